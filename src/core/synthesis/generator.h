@@ -1,0 +1,68 @@
+// Turns one RunPlan into one RunResult: validation against the limits and pace bounds, then the
+// totals, the heart-rate series, splits, energy, steps and the timed route.
+#pragma once
+
+#include "models.h"
+
+#include <QString>
+
+#include <exception>
+
+namespace paceloom {
+
+// A plan that cannot be generated; errorDescription() is shown to the user unchanged.
+class GenerationError : public std::exception {
+public:
+    enum class Case { distanceNotPositive, distanceTooLong, durationTooLong, paceTooFast, paceTooSlow };
+
+    static GenerationError distanceNotPositive();
+    static GenerationError distanceTooLong();
+    static GenerationError durationTooLong();
+    static GenerationError paceTooFast(QString label, double cap, double actual);
+    static GenerationError paceTooSlow(QString label, double floor);
+
+    Case kind() const { return m_case; }
+    const QString &label() const { return m_label; }
+    double cap() const { return m_limit; }    // paceTooFast
+    double floor() const { return m_limit; }  // paceTooSlow
+    double actual() const { return m_actual; }
+
+    QString errorDescription() const;
+    const char *what() const noexcept override;
+
+    bool operator==(const GenerationError &other) const;
+
+private:
+    GenerationError(Case c, QString label = {}, double limit = 0, double actual = 0);
+
+    Case m_case;
+    QString m_label;
+    double m_limit = 0;
+    double m_actual = 0;
+    QByteArray m_what;
+};
+
+namespace Generator {
+
+inline constexpr double maxDistanceMeters = 50000;
+inline constexpr double maxTimeSeconds = 14400;
+inline constexpr double heartRateInterval = 10;
+
+// Throws GenerationError for the first violated rule.
+void validate(const RunPlan &plan);
+// Validates, then synthesises the whole result. Throws GenerationError; never a partial result.
+RunResult generate(const RunPlan &plan);
+double paceSecondsPerKm(const RunPlan &plan);
+// Kilometre splits whose durations add up to the whole duration, with a small random wobble.
+QList<KilometreSplit> kilometreSplits(double durationSeconds, double distanceMeters);
+double activeEnergyKcal(ActivityKind kind, double weightKg, double distanceMeters);
+
+// Route input and resampling.
+QList<RoutePoint> parseCoordinates(QStringView text);
+QList<RoutePoint> resolvedPoints(const RunPlan &plan, double distanceMeters);
+QList<RouteSample> routeSamples(const QList<RoutePoint> &points, const QDateTime &start, double duration);
+QList<RoutePoint> trackPoints(const TrackConfig &config, double distanceMeters, qint64 seed);
+
+}  // namespace Generator
+
+}  // namespace paceloom

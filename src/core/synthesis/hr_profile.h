@@ -1,0 +1,31 @@
+// The user's heart-rate profile and the heart-rate-reserve model built on it.
+#pragma once
+
+#include <QString>
+
+namespace paceloom {
+
+struct HrProfile {
+    static constexpr int defaultRest = 60;
+    static constexpr int defaultMax = 190;
+    static constexpr int defaultPaceMaxSec = 240;
+
+    int restBpm = defaultRest;
+    int maxBpm = defaultMax;
+    int paceMaxSec = defaultPaceMaxSec;  // pace (s/km) at which the rate reaches maxBpm
+
+    int reserve() const { return maxBpm - restBpm; }
+
+    // Every field forced into its range; later computations are then well defined.
+    HrProfile sanitized() const;
+    // Heart rate at `elapsed` seconds of a `duration`-second workout run at a constant speed.
+    int hrAt(double speedMetresPerSecond, double elapsed, double duration) const;
+    // Steady-state rate for a pace, without warm-up, drift or finish.
+    int steadyBpm(double paceSecondsPerKm) const;
+    // "静息 60　最高 190　最快 1km 4:00", from the stored (not sanitized) fields.
+    QString summary() const;
+
+    bool operator==(const HrProfile &) const = default;
+};
+
+}  // namespace paceloom

@@ -1,0 +1,241 @@
+// The value records of one synthetic workout: the plan the user asked for, the result the
+// generator produced, and their member records and enumerations.
+#pragma once
+
+#include "hr_profile.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringView>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace paceloom {
+
+// ---- ActivityKind -------------------------------------------------------------------------
+
+enum class ActivityKind { outdoorRun, indoorRun, outdoorWalk, outdoorRide };
+
+struct ActivityKindTraits {
+    ActivityKind kind;
+    std::string_view rawValue;
+    const char *title;      // UTF-8
+    const char *subtitle;   // UTF-8
+    std::string_view symbol;
+    std::string_view sportKey;
+    bool isIndoor;
+    bool countsSteps;
+    int paceCapSeconds;
+    int paceFloorSeconds;
+    double caloriesPerKm;
+};
+
+// In declaration order; the enumeration's value indexes this table.
+inline constexpr std::array<ActivityKindTraits, 4> activityKindTable{{
+    {ActivityKind::outdoorRun, "outdoor_run", "户外跑步", "室外 · 可带路线", "figure.run", "run", false, true, 240, 1800, 1.036},
+    {ActivityKind::indoorRun, "indoor_run", "室内跑步", "跑步机 · 无路线", "figure.run.treadmill", "tread", true, true, 240, 1800, 1.036},
+    {ActivityKind::outdoorWalk, "outdoor_walk", "户外行走", "室外 · 可带路线", "figure.walk", "walk", false, true, 300, 3600, 0.85},
+    {ActivityKind::outdoorRide, "outdoor_ride", "户外骑行", "室外 · 可带路线", "figure.outdoor.cycle", "bike", false, false, 60, 1200, 0.5},
+}};
+
+inline constexpr std::array<ActivityKind, 4> allActivityKinds{
+    ActivityKind::outdoorRun, ActivityKind::indoorRun, ActivityKind::outdoorWalk, ActivityKind::outdoorRide};
+
+constexpr const ActivityKindTraits &traits(ActivityKind k) { return activityKindTable[static_cast<std::size_t>(k)]; }
+
+QString rawValue(ActivityKind k);
+inline QString id(ActivityKind k) { return rawValue(k); }
+QString title(ActivityKind k);
+QString subtitle(ActivityKind k);
+QString symbol(ActivityKind k);
+QString sportKey(ActivityKind k);
+constexpr bool isIndoor(ActivityKind k) { return traits(k).isIndoor; }
+constexpr bool supportsRoute(ActivityKind k) { return !traits(k).isIndoor; }
+constexpr bool countsSteps(ActivityKind k) { return traits(k).countsSteps; }
+constexpr bool showsPace(ActivityKind k) { return traits(k).countsSteps; }
+constexpr int paceCapSeconds(ActivityKind k) { return traits(k).paceCapSeconds; }
+constexpr int paceFloorSeconds(ActivityKind k) { return traits(k).paceFloorSeconds; }
+constexpr double caloriesPerKm(ActivityKind k) { return traits(k).caloriesPerKm; }
+std::optional<ActivityKind> parseActivityKind(QStringView raw);
+
+// ---- Units ----------------------------------------------------------------------------------
+
+enum class Units { metric, imperial };
+
+struct UnitsTraits {
+    Units units;
+    std::string_view rawValue;
+    const char *title;  // UTF-8
+    std::string_view distanceSuffix;
+    double distanceFactor;
+};
+
+inline constexpr std::array<UnitsTraits, 2> unitsTable{{
+    {Units::metric, "metric", "公里", "km", 1.0},
+    {Units::imperial, "imperial", "英里", "mi", 0.621371},
+}};
+
+inline constexpr std::array<Units, 2> allUnits{Units::metric, Units::imperial};
+
+constexpr const UnitsTraits &traits(Units u) { return unitsTable[static_cast<std::size_t>(u)]; }
+QString rawValue(Units u);
+inline QString id(Units u) { return rawValue(u); }
+QString title(Units u);
+QString distanceSuffix(Units u);
+constexpr double distanceFactor(Units u) { return traits(u).distanceFactor; }
+std::optional<Units> parseUnits(QStringView raw);
+
+// ---- RouteMode ------------------------------------------------------------------------------
+
+enum class RouteMode { track, paste, library, none };
+
+struct RouteModeTraits {
+    RouteMode mode;
+    std::string_view rawValue;
+    const char *title;  // UTF-8
+};
+
+inline constexpr std::array<RouteModeTraits, 4> routeModeTable{{
+    {RouteMode::track, "track", "田径场"},
+    {RouteMode::paste, "paste", "粘贴坐标"},
+    {RouteMode::library, "library", "路线库"},
+    {RouteMode::none, "none", "不带路线"},
+}};
+
+inline constexpr std::array<RouteMode, 4> allRouteModes{RouteMode::track, RouteMode::paste, RouteMode::library,
+                                                       RouteMode::none};
+
+constexpr const RouteModeTraits &traits(RouteMode m) { return routeModeTable[static_cast<std::size_t>(m)]; }
+QString rawValue(RouteMode m);
+inline QString id(RouteMode m) { return rawValue(m); }
+QString title(RouteMode m);
+std::optional<RouteMode> parseRouteMode(QStringView raw);
+
+// ---- Records --------------------------------------------------------------------------------
+
+// Adds a (possibly fractional) number of seconds to an instant. Instants keep milliseconds;
+// the sub-millisecond part is dropped (the tiny bias absorbs binary rounding like 4.35 * 1000).
+QDateTime addSeconds(const QDateTime &date, double seconds);
+
+struct RoutePoint {
+    QUuid id;
+    double latitude = 0;
+    double longitude = 0;
+
+    bool operator==(const RoutePoint &) const = default;
+};
+
+struct TrackConfig {
+    double laneLengthMeters = 0;
+    double centerLatitude = 0;
+    double centerLongitude = 0;
+    double headingDegrees = 0;
+
+    bool operator==(const TrackConfig &) const = default;
+};
+
+struct RunPlan {
+    ActivityKind kind = ActivityKind::outdoorRun;
+    QDateTime startDate;
+    double durationMinutes = 0;
+    double distanceKm = 0;
+    HrProfile hrProfile;
+    int cadence = 0;
+    double weightKg = 0;
+    RouteMode routeMode = RouteMode::none;
+    TrackConfig track;
+    QString pastedCoordinates;
+    QList<RoutePoint> routePoints;
+    qint64 seed = 0;
+
+    double durationSeconds() const;
+    double distanceMeters() const;
+    double averagePaceSecondsPerKm() const;
+    double speedKmh() const;
+    QDateTime endDate() const;
+
+    bool operator==(const RunPlan &) const = default;
+};
+
+struct HeartRateSample {
+    QDateTime date;
+    int bpm = 0;
+
+    bool operator==(const HeartRateSample &) const = default;
+};
+
+struct RouteSample {
+    QDateTime date;
+    double latitude = 0;
+    double longitude = 0;
+    double altitude = 0;
+    double speed = 0;
+
+    bool operator==(const RouteSample &) const = default;
+};
+
+struct KilometreSplit {
+    int index = 0;
+    double distanceMeters = 0;
+    double durationSeconds = 0;
+
+    int id() const { return index; }
+    double paceSecondsPerKm() const;
+
+    bool operator==(const KilometreSplit &) const = default;
+};
+
+struct RunResult {
+    ActivityKind kind = ActivityKind::outdoorRun;
+    QDateTime startDate;
+    double durationSeconds = 0;
+    double distanceMeters = 0;
+    int averageHeartRate = 0;
+    int maxHeartRate = 0;
+    int cadence = 0;
+    double weightKg = 0;
+    double activeEnergyKcal = 0;
+    qint64 steps = 0;
+    QList<HeartRateSample> heartRates;
+    QList<RouteSample> route;
+    QList<KilometreSplit> splits;
+
+    QDateTime endDate() const;
+    double distanceKm() const;
+    double speedKmh() const;
+    double averagePaceSecondsPerKm() const;
+    bool hasRoute() const { return !route.isEmpty(); }
+
+    bool operator==(const RunResult &) const = default;
+};
+
+struct BatchPlan {
+    QDateTime startDay;
+    QDateTime endDay;
+    int runsPerDay = 0;
+    int windowStartHour = 0;
+    int windowEndHour = 0;
+    QMap<ActivityKind, double> weights;  // iterates in declaration order of the kinds
+    RunPlan templatePlan;                // JSON key "template"
+
+    // Longest range a batch covers.
+    static constexpr int maxDays = 366;
+
+    // Start of every calendar day from startDay's to endDay's, in the given zone, at most 366.
+    QList<QDateTime> days(const QTimeZone &calendar) const;
+    // days() in the system time zone times max(runsPerDay, 0).
+    qint64 totalRuns() const;
+    // One share per kind in declaration order; the shares add up to 1.
+    QList<std::pair<ActivityKind, double>> normalizedWeights() const;
+
+    bool operator==(const BatchPlan &) const = default;
+};
+
+}  // namespace paceloom
