@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using namespace paceloom;
@@ -33,6 +34,8 @@ private slots:
     void headingTurnsTheLongAxis();
     void smallestLaneAndFloors();
     void pointListIsCapped();
+    void pointCountMatchesPoints_data();
+    void pointCountMatchesPoints();
     void curveFadeOnlyOnFirstCurve();
     void centerlineIsClosedAndContinuous();
     void staticHelpersMatchLayout();
@@ -158,6 +161,38 @@ void TestTrackShape::pointListIsCapped()
 
     // 50 km at 5 m stays under the cap.
     QCOMPARE(TrackShape(hangzhou(), 50000, 7).points(50000, 5).size(), 10001);
+}
+
+void TestTrackShape::pointCountMatchesPoints_data()
+{
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<double>("spacing");
+    QTest::newRow("1 km at 5 m") << 1000.0 << 5.0;
+    QTest::newRow("not a multiple") << 1002.5 << 5.0;
+    QTest::newRow("just past a multiple") << 1000.000000001 << 5.0;
+    QTest::newRow("floors") << 0.5 << 0.2;
+    QTest::newRow("NaN distance") << std::nan("") << 5.0;
+    QTest::newRow("NaN spacing") << 10.0 << std::nan("");
+    QTest::newRow("fractional spacing") << 7.3 << 1.1;
+    QTest::newRow("at the cap") << 59995.0 << 5.0;
+    QTest::newRow("beyond the cap") << 1e9 << 5.0;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 5.0;
+}
+
+void TestTrackShape::pointCountMatchesPoints()
+{
+    QFETCH(double, distance);
+    QFETCH(double, spacing);
+    const TrackShape shape(hangzhou(), 1000, 7);
+    const QList<RoutePoint> points = shape.points(distance, spacing);
+    QCOMPARE(TrackShape::pointCount(distance, spacing), points.size());
+    qsizetype visited = 0;
+    shape.walk(distance, spacing, [&](double latitude, double longitude) {
+        QCOMPARE(latitude, points[visited].latitude);
+        QCOMPARE(longitude, points[visited].longitude);
+        ++visited;
+    });
+    QCOMPARE(visited, points.size());
 }
 
 void TestTrackShape::curveFadeOnlyOnFirstCurve()

@@ -282,24 +282,37 @@ RoutePoint TrackShape::point(double atDistance) const
 
 QList<RoutePoint> TrackShape::points(double distanceMeters, double spacing) const
 {
-    spacing = spacing > 1 ? spacing : 1.0;
-    const double total = distanceMeters > 1 ? distanceMeters : 1.0;
-    const double estimate = std::min(total / spacing + 2.0, double(maxPoints));
-
-    QList<RoutePoint> result;
-    result.reserve(qsizetype(estimate));
-    RoutePoint p;
-    for (qsizetype i = 0; result.size() < maxPoints - 1; ++i) {
-        const double s = double(i) * spacing;
-        if (!(s < total - 1e-9))
-            break;
-        locate(s, p.latitude, p.longitude);
-        result.append(p);
-    }
-    locate(total, p.latitude, p.longitude);
-    result.append(p);
+    QList<RoutePoint> result = coordinates(distanceMeters, spacing);
     assignFreshIds(result);
     return result;
+}
+
+QList<RoutePoint> TrackShape::coordinates(double distanceMeters, double spacing) const
+{
+    QList<RoutePoint> result;
+    result.reserve(pointCount(distanceMeters, spacing));
+    walk(distanceMeters, spacing, [&](double latitude, double longitude) {
+        result.append(RoutePoint{QUuid(), latitude, longitude});
+    });
+    return result;
+}
+
+qsizetype TrackShape::pointCount(double distanceMeters, double spacing)
+{
+    spacing = effectiveSpacing(spacing);
+    const double total = effectiveDistance(distanceMeters);
+    // The positions before the end: i * spacing < total - 1e-9, the same test as walk().
+    qsizetype before = 0;
+    if (total / spacing < maxPoints) {
+        before = qsizetype(std::ceil((total - 1e-9) / spacing));
+        while (before > 0 && !(double(before - 1) * spacing < total - 1e-9))
+            --before;
+        while (double(before) * spacing < total - 1e-9)
+            ++before;
+    } else {
+        before = maxPoints - 1;
+    }
+    return std::min<qsizetype>(before, maxPoints - 1) + 1;
 }
 
 }  // namespace paceloom
