@@ -40,6 +40,7 @@ private slots:
     void daysAcrossDaylightSaving_data();
     void daysAcrossDaylightSaving();
     void dayStartingInAGap();
+    void unusableDates();
     void totalRuns_data();
     void totalRuns();
     void normalizedWeights_data();
@@ -131,6 +132,15 @@ void TestBatchPlan::dayStartingInAGap()
     QCOMPARE(days[1].toTimeZone(saoPaulo).date(), QDate(2018, 11, 4));
     QCOMPARE(days[1].toTimeZone(saoPaulo).time(), QTime(1, 0));
     QCOMPARE(days[2].toTimeZone(saoPaulo).time(), QTime(0, 0));
+}
+
+void TestBatchPlan::unusableDates()
+{
+    // No start day, no days; a missing end day leaves the start day alone.
+    QVERIFY(batch(QDateTime(), local(2024, 5, 3), 2).days(berlin).isEmpty());
+    QCOMPARE(batch(QDateTime(), local(2024, 5, 3), 2).totalRuns(), qint64(0));
+    const QList<QDateTime> onlyStart = batch(local(2024, 5, 3, 9), QDateTime(), 2).days(berlin);
+    QCOMPARE(onlyStart, QList<QDateTime>{local(2024, 5, 3)});
 }
 
 void TestBatchPlan::totalRuns_data()
