@@ -33,6 +33,8 @@ constexpr double divisionGuard = 1e-9;
 
 double reduceInto(double s, double lap)
 {
+    if (s >= 0 && s < lap)
+        return s;  // the common case, and fmod is not cheap
     double r = std::fmod(s, lap);
     if (r < 0)
         r += lap;
@@ -49,7 +51,7 @@ TrackShape::Point leftNormal(const TrackShape::Layout &layout, double s)
     const TrackShape::Point b = layout.centerline(s - tangentHalfWidth);
     const double tx = a.x - b.x;
     const double ty = a.y - b.y;
-    const double norm = std::hypot(tx, ty);
+    const double norm = std::sqrt(tx * tx + ty * ty);
     if (norm > divisionGuard)
         return {-ty / norm, tx / norm};
     return {0, 1};
@@ -119,7 +121,9 @@ double TrackShape::Layout::loopLength(double step) const
         if (s > lap + divisionGuard)
             break;
         const Point p = position(s);
-        total += std::hypot(p.x - previous.x, p.y - previous.y);
+        const double dx = p.x - previous.x;
+        const double dy = p.y - previous.y;
+        total += std::sqrt(dx * dx + dy * dy);
         previous = p;
     }
     return total;
@@ -262,9 +266,11 @@ TrackShape::TrackShape(const TrackConfig &config, double distanceMeters, qint64 
 void TrackShape::locate(double d, double &latitude, double &longitude) const
 {
     const Layout &l = m_layout;
-    const Point c = l.centerline(d);
-    const Point n = leftNormal(l, d);
-    const double g = l.lateral(d);
+    // Reduced once here; the lap geometry below then skips its own reduction.
+    const double s = l.reduce(d);
+    const Point c = l.centerline(s);
+    const Point n = leftNormal(l, s);
+    const double g = l.lateral(s);
     Point q{c.x + g * n.x, c.y + g * n.y};
     const double drift = m_span > 0 ? driftAmp * std::sin(twoPi * d / m_span) : 0.0;
     q.x += drift * n.x;
