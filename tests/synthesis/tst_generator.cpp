@@ -46,7 +46,7 @@ private slots:
     void heartRatesFollowTheSanitizedProfile();
     void totals_data();
     void totals();
-    void sameplanTwiceDiffersOnlyInSplits();
+    void samePlanTwiceDiffersOnlyInSplits();
     void splits_data();
     void splits();
     void splitPhasesAreFresh();
@@ -246,7 +246,7 @@ void TestGenerator::totals()
     QCOMPARE(Generator::paceSecondsPerKm(p), p.averagePaceSecondsPerKm());
 }
 
-void TestGenerator::sameplanTwiceDiffersOnlyInSplits()
+void TestGenerator::samePlanTwiceDiffersOnlyInSplits()
 {
     const RunPlan p = plan(ActivityKind::outdoorRun, 5.3, 30);
     RunResult a = Generator::generate(p);

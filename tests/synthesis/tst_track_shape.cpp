@@ -263,6 +263,23 @@ void TestTrackShape::staticHelpersMatchLayout()
         QCOMPARE(a, l.centerline(s));
         QCOMPARE(TrackShape::bendFactor(s, shape.straight(), shape.curveLength(), shape.lapLength()), l.bend(s));
     }
+
+    // Where the whole-run drift is zero a point is the offset position, turned and placed.
+    for (double d : {0.0, shape.span(), 2 * shape.span()}) {
+        const TrackShape::Point q = l.position(d);
+        const double b = shape.bearing();
+        const RoutePoint p = shape.point(d);
+        const double lat = shape.centerLat() + (q.x * std::cos(b) + q.y * std::sin(b)) / shape.metresPerDegreeLat();
+        const double lng = shape.centerLng() + (q.x * std::sin(b) - q.y * std::cos(b)) / shape.metresPerDegreeLng();
+        QVERIFY(std::abs(p.latitude - lat) < 1e-9);
+        QVERIFY(std::abs(p.longitude - lng) < 1e-9);
+    }
+    // Offset positions lie the lateral offset away from the centre line.
+    for (double s = 0; s < shape.lapLength(); s += 3.1) {
+        const TrackShape::Point c = l.centerline(s);
+        const TrackShape::Point q = l.position(s);
+        QVERIFY(std::abs(std::hypot(q.x - c.x, q.y - c.y) - std::abs(l.lateral(s))) < 1e-9);
+    }
 }
 
 void TestTrackShape::seedDecidesTheShape()
