@@ -4,6 +4,7 @@
 
 #include "fresh_ids.h"
 #include "geo.h"
+#include "number_text.h"
 #include "route_resolution.h"
 #include "track_shape.h"
 
@@ -32,62 +33,6 @@ bool isLineBreak(char16_t c)
     default:
         return false;
     }
-}
-
-// For a well-formed decimal number 0.d… × 10^m with a non-zero digit d, returns m (saturated).
-long long decimalMagnitude(const char *first, const char *last)
-{
-    if (first != last && (*first == '-' || *first == '+'))
-        ++first;
-    long long magnitude = 0;
-    bool seenDigit = false;
-    bool afterPoint = false;
-    for (; first != last && *first != 'e' && *first != 'E'; ++first) {
-        if (*first == '.') {
-            afterPoint = true;
-        } else if (seenDigit || *first != '0') {
-            seenDigit = true;
-            if (!afterPoint)
-                ++magnitude;
-        } else if (afterPoint) {
-            --magnitude;
-        }
-    }
-    if (first == last)
-        return magnitude;
-    ++first;
-    bool negative = false;
-    if (first != last && (*first == '-' || *first == '+'))
-        negative = *first++ == '-';
-    long long exponent = 0;
-    for (; first != last; ++first)
-        exponent = std::min(exponent * 10 + (*first - '0'), 1'000'000'000'000LL);
-    return magnitude + (negative ? -exponent : exponent);
-}
-
-// The whole field must be one decimal number: optional sign, digits, fraction, exponent.
-// Hexadecimal forms are not decimal; "inf" and "nan" parse but fail the range check later.
-bool parseNumber(const std::string &field, double &value)
-{
-    const char *first = field.data();
-    const char *last = first + field.size();
-    if (first != last && *first == '+') {
-        ++first;
-        if (first != last && (*first == '+' || *first == '-'))
-            return false;
-    }
-    if (first == last)
-        return false;
-    const auto res = std::from_chars(first, last, value, std::chars_format::general);
-    if (res.ec == std::errc::result_out_of_range && res.ptr == last) {
-        // A number too small for a double is still a number: it rounds to zero. Too large is
-        // refused. Which of the two it is follows from its decimal magnitude.
-        if (decimalMagnitude(first, last) >= 0)
-            return false;
-        value = *first == '-' ? -0.0 : 0.0;
-        return true;
-    }
-    return res.ec == std::errc() && res.ptr == last;
 }
 
 // One pasted line, already free of line breaks.
@@ -124,7 +69,7 @@ private:
     void endField()
     {
         if (m_fieldHasText && m_fields < 2) {
-            m_valid[m_fields] = m_fieldValid && parseNumber(m_field, m_values[m_fields]);
+            m_valid[m_fields] = m_fieldValid && parseDecimal(m_field, m_values[m_fields]);
             ++m_fields;
         }
         m_field.clear();
