@@ -9,6 +9,37 @@ namespace paceloom {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+int digits(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The whole-second UTC form this file is written in, read without the general ISO parser
+// (a 500-entry history holds 1000 dates); other forms go the general way.
+QDateTime readDate(const Coding::ObjectReader &r, const QString &key)
+{
+    const QString text = r.string(key);
+    if (text.size() == 20 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':'
+        && text[16] == u':' && text[19] == u'Z') {
+        const QDate date(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+        const int h = digits(text, 11, 2), m = digits(text, 14, 2), s = digits(text, 17, 2);
+        if (date.isValid() && QTime::isValid(h, m, s))
+            return QDateTime(date, QTime(h, m, s), Qt::UTC);
+    }
+    return r.date(key);
+}
+
+}  // namespace
+
 namespace Coding {
 
 QJsonObject encode(const HistoryEntry &entry)
@@ -35,7 +66,7 @@ HistoryEntry decode<HistoryEntry>(const QJsonValue &value, const QString &path)
     const ObjectReader r(value, path.isEmpty() ? u"HistoryEntry"_s : path);
     HistoryEntry e;
     e.id = r.uuid(u"id"_s);
-    e.startDate = r.date(u"startDate"_s);
+    e.startDate = readDate(r, u"startDate"_s);
     e.kind = r.activityKind(u"kind"_s);
     e.distanceMeters = r.number(u"distanceMeters"_s);
     e.durationSeconds = r.number(u"durationSeconds"_s);
@@ -45,7 +76,7 @@ HistoryEntry decode<HistoryEntry>(const QJsonValue &value, const QString &path)
     e.steps = r.integer(u"steps"_s);
     e.wroteToHealth = r.boolean(u"wroteToHealth"_s);
     e.message = r.string(u"message"_s);
-    e.createdAt = r.date(u"createdAt"_s);
+    e.createdAt = readDate(r, u"createdAt"_s);
     return e;
 }
 
@@ -83,9 +114,15 @@ std::optional<QList<HistoryEntry>> HistoryStore::readFile(const QString &filePat
 
 HistoryEntry HistoryStore::add(const HistoryEntry &entry)
 {
+    const bool encodedInStep = m_encoded.size() == m_entries.size();
     m_entries.prepend(entry);
-    if (m_entries.size() > maxEntries)
+    if (encodedInStep)
+        m_encoded.prepend(JsonFile::encodeElement(Coding::encode(entry)));
+    if (m_entries.size() > maxEntries) {
         m_entries.resize(maxEntries);
+        if (encodedInStep)
+            m_encoded.resize(maxEntries);
+    }
     emit entriesChanged();
     persist();
     return entry;
@@ -93,7 +130,16 @@ HistoryEntry HistoryStore::add(const HistoryEntry &entry)
 
 void HistoryStore::remove(const QUuid &id)
 {
-    const qsizetype removed = m_entries.removeIf([&id](const HistoryEntry &e) { return e.id == id; });
+    qsizetype removed = 0;
+    const bool encodedInStep = m_encoded.size() == m_entries.size();
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        if (m_entries[i].id != id)
+            continue;
+        m_entries.removeAt(i);
+        if (encodedInStep)
+            m_encoded.removeAt(i);
+        ++removed;
+    }
     if (removed > 0)
         emit entriesChanged();
     persist();
@@ -103,6 +149,7 @@ void HistoryStore::removeAll()
 {
     const bool hadEntries = !m_entries.isEmpty();
     m_entries.clear();
+    m_encoded.clear();
     if (hadEntries)
         emit entriesChanged();
     persist();
@@ -136,10 +183,13 @@ QVariantList HistoryStore::entryList() const
 
 void HistoryStore::persist() const
 {
-    QJsonArray array;
-    for (const HistoryEntry &e : m_entries)
-        array.append(Coding::encode(e));
-    JsonFile::writeArray(m_filePath, array);
+    if (m_encoded.size() != m_entries.size()) {
+        m_encoded.clear();
+        m_encoded.reserve(m_entries.size());
+        for (const HistoryEntry &e : m_entries)
+            m_encoded.append(JsonFile::encodeElement(Coding::encode(e)));
+    }
+    JsonFile::writeElements(m_filePath, m_encoded);
 }
 
 }  // namespace paceloom

@@ -85,6 +85,9 @@ private:
 
     QString m_filePath;
     QList<HistoryEntry> m_entries;
+    // Each entry's encoded form, in list order, so an add encodes one entry rather than 500.
+    // Empty until the first write after loading a non-empty file.
+    mutable QList<QByteArray> m_encoded;
 };
 
 }  // namespace paceloom

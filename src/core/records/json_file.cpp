@@ -22,17 +22,50 @@ std::optional<QJsonArray> readArray(const QString &path)
     return document.array();
 }
 
-bool writeArray(const QString &path, const QJsonArray &array)
+namespace {
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a short write (disk full, size limit) shows here rather than being lost in close().
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Indented);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
+}
+
+}  // namespace
+
+bool writeArray(const QString &path, const QJsonArray &array)
+{
+    return writeBytes(path, QJsonDocument(array).toJson(QJsonDocument::Indented));
+}
+
+QByteArray encodeElement(const QJsonObject &object)
+{
+    // "[\n" + element + "\n]\n": keep the element with its indentation inside the array.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{object}).toJson(QJsonDocument::Indented);
+    return wrapped.mid(2, wrapped.size() - 5);
+}
+
+bool writeElements(const QString &path, const QList<QByteArray> &elements)
+{
+    qsizetype size = 4;
+    for (const QByteArray &e : elements)
+        size += e.size() + 2;
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes.append("[\n");
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (i > 0)
+            bytes.append(",\n");
+        bytes.append(elements[i]);
+    }
+    bytes.append(elements.isEmpty() ? "]\n" : "\n]\n");
+    return writeBytes(path, bytes);
 }
 
 }  // namespace paceloom::JsonFile
