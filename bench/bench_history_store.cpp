@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 using namespace paceloom;
@@ -42,6 +44,29 @@ static void BM_HistoryAddWith500(benchmark::State &state)
     state.counters["entries"] = static_cast<double>(store.count());
 }
 BENCHMARK(BM_HistoryAddWith500)->Unit(benchmark::kMillisecond);
+
+// The first add after start-up encodes every loaded entry once; later adds reuse that.
+static void BM_HistoryFirstAddAfterLoad500(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.json"));
+    {
+        HistoryStore store(path);
+        for (int i = 0; i < 500; ++i)
+            store.add(entry(i));
+    }
+    int n = 500;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<HistoryStore>(path);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store->add(entry(n++)));
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HistoryFirstAddAfterLoad500)->Unit(benchmark::kMillisecond);
 
 static void BM_HistoryLoad500(benchmark::State &state)
 {

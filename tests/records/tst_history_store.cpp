@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <limits>
+#include <memory>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -206,6 +208,22 @@ void TestHistoryStore::fileMatchesWholeDocumentEncoding()
     QCOMPARE(readAll(path), expected(store->entries()));
     store->removeAll();
     QCOMPARE(readAll(path), expected({}));
+
+    // Texts that need escaping and numbers at the edges of the integer and exponent forms.
+    const QStringList messages{u"引号 \" 反斜杠 \\ 斜杠 /"_s, u"line\nbreak\ttab\r\b\f"_s,
+                               QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f), u"😀 emoji"_s, QString()};
+    const QList<double> numbers{0.1, 1e-7, -12.5, 312.0, -0.0, 1e20, 9007199254740994.0, 1234567.5,
+                                4.35, 1e-300, 0.0001, 123456789012.5};
+    for (qsizetype i = 0; i < std::max(messages.size(), numbers.size()); ++i) {
+        HistoryEntry e = makeEntry(int(i));
+        e.message = messages.value(i);
+        e.distanceMeters = numbers.value(i);
+        e.energyKcal = -numbers.value(i);
+        e.steps = i == 0 ? std::numeric_limits<qint64>::max() : -qint64(i);
+        store->add(e);
+    }
+    QCOMPARE(readAll(path), expected(store->entries()));
+    QCOMPARE(HistoryStore(path).count(), store->count());
 }
 
 void TestHistoryStore::readsOtherDateForms_data()

@@ -5,6 +5,10 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
 namespace paceloom {
 
 using namespace Qt::StringLiterals;
@@ -36,6 +40,129 @@ QDateTime readDate(const Coding::ObjectReader &r, const QString &key)
             return QDateTime(date, QTime(h, m, s), Qt::UTC);
     }
     return r.date(key);
+}
+
+void appendInteger(QByteArray &out, qint64 value)
+{
+    char buffer[24];
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, end.ptr - buffer);
+}
+
+void appendNumber(QByteArray &out, double value)
+{
+    // As QJsonDocument writes it: whole numbers up to 2^53 as integers, others in the shortest
+    // form that reads back exactly.
+    constexpr double exactLimit = 9007199254740992.0;
+    if (std::trunc(value) == value && std::abs(value) <= exactLimit) {
+        appendInteger(out, static_cast<qint64>(value));
+    } else if (std::isfinite(value)) {
+        char buffer[32];
+        const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out.append(buffer, end.ptr - buffer);
+    } else {
+        out.append("null");
+    }
+}
+
+void appendString(QByteArray &out, const QString &text)
+{
+    out.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (u) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (u < 0x20) {
+                constexpr char hex[] = "0123456789abcdef";
+                const char escaped[] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 0xf]};
+                out.append(escaped, sizeof escaped);
+            } else {
+                out.append(c);
+            }
+        }
+    }
+    out.append('"');
+}
+
+// "2024-05-01T07:30:00Z", the same text as Coding::encodeDate with whole seconds.
+void appendDate(QByteArray &out, const QDateTime &date)
+{
+    const QDateTime utc = date.toUTC();
+    const QDate day = utc.date();
+    if (!day.isValid() || day.year() < 0 || day.year() > 9999) {
+        appendString(out, Coding::encodeDate(date, Coding::DateStyle::wholeSeconds));
+        return;
+    }
+    const QTime time = utc.time();
+    char text[] = "\"0000-00-00T00:00:00Z\"";
+    auto put = [&text](int at, int value, int width) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+    };
+    put(1, day.year(), 4);
+    put(6, day.month(), 2);
+    put(9, day.day(), 2);
+    put(12, time.hour(), 2);
+    put(15, time.minute(), 2);
+    put(18, time.second(), 2);
+    out.append(text, sizeof text - 1);
+}
+
+// One entry as the element of the indented history array, written directly: encoding through
+// QJsonObject costs more than the whole file write, and the first add after start-up encodes
+// every loaded entry. Keys in sorted order, the same bytes QJsonDocument::Indented produces.
+class ElementWriter {
+public:
+    explicit ElementWriter(qsizetype reserve) { m_out.reserve(reserve); m_out.append("    {"); }
+
+    void number(const char *key, double value) { appendNumber(begin(key), value); }
+    void integer(const char *key, qint64 value) { appendInteger(begin(key), value); }
+    void text(const char *key, const QString &value) { appendString(begin(key), value); }
+    void boolean(const char *key, bool value) { begin(key).append(value ? "true" : "false"); }
+    void date(const char *key, const QDateTime &value) { appendDate(begin(key), value); }
+    // Ids are plain ASCII: no escaping needed.
+    void uuid(const char *key, const QUuid &value)
+    {
+        begin(key).append('"').append(value.toByteArray(QUuid::WithoutBraces).toUpper()).append('"');
+    }
+    QByteArray finish() { return m_out.append("\n    }"); }
+
+private:
+    QByteArray &begin(const char *key)
+    {
+        if (m_fields++ > 0)
+            m_out.append(',');
+        return m_out.append("\n        \"").append(key).append("\": ");
+    }
+
+    QByteArray m_out;
+    int m_fields = 0;
+};
+
+QByteArray encodedElement(const HistoryEntry &e)
+{
+    ElementWriter w(480 + e.message.size() * 3);
+    w.integer("averageHeartRate", e.averageHeartRate);
+    w.date("createdAt", e.createdAt);
+    w.number("distanceMeters", e.distanceMeters);
+    w.number("durationSeconds", e.durationSeconds);
+    w.number("energyKcal", e.energyKcal);
+    w.uuid("id", e.id);
+    w.text("kind", rawValue(e.kind));
+    w.integer("maxHeartRate", e.maxHeartRate);
+    w.text("message", e.message);
+    w.date("startDate", e.startDate);
+    w.integer("steps", e.steps);
+    w.boolean("wroteToHealth", e.wroteToHealth);
+    return w.finish();
 }
 
 }  // namespace
@@ -117,7 +244,7 @@ HistoryEntry HistoryStore::add(const HistoryEntry &entry)
     const bool encodedInStep = m_encoded.size() == m_entries.size();
     m_entries.prepend(entry);
     if (encodedInStep)
-        m_encoded.prepend(JsonFile::encodeElement(Coding::encode(entry)));
+        m_encoded.prepend(encodedElement(entry));
     if (m_entries.size() > maxEntries) {
         m_entries.resize(maxEntries);
         if (encodedInStep)
@@ -187,7 +314,7 @@ void HistoryStore::persist() const
         m_encoded.clear();
         m_encoded.reserve(m_entries.size());
         for (const HistoryEntry &e : m_entries)
-            m_encoded.append(JsonFile::encodeElement(Coding::encode(e)));
+            m_encoded.append(encodedElement(e));
     }
     JsonFile::writeElements(m_filePath, m_encoded);
 }

@@ -44,13 +44,6 @@ bool writeArray(const QString &path, const QJsonArray &array)
     return writeBytes(path, QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 
-QByteArray encodeElement(const QJsonObject &object)
-{
-    // "[\n" + element + "\n]\n": keep the element with its indentation inside the array.
-    const QByteArray wrapped = QJsonDocument(QJsonArray{object}).toJson(QJsonDocument::Indented);
-    return wrapped.mid(2, wrapped.size() - 5);
-}
-
 bool writeElements(const QString &path, const QList<QByteArray> &elements)
 {
     qsizetype size = 4;

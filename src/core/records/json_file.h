@@ -17,10 +17,8 @@ std::optional<QJsonArray> readArray(const QString &path);
 // so a reader sees either the old document or the new one. False when anything failed.
 bool writeArray(const QString &path, const QJsonArray &array);
 
-// One array element in the indented form writeArray uses, so that a store can keep its
-// elements encoded and rewrite a long file without encoding every element again.
-QByteArray encodeElement(const QJsonObject &object);
-// The same bytes writeArray writes for the array of these elements.
+// Writes the array of these elements, each already encoded in the indented form (four spaces
+// in front of the braces) that writeArray produces; lets a store keep its elements encoded.
 bool writeElements(const QString &path, const QList<QByteArray> &elements);
 
 }  // namespace paceloom::JsonFile
