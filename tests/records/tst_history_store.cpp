@@ -178,6 +178,18 @@ void TestHistoryStore::keepsNewest500()
     QCOMPARE(store.entries().last(), oldestKept);
     QCOMPARE(store.entries().last().message, u"已写入健康 2"_s);
     QCOMPARE(HistoryStore(path).entries(), store.entries());
+
+    // A longer file from elsewhere shows its newest 500 and stays as it is until a change.
+    QJsonArray longer;
+    for (int i = 0; i < 502; ++i)
+        longer.append(Coding::encode(makeEntry(1000 - i)));
+    const QByteArray bytes = QJsonDocument(longer).toJson();
+    writeAll(path, bytes);
+    HistoryStore reloaded(path);
+    QCOMPARE(reloaded.count(), 500);
+    QCOMPARE(reloaded.entries().first().message, u"已写入健康 1000"_s);
+    QCOMPARE(reloaded.entries().last().message, u"已写入健康 501"_s);
+    QCOMPARE(readAll(path), bytes);
 }
 
 // The store keeps entries encoded one by one; the file must still be exactly what encoding the
