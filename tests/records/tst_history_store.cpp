@@ -456,7 +456,7 @@ void TestHistoryStore::killedWriterNeverBreaksFile()
     int killed = 0;
     int newestSeen = 0;
 
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 20; ++round) {
         QProcess writer;
         writer.start(QCoreApplication::applicationFilePath(),
                      {u"--history-writer"_s, path, u"1000"_s});

@@ -231,7 +231,14 @@ void TestRouteLibrary::lookupById()
     QCOMPARE(row.value(u"name"_s).toString(), u"A"_s);
     QCOMPARE(row.value(u"pointCount"_s).toInt(), 3);
     QCOMPARE(row.value(u"distanceKmText"_s).toString(), a.distanceKmText());
-    QCOMPARE(row.value(u"points"_s).toList().at(2).toMap().value(u"longitude"_s).toDouble(), 120.1571);
+    QVERIFY(!row.contains(u"points"_s));
+
+    QVariantList pts;
+    QVERIFY(QMetaObject::invokeMethod(&library, "routePoints", Q_RETURN_ARG(QVariantList, pts),
+                                      Q_ARG(QString, row.value(u"id"_s).toString())));
+    QCOMPARE(pts.size(), 3);
+    QCOMPARE(pts.at(2).toMap().value(u"longitude"_s).toDouble(), 120.1571);
+    QVERIFY(library.routePoints(QUuid::createUuid().toString()).isEmpty());
 }
 
 void TestRouteLibrary::distance_data()

@@ -172,10 +172,6 @@ QVariantList RouteLibrary::routeList() const
     QVariantList out;
     out.reserve(m_routes.size());
     for (const SavedRoute &r : m_routes) {
-        QVariantList points;
-        points.reserve(r.points.size());
-        for (const RoutePoint &p : r.points)
-            points.append(QVariantMap{{u"latitude"_s, p.latitude}, {u"longitude"_s, p.longitude}});
         out.append(QVariantMap{
             {u"id"_s, uuidText(r.id)},
             {u"name"_s, r.name},
@@ -183,8 +179,18 @@ QVariantList RouteLibrary::routeList() const
             {u"distanceMeters"_s, r.distanceMeters()},
             {u"distanceKmText"_s, r.distanceKmText()},
             {u"createdAt"_s, r.createdAt},
-            {u"points"_s, points},
         });
+    }
+    return out;
+}
+
+QVariantList RouteLibrary::routePoints(const QString &id) const
+{
+    QVariantList out;
+    if (const std::optional<SavedRoute> r = route(QUuid::fromString(id))) {
+        out.reserve(r->points.size());
+        for (const RoutePoint &p : r->points)
+            out.append(QVariantMap{{u"latitude"_s, p.latitude}, {u"longitude"_s, p.longitude}});
     }
     return out;
 }

@@ -41,7 +41,7 @@ template <> SavedRoute decode<SavedRoute>(const QJsonValue &, const QString &);
 // The list is published to QML as a QVariantList of maps rather than a list model: it is
 // replaced as a whole after every change and the screens list, pick and delete whole routes.
 // Keys: id (upper-case text), name, pointCount, distanceMeters, distanceKmText, createdAt
-// (QDateTime) and points (a list of {latitude, longitude} maps, for drawing the sketch).
+// (QDateTime). The points, which may run to thousands, are fetched per route with routePoints().
 class RouteLibrary : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList routes READ routeList NOTIFY routesChanged)
@@ -73,6 +73,8 @@ public:
     std::optional<SavedRoute> route(const std::optional<QUuid> &id) const;
 
     QVariantList routeList() const;
+    // {latitude, longitude} maps of one route, for drawing its sketch; empty for an unknown id.
+    Q_INVOKABLE QVariantList routePoints(const QString &id) const;
 
     // Injected clock for the save time.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }  // for unit testing
