@@ -1,0 +1,143 @@
+// The user's defaults for a new workout, the health-write switches and the display units.
+// Every assignment is stored at once; loading takes stored values as they are (no clamping).
+#pragma once
+
+#include "preferences.h"
+#include "synthesis/hr_profile.h"
+#include "synthesis/models.h"
+
+#include <QObject>
+#include <QString>
+
+namespace paceloom {
+
+class AppSettings : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double defaultWeightKg READ defaultWeightKg WRITE setDefaultWeightKg NOTIFY defaultWeightKgChanged)
+    Q_PROPERTY(double defaultPaceSecondsPerKm READ defaultPaceSecondsPerKm WRITE setDefaultPaceSecondsPerKm
+                   NOTIFY defaultPaceSecondsPerKmChanged)
+    Q_PROPERTY(bool writeHeartRate READ writeHeartRate WRITE setWriteHeartRate NOTIFY writeHeartRateChanged)
+    Q_PROPERTY(bool writeSteps READ writeSteps WRITE setWriteSteps NOTIFY writeStepsChanged)
+    Q_PROPERTY(bool writeRoute READ writeRoute WRITE setWriteRoute NOTIFY writeRouteChanged)
+    // The raw value, "metric" or "imperial"; other texts are ignored on assignment.
+    Q_PROPERTY(QString units READ unitsRawValue WRITE setUnitsRawValue NOTIFY unitsChanged)
+    Q_PROPERTY(int defaultCadence READ defaultCadence WRITE setDefaultCadence NOTIFY defaultCadenceChanged)
+    Q_PROPERTY(double defaultDurationMinutes READ defaultDurationMinutes WRITE setDefaultDurationMinutes
+                   NOTIFY defaultDurationMinutesChanged)
+    Q_PROPERTY(double defaultDistanceKm READ defaultDistanceKm WRITE setDefaultDistanceKm NOTIFY defaultDistanceKmChanged)
+    Q_PROPERTY(int restBpm READ restBpm WRITE setRestBpm NOTIFY restBpmChanged)
+    Q_PROPERTY(int maxBpm READ maxBpm WRITE setMaxBpm NOTIFY maxBpmChanged)
+    Q_PROPERTY(int paceMaxSec READ paceMaxSec WRITE setPaceMaxSec NOTIFY paceMaxSecChanged)
+    Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY hrProfileChanged)
+    Q_PROPERTY(QString defaultPaceText READ defaultPaceText NOTIFY defaultPaceSecondsPerKmChanged)
+
+public:
+    struct Keys {
+        static constexpr const char16_t *weight = u"paceloom.settings.weight";
+        static constexpr const char16_t *pace = u"paceloom.settings.pace";
+        static constexpr const char16_t *writeHeartRate = u"paceloom.settings.writeHeartRate";
+        static constexpr const char16_t *writeSteps = u"paceloom.settings.writeSteps";
+        static constexpr const char16_t *writeRoute = u"paceloom.settings.writeRoute";
+        static constexpr const char16_t *units = u"paceloom.settings.units";
+        static constexpr const char16_t *cadence = u"paceloom.settings.cadence";
+        static constexpr const char16_t *duration = u"paceloom.settings.duration";
+        static constexpr const char16_t *distance = u"paceloom.settings.distance";
+        static constexpr const char16_t *restBpm = u"paceloom.settings.restBpm";
+        static constexpr const char16_t *maxBpm = u"paceloom.settings.maxBpm";
+        static constexpr const char16_t *paceMaxSec = u"paceloom.settings.paceMaxSec";
+    };
+
+    struct Defaults {
+        static constexpr double weightKg = 62.0;
+        static constexpr double paceSecondsPerKm = 360.0;
+        static constexpr bool writeHeartRate = true;
+        static constexpr bool writeSteps = true;
+        static constexpr bool writeRoute = true;
+        static constexpr Units units = Units::metric;
+        static constexpr int cadence = 172;
+        static constexpr double durationMinutes = 35.0;
+        static constexpr double distanceKm = 6.0;
+        static constexpr int restBpm = HrProfile::defaultRest;
+        static constexpr int maxBpm = HrProfile::defaultMax;
+        static constexpr int paceMaxSec = HrProfile::defaultPaceMaxSec;
+    };
+
+    // Reads every preference from `defaults`, which must outlive this object. Writes nothing.
+    explicit AppSettings(Preferences &defaults, QObject *parent = nullptr);
+
+    // The app-wide instance over Preferences::standard(), created on first use.
+    static AppSettings &shared();
+
+    Preferences &defaults() const { return m_defaults; }
+
+    double defaultWeightKg() const { return m_defaultWeightKg; }
+    double defaultPaceSecondsPerKm() const { return m_defaultPaceSecondsPerKm; }
+    bool writeHeartRate() const { return m_writeHeartRate; }
+    bool writeSteps() const { return m_writeSteps; }
+    bool writeRoute() const { return m_writeRoute; }
+    Units units() const { return m_units; }
+    QString unitsRawValue() const { return rawValue(m_units); }
+    int defaultCadence() const { return m_defaultCadence; }
+    double defaultDurationMinutes() const { return m_defaultDurationMinutes; }
+    double defaultDistanceKm() const { return m_defaultDistanceKm; }
+    int restBpm() const { return m_restBpm; }
+    int maxBpm() const { return m_maxBpm; }
+    int paceMaxSec() const { return m_paceMaxSec; }
+
+    // Assignments always store (so a reset leaves every key written) but announce only changes.
+    void setDefaultWeightKg(double value);
+    void setDefaultPaceSecondsPerKm(double value);
+    void setWriteHeartRate(bool value);
+    void setWriteSteps(bool value);
+    void setWriteRoute(bool value);
+    void setUnits(Units value);
+    void setUnitsRawValue(const QString &raw);
+    void setDefaultCadence(int value);
+    void setDefaultDurationMinutes(double value);
+    void setDefaultDistanceKm(double value);
+    void setRestBpm(int value);
+    void setMaxBpm(int value);
+    void setPaceMaxSec(int value);
+
+    // The stored heart-rate fields, clamped into their ranges.
+    HrProfile hrProfile() const;
+    // "静息 60　最高 190　最快 1km 4:00" of the clamped profile.
+    QString hrSummary() const;
+    // "6'00\"" for the default 360.
+    QString defaultPaceText() const;
+
+    Q_INVOKABLE void resetToDefaults();
+
+signals:
+    void defaultWeightKgChanged();
+    void defaultPaceSecondsPerKmChanged();
+    void writeHeartRateChanged();
+    void writeStepsChanged();
+    void writeRouteChanged();
+    void unitsChanged();
+    void defaultCadenceChanged();
+    void defaultDurationMinutesChanged();
+    void defaultDistanceKmChanged();
+    void restBpmChanged();
+    void maxBpmChanged();
+    void paceMaxSecChanged();
+    // Any of restBpm, maxBpm, paceMaxSec changed, so hrProfile and hrSummary did.
+    void hrProfileChanged();
+
+private:
+    Preferences &m_defaults;
+    double m_defaultWeightKg = Defaults::weightKg;
+    double m_defaultPaceSecondsPerKm = Defaults::paceSecondsPerKm;
+    bool m_writeHeartRate = Defaults::writeHeartRate;
+    bool m_writeSteps = Defaults::writeSteps;
+    bool m_writeRoute = Defaults::writeRoute;
+    Units m_units = Defaults::units;
+    int m_defaultCadence = Defaults::cadence;
+    double m_defaultDurationMinutes = Defaults::durationMinutes;
+    double m_defaultDistanceKm = Defaults::distanceKm;
+    int m_restBpm = Defaults::restBpm;
+    int m_maxBpm = Defaults::maxBpm;
+    int m_paceMaxSec = Defaults::paceMaxSec;
+};
+
+}  // namespace paceloom

@@ -1,0 +1,82 @@
+// The local limit of 50 generated workouts per calendar day, counted in the preferences store.
+#pragma once
+
+#include "preferences.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+
+namespace paceloom {
+
+struct QuotaState {
+    int used = 0;
+    int limit = 0;
+    QString dayKey;
+
+    int remaining() const { return std::max(limit - used, 0); }
+    bool isExhausted() const { return limit - used <= 0; }
+
+    bool operator==(const QuotaState &) const = default;
+};
+
+class QuotaStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int used READ used NOTIFY usedChanged)
+    Q_PROPERTY(int remaining READ remaining NOTIFY usedChanged)
+    Q_PROPERTY(int dailyLimit READ limit CONSTANT)
+
+public:
+    static constexpr int dailyLimit = 50;
+    static constexpr const char16_t *dayStorageKey = u"paceloom.quota.day";
+    static constexpr const char16_t *countStorageKey = u"paceloom.quota.count";
+
+    using Clock = std::function<QDateTime()>;
+
+    // Days are counted in `calendar` (the system time zone for the shared store); `defaults`
+    // must outlive this object. Refreshes once with the clock's time.
+    QuotaStore(Preferences &defaults, const QTimeZone &calendar, QObject *parent = nullptr);
+    QuotaStore(Preferences &defaults, const QTimeZone &calendar, Clock clock,
+               QObject *parent = nullptr);  // for unit testing
+
+    // The app-wide store over Preferences::standard() and the system time zone.
+    static QuotaStore &shared();
+
+    // "2024-03-07": the calendar day of `moment` in `calendar`; "0000-00-00" for an invalid moment.
+    static QString dayKey(const QDateTime &moment, const QTimeZone &calendar);
+
+    int used() const { return m_used; }
+    int limit() const { return dailyLimit; }
+    int remaining() const { return std::max(dailyLimit - m_used, 0); }
+    const QTimeZone &calendar() const { return m_calendar; }
+
+    // Starts the stored count again from 0 when `now` falls on another day than the stored one.
+    void refresh(const QDateTime &now);
+    QuotaState state(const QDateTime &now);
+    bool canGenerate(int count, const QDateTime &now);
+    // All or nothing: a count that would cross the limit records none of it.
+    bool record(int count, const QDateTime &now);
+    void reset(const QDateTime &now);
+
+    // The same with the current time, for the screens.
+    Q_INVOKABLE void refresh() { refresh(m_clock()); }
+    Q_INVOKABLE bool canGenerate(int count) { return canGenerate(count, m_clock()); }
+    Q_INVOKABLE bool record(int count) { return record(count, m_clock()); }
+    Q_INVOKABLE void reset() { reset(m_clock()); }
+
+signals:
+    void usedChanged();
+
+private:
+    void setUsed(int used);
+
+    Preferences &m_defaults;
+    QTimeZone m_calendar;
+    Clock m_clock;
+    int m_used = 0;
+};
+
+}  // namespace paceloom

@@ -1,0 +1,322 @@
+#include "history_store.h"
+
+#include "json_file.h"
+#include "storage.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace paceloom {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int digits(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The whole-second UTC form this file is written in, read without the general ISO parser
+// (a 500-entry history holds 1000 dates); other forms go the general way.
+QDateTime readDate(const Coding::ObjectReader &r, const QString &key)
+{
+    const QString text = r.string(key);
+    if (text.size() == 20 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':'
+        && text[16] == u':' && text[19] == u'Z') {
+        const QDate date(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+        const int h = digits(text, 11, 2), m = digits(text, 14, 2), s = digits(text, 17, 2);
+        if (date.isValid() && QTime::isValid(h, m, s))
+            return QDateTime(date, QTime(h, m, s), Qt::UTC);
+    }
+    return r.date(key);
+}
+
+void appendInteger(QByteArray &out, qint64 value)
+{
+    char buffer[24];
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, end.ptr - buffer);
+}
+
+void appendNumber(QByteArray &out, double value)
+{
+    // As QJsonDocument writes it: whole numbers up to 2^53 as integers, others in the shortest
+    // form that reads back exactly.
+    constexpr double exactLimit = 9007199254740992.0;
+    if (std::trunc(value) == value && std::abs(value) <= exactLimit) {
+        appendInteger(out, static_cast<qint64>(value));
+    } else if (std::isfinite(value)) {
+        char buffer[32];
+        const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out.append(buffer, end.ptr - buffer);
+    } else {
+        out.append("null");
+    }
+}
+
+void appendString(QByteArray &out, const QString &text)
+{
+    out.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (u) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (u < 0x20) {
+                constexpr char hex[] = "0123456789abcdef";
+                const char escaped[] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 0xf]};
+                out.append(escaped, sizeof escaped);
+            } else {
+                out.append(c);
+            }
+        }
+    }
+    out.append('"');
+}
+
+// "2024-05-01T07:30:00Z", the same text as Coding::encodeDate with whole seconds.
+void appendDate(QByteArray &out, const QDateTime &date)
+{
+    const QDateTime utc = date.toUTC();
+    const QDate day = utc.date();
+    if (!day.isValid() || day.year() < 0 || day.year() > 9999) {
+        appendString(out, Coding::encodeDate(date, Coding::DateStyle::wholeSeconds));
+        return;
+    }
+    const QTime time = utc.time();
+    char text[] = "\"0000-00-00T00:00:00Z\"";
+    auto put = [&text](int at, int value, int width) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+    };
+    put(1, day.year(), 4);
+    put(6, day.month(), 2);
+    put(9, day.day(), 2);
+    put(12, time.hour(), 2);
+    put(15, time.minute(), 2);
+    put(18, time.second(), 2);
+    out.append(text, sizeof text - 1);
+}
+
+// One entry as the element of the indented history array, written directly: encoding through
+// QJsonObject costs more than the whole file write, and the first add after start-up encodes
+// every loaded entry. Keys in sorted order, the same bytes QJsonDocument::Indented produces.
+class ElementWriter {
+public:
+    explicit ElementWriter(qsizetype reserve) { m_out.reserve(reserve); m_out.append("    {"); }
+
+    void number(const char *key, double value) { appendNumber(begin(key), value); }
+    void integer(const char *key, qint64 value) { appendInteger(begin(key), value); }
+    void text(const char *key, const QString &value) { appendString(begin(key), value); }
+    void boolean(const char *key, bool value) { begin(key).append(value ? "true" : "false"); }
+    void date(const char *key, const QDateTime &value) { appendDate(begin(key), value); }
+    // Ids are plain ASCII: no escaping needed.
+    void uuid(const char *key, const QUuid &value)
+    {
+        begin(key).append('"').append(value.toByteArray(QUuid::WithoutBraces).toUpper()).append('"');
+    }
+    QByteArray finish() { return m_out.append("\n    }"); }
+
+private:
+    QByteArray &begin(const char *key)
+    {
+        if (m_fields++ > 0)
+            m_out.append(',');
+        return m_out.append("\n        \"").append(key).append("\": ");
+    }
+
+    QByteArray m_out;
+    int m_fields = 0;
+};
+
+QByteArray encodedElement(const HistoryEntry &e)
+{
+    ElementWriter w(480 + e.message.size() * 3);
+    w.integer("averageHeartRate", e.averageHeartRate);
+    w.date("createdAt", e.createdAt);
+    w.number("distanceMeters", e.distanceMeters);
+    w.number("durationSeconds", e.durationSeconds);
+    w.number("energyKcal", e.energyKcal);
+    w.uuid("id", e.id);
+    w.text("kind", rawValue(e.kind));
+    w.integer("maxHeartRate", e.maxHeartRate);
+    w.text("message", e.message);
+    w.date("startDate", e.startDate);
+    w.integer("steps", e.steps);
+    w.boolean("wroteToHealth", e.wroteToHealth);
+    return w.finish();
+}
+
+}  // namespace
+
+namespace Coding {
+
+QJsonObject encode(const HistoryEntry &entry)
+{
+    return QJsonObject{
+        {u"id"_s, entry.id.toString(QUuid::WithoutBraces).toUpper()},
+        {u"startDate"_s, encodeDate(entry.startDate, DateStyle::wholeSeconds)},
+        {u"kind"_s, rawValue(entry.kind)},
+        {u"distanceMeters"_s, entry.distanceMeters},
+        {u"durationSeconds"_s, entry.durationSeconds},
+        {u"averageHeartRate"_s, entry.averageHeartRate},
+        {u"maxHeartRate"_s, entry.maxHeartRate},
+        {u"energyKcal"_s, entry.energyKcal},
+        {u"steps"_s, entry.steps},
+        {u"wroteToHealth"_s, entry.wroteToHealth},
+        {u"message"_s, entry.message},
+        {u"createdAt"_s, encodeDate(entry.createdAt, DateStyle::wholeSeconds)},
+    };
+}
+
+template <>
+HistoryEntry decode<HistoryEntry>(const QJsonValue &value, const QString &path)
+{
+    const ObjectReader r(value, path.isEmpty() ? u"HistoryEntry"_s : path);
+    HistoryEntry e;
+    e.id = r.uuid(u"id"_s);
+    e.startDate = readDate(r, u"startDate"_s);
+    e.kind = r.activityKind(u"kind"_s);
+    e.distanceMeters = r.number(u"distanceMeters"_s);
+    e.durationSeconds = r.number(u"durationSeconds"_s);
+    e.averageHeartRate = r.int32(u"averageHeartRate"_s);
+    e.maxHeartRate = r.int32(u"maxHeartRate"_s);
+    e.energyKcal = r.number(u"energyKcal"_s);
+    e.steps = r.integer(u"steps"_s);
+    e.wroteToHealth = r.boolean(u"wroteToHealth"_s);
+    e.message = r.string(u"message"_s);
+    e.createdAt = readDate(r, u"createdAt"_s);
+    return e;
+}
+
+}  // namespace Coding
+
+HistoryStore::HistoryStore(const QString &filePath, QObject *parent)
+    : QObject(parent), m_filePath(filePath.isEmpty() ? Storage::fileURL(u"history.json"_s) : filePath)
+{
+    if (auto loaded = readFile(m_filePath))
+        m_entries = std::move(*loaded);
+}
+
+HistoryStore &HistoryStore::shared()
+{
+    // Never destroyed: screens may still hold it while the process shuts down.
+    static HistoryStore *const store = new HistoryStore;
+    return *store;
+}
+
+std::optional<QList<HistoryEntry>> HistoryStore::readFile(const QString &filePath)
+{
+    const std::optional<QJsonArray> array = JsonFile::readArray(filePath);
+    if (!array)
+        return std::nullopt;
+    try {
+        QList<HistoryEntry> entries = Coding::decodeList<HistoryEntry>(*array, u"history"_s);
+        // A file written elsewhere may hold more than we keep.
+        if (entries.size() > maxEntries)
+            entries.resize(maxEntries);
+        return entries;
+    } catch (const Coding::DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+HistoryEntry HistoryStore::add(const HistoryEntry &entry)
+{
+    const bool encodedInStep = m_encoded.size() == m_entries.size();
+    m_entries.prepend(entry);
+    if (encodedInStep)
+        m_encoded.prepend(encodedElement(entry));
+    if (m_entries.size() > maxEntries) {
+        m_entries.resize(maxEntries);
+        if (encodedInStep)
+            m_encoded.resize(maxEntries);
+    }
+    emit entriesChanged();
+    persist();
+    return entry;
+}
+
+void HistoryStore::remove(const QUuid &id)
+{
+    qsizetype removed = 0;
+    const bool encodedInStep = m_encoded.size() == m_entries.size();
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        if (m_entries[i].id != id)
+            continue;
+        m_entries.removeAt(i);
+        if (encodedInStep)
+            m_encoded.removeAt(i);
+        ++removed;
+    }
+    if (removed > 0)
+        emit entriesChanged();
+    persist();
+}
+
+void HistoryStore::removeAll()
+{
+    const bool hadEntries = !m_entries.isEmpty();
+    m_entries.clear();
+    m_encoded.clear();
+    if (hadEntries)
+        emit entriesChanged();
+    persist();
+}
+
+QVariantList HistoryStore::entryList() const
+{
+    QVariantList out;
+    out.reserve(m_entries.size());
+    for (const HistoryEntry &e : m_entries) {
+        out.append(QVariantMap{
+            {u"id"_s, e.id.toString(QUuid::WithoutBraces).toUpper()},
+            {u"startDate"_s, e.startDate},
+            {u"kind"_s, rawValue(e.kind)},
+            {u"kindTitle"_s, title(e.kind)},
+            {u"distanceMeters"_s, e.distanceMeters},
+            {u"distanceKm"_s, e.distanceKm()},
+            {u"durationSeconds"_s, e.durationSeconds},
+            {u"paceSecondsPerKm"_s, e.paceSecondsPerKm()},
+            {u"averageHeartRate"_s, e.averageHeartRate},
+            {u"maxHeartRate"_s, e.maxHeartRate},
+            {u"energyKcal"_s, e.energyKcal},
+            {u"steps"_s, e.steps},
+            {u"wroteToHealth"_s, e.wroteToHealth},
+            {u"message"_s, e.message},
+            {u"createdAt"_s, e.createdAt},
+        });
+    }
+    return out;
+}
+
+void HistoryStore::persist() const
+{
+    if (m_encoded.size() != m_entries.size()) {
+        m_encoded.clear();
+        m_encoded.reserve(m_entries.size());
+        for (const HistoryEntry &e : m_entries)
+            m_encoded.append(encodedElement(e));
+    }
+    JsonFile::writeElements(m_filePath, m_encoded);
+}
+
+}  // namespace paceloom

@@ -1,0 +1,93 @@
+// The history of generated workouts: newest first, at most 500, mirrored to "history.json".
+#pragma once
+
+#include "synthesis/coding.h"
+#include "synthesis/models.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QVariantList>
+
+namespace paceloom {
+
+struct HistoryEntry {
+    QUuid id;
+    QDateTime startDate;
+    ActivityKind kind = ActivityKind::outdoorRun;
+    double distanceMeters = 0;
+    double durationSeconds = 0;
+    int averageHeartRate = 0;
+    int maxHeartRate = 0;
+    double energyKcal = 0;
+    qint64 steps = 0;
+    bool wroteToHealth = false;
+    QString message;
+    QDateTime createdAt;
+
+    double distanceKm() const { return distanceMeters / 1000.0; }
+    double paceSecondsPerKm() const { return distanceMeters > 0 ? durationSeconds / (distanceMeters / 1000.0) : 0; }
+
+    bool operator==(const HistoryEntry &) const = default;
+};
+
+namespace Coding {
+// Dates as whole-second UTC, the id in upper case: the form of "history.json".
+QJsonObject encode(const HistoryEntry &entry);
+template <> HistoryEntry decode<HistoryEntry>(const QJsonValue &, const QString &);
+}  // namespace Coding
+
+// The list is published to QML as a QVariantList of maps (one per entry, keys below) rather than
+// a list model: it is replaced as a whole after every change, holds at most 500 rows, and the
+// History screen only shows and deletes them. Keys: id (upper-case text), startDate, createdAt
+// (QDateTime), kind (raw value), kindTitle, distanceMeters, distanceKm, durationSeconds,
+// paceSecondsPerKm, averageHeartRate, maxHeartRate, energyKcal, steps, wroteToHealth, message.
+class HistoryStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList entries READ entryList NOTIFY entriesChanged)
+    Q_PROPERTY(int count READ count NOTIFY entriesChanged)
+
+public:
+    static constexpr qsizetype maxEntries = 500;
+
+    // Loads `filePath` (default: "history.json" in the data directory). A missing or
+    // undecodable file gives an empty history; nothing is written until the first change.
+    explicit HistoryStore(const QString &filePath = {}, QObject *parent = nullptr);
+
+    // The store every screen uses, created on first use over the default file.
+    static HistoryStore &shared();
+
+    const QList<HistoryEntry> &entries() const { return m_entries; }
+    int count() const { return static_cast<int>(m_entries.size()); }
+    QString filePath() const { return m_filePath; }
+
+    // Inserts at the front and drops the oldest beyond 500. Duplicate ids are kept.
+    HistoryEntry add(const HistoryEntry &entry);
+    // Deletes every entry with this id; the file is rewritten even when none matched.
+    void remove(const QUuid &id);
+    Q_INVOKABLE void remove(const QString &id) { remove(QUuid::fromString(id)); }
+    Q_INVOKABLE void removeAll();
+
+    QVariantList entryList() const;
+
+    // The entries a history file holds, or nothing when it is missing or does not decode.
+    static std::optional<QList<HistoryEntry>> readFile(const QString &filePath);
+
+signals:
+    void entriesChanged();
+
+private:
+    // Failures are ignored: the in-memory list stays the truth and the next write stores it all.
+    void persist() const;
+
+    QString m_filePath;
+    QList<HistoryEntry> m_entries;
+    // Each entry's encoded form, in list order, so an add encodes one entry rather than 500.
+    // Empty until the first write after loading a non-empty file.
+    mutable QList<QByteArray> m_encoded;
+};
+
+}  // namespace paceloom

@@ -1,0 +1,96 @@
+// The user's named routes, newest first, mirrored to "routes.json".
+#pragma once
+
+#include "synthesis/coding.h"
+#include "synthesis/models.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+namespace paceloom {
+
+struct SavedRoute {
+    QUuid id;
+    QString name;
+    QList<RoutePoint> points;
+    QDateTime createdAt;  // creation, or the last time a save replaced the points
+
+    qsizetype pointCount() const { return points.size(); }
+    // Great-circle length of the polyline.
+    double distanceMeters() const;
+    // Kilometres with two decimals and no unit: "2.35".
+    QString distanceKmText() const;
+
+    bool operator==(const SavedRoute &) const = default;
+};
+
+namespace Coding {
+// Dates as whole-second UTC, ids in upper case: the form of "routes.json".
+QJsonObject encode(const SavedRoute &route);
+template <> SavedRoute decode<SavedRoute>(const QJsonValue &, const QString &);
+}  // namespace Coding
+
+// The list is published to QML as a QVariantList of maps rather than a list model: it is
+// replaced as a whole after every change and the screens list, pick and delete whole routes.
+// Keys: id (upper-case text), name, pointCount, distanceMeters, distanceKmText, createdAt
+// (QDateTime). The points, which may run to thousands, are fetched per route with routePoints().
+class RouteLibrary : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList routes READ routeList NOTIFY routesChanged)
+    Q_PROPERTY(int count READ count NOTIFY routesChanged)
+
+public:
+    // Loads `filePath` (default: "routes.json" in the data directory). A missing or
+    // undecodable file gives an empty library; nothing is written until the first change.
+    explicit RouteLibrary(const QString &filePath = {}, QObject *parent = nullptr);
+
+    // The library every screen uses, created on first use over the default file.
+    static RouteLibrary &shared();
+
+    const QList<SavedRoute> &routes() const { return m_routes; }
+    int count() const { return static_cast<int>(m_routes.size()); }
+    QString filePath() const { return m_filePath; }
+
+    // Saves under the trimmed name; an existing route of exactly that name gets the new points
+    // (keeping its id and place). Nothing when the name is blank or there are fewer than two points.
+    std::optional<SavedRoute> save(const QString &name, const QList<RoutePoint> &points);
+    // Gives the first route with this id the trimmed name; a blank name or unknown id changes nothing.
+    void rename(const QUuid &id, const QString &name);
+    Q_INVOKABLE void rename(const QString &id, const QString &name) { rename(QUuid::fromString(id), name); }
+    // Deletes every route with this id; the file is rewritten even when none matched.
+    void remove(const QUuid &id);
+    Q_INVOKABLE void remove(const QString &id) { remove(QUuid::fromString(id)); }
+    Q_INVOKABLE void removeAll();
+    // The first route with this id; nothing without an id.
+    std::optional<SavedRoute> route(const std::optional<QUuid> &id) const;
+
+    QVariantList routeList() const;
+    // {latitude, longitude} maps of one route, for drawing its sketch; empty for an unknown id.
+    Q_INVOKABLE QVariantList routePoints(const QString &id) const;
+
+    // Injected clock for the save time.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }  // for unit testing
+
+    // The routes a library file holds, or nothing when it is missing or does not decode.
+    static std::optional<QList<SavedRoute>> readFile(const QString &filePath);
+
+signals:
+    void routesChanged();
+
+private:
+    void persist() const;
+
+    QString m_filePath;
+    QList<SavedRoute> m_routes;
+    std::function<QDateTime()> m_clock;
+};
+
+}  // namespace paceloom

@@ -1,0 +1,249 @@
+#include "prefs/app_settings.h"
+
+#include <QFile>
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace paceloom;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// property, key, default as stored, a non-default value.
+struct Field {
+    const char *property;
+    const char16_t *key;
+    QVariant defaultValue;
+    QVariant other;
+};
+
+const QList<Field> &fields()
+{
+    static const QList<Field> all{
+        {"defaultWeightKg", AppSettings::Keys::weight, 62.0, 70.5},
+        {"defaultPaceSecondsPerKm", AppSettings::Keys::pace, 360.0, 305.0},
+        {"writeHeartRate", AppSettings::Keys::writeHeartRate, true, false},
+        {"writeSteps", AppSettings::Keys::writeSteps, true, false},
+        {"writeRoute", AppSettings::Keys::writeRoute, true, false},
+        {"units", AppSettings::Keys::units, u"metric"_s, u"imperial"_s},
+        {"defaultCadence", AppSettings::Keys::cadence, 172, 180},
+        {"defaultDurationMinutes", AppSettings::Keys::duration, 35.0, 42.5},
+        {"defaultDistanceKm", AppSettings::Keys::distance, 6.0, 10.0},
+        {"restBpm", AppSettings::Keys::restBpm, 60, 52},
+        {"maxBpm", AppSettings::Keys::maxBpm, 190, 185},
+        {"paceMaxSec", AppSettings::Keys::paceMaxSec, 240, 230},
+    };
+    return all;
+}
+
+QString key(const char16_t *k)
+{
+    return QString::fromUtf16(k);
+}
+
+// The store's value in the property's type, whatever type the store handed back.
+QVariant storedAs(const Preferences &store, const Field &f)
+{
+    switch (f.defaultValue.typeId()) {
+    case QMetaType::Double:
+        return store.doubleValue(key(f.key)) ? QVariant(*store.doubleValue(key(f.key))) : QVariant();
+    case QMetaType::Int:
+        return store.intValue(key(f.key)) ? QVariant(*store.intValue(key(f.key))) : QVariant();
+    case QMetaType::Bool:
+        return store.boolValue(key(f.key)) ? QVariant(*store.boolValue(key(f.key))) : QVariant();
+    default:
+        return store.string(key(f.key)) ? QVariant(*store.string(key(f.key))) : QVariant();
+    }
+}
+
+}  // namespace
+
+class TestAppSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void emptyStoreGivesDefaults();
+    void loading_data();
+    void loading();
+    void assignmentStoresAndNotifies();
+    void derivedProfileClamps();
+    void resetStoresEveryDefault();
+    void survivesRestart();
+    void sharedInstance();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestAppSettings::initTestCase()
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u"config"_s)));
+}
+
+void TestAppSettings::emptyStoreGivesDefaults()
+{
+    MemoryPreferences store;
+    AppSettings settings(store);
+    for (const Field &f : fields())
+        QCOMPARE(settings.property(f.property), f.defaultValue);
+    QCOMPARE(settings.units(), Units::metric);
+    QCOMPARE(settings.hrProfile(), (HrProfile{60, 190, 240}));
+    QCOMPARE(settings.hrSummary(), u"静息 60　最高 190　最快 1km 4:00"_s);
+    QCOMPARE(settings.defaultPaceText(), u"6'00\""_s);
+    QCOMPARE(store.size(), 0);  // loading writes nothing back
+}
+
+void TestAppSettings::loading_data()
+{
+    QTest::addColumn<QString>("storeKey");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("weight as text") << key(AppSettings::Keys::weight) << QVariant(u"70.5"_s) << QByteArray("defaultWeightKg") << QVariant(70.5);
+    QTest::newRow("weight as int") << key(AppSettings::Keys::weight) << QVariant(70) << QByteArray("defaultWeightKg") << QVariant(70.0);
+    QTest::newRow("weight as Boolean") << key(AppSettings::Keys::weight) << QVariant(true) << QByteArray("defaultWeightKg") << QVariant(62.0);
+    QTest::newRow("pace as word") << key(AppSettings::Keys::pace) << QVariant(u"fast"_s) << QByteArray("defaultPaceSecondsPerKm") << QVariant(360.0);
+    QTest::newRow("duration with comma") << key(AppSettings::Keys::duration) << QVariant(u"35,5"_s) << QByteArray("defaultDurationMinutes") << QVariant(35.0);
+    QTest::newRow("cadence whole double") << key(AppSettings::Keys::cadence) << QVariant(180.0) << QByteArray("defaultCadence") << QVariant(180);
+    QTest::newRow("cadence fractional") << key(AppSettings::Keys::cadence) << QVariant(172.5) << QByteArray("defaultCadence") << QVariant(172);
+    QTest::newRow("cadence beyond int") << key(AppSettings::Keys::cadence) << QVariant(1e10) << QByteArray("defaultCadence") << QVariant(172);
+    QTest::newRow("rest 20 kept unclamped") << key(AppSettings::Keys::restBpm) << QVariant(20) << QByteArray("restBpm") << QVariant(20);
+    QTest::newRow("max 300 kept unclamped") << key(AppSettings::Keys::maxBpm) << QVariant(u"300"_s) << QByteArray("maxBpm") << QVariant(300);
+    QTest::newRow("switch off") << key(AppSettings::Keys::writeSteps) << QVariant(false) << QByteArray("writeSteps") << QVariant(false);
+    QTest::newRow("switch off as text") << key(AppSettings::Keys::writeRoute) << QVariant(u"false"_s) << QByteArray("writeRoute") << QVariant(false);
+    QTest::newRow("switch as number") << key(AppSettings::Keys::writeSteps) << QVariant(0) << QByteArray("writeSteps") << QVariant(true);
+    QTest::newRow("switch as word") << key(AppSettings::Keys::writeHeartRate) << QVariant(u"no"_s) << QByteArray("writeHeartRate") << QVariant(true);
+    QTest::newRow("imperial") << key(AppSettings::Keys::units) << QVariant(u"imperial"_s) << QByteArray("units") << QVariant(u"imperial"_s);
+    QTest::newRow("capitalised units") << key(AppSettings::Keys::units) << QVariant(u"Imperial"_s) << QByteArray("units") << QVariant(u"metric"_s);
+    QTest::newRow("misspelt units") << key(AppSettings::Keys::units) << QVariant(u"imperal"_s) << QByteArray("units") << QVariant(u"metric"_s);
+    QTest::newRow("empty units") << key(AppSettings::Keys::units) << QVariant(u""_s) << QByteArray("units") << QVariant(u"metric"_s);
+    QTest::newRow("units as number") << key(AppSettings::Keys::units) << QVariant(1) << QByteArray("units") << QVariant(u"metric"_s);
+}
+
+void TestAppSettings::loading()
+{
+    QFETCH(QString, storeKey);
+    QFETCH(QVariant, stored);
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, expected);
+    MemoryPreferences store;
+    store.put(storeKey, stored);
+    AppSettings settings(store);
+    QCOMPARE(settings.property(property.constData()), expected);
+    QCOMPARE(store.size(), 1);
+    QCOMPARE(store.object(storeKey), stored);  // never corrected in the store
+}
+
+void TestAppSettings::assignmentStoresAndNotifies()
+{
+    for (const Field &f : fields()) {
+        MemoryPreferences store;
+        AppSettings settings(store);
+        const QMetaProperty p = settings.metaObject()->property(settings.metaObject()->indexOfProperty(f.property));
+        QSignalSpy spy(&settings, p.notifySignal());
+
+        QVERIFY(p.write(&settings, f.other));
+        QCOMPARE(settings.property(f.property), f.other);
+        QCOMPARE(storedAs(store, f), f.other);
+        QCOMPARE(spy.count(), 1);
+
+        // The same value again is stored but announces nothing.
+        store = MemoryPreferences();
+        QVERIFY(p.write(&settings, f.other));
+        QCOMPARE(storedAs(store, f), f.other);
+        QVERIFY2(spy.count() == 1, f.property);
+    }
+
+    MemoryPreferences store;
+    AppSettings settings(store);
+    QSignalSpy units(&settings, &AppSettings::unitsChanged);
+    settings.setUnitsRawValue(u"furlongs"_s);  // not a unit: ignored
+    QCOMPARE(settings.units(), Units::metric);
+    QCOMPARE(units.count(), 0);
+    QVERIFY(!store.contains(key(AppSettings::Keys::units)));
+    settings.setUnits(Units::imperial);
+    QCOMPARE(store.object(key(AppSettings::Keys::units)), QVariant(u"imperial"_s));
+}
+
+void TestAppSettings::derivedProfileClamps()
+{
+    MemoryPreferences store;
+    store.put(key(AppSettings::Keys::restBpm), 20);
+    AppSettings settings(store);
+    QCOMPARE(settings.restBpm(), 20);
+    QCOMPARE(settings.hrProfile().restBpm, 35);
+    QVERIFY(settings.hrSummary().startsWith(u"静息 35"_s));
+
+    QSignalSpy profile(&settings, &AppSettings::hrProfileChanged);
+    settings.setMaxBpm(100);
+    QCOMPARE(store.object(key(AppSettings::Keys::maxBpm)).toInt(), 100);
+    QCOMPARE(settings.maxBpm(), 100);
+    QCOMPARE(settings.hrProfile().maxBpm, 120);
+    settings.setRestBpm(105);
+    QCOMPARE(settings.hrProfile().maxBpm, 125);  // at least rest + 20
+    settings.setPaceMaxSec(900);
+    QCOMPARE(settings.hrProfile(), (HrProfile{105, 125, 600}));
+    QCOMPARE(settings.hrSummary(), u"静息 105　最高 125　最快 1km 10:00"_s);
+    QCOMPARE(profile.count(), 3);
+
+    settings.setDefaultPaceSecondsPerKm(305);
+    QCOMPARE(settings.defaultPaceText(), u"5'05\""_s);
+}
+
+void TestAppSettings::resetStoresEveryDefault()
+{
+    MemoryPreferences store;
+    AppSettings settings(store);
+    for (const Field &f : fields())
+        settings.setProperty(f.property, f.other);
+    QSignalSpy weight(&settings, &AppSettings::defaultWeightKgChanged);
+    QSignalSpy profile(&settings, &AppSettings::hrProfileChanged);
+
+    settings.resetToDefaults();
+    for (const Field &f : fields()) {
+        QCOMPARE(settings.property(f.property), f.defaultValue);
+        QCOMPARE(storedAs(store, f), f.defaultValue);
+    }
+    QCOMPARE(store.object(key(AppSettings::Keys::units)), QVariant(u"metric"_s));
+    QCOMPARE(weight.count(), 1);
+    QCOMPARE(profile.count(), 3);
+
+    // On an untouched store the reset still writes all twelve keys.
+    MemoryPreferences fresh;
+    AppSettings(fresh).resetToDefaults();
+    QCOMPARE(fresh.size(), 12);
+}
+
+void TestAppSettings::survivesRestart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"prefs.ini"_s);
+    {
+        SettingsPreferences store(path);
+        AppSettings settings(store);
+        for (const Field &f : fields())
+            settings.setProperty(f.property, f.other);
+    }
+    SettingsPreferences store(path);
+    AppSettings settings(store);
+    for (const Field &f : fields())
+        QCOMPARE(settings.property(f.property), f.other);
+    QCOMPARE(settings.units(), Units::imperial);
+}
+
+void TestAppSettings::sharedInstance()
+{
+    AppSettings &shared = AppSettings::shared();
+    QCOMPARE(&AppSettings::shared(), &shared);
+    QCOMPARE(&shared.defaults(), &Preferences::standard());
+    shared.setDefaultCadence(181);
+    SettingsPreferences onDisk(m_home.filePath(u"config/Paceloom/Paceloom.ini"_s));
+    QCOMPARE(onDisk.intValue(key(AppSettings::Keys::cadence)), 181);
+}
+
+QTEST_GUILESS_MAIN(TestAppSettings)
+#include "tst_app_settings.moc"

@@ -1,0 +1,244 @@
+#include "prefs/quota_store.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace paceloom;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString dayKey = QString::fromUtf16(QuotaStore::dayStorageKey);
+const QString countKey = QString::fromUtf16(QuotaStore::countStorageKey);
+
+const QTimeZone shanghai("Asia/Shanghai");
+
+// A moment given as local time in Shanghai (UTC+8, no daylight saving).
+QDateTime local(int y, int mo, int d, int h, int mi)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), shanghai).toUTC();
+}
+
+// A quota store in Shanghai whose clock stands at `now` unless moved.
+struct Fixture {
+    explicit Fixture(const QDateTime &start) : now(start) {}
+    QuotaStore make() { return QuotaStore(store, shanghai, [this] { return now; }); }
+    MemoryPreferences store;
+    QDateTime now;
+};
+
+}  // namespace
+
+class TestQuotaStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void dayKeys_data();
+    void dayKeys();
+    void lastOneOfTheDay();
+    void requestCrossingTheLimitRecordsNothing();
+    void newDayStartsAtZero();
+    void countFromElsewhereAboveLimit();
+    void resetLateInTheDay();
+    void creationRefreshesAndPublishes();
+    void survivesRestart();
+    void sharedInstance();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestQuotaStore::initTestCase()
+{
+    QVERIFY(shanghai.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u"config"_s)));
+}
+
+void TestQuotaStore::dayKeys_data()
+{
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<QTimeZone>("calendar");
+    QTest::addColumn<QString>("expected");
+    const QDateTime lateUtc(QDate(2024, 3, 6), QTime(23, 30), Qt::UTC);
+    QTest::newRow("7 March 2024") << QDateTime(QDate(2024, 3, 7), QTime(12, 0), Qt::UTC) << QTimeZone::utc() << u"2024-03-07"_s;
+    QTest::newRow("already tomorrow east") << lateUtc << shanghai << u"2024-03-07"_s;
+    QTest::newRow("still today west") << lateUtc << QTimeZone("America/New_York") << u"2024-03-06"_s;
+    QTest::newRow("last minute of the local day") << local(2024, 12, 31, 23, 59) << shanghai << u"2024-12-31"_s;
+    QTest::newRow("first minute of the local year") << local(2025, 1, 1, 0, 0) << shanghai << u"2025-01-01"_s;
+    QTest::newRow("year below 1000") << QDateTime(QDate(999, 1, 2), QTime(12, 0), Qt::UTC) << QTimeZone::utc() << u"0999-01-02"_s;
+    QTest::newRow("invalid moment") << QDateTime() << shanghai << u"0000-00-00"_s;
+}
+
+void TestQuotaStore::dayKeys()
+{
+    QFETCH(QDateTime, moment);
+    QFETCH(QTimeZone, calendar);
+    QFETCH(QString, expected);
+    QCOMPARE(QuotaStore::dayKey(moment, calendar), expected);
+}
+
+void TestQuotaStore::lastOneOfTheDay()
+{
+    const QDateTime now = local(2024, 3, 7, 20, 0);
+    Fixture f(now);
+    f.store.setString(dayKey, u"2024-03-07"_s);
+    f.store.setInteger(countKey, 49);
+    QuotaStore quota = f.make();
+    QSignalSpy used(&quota, &QuotaStore::usedChanged);
+
+    QVERIFY(quota.canGenerate(1, now));
+    QVERIFY(quota.record(1, now));
+    QCOMPARE(f.store.integer(countKey), 50);
+    QCOMPARE(quota.used(), 50);
+    QCOMPARE(used.count(), 1);
+    QVERIFY(!quota.canGenerate(1, now));
+    QVERIFY(!quota.record(1, now));
+    QCOMPARE(f.store.integer(countKey), 50);
+    QCOMPARE(used.count(), 1);
+    QCOMPARE(quota.state(now), (QuotaState{50, 50, u"2024-03-07"_s}));
+    QVERIFY(quota.state(now).isExhausted());
+}
+
+void TestQuotaStore::requestCrossingTheLimitRecordsNothing()
+{
+    const QDateTime now = local(2024, 3, 7, 9, 0);
+    Fixture f(now);
+    f.store.setString(dayKey, u"2024-03-07"_s);
+    f.store.setInteger(countKey, 48);
+    QuotaStore quota = f.make();
+
+    QVERIFY(!quota.record(3, now));
+    QCOMPARE(quota.used(), 48);
+    QCOMPARE(f.store.integer(countKey), 48);
+    QVERIFY(quota.canGenerate(2, now));
+    QVERIFY(!quota.canGenerate(3, now));
+    QVERIFY(quota.record(2, now));
+    QCOMPARE(quota.remaining(), 0);
+}
+
+void TestQuotaStore::newDayStartsAtZero()
+{
+    const QDateTime now = local(2024, 3, 8, 0, 5);
+    Fixture f(local(2024, 3, 7, 22, 0));
+    f.store.setString(dayKey, u"2024-03-07"_s);
+    f.store.setInteger(countKey, 50);
+    QuotaStore quota = f.make();
+    QCOMPARE(quota.used(), 50);
+    QSignalSpy used(&quota, &QuotaStore::usedChanged);
+
+    const QuotaState state = quota.state(now);
+    QCOMPARE(state, (QuotaState{0, 50, u"2024-03-08"_s}));
+    QCOMPARE(state.remaining(), 50);
+    QVERIFY(!state.isExhausted());
+    QCOMPARE(f.store.string(dayKey), u"2024-03-08"_s);
+    QCOMPARE(f.store.integer(countKey), 0);
+    QCOMPARE(used.count(), 1);
+
+    // Refreshing again on the same day publishes nothing.
+    quota.refresh(now.addSecs(60));
+    QCOMPARE(used.count(), 1);
+}
+
+void TestQuotaStore::countFromElsewhereAboveLimit()
+{
+    const QDateTime now = local(2024, 3, 7, 12, 0);
+    Fixture f(now);
+    f.store.setString(dayKey, u"2024-03-07"_s);
+    f.store.put(countKey, u"60"_s);  // as an INI file gives it back
+    QuotaStore quota = f.make();
+
+    const QuotaState state = quota.state(now);
+    QCOMPARE(state.used, 60);
+    QCOMPARE(state.remaining(), 0);
+    QVERIFY(state.isExhausted());
+    QVERIFY(quota.canGenerate(0, now));
+    QVERIFY(!quota.canGenerate(1, now));
+    QVERIFY(!quota.record(1, now));
+    QCOMPARE(quota.remaining(), 0);
+}
+
+void TestQuotaStore::resetLateInTheDay()
+{
+    const QDateTime lateEvening = local(2024, 3, 7, 23, 59);
+    Fixture f(lateEvening);
+    QuotaStore quota = f.make();
+    QVERIFY(quota.record(10, lateEvening));
+
+    quota.reset(lateEvening);
+    QCOMPARE(quota.used(), 0);
+    QCOMPARE(f.store.string(dayKey), u"2024-03-07"_s);
+    QCOMPARE(f.store.integer(countKey), 0);
+    QVERIFY(quota.record(5, lateEvening));
+
+    // Two minutes later it is another day in Shanghai (15:59 to 16:01 UTC).
+    const QDateTime afterMidnight = lateEvening.addSecs(120);
+    quota.refresh(afterMidnight);
+    QCOMPARE(quota.used(), 0);
+    QCOMPARE(f.store.string(dayKey), u"2024-03-08"_s);
+}
+
+void TestQuotaStore::creationRefreshesAndPublishes()
+{
+    Fixture f(local(2024, 3, 7, 8, 0));
+    f.store.setString(dayKey, u"2024-03-07"_s);
+    f.store.setInteger(countKey, 12);
+    QuotaStore quota = f.make();
+    QCOMPARE(quota.used(), 12);
+    QCOMPARE(quota.property("used").toInt(), 12);
+    QCOMPARE(quota.property("remaining").toInt(), 38);
+    QCOMPARE(quota.property("dailyLimit").toInt(), 50);
+
+    // The screens' calls without a moment use the injected clock.
+    bool recorded = false;
+    QVERIFY(QMetaObject::invokeMethod(&quota, "record", Q_RETURN_ARG(bool, recorded), Q_ARG(int, 3)));
+    QVERIFY(recorded);
+    QCOMPARE(quota.used(), 15);
+    f.now = local(2024, 3, 9, 8, 0);
+    QSignalSpy used(&quota, &QuotaStore::usedChanged);
+    QVERIFY(QMetaObject::invokeMethod(&quota, "refresh"));
+    QCOMPARE(quota.used(), 0);
+    QCOMPARE(used.count(), 1);
+
+    // A fresh store starts today's count.
+    Fixture empty(local(2024, 3, 7, 8, 0));
+    QuotaStore fresh = empty.make();
+    QCOMPARE(fresh.used(), 0);
+    QCOMPARE(empty.store.string(dayKey), u"2024-03-07"_s);
+    QCOMPARE(empty.store.object(countKey), QVariant(qint64(0)));
+}
+
+void TestQuotaStore::survivesRestart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"prefs.ini"_s);
+    const QDateTime now = local(2024, 3, 7, 18, 0);
+    {
+        SettingsPreferences store(path);
+        QuotaStore quota(store, shanghai, [&now] { return now; });
+        QVERIFY(quota.record(7, now));
+    }
+    SettingsPreferences store(path);
+    QuotaStore quota(store, shanghai, [&now] { return now; });
+    QCOMPARE(quota.used(), 7);
+    QVERIFY(quota.record(43, now));
+    QVERIFY(!quota.canGenerate(1, now));
+}
+
+void TestQuotaStore::sharedInstance()
+{
+    QuotaStore &shared = QuotaStore::shared();
+    QCOMPARE(&QuotaStore::shared(), &shared);
+    QCOMPARE(shared.calendar(), QTimeZone::systemTimeZone());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    shared.reset(now);
+    QVERIFY(shared.record(2, now));
+    SettingsPreferences onDisk(m_home.filePath(u"config/Paceloom/Paceloom.ini"_s));
+    QCOMPARE(onDisk.integer(countKey), 2);
+    QCOMPARE(onDisk.string(dayKey), QuotaStore::dayKey(now, QTimeZone::systemTimeZone()));
+}
+
+QTEST_GUILESS_MAIN(TestQuotaStore)
+#include "tst_quota_store.moc"
