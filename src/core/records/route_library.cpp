@@ -3,28 +3,17 @@
 #include "json_file.h"
 #include "storage.h"
 #include "synthesis/format.h"
+#include "synthesis/geo.h"
 
 #include <QVariantMap>
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace paceloom {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Haversine on a sphere of radius 6371 km, the same measure the route resampling uses.
-double greatCircleMeters(const RoutePoint &a, const RoutePoint &b)
-{
-    constexpr double toRad = std::numbers::pi / 180.0;
-    const double sPhi = std::sin((b.latitude - a.latitude) * toRad / 2.0);
-    const double sLambda = std::sin((b.longitude - a.longitude) * toRad / 2.0);
-    const double h = sPhi * sPhi + std::cos(a.latitude * toRad) * std::cos(b.latitude * toRad) * sLambda * sLambda;
-    return 12742000.0 * std::asin(std::min(std::sqrt(h), 1.0));
-}
 
 QString uuidText(const QUuid &id)
 {
@@ -35,10 +24,7 @@ QString uuidText(const QUuid &id)
 
 double SavedRoute::distanceMeters() const
 {
-    double total = 0;
-    for (qsizetype i = 1; i < points.size(); ++i)
-        total += greatCircleMeters(points[i - 1], points[i]);
-    return total;
+    return Geo::pathLength(points);
 }
 
 QString SavedRoute::distanceKmText() const
