@@ -16,14 +16,15 @@ inline QDateTime at(const char *iso) { return QDateTime::fromString(QString::fro
 // 2024-05-01 07:30 in Asia/Shanghai, the zone the tests run in.
 inline QDateTime may1() { return at("2024-04-30T23:30:00.000Z"); }
 
-// Heart-rate samples every `step` seconds from the start through `duration`, bpm rising by one each.
+// Heart-rate samples every `step` seconds from the start through `duration`, bpm climbing from
+// `first` by one each and starting over after 60 samples.
 inline QList<HeartRateSample> heartRates(const QDateTime &start, double duration, int step = 10, int first = 120)
 {
     QList<HeartRateSample> out;
-    int bpm = first;
+    int i = 0;
     for (double t = 0; t < duration; t += step)
-        out.append({addSeconds(start, t), bpm++});
-    out.append({addSeconds(start, duration), bpm});
+        out.append({addSeconds(start, t), first + i++ % 60});
+    out.append({addSeconds(start, duration), first + i % 60});
     return out;
 }
 
@@ -72,6 +73,22 @@ inline RunResult withRoute(ActivityKind kind, double durationSeconds, double dis
         r.splits.append({i + 1, 1000, 1000 * perMetre});
     if (rest > 20)
         r.splits.append({full + 1, rest, rest * perMetre});
+    return r;
+}
+
+// 25 s and 100 m with a three-sample route and one split: the golden documents in tests/data/export.
+inline RunResult shortRun()
+{
+    RunResult r = plain(ActivityKind::outdoorRun, 25, 100);
+    r.cadence = 171;
+    r.steps = 71;
+    r.activeEnergyKcal = 6;
+    r.heartRates = {{at("2024-04-30T23:30:00Z"), 118}, {at("2024-04-30T23:30:10Z"), 131},
+                    {at("2024-04-30T23:30:20Z"), 142}, {at("2024-04-30T23:30:25Z"), 147}};
+    r.route = {{at("2024-04-30T23:30:00Z"), 31.2304, 121.4737, 12.34, 3.9},
+               {at("2024-04-30T23:30:12.500Z"), 31.23085, 121.4737, 12.96, 4.05},
+               {at("2024-04-30T23:30:25Z"), 31.2313, 121.4737, 13.0, 4.0}};
+    r.splits = {{1, 100, 25}};
     return r;
 }
 

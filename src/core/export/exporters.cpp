@@ -180,14 +180,21 @@ ExportFile write(const RunResult &result, ExportFormat format, const QString &di
     const QByteArray bytes = data(result, format);
 
     // QSaveFile writes a side file and renames it over the target only when everything was written.
+    // Unbuffered, so a failing write reports the system's reason rather than "Unknown error".
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw ExportWriteError(path, file.error(), file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const auto error = file.error();
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw ExportWriteError(path, error, reason);
+    // A short write (disk full, size limit) is retried once more so the system names the reason.
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) {
+            const auto error = file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error();
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw ExportWriteError(path, error, reason);
+        }
+        written += qsizetype(n);
     }
     if (!file.commit())
         throw ExportWriteError(path, file.error(), file.errorString());
