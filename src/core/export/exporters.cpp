@@ -1,6 +1,7 @@
 #include "export/exporters.h"
 
 #include "export/text_buffer.h"
+#include "synthesis/geo.h"
 
 #include <QDir>
 #include <QLocale>
@@ -17,16 +18,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-
-// Haversine on a sphere of radius 6371 km, as the route timing measures it.
-double greatCircleMeters(double lat1, double lng1, double lat2, double lng2)
-{
-    constexpr double rad = M_PI / 180.0;
-    const double p1 = lat1 * rad, p2 = lat2 * rad;
-    const double sdp = std::sin((p2 - p1) / 2), sdl = std::sin((lng2 - lng1) * rad / 2);
-    const double h = sdp * sdp + std::cos(p1) * std::cos(p2) * sdl * sdl;
-    return 12742000.0 * std::asin(std::min(std::sqrt(h), 1.0));
-}
 
 // Nearest heart-rate sample by time; ties go to the earlier sample.
 class HeartRateLookup {
@@ -102,7 +93,7 @@ QList<ExportPoint> points(const RunResult &result)
         for (qsizetype i = 1; i < route.size(); ++i) {
             const RouteSample &a = route.at(i - 1), &b = route.at(i);
             cumulative[std::size_t(i)] =
-                cumulative[std::size_t(i - 1)] + greatCircleMeters(a.latitude, a.longitude, b.latitude, b.longitude);
+                cumulative[std::size_t(i - 1)] + Geo::distanceMeters(a.latitude, a.longitude, b.latitude, b.longitude);
         }
         const double total = cumulative.back();
         const double scale = total > 0 ? result.distanceMeters / total : 1.0;
