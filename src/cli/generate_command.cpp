@@ -211,7 +211,9 @@ int runGenerate(const QStringList &arguments)
         return failed;
     }
 
-    const QString directory = parser.isSet(outOption) ? parser.value(outOption) : QDir::currentPath();
+    // Absolute, so an error names the file unambiguously.
+    const QString directory =
+        parser.isSet(outOption) ? QDir(parser.value(outOption)).absolutePath() : QDir::currentPath();
     try {
         for (ExportFormat format : formats) {
             const ExportFile file = Exporters::write(result, format, directory);
