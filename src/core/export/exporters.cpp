@@ -1,7 +1,7 @@
 #include "export/exporters.h"
 
+#include "export/point_series.h"
 #include "export/text_buffer.h"
-#include "synthesis/geo.h"
 
 #include <QDir>
 #include <QLocale>
@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace paceloom {
 
@@ -18,44 +17,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-
-// Nearest heart-rate sample by time; ties go to the earlier sample.
-class HeartRateLookup {
-public:
-    explicit HeartRateLookup(const QList<HeartRateSample> &samples) : m_samples(samples)
-    {
-        m_msecs.reserve(std::size_t(samples.size()));
-        for (const HeartRateSample &s : samples)
-            m_msecs.push_back(s.date.toMSecsSinceEpoch());
-    }
-
-    std::optional<int> at(qint64 msecs) const
-    {
-        const qsizetype count = qsizetype(m_msecs.size());
-        if (count == 0)
-            return std::nullopt;
-        qsizetype lo = 0, hi = count - 1;
-        if (count >= 3) {
-            do {
-                const qsizetype mid = (lo + hi) / 2;
-                if (msecs < m_msecs[std::size_t(mid)])
-                    hi = mid;
-                else
-                    lo = mid;
-            } while (hi - lo > 1);
-        }
-        const qint64 dl = msecs - m_msecs[std::size_t(lo)];
-        const qint64 dh = msecs - m_msecs[std::size_t(hi)];
-        const bool earlier = std::llabs(dl) <= std::llabs(dh);
-        return m_samples.at(earlier ? lo : hi).bpm;
-    }
-
-private:
-    const QList<HeartRateSample> &m_samples;
-    std::vector<qint64> m_msecs;
-};
-
-QDateTime utc(qint64 msecs) { return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC); }
 
 }  // namespace
 
@@ -82,51 +43,9 @@ namespace Exporters {
 
 QList<ExportPoint> points(const RunResult &result)
 {
-    const std::optional<int> cadence =
-        result.kind == ActivityKind::outdoorRide ? std::nullopt : std::optional<int>(std::max(0, result.cadence));
-    const HeartRateLookup heartRate(result.heartRates);
     QList<ExportPoint> out;
-
-    const QList<RouteSample> &route = result.route;
-    if (route.size() >= 2) {
-        std::vector<double> cumulative(std::size_t(route.size()), 0.0);
-        for (qsizetype i = 1; i < route.size(); ++i) {
-            const RouteSample &a = route.at(i - 1), &b = route.at(i);
-            cumulative[std::size_t(i)] =
-                cumulative[std::size_t(i - 1)] + Geo::distanceMeters(a.latitude, a.longitude, b.latitude, b.longitude);
-        }
-        const double total = cumulative.back();
-        const double scale = total > 0 ? result.distanceMeters / total : 1.0;
-        out.reserve(route.size());
-        for (qsizetype i = 0; i < route.size(); ++i) {
-            const RouteSample &s = route.at(i);
-            const qint64 ms = s.date.toMSecsSinceEpoch();
-            out.append(ExportPoint{utc(ms), s.latitude, s.longitude, s.altitude,
-                                   scale * cumulative[std::size_t(i)], s.speed, heartRate.at(ms), cadence});
-        }
-        return out;
-    }
-
-    // No usable route: a timed series on a 10 s grid plus the exact end.
-    const double distance = result.distanceMeters;
-    const double duration = result.durationSeconds;
-    const double speed = duration > 0 ? distance / duration : 0.0;
-    const qint64 start = result.startDate.toMSecsSinceEpoch();
-    const auto msAt = [start](double t) {
-        return std::isfinite(t) ? start + static_cast<qint64>(std::floor(t * 1000.0 + 1e-6)) : start;
-    };
-    const double limit = duration - 0.001;
-    out.reserve(limit > 0 && limit < 1e7 ? qsizetype(limit / 10.0) + 2 : 1);
-    for (qsizetype k = 0;; ++k) {
-        const double t = double(k) * 10.0;
-        if (!(t < limit))
-            break;
-        const qint64 ms = msAt(t);
-        out.append(ExportPoint{utc(ms), std::nullopt, std::nullopt, 0.0, duration > 0 ? distance * t / duration : 0.0,
-                               speed, heartRate.at(ms), cadence});
-    }
-    const qint64 end = msAt(duration);
-    out.append(ExportPoint{utc(end), std::nullopt, std::nullopt, 0.0, distance, speed, heartRate.at(end), cadence});
+    out.reserve(detail::pointCount(result));
+    detail::forEachPoint(result, [&out](const ExportPoint &p) { out.append(p); });
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "export/fit_writer.h"
 
 #include "export/exporters.h"
+#include "export/point_series.h"
 
 #include <algorithm>
 #include <array>
@@ -97,6 +98,20 @@ constexpr std::array<FitField, 8> activityFields{{
 constexpr std::array<std::uint16_t, 16> crcTable{0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00, 0x2800, 0xE401,
                                                  0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400};
 
+// Two nibble steps of the FIT CRC folded into one step per byte; the same CRC, fewer operations.
+constexpr std::array<std::uint16_t, 256> byteTable = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        std::uint16_t crc = 0;
+        std::uint16_t tmp = crcTable[crc & 0xF];
+        crc = ((crc >> 4) & 0x0FFF) ^ tmp ^ crcTable[b & 0xF];
+        tmp = crcTable[crc & 0xF];
+        crc = ((crc >> 4) & 0x0FFF) ^ tmp ^ crcTable[(b >> 4) & 0xF];
+        table[b] = crc;
+    }
+    return table;
+}();
+
 // Halves away from zero; beyond the 64-bit range the value saturates (never from a real result).
 std::int64_t toInteger(double n)
 {
@@ -133,16 +148,24 @@ int typeSize(std::uint8_t type)
 
 void FitWriter::u16(std::int64_t value)
 {
+    ensure(2);
     const auto v = static_cast<std::uint64_t>(value);
-    const char b[2] = {char(v & 0xFF), char((v >> 8) & 0xFF)};
-    m_bytes.append(b, 2);
+    char *p = m_bytes.data() + m_size;
+    p[0] = char(v & 0xFF);
+    p[1] = char((v >> 8) & 0xFF);
+    m_size += 2;
 }
 
 void FitWriter::u32(std::int64_t value)
 {
+    ensure(4);
     const auto v = static_cast<std::uint64_t>(value);
-    const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
-    m_bytes.append(b, 4);
+    char *p = m_bytes.data() + m_size;
+    p[0] = char(v & 0xFF);
+    p[1] = char((v >> 8) & 0xFF);
+    p[2] = char((v >> 16) & 0xFF);
+    p[3] = char((v >> 24) & 0xFF);
+    m_size += 4;
 }
 
 void FitWriter::definition(std::uint8_t local, const FitMessage &message)
@@ -198,12 +221,11 @@ void FitWriter::data(std::uint8_t local, const FitMessage &message, std::span<co
 
 std::uint16_t crc16(const char *bytes, qsizetype size, std::uint16_t crc)
 {
+    // The nibble steps are linear in the CRC and the byte, so one byte step is
+    // (crc >> 8) ^ byteTable[(crc ^ b) & 0xFF].
     for (qsizetype i = 0; i < size; ++i) {
         const auto b = static_cast<std::uint8_t>(bytes[i]);
-        std::uint16_t tmp = crcTable[crc & 0xF];
-        crc = ((crc >> 4) & 0x0FFF) ^ tmp ^ crcTable[b & 0xF];
-        tmp = crcTable[crc & 0xF];
-        crc = ((crc >> 4) & 0x0FFF) ^ tmp ^ crcTable[(b >> 4) & 0xF];
+        crc = std::uint16_t((crc >> 8) ^ byteTable[(crc ^ b) & 0xFF]);
     }
     return crc;
 }
@@ -248,20 +270,39 @@ double roundedHalfAway(double v) { return std::round(v); }
 
 QByteArray fitData(const RunResult &result)
 {
-    const QList<ExportPoint> series = points(result);
     const bool ride = result.kind == ActivityKind::outdoorRide;
     const bool indoor = result.kind == ActivityKind::indoorRun;
 
     const double start = fitTime(result.startDate.toMSecsSinceEpoch());
     const double end = fitTime(result.endDate().toMSecsSinceEpoch());
     const double elapsed = std::max(1.0, result.durationSeconds);
+    const double totalCycles = ride ? absent : double(result.steps);
+    const double calories = roundedHalfAway(result.activeEnergyKcal);
 
-    // Summary values over the point series.
+    const std::uint64_t s = static_cast<std::uint64_t>(result.startDate.toMSecsSinceEpoch() / 1000);
+    const std::uint64_t d = static_cast<std::uint64_t>(static_cast<std::int64_t>(result.distanceMeters * 7));
+    std::uint32_t serial = static_cast<std::uint32_t>(s * 2654435761ULL + d);
+    if (serial <= 1)
+        serial = 1;
+
+    const qsizetype points = detail::pointCount(result);
+    const qsizetype laps = std::max<qsizetype>(1, result.splits.size());
+    FitWriter w(325 - 16 + 27 * points + 51 * laps);
+
+    w.definition(0, fileIdMessage);
+    w.data(0, fileIdMessage, std::array<double, 5>{4, 1, 2600, double(serial), start});
+
+    w.definition(1, eventMessage);
+    w.data(1, eventMessage, std::array<double, 4>{start, 0, 0, 0});
+
+    // The records, with the summary values gathered from the same points on the way.
     qint64 hrSum = 0, hrCount = 0, cadSum = 0, cadCount = 0;
     int hrMax = std::numeric_limits<int>::min(), cadMax = std::numeric_limits<int>::min();
     double maxSpeed = 0;
-    bool anySpeed = false;
-    for (const ExportPoint &p : series) {
+    bool anyPoint = false;
+    w.definition(2, recordMessage);
+    const bool cyclesPerPoint = !ride && result.steps >= 1;
+    detail::forEachPoint(result, [&](const ExportPoint &p) {
         if (p.heartRate) {
             hrSum += *p.heartRate;
             ++hrCount;
@@ -272,35 +313,9 @@ QByteArray fitData(const RunResult &result)
             ++cadCount;
             cadMax = std::max(cadMax, *p.cadence);
         }
-        maxSpeed = anySpeed ? std::max(maxSpeed, p.speed) : p.speed;
-        anySpeed = true;
-    }
-    const double avgHR = hrCount ? double(hrSum / hrCount) : absent;
-    const double maxHR = hrCount ? double(hrMax) : absent;
-    const double avgCad = cadCount ? double(cadSum / cadCount) : absent;
-    const double maxCad = cadCount ? double(cadMax) : absent;
-    const double totalCycles = ride ? absent : double(result.steps);
-    const double calories = roundedHalfAway(result.activeEnergyKcal);
+        maxSpeed = anyPoint ? std::max(maxSpeed, p.speed) : p.speed;
+        anyPoint = true;
 
-    const std::uint64_t s = static_cast<std::uint64_t>(result.startDate.toMSecsSinceEpoch() / 1000);
-    const std::uint64_t d = static_cast<std::uint64_t>(static_cast<std::int64_t>(result.distanceMeters * 7));
-    std::uint32_t serial = static_cast<std::uint32_t>(s * 2654435761ULL + d);
-    if (serial <= 1)
-        serial = 1;
-
-    const qsizetype laps = std::max<qsizetype>(1, result.splits.size());
-    const qsizetype recordsSize = 325 - 16 + 27 * series.size() + 51 * laps;
-    FitWriter w(recordsSize);
-
-    w.definition(0, fileIdMessage);
-    w.data(0, fileIdMessage, std::array<double, 5>{4, 1, 2600, double(serial), start});
-
-    w.definition(1, eventMessage);
-    w.data(1, eventMessage, std::array<double, 4>{start, 0, 0, 0});
-
-    w.definition(2, recordMessage);
-    const bool cyclesPerPoint = !ride && result.steps >= 1;
-    for (const ExportPoint &p : series) {
         const bool located = !indoor && p.latitude && p.longitude;
         double cycles = absent;
         if (cyclesPerPoint) {
@@ -313,7 +328,11 @@ QByteArray fitData(const RunResult &result)
                                      located ? *p.longitude * semicirclesPerDegree : absent, p.altitude + 500,
                                      p.heartRate ? double(*p.heartRate) : absent,
                                      p.cadence ? double(*p.cadence) : absent, p.distanceMeters, p.speed, cycles});
-    }
+    });
+    const double avgHR = hrCount ? double(hrSum / hrCount) : absent;
+    const double maxHR = hrCount ? double(hrMax) : absent;
+    const double avgCad = cadCount ? double(cadSum / cadCount) : absent;
+    const double maxCad = cadCount ? double(cadMax) : absent;
 
     w.data(1, eventMessage, std::array<double, 4>{end, 0, 4, 0});
 
@@ -350,7 +369,7 @@ QByteArray fitData(const RunResult &result)
     w.data(5, activityMessage, std::array<double, 8>{end, elapsed, 1, 0, 26, 1, start, 0});
 
     // Header, records and the CRC over both, in one buffer of the final size.
-    const QByteArray &records = w.bytes();
+    const QByteArrayView records = w.bytes();
     QByteArray file;
     file.reserve(14 + records.size() + 2);
     const auto len = static_cast<std::uint32_t>(records.size());

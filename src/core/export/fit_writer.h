@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <span>
@@ -41,26 +44,38 @@ extern const FitMessage activityMessage;
 // Size in bytes of a base type.
 int typeSize(std::uint8_t type);
 
-// The records of one file, without header and trailing CRC.
+// The records of one file, without header and trailing CRC. Writes into a buffer sized up
+// front; it grows only when the caller reserved too little.
 class FitWriter {
 public:
-    explicit FitWriter(qsizetype reserve = 0) { m_bytes.reserve(reserve); }
+    explicit FitWriter(qsizetype reserve = 0) { m_bytes.resize(std::max<qsizetype>(reserve, 64)); }
 
-    void u8(std::uint8_t value) { m_bytes.append(char(value)); }
+    void u8(std::uint8_t value)
+    {
+        ensure(1);
+        m_bytes.data()[m_size++] = char(value);
+    }
     void u16(std::int64_t value);
     void u32(std::int64_t value);
     void definition(std::uint8_t local, const FitMessage &message);
     // One value per field in table order; NaN marks an absent value.
     void data(std::uint8_t local, const FitMessage &message, std::span<const double> values);
 
-    const QByteArray &bytes() const { return m_bytes; }
+    QByteArrayView bytes() const { return QByteArrayView(m_bytes.constData(), m_size); }
 
 private:
+    void ensure(qsizetype n)
+    {
+        if (m_size + n > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_size + n));
+    }
+
     QByteArray m_bytes;
+    qsizetype m_size = 0;
 };
 
 // CRC-16/ARC as the FIT SDK computes it, a nibble at a time.
 std::uint16_t crc16(const char *bytes, qsizetype size, std::uint16_t crc = 0);
-inline std::uint16_t crc16(const QByteArray &bytes) { return crc16(bytes.constData(), bytes.size()); }
+inline std::uint16_t crc16(QByteArrayView bytes) { return crc16(bytes.data(), bytes.size()); }
 
 }  // namespace paceloom::Fit

@@ -1,5 +1,6 @@
 // GPX 1.1 with Garmin's TrackPointExtension v1 for heart rate and cadence, one line per point.
 #include "export/exporters.h"
+#include "export/point_series.h"
 #include "export/text_buffer.h"
 
 namespace paceloom::Exporters {
@@ -27,17 +28,17 @@ std::string_view trackType(ActivityKind kind)
 
 QByteArray gpxData(const RunResult &result)
 {
-    const QList<ExportPoint> series = points(result);
-    qsizetype located = 0;
-    for (const ExportPoint &p : series)
-        located += p.latitude && p.longitude;
+    // Only the route branch of the series carries coordinates.
+    const qsizetype located = detail::usesRoute(result) ? result.route.size() : 0;
 
     QString name = fileName(result, ExportFormat::gpx);
     name.remove(u".gpx"_s);
     name.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
 
+    // A point with both extensions takes about 240 characters; reserving for that spares the
+    // copy of a grown buffer (at least the 180 per point a plain point needs).
     QByteArray out;
-    out.reserve(180 * located + 1500);
+    out.reserve(260 * located + 1500);
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<gpx version=\"1.1\" creator=\"paceloom\""
                 " xmlns=\"http://www.topografix.com/GPX/1/1\""
@@ -52,9 +53,9 @@ QByteArray gpxData(const RunResult &result)
     append(out, trackType(result.kind));
     append(out, "</type><trkseg>\n");
 
-    for (const ExportPoint &p : series) {
+    detail::forEachPoint(result, [&out](const ExportPoint &p) {
         if (!p.latitude || !p.longitude)
-            continue;
+            return;
         append(out, "    <trkpt lat=\"");
         appendFixed(out, *p.latitude, 6);
         append(out, "\" lon=\"");
@@ -76,7 +77,7 @@ QByteArray gpxData(const RunResult &result)
             append(out, "</gpxtpx:TrackPointExtension></extensions>");
         }
         append(out, "</trkpt>\n");
-    }
+    });
     append(out, "  </trkseg></trk>\n</gpx>\n");
     return out;
 }

@@ -1,6 +1,7 @@
 // Training Center Database v2 with ActivityExtension v2: a summary lap carrying the whole track,
 // then one short lap per kilometre split. One line, no whitespace between elements.
 #include "export/exporters.h"
+#include "export/point_series.h"
 #include "export/text_buffer.h"
 
 #include <algorithm>
@@ -40,14 +41,14 @@ long long runCadence(int stepsPerMinute) { return rounded(stepsPerMinute / 2.0);
 
 QByteArray tcxData(const RunResult &result)
 {
-    const QList<ExportPoint> series = points(result);
     const bool cadenceExtras = result.kind != ActivityKind::outdoorRide;
     const double speed =
         result.durationSeconds > 0 ? (result.distanceMeters / 1000.0) / (result.durationSeconds / 3600.0) / 3.6 : 0.0;
     const qint64 start = result.startDate.toMSecsSinceEpoch();
 
+    // A located point with heart rate and cadence takes about 370 characters; each split lap 330.
     QByteArray out;
-    out.reserve(300 * series.size() + 4000);
+    out.reserve(400 * detail::pointCount(result) + 350 * result.splits.size() + 4000);
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                 "<TrainingCenterDatabase xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\""
                 " xmlns:ns3=\"http://www.garmin.com/xmlschemas/ActivityExtension/v2\">"
@@ -73,7 +74,7 @@ QByteArray tcxData(const RunResult &result)
     }
     append(out, "<TriggerMethod>Manual</TriggerMethod><Track>");
 
-    for (const ExportPoint &p : series) {
+    detail::forEachPoint(result, [&out](const ExportPoint &p) {
         append(out, "<Trackpoint><Time>");
         appendIso(out, p.date.toMSecsSinceEpoch());
         append(out, "</Time>");
@@ -100,7 +101,7 @@ QByteArray tcxData(const RunResult &result)
             append(out, "</ns3:RunCadence></ns3:TPX></Extensions>");
         }
         append(out, "</Trackpoint>");
-    }
+    });
     append(out, "</Track>");
 
     if (cadenceExtras) {

@@ -1,0 +1,103 @@
+// The three writers on a 50 km track result (10001 points), and the whole paceloom-cli run from
+// process start to three files on disk.
+#include "export/exporters.h"
+#include "synthesis/generator.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace paceloom;
+
+namespace {
+
+RunPlan fiftyKmPlan()
+{
+    RunPlan plan;
+    plan.kind = ActivityKind::outdoorRun;
+    plan.startDate = QDateTime::fromSecsSinceEpoch(1714519800, Qt::UTC);
+    plan.durationMinutes = 240;
+    plan.distanceKm = 50;
+    plan.hrProfile = HrProfile{60, 190, 240};
+    plan.cadence = 172;
+    plan.weightKg = 62;
+    plan.routeMode = RouteMode::track;
+    plan.track = TrackConfig{400, 30.2687, 120.1551, 0};
+    plan.seed = 7;
+    return plan;
+}
+
+const RunResult &fiftyKm()
+{
+    static const RunResult result = Generator::generate(fiftyKmPlan());
+    return result;
+}
+
+template <QByteArray (*Writer)(const RunResult &)>
+void writerBench(benchmark::State &state)
+{
+    const RunResult &result = fiftyKm();
+    if (result.route.size() != 10001)
+        state.SkipWithError("the 50 km result does not have 10001 route samples");
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray data = Writer(result);
+        bytes = data.size();
+        benchmark::DoNotOptimize(data.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["points"] = double(result.route.size());
+}
+
+void BM_Points(benchmark::State &state)
+{
+    const RunResult &result = fiftyKm();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Exporters::points(result).size());
+}
+
+// The plan file the CLI reads, with the start pinned so the names stay the same.
+QByteArray planJson()
+{
+    return QByteArrayLiteral(R"({"cadence":172,"distanceKm":50,"durationMinutes":240,
+"hrProfile":{"maxBpm":190,"paceMaxSec":240,"restBpm":60},"kind":"outdoor_run","pastedCoordinates":"",
+"routeMode":"track","routePoints":[],"seed":7,"startDate":"2024-05-01T07:30:00Z",
+"track":{"centerLatitude":30.2687,"centerLongitude":120.1551,"headingDegrees":0,"laneLengthMeters":400},
+"weightKg":62})");
+}
+
+void BM_CliGenerate50Km(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString planPath = dir.filePath(QStringLiteral("plan.json"));
+    QFile plan(planPath);
+    if (!plan.open(QIODevice::WriteOnly) || plan.write(planJson()) < 0) {
+        state.SkipWithError("cannot write the plan");
+        return;
+    }
+    plan.close();
+    for (auto _ : state) {
+        QProcess cli;
+        cli.setStandardOutputFile(QProcess::nullDevice());
+        cli.start(QStringLiteral(PACELOOM_CLI),
+                  {QStringLiteral("generate"), QStringLiteral("--plan"), planPath, QStringLiteral("--out"), dir.path()});
+        if (!cli.waitForFinished(60000) || cli.exitCode() != 0) {
+            state.SkipWithError("paceloom-cli failed");
+            break;
+        }
+    }
+    if (QDir(dir.path()).entryList(QDir::Files).size() != 4)
+        state.SkipWithError("paceloom-cli did not leave three export files");
+}
+
+}  // namespace
+
+BENCHMARK(BM_Points)->Unit(benchmark::kMillisecond);
+BENCHMARK(writerBench<Exporters::fitData>)->Name("BM_FitData50Km")->Unit(benchmark::kMillisecond);
+BENCHMARK(writerBench<Exporters::tcxData>)->Name("BM_TcxData50Km")->Unit(benchmark::kMillisecond);
+BENCHMARK(writerBench<Exporters::gpxData>)->Name("BM_GpxData50Km")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliGenerate50Km)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+BENCHMARK_MAIN();
