@@ -57,16 +57,16 @@ QString fileName(const RunResult &result, ExportFormat format)
 
 QString iso(const QDateTime &date)
 {
-    QByteArray out;
+    ExportText::ByteWriter out(40);
     ExportText::appendIso(out, date.toMSecsSinceEpoch());
-    return QString::fromLatin1(out);
+    return QString::fromLatin1(out.take());
 }
 
 QString fixed(double value, int decimals)
 {
-    QByteArray out;
+    ExportText::ByteWriter out(400);
     ExportText::appendFixed(out, value, decimals);
-    return QString::fromLatin1(out);
+    return QString::fromLatin1(out.take());
 }
 
 QByteArray data(const RunResult &result, ExportFormat format)

@@ -37,8 +37,7 @@ QByteArray gpxData(const RunResult &result)
 
     // A point with both extensions takes about 240 characters; reserving for that spares the
     // copy of a grown buffer (at least the 180 per point a plain point needs).
-    QByteArray out;
-    out.reserve(260 * located + 1500);
+    ByteWriter out(260 * located + 1500);
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<gpx version=\"1.1\" creator=\"paceloom\""
                 " xmlns=\"http://www.topografix.com/GPX/1/1\""
@@ -79,7 +78,7 @@ QByteArray gpxData(const RunResult &result)
         append(out, "</trkpt>\n");
     });
     append(out, "  </trkseg></trk>\n</gpx>\n");
-    return out;
+    return out.take();
 }
 
 }  // namespace paceloom::Exporters

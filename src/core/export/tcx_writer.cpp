@@ -47,8 +47,7 @@ QByteArray tcxData(const RunResult &result)
     const qint64 start = result.startDate.toMSecsSinceEpoch();
 
     // A located point with heart rate and cadence takes about 370 characters; each split lap 330.
-    QByteArray out;
-    out.reserve(400 * detail::pointCount(result) + 350 * result.splits.size() + 4000);
+    ByteWriter out(400 * detail::pointCount(result) + 350 * result.splits.size() + 4000);
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                 "<TrainingCenterDatabase xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\""
                 " xmlns:ns3=\"http://www.garmin.com/xmlschemas/ActivityExtension/v2\">"
@@ -143,7 +142,7 @@ QByteArray tcxData(const RunResult &result)
         offset += split.durationSeconds;
     }
     append(out, "</Activity></Activities></TrainingCenterDatabase>");
-    return out;
+    return out.take();
 }
 
 }  // namespace paceloom::Exporters

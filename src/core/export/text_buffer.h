@@ -3,6 +3,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstring>
 
 #include <charconv>
 #include <cmath>
@@ -11,23 +15,58 @@
 
 namespace paceloom::ExportText {
 
-inline void append(QByteArray &out, std::string_view text) { out.append(text.data(), qsizetype(text.size())); }
+// A growing byte buffer written through a raw cursor: QByteArray::append costs more per call
+// than the few bytes most appends carry.
+class ByteWriter {
+public:
+    explicit ByteWriter(qsizetype reserve) { m_bytes.resize(std::max<qsizetype>(reserve, 64)); }
 
-inline void appendInt(QByteArray &out, long long value)
+    // Room for n more bytes; returns where they go.
+    char *reserve(qsizetype n)
+    {
+        if (m_size + n > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_size + n));
+        return m_bytes.data() + m_size;
+    }
+    void commit(char *end) { m_size = end - m_bytes.constData(); }
+    void append(const char *data, qsizetype n)
+    {
+        std::memcpy(reserve(n), data, std::size_t(n));
+        m_size += n;
+    }
+    void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
+    qsizetype size() const { return m_size; }
+
+    QByteArray take()
+    {
+        m_bytes.resize(m_size);
+        return std::move(m_bytes);
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
+};
+
+inline void append(ByteWriter &out, std::string_view text) { out.append(text.data(), qsizetype(text.size())); }
+
+inline void appendInt(ByteWriter &out, long long value)
 {
-    char buffer[24];
-    const auto res = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, res.ptr - buffer);
+    char *p = out.reserve(24);
+    out.commit(std::to_chars(p, p + 24, value).ptr);
 }
 
 // printf "%.Nf" in the C locale; NaN and infinities print as zero with the same decimals.
-inline void appendFixed(QByteArray &out, double value, int decimals)
+inline void appendFixed(ByteWriter &out, double value, int decimals)
 {
     if (!std::isfinite(value))
         value = 0;
-    char buffer[400];  // enough for any finite double in fixed notation
-    const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    out.append(buffer, res.ptr - buffer);
+    decimals = std::max(decimals, 0);
+    // 309 integer digits at most, a sign, a point and the decimals.
+    const qsizetype room = 320 + decimals;
+    char *p = out.reserve(room);
+    const auto res = std::to_chars(p, p + room, value, std::chars_format::fixed, decimals);
+    out.commit(res.ptr);
 }
 
 namespace detail {
@@ -59,7 +98,7 @@ inline char *digits(char *p, unsigned value, int width)
 }  // namespace detail
 
 // "yyyy-MM-ddTHH:mm:ss.SSSZ" of milliseconds since the Unix epoch, in UTC.
-inline void appendIso(QByteArray &out, long long msecs)
+inline void appendIso(ByteWriter &out, long long msecs)
 {
     long long days = msecs / 86400000;
     long long rest = msecs % 86400000;
@@ -71,8 +110,7 @@ inline void appendIso(QByteArray &out, long long msecs)
     unsigned month, day;
     detail::civilFromDays(days, year, month, day);
 
-    char buffer[40];
-    char *p = buffer;
+    char *p = out.reserve(64);
     if (year < 0) {
         *p++ = '-';
         year = -year;
@@ -95,7 +133,7 @@ inline void appendIso(QByteArray &out, long long msecs)
     *p++ = '.';
     p = detail::digits(p, ms % 1000, 3);
     *p++ = 'Z';
-    out.append(buffer, p - buffer);
+    out.commit(p);
 }
 
 }  // namespace paceloom::ExportText
