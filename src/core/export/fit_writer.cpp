@@ -112,16 +112,32 @@ constexpr std::array<std::uint16_t, 256> byteTable = [] {
     return table;
 }();
 
-// Halves away from zero; beyond the 64-bit range the value saturates (never from a real result).
+// Halves away from zero, without a libm call per value; beyond the 64-bit range the value
+// saturates (never from a real result).
 std::int64_t toInteger(double n)
 {
-    const double r = std::round(n);
-    if (r >= 9.2e18)
+    if (!(n < 9.2e18))
         return std::numeric_limits<std::int64_t>::max();
-    if (r <= -9.2e18)
+    if (!(n > -9.2e18))
         return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(r);
+    auto i = static_cast<std::int64_t>(n);  // toward zero; exact above 2^52, where n has no fraction
+    const double fraction = n - static_cast<double>(i);
+    if (fraction >= 0.5)
+        ++i;
+    else if (fraction <= -0.5)
+        --i;
+    return i;
 }
+
+// Eight bytes per step ("slicing by 8"): table k holds the CRC of a byte followed by k zero bytes.
+constexpr std::array<std::array<std::uint16_t, 256>, 8> sliceTables = [] {
+    std::array<std::array<std::uint16_t, 256>, 8> t{};
+    t[0] = byteTable;
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::size_t i = 0; i < 256; ++i)
+            t[k][i] = std::uint16_t((t[k - 1][i] >> 8) ^ byteTable[t[k - 1][i] & 0xFF]);
+    return t;
+}();
 
 }  // namespace
 
@@ -131,20 +147,6 @@ const FitMessage recordMessage{20, recordFields};
 const FitMessage lapMessage{19, lapFields};
 const FitMessage sessionMessage{18, sessionFields};
 const FitMessage activityMessage{34, activityFields};
-
-int typeSize(std::uint8_t type)
-{
-    switch (type) {
-    case uint16Type:
-        return 2;
-    case sint32Type:
-    case uint32Type:
-    case uint32zType:
-        return 4;
-    default:
-        return 1;
-    }
-}
 
 void FitWriter::u16(std::int64_t value)
 {
@@ -184,38 +186,26 @@ void FitWriter::definition(std::uint8_t local, const FitMessage &message)
 
 void FitWriter::data(std::uint8_t local, const FitMessage &message, std::span<const double> values)
 {
-    u8(local & 0x0F);
+    qsizetype size = 1;
+    for (const FitField &f : message.fields)
+        size += typeSize(f.type);
+    ensure(size);
+    char *p = m_bytes.data() + m_size;
+    m_size += size;
+
+    *p++ = char(local & 0x0F);
     for (std::size_t i = 0; i < message.fields.size(); ++i) {
         const FitField &f = message.fields[i];
+        const int width = typeSize(f.type);
         const double v = i < values.size() ? values[i] : std::numeric_limits<double>::quiet_NaN();
-        if (std::isnan(v)) {
-            switch (f.type) {
-            case uint16Type:
-                u16(0xFFFF);
-                break;
-            case sint32Type:
-                u32(0x7FFFFFFF);
-                break;
-            case uint32Type:
-            case uint32zType:
-                u32(0xFFFFFFFF);
-                break;
-            default:
-                u8(0xFF);
-            }
-            continue;
-        }
-        const std::int64_t n = toInteger(f.scale > 0 ? v * f.scale : v);
-        switch (typeSize(f.type)) {
-        case 4:
-            u32(n);
-            break;
-        case 2:
-            u16(n);
-            break;
-        default:
-            u8(std::uint8_t(static_cast<std::uint64_t>(n) & 0xFF));
-        }
+        std::uint64_t n;
+        if (std::isnan(v))
+            n = f.type == sint32Type ? 0x7FFFFFFFu : ~std::uint64_t(0);  // the type's absent value
+        else
+            n = static_cast<std::uint64_t>(toInteger(f.scale > 0 ? v * f.scale : v));
+        // Little-endian low bytes; larger values keep only what fits.
+        for (int k = 0; k < width; ++k)
+            *p++ = char((n >> (8 * k)) & 0xFF);
     }
 }
 
@@ -223,10 +213,16 @@ std::uint16_t crc16(const char *bytes, qsizetype size, std::uint16_t crc)
 {
     // The nibble steps are linear in the CRC and the byte, so one byte step is
     // (crc >> 8) ^ byteTable[(crc ^ b) & 0xFF].
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto b = static_cast<std::uint8_t>(bytes[i]);
-        crc = std::uint16_t((crc >> 8) ^ byteTable[(crc ^ b) & 0xFF]);
+    const auto *p = reinterpret_cast<const std::uint8_t *>(bytes);
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8, p += 8) {
+        const unsigned c = crc ^ (unsigned(p[0]) | (unsigned(p[1]) << 8));
+        crc = std::uint16_t(sliceTables[7][c & 0xFF] ^ sliceTables[6][c >> 8] ^ sliceTables[5][p[2]] ^
+                            sliceTables[4][p[3]] ^ sliceTables[3][p[4]] ^ sliceTables[2][p[5]] ^
+                            sliceTables[1][p[6]] ^ sliceTables[0][p[7]]);
     }
+    for (; i < size; ++i, ++p)
+        crc = std::uint16_t((crc >> 8) ^ byteTable[(crc ^ *p) & 0xFF]);
     return crc;
 }
 

@@ -42,7 +42,19 @@ extern const FitMessage sessionMessage;
 extern const FitMessage activityMessage;
 
 // Size in bytes of a base type.
-int typeSize(std::uint8_t type);
+constexpr int typeSize(std::uint8_t type)
+{
+    switch (type) {
+    case uint16Type:
+        return 2;
+    case sint32Type:
+    case uint32Type:
+    case uint32zType:
+        return 4;
+    default:
+        return 1;
+    }
+}
 
 // The records of one file, without header and trailing CRC. Writes into a buffer sized up
 // front; it grows only when the caller reserved too little.
