@@ -87,28 +87,55 @@ ExportFile write(const RunResult &result, ExportFormat format, const QString &di
     const QString name = fileName(result, format);
     const QString dir = directory.isEmpty() ? QDir::tempPath() : directory;
     const QString path = QDir(dir).filePath(name);
-    const QByteArray bytes = data(result, format);
 
     // QSaveFile writes a side file and renames it over the target only when everything was written.
     // Unbuffered, so a failing write reports the system's reason rather than "Unknown error".
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw ExportWriteError(path, file.error(), file.errorString());
+
     // A short write (disk full, size limit) is retried once more so the system names the reason.
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0) {
-            const auto error = file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error();
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw ExportWriteError(path, error, reason);
+    qint64 total = 0;
+    const auto sink = [&file, &total](const char *bytes, qsizetype size) {
+        qsizetype written = 0;
+        while (written < size) {
+            const qint64 n = file.write(bytes + written, size - written);
+            if (n <= 0)
+                return false;
+            written += qsizetype(n);
         }
-        written += qsizetype(n);
+        total += size;
+        return true;
+    };
+    // The text formats stream through a small buffer instead of holding megabytes at once; the
+    // bytes are those of data(result, format).
+    bool written = false;
+    switch (format) {
+    case ExportFormat::fit: {
+        const QByteArray bytes = fitData(result);
+        written = sink(bytes.constData(), bytes.size());
+        break;
+    }
+    case ExportFormat::tcx:
+    case ExportFormat::gpx: {
+        ExportText::ByteWriter out(256 * 1024, sink);
+        if (format == ExportFormat::tcx)
+            detail::writeTcx(result, out);
+        else
+            detail::writeGpx(result, out);
+        written = out.flush();
+        break;
+    }
+    }
+    if (!written) {
+        const auto error = file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error();
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw ExportWriteError(path, error, reason);
     }
     if (!file.commit())
         throw ExportWriteError(path, file.error(), file.errorString());
-    return ExportFile{name, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), format, bytes.size()};
+    return ExportFile{name, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), format, total};
 }
 
 }  // namespace Exporters

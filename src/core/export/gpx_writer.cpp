@@ -26,18 +26,13 @@ std::string_view trackType(ActivityKind kind)
 
 }  // namespace
 
-QByteArray gpxData(const RunResult &result)
+void detail::writeGpx(const RunResult &result, ExportText::ByteWriter &out)
 {
-    // Only the route branch of the series carries coordinates.
-    const qsizetype located = detail::usesRoute(result) ? result.route.size() : 0;
 
     QString name = fileName(result, ExportFormat::gpx);
     name.remove(u".gpx"_s);
     name.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
 
-    // A point with both extensions takes about 240 characters; reserving for that spares the
-    // copy of a grown buffer (at least the 180 per point a plain point needs).
-    ByteWriter out(260 * located + 1500);
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<gpx version=\"1.1\" creator=\"paceloom\""
                 " xmlns=\"http://www.topografix.com/GPX/1/1\""
@@ -78,6 +73,16 @@ QByteArray gpxData(const RunResult &result)
         append(out, "</trkpt>\n");
     });
     append(out, "  </trkseg></trk>\n</gpx>\n");
+}
+
+QByteArray gpxData(const RunResult &result)
+{
+    // Only the route branch of the series carries coordinates. A point with both extensions
+    // takes about 240 characters; reserving for that spares the copy of a grown buffer (and is
+    // more than the 180 per point a plain point needs).
+    const qsizetype located = detail::usesRoute(result) ? result.route.size() : 0;
+    ByteWriter out(260 * located + 1500);
+    detail::writeGpx(result, out);
     return out.take();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "export/exporters.h"
+#include "export/text_buffer.h"
 #include "synthesis/geo.h"
 
 #include <algorithm>
@@ -116,5 +117,9 @@ void forEachPoint(const RunResult &result, Visit &&visit)
     visit(ExportPoint{QDateTime::fromMSecsSinceEpoch(end, Qt::UTC), std::nullopt, std::nullopt, 0.0, distance, speed,
                       heartRate.at(end), cadence});
 }
+
+// The text writers, streaming into a buffer that either holds the whole document or passes it on.
+void writeGpx(const RunResult &result, ExportText::ByteWriter &out);
+void writeTcx(const RunResult &result, ExportText::ByteWriter &out);
 
 }  // namespace paceloom::Exporters::detail

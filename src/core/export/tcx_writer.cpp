@@ -39,15 +39,13 @@ long long runCadence(int stepsPerMinute) { return rounded(stepsPerMinute / 2.0);
 
 }  // namespace
 
-QByteArray tcxData(const RunResult &result)
+void detail::writeTcx(const RunResult &result, ExportText::ByteWriter &out)
 {
     const bool cadenceExtras = result.kind != ActivityKind::outdoorRide;
     const double speed =
         result.durationSeconds > 0 ? (result.distanceMeters / 1000.0) / (result.durationSeconds / 3600.0) / 3.6 : 0.0;
     const qint64 start = result.startDate.toMSecsSinceEpoch();
 
-    // A located point with heart rate and cadence takes about 370 characters; each split lap 330.
-    ByteWriter out(400 * detail::pointCount(result) + 350 * result.splits.size() + 4000);
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                 "<TrainingCenterDatabase xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\""
                 " xmlns:ns3=\"http://www.garmin.com/xmlschemas/ActivityExtension/v2\">"
@@ -142,6 +140,13 @@ QByteArray tcxData(const RunResult &result)
         offset += split.durationSeconds;
     }
     append(out, "</Activity></Activities></TrainingCenterDatabase>");
+}
+
+QByteArray tcxData(const RunResult &result)
+{
+    // A located point with heart rate and cadence takes about 370 characters; each split lap 330.
+    ByteWriter out(400 * detail::pointCount(result) + 350 * result.splits.size() + 4000);
+    detail::writeTcx(result, out);
     return out.take();
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include <charconv>
 #include <cmath>
@@ -15,17 +16,24 @@
 
 namespace paceloom::ExportText {
 
-// A growing byte buffer written through a raw cursor: QByteArray::append costs more per call
-// than the few bytes most appends carry.
+// A byte buffer written through a raw cursor: QByteArray::append costs more per call than the
+// few bytes most appends carry. Without a sink it grows to hold the whole document; with one it
+// hands its contents to the sink whenever it is full, so a file is written from a small buffer.
 class ByteWriter {
 public:
-    explicit ByteWriter(qsizetype reserve) { m_bytes.resize(std::max<qsizetype>(reserve, 64)); }
+    // Receives the bytes in order; returns false when they could not be taken.
+    using Sink = std::function<bool(const char *, qsizetype)>;
+
+    explicit ByteWriter(qsizetype reserve, Sink sink = {}) : m_sink(std::move(sink))
+    {
+        m_bytes.resize(std::max<qsizetype>(reserve, 1024));
+    }
 
     // Room for n more bytes; returns where they go.
     char *reserve(qsizetype n)
     {
         if (m_size + n > m_bytes.size())
-            m_bytes.resize(std::max(m_bytes.size() * 2, m_size + n));
+            makeRoom(n);
         return m_bytes.data() + m_size;
     }
     void commit(char *end) { m_size = end - m_bytes.constData(); }
@@ -35,7 +43,16 @@ public:
         m_size += n;
     }
     void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
-    qsizetype size() const { return m_size; }
+
+    // Hands what is buffered to the sink; false once the sink has refused anything.
+    bool flush()
+    {
+        if (m_sink && m_size > 0 && m_ok)
+            m_ok = m_sink(m_bytes.constData(), m_size);
+        if (m_sink)
+            m_size = 0;
+        return m_ok;
+    }
 
     QByteArray take()
     {
@@ -44,8 +61,20 @@ public:
     }
 
 private:
+    void makeRoom(qsizetype n)
+    {
+        if (m_sink) {
+            flush();
+            if (n <= m_bytes.size())
+                return;
+        }
+        m_bytes.resize(std::max(m_bytes.size() * 2, m_size + n));
+    }
+
     QByteArray m_bytes;
     qsizetype m_size = 0;
+    Sink m_sink;
+    bool m_ok = true;
 };
 
 inline void append(ByteWriter &out, std::string_view text) { out.append(text.data(), qsizetype(text.size())); }
