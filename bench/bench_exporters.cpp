@@ -4,10 +4,17 @@
 #include "synthesis/generator.h"
 
 #include <QDir>
-#include <QProcess>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <array>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace paceloom;
 
@@ -78,16 +85,26 @@ void BM_CliGenerate50Km(benchmark::State &state)
         return;
     }
     plan.close();
+    // posix_spawn and waitpid: nothing of this process's own start-up in the figure.
+    const QByteArray program = QByteArrayLiteral(PACELOOM_CLI);
+    const QByteArray planArg = planPath.toLocal8Bit();
+    const QByteArray out = dir.path().toLocal8Bit();
+    std::array<char *, 7> argv{const_cast<char *>(program.constData()), const_cast<char *>("generate"),
+                               const_cast<char *>("--plan"), const_cast<char *>(planArg.constData()),
+                               const_cast<char *>("--out"), const_cast<char *>(out.constData()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
-        QProcess cli;
-        cli.setStandardOutputFile(QProcess::nullDevice());
-        cli.start(QStringLiteral(PACELOOM_CLI),
-                  {QStringLiteral("generate"), QStringLiteral("--plan"), planPath, QStringLiteral("--out"), dir.path()});
-        if (!cli.waitForFinished(60000) || cli.exitCode() != 0) {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("paceloom-cli failed");
             break;
         }
     }
+    posix_spawn_file_actions_destroy(&actions);
     if (QDir(dir.path()).entryList(QDir::Files).size() != 4)
         state.SkipWithError("paceloom-cli did not leave three export files");
 }
