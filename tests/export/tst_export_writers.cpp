@@ -259,6 +259,29 @@ private slots:
     {
         QCOMPARE(Fit::crc16(QByteArray("123456789")), std::uint16_t(0xBB3D));
         QCOMPARE(Fit::crc16(QByteArray()), std::uint16_t(0));
+
+        // The published nibble-at-a-time form, against the writer's faster one, over every
+        // length around the 8-byte steps.
+        static constexpr std::uint16_t table[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00, 0x2800, 0xE401,
+                                                    0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400};
+        const auto reference = [](const QByteArray &bytes) {
+            std::uint16_t crc = 0;
+            for (char c : bytes) {
+                const auto b = static_cast<std::uint8_t>(c);
+                std::uint16_t tmp = table[crc & 0xF];
+                crc = ((crc >> 4) & 0x0FFF) ^ tmp ^ table[b & 0xF];
+                tmp = table[crc & 0xF];
+                crc = ((crc >> 4) & 0x0FFF) ^ tmp ^ table[(b >> 4) & 0xF];
+            }
+            return crc;
+        };
+        QByteArray bytes;
+        std::uint32_t x = 2463534242u;
+        for (int length = 0; length <= 67; ++length) {
+            QCOMPARE(Fit::crc16(bytes), reference(bytes));
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            bytes.append(char(x & 0xFF));
+        }
     }
 
     void fitFile_data()
