@@ -25,11 +25,14 @@ struct Run {
     QString err;
 };
 
-Run runCli(const QStringList &arguments, const QByteArray &input = {}, const QString &workingDirectory = {})
+Run runCli(const QStringList &arguments, const QByteArray &input = {}, const QString &workingDirectory = {},
+           const QString &locale = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"TZ"_s, u"Asia/Shanghai"_s);
+    if (!locale.isEmpty())
+        env.insert(u"LC_ALL"_s, locale);
     process.setProcessEnvironment(env);
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
@@ -135,10 +138,11 @@ private slots:
     {
         QTemporaryDir dir;
         const QString resultPath = dir.filePath(u"result.json"_s);
-        // Plan from standard input, files into the working directory.
+        // Plan from standard input, files into the working directory, under a decimal-comma locale
+        // (the bytes must not change with it).
         const Run run = runCli({u"generate"_s, u"--plan"_s, u"-"_s, u"--start"_s, u"2024-05-01T07:30:00+08:00"_s,
                                 u"--result-json"_s, resultPath},
-                               defaultPlan(), dir.path());
+                               defaultPlan(), dir.path(), u"de_DE.UTF-8"_s);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
 

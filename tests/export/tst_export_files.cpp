@@ -2,6 +2,7 @@
 // earlier file as it was.
 #include "export/exporters.h"
 #include "fixtures.h"
+#include "readers.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,21 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every written file goes through its real reader.
+QString readerProblems(const ExportFile &file, ActivityKind kind)
+{
+    const QByteArray bytes = readFile(file.url.toLocalFile());
+    switch (file.format) {
+    case ExportFormat::gpx:
+        return readers::xmlProblems(bytes, readers::gpxSchema(), u"gpx"_s);
+    case ExportFormat::tcx:
+        return readers::xmlProblems(bytes, readers::tcxSchema(), u"tcx"_s, kind == ActivityKind::outdoorWalk);
+    case ExportFormat::fit:
+        return readers::fitProblems(readers::decodeFit(bytes));
+    }
+    return u"unknown format"_s;
 }
 
 // Lowers the soft file-size limit for its lifetime, so a write fails part-way like a full disk.
@@ -69,6 +85,8 @@ private slots:
             const QByteArray expected = Exporters::data(r, format);
             QCOMPARE(file.byteCount, expected.size());
             QCOMPARE(readFile(file.url.toLocalFile()), expected);
+            const QString problems = readerProblems(file, r.kind);
+            QVERIFY2(problems.isEmpty(), qPrintable(problems));
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
     }
@@ -82,6 +100,8 @@ private slots:
         qputenv("TMPDIR", saved);
         QCOMPARE(QFileInfo(file.url.toLocalFile()).absolutePath(), QDir(dir.path()).absolutePath());
         QVERIFY(QFile::exists(dir.filePath(u"paceloom-2024-05-01-0730-tread.fit"_s)));
+        const QString problems = readerProblems(file, ActivityKind::indoorRun);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void sameMinuteAndKindReplaces()
@@ -98,6 +118,8 @@ private slots:
         QCOMPARE(b.url, a.url);
         QCOMPARE(readFile(b.url.toLocalFile()), Exporters::tcxData(second));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{a.name});
+        const QString problems = readerProblems(b, ActivityKind::outdoorWalk);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void missingDirectoryPassesTheSystemError()

@@ -425,6 +425,8 @@ private slots:
             QCOMPARE(static_cast<std::uint8_t>(fit[at]), std::uint8_t(2));
             QCOMPARE(fit.mid(at + 5, 8), QByteArray::fromHex("ffffff7fffffff7f"));
         }
+        const readers::FitDecode treadDecoded = readers::decodeFit(fit);
+        QVERIFY2(readers::fitProblems(treadDecoded).isEmpty(), qPrintable(readers::fitProblems(treadDecoded)));
 
         // A ride: absent cadence and total_cycles; latitude -33.5 and 30 m altitude encoded exactly.
         RunResult ride = fixtures::plain(ActivityKind::outdoorRide, 20, 100);
@@ -500,20 +502,27 @@ private slots:
 
     void fitSerialNeverZero()
     {
+        const auto serial = [](const RunResult &r) {
+            const QByteArray fit = Exporters::fitData(r);
+            const QString problems = readers::fitProblems(readers::decodeFit(fit));
+            if (!problems.isEmpty())
+                qWarning("%s", qPrintable(problems));
+            return problems.isEmpty() ? le32(fit, 41) : 0u;
+        };
         // At the Unix epoch with no distance the formula gives 0, which uint32z cannot carry.
         RunResult r = fixtures::plain(ActivityKind::outdoorRun, 60, 0);
         r.startDate = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
         r.heartRates = fixtures::heartRates(r.startDate, 60);
-        QCOMPARE(le32(Exporters::fitData(r), 41), 1u);
+        QCOMPARE(serial(r), 1u);
         r.distanceMeters = 0.15;  // 0.15 * 7 truncates to 1
-        QCOMPARE(le32(Exporters::fitData(r), 41), 1u);
+        QCOMPARE(serial(r), 1u);
         r.distanceMeters = 1;
-        QCOMPARE(le32(Exporters::fitData(r), 41), 7u);
+        QCOMPARE(serial(r), 7u);
         r.startDate = fixtures::may1();
         r.distanceMeters = 5000;
         const std::uint32_t expected =
             std::uint32_t(std::uint64_t(r.startDate.toSecsSinceEpoch()) * 2654435761ULL + 35000);
-        QCOMPARE(le32(Exporters::fitData(r), 41), expected);
+        QCOMPARE(serial(r), expected);
     }
 };
 
