@@ -9,10 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,16 +97,23 @@ void BM_CliGenerate50Km(benchmark::State &state)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // The child's own CPU time as well: on a shared machine the wall time also holds the waits.
+    double childCpuSeconds = 0;
     for (auto _ : state) {
         pid_t pid = 0;
         int status = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
-            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        rusage usage{};
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+            wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("paceloom-cli failed");
             break;
         }
+        childCpuSeconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
     posix_spawn_file_actions_destroy(&actions);
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter(childCpuSeconds * 1000.0 / double(std::max<benchmark::IterationCount>(state.iterations(), 1)));
     if (QDir(dir.path()).entryList(QDir::Files).size() != 4)
         state.SkipWithError("paceloom-cli did not leave three export files");
 }
