@@ -46,7 +46,7 @@ private slots:
     void heartRatesFollowTheSanitizedProfile();
     void totals_data();
     void totals();
-    void sameplanTwiceDiffersOnlyInSplits();
+    void samePlanTwiceDiffersOnlyInSplits();
     void splits_data();
     void splits();
     void splitPhasesAreFresh();
@@ -246,7 +246,7 @@ void TestGenerator::totals()
     QCOMPARE(Generator::paceSecondsPerKm(p), p.averagePaceSecondsPerKm());
 }
 
-void TestGenerator::sameplanTwiceDiffersOnlyInSplits()
+void TestGenerator::samePlanTwiceDiffersOnlyInSplits()
 {
     const RunPlan p = plan(ActivityKind::outdoorRun, 5.3, 30);
     RunResult a = Generator::generate(p);
@@ -322,6 +322,9 @@ void TestGenerator::routeFollowsTheRouteMode()
     QCOMPARE(track.route[37].latitude, points[37].latitude);
     QCOMPARE(track.route[37].longitude, points[37].longitude);
     QVERIFY(std::abs(track.route[5].speed - Geo::pathLength(points) / 360.0) < 1e-12);
+    // Exactly the timed resolved points.
+    const QList<RouteSample> timed = Generator::routeSamples(Generator::resolvedPoints(p, 1000), start, 360);
+    QCOMPARE(track.route, timed);
 
     p.kind = ActivityKind::indoorRun;
     QVERIFY(!Generator::generate(p).hasRoute());

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using namespace paceloom;
@@ -33,6 +34,8 @@ private slots:
     void headingTurnsTheLongAxis();
     void smallestLaneAndFloors();
     void pointListIsCapped();
+    void pointCountMatchesPoints_data();
+    void pointCountMatchesPoints();
     void curveFadeOnlyOnFirstCurve();
     void centerlineIsClosedAndContinuous();
     void staticHelpersMatchLayout();
@@ -160,6 +163,38 @@ void TestTrackShape::pointListIsCapped()
     QCOMPARE(TrackShape(hangzhou(), 50000, 7).points(50000, 5).size(), 10001);
 }
 
+void TestTrackShape::pointCountMatchesPoints_data()
+{
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<double>("spacing");
+    QTest::newRow("1 km at 5 m") << 1000.0 << 5.0;
+    QTest::newRow("not a multiple") << 1002.5 << 5.0;
+    QTest::newRow("just past a multiple") << 1000.000000001 << 5.0;
+    QTest::newRow("floors") << 0.5 << 0.2;
+    QTest::newRow("NaN distance") << std::nan("") << 5.0;
+    QTest::newRow("NaN spacing") << 10.0 << std::nan("");
+    QTest::newRow("fractional spacing") << 7.3 << 1.1;
+    QTest::newRow("at the cap") << 59995.0 << 5.0;
+    QTest::newRow("beyond the cap") << 1e9 << 5.0;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 5.0;
+}
+
+void TestTrackShape::pointCountMatchesPoints()
+{
+    QFETCH(double, distance);
+    QFETCH(double, spacing);
+    const TrackShape shape(hangzhou(), 1000, 7);
+    const QList<RoutePoint> points = shape.points(distance, spacing);
+    QCOMPARE(TrackShape::pointCount(distance, spacing), points.size());
+    qsizetype visited = 0;
+    shape.walk(distance, spacing, [&](double latitude, double longitude) {
+        QCOMPARE(latitude, points[visited].latitude);
+        QCOMPARE(longitude, points[visited].longitude);
+        ++visited;
+    });
+    QCOMPARE(visited, points.size());
+}
+
 void TestTrackShape::curveFadeOnlyOnFirstCurve()
 {
     for (qint64 seed = 0; seed < 40; ++seed) {
@@ -227,6 +262,23 @@ void TestTrackShape::staticHelpersMatchLayout()
                                                            shape.lapLength());
         QCOMPARE(a, l.centerline(s));
         QCOMPARE(TrackShape::bendFactor(s, shape.straight(), shape.curveLength(), shape.lapLength()), l.bend(s));
+    }
+
+    // Where the whole-run drift is zero a point is the offset position, turned and placed.
+    for (double d : {0.0, shape.span(), 2 * shape.span()}) {
+        const TrackShape::Point q = l.position(d);
+        const double b = shape.bearing();
+        const RoutePoint p = shape.point(d);
+        const double lat = shape.centerLat() + (q.x * std::cos(b) + q.y * std::sin(b)) / shape.metresPerDegreeLat();
+        const double lng = shape.centerLng() + (q.x * std::sin(b) - q.y * std::cos(b)) / shape.metresPerDegreeLng();
+        QVERIFY(std::abs(p.latitude - lat) < 1e-9);
+        QVERIFY(std::abs(p.longitude - lng) < 1e-9);
+    }
+    // Offset positions lie the lateral offset away from the centre line.
+    for (double s = 0; s < shape.lapLength(); s += 3.1) {
+        const TrackShape::Point c = l.centerline(s);
+        const TrackShape::Point q = l.position(s);
+        QVERIFY(std::abs(std::hypot(q.x - c.x, q.y - c.y) - std::abs(l.lateral(s))) < 1e-9);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "generator.h"
 
 #include "format.h"
+#include "route_resolution.h"
 
 #include <QRandomGenerator>
 
@@ -107,16 +108,18 @@ RunResult Generator::generate(const RunPlan &plan)
     result.distanceMeters = M;
     result.weightKg = plan.weightKg;
 
-    result.route = routeSamples(resolvedPoints(plan, M), plan.startDate, D);
+    result.route = resolvedRoute(plan, M, plan.startDate, D);
 
     // The 10 s grid, then the end itself; the last two may be closer than 10 s.
     const qsizetype gridCount = qsizetype(std::ceil((D - 0.001) / heartRateInterval));
     result.heartRates.reserve(gridCount + 2);
     qint64 sum = 0;
     int highest = 0;
+    // A plain UTC instant: a date carrying a zone object costs an allocation per sample.
+    const QDateTime origin = plan.startDate.toUTC();
     const auto sample = [&](double t) {
         const int bpm = profile.hrAt(speed, t, D);
-        result.heartRates.append(HeartRateSample{addSeconds(plan.startDate, t), bpm});
+        result.heartRates.append(HeartRateSample{addSeconds(origin, t), bpm});
         sum += bpm;
         highest = result.heartRates.size() == 1 ? bpm : std::max(highest, bpm);
     };

@@ -4,13 +4,13 @@
 
 #include "fresh_ids.h"
 #include "geo.h"
+#include "route_resolution.h"
 #include "track_shape.h"
 
 #include <charconv>
 #include <cmath>
 #include <numbers>
 #include <string>
-#include <vector>
 
 namespace paceloom {
 
@@ -34,6 +34,37 @@ bool isLineBreak(char16_t c)
     }
 }
 
+// For a well-formed decimal number 0.d… × 10^m with a non-zero digit d, returns m (saturated).
+long long decimalMagnitude(const char *first, const char *last)
+{
+    if (first != last && (*first == '-' || *first == '+'))
+        ++first;
+    long long magnitude = 0;
+    bool seenDigit = false;
+    bool afterPoint = false;
+    for (; first != last && *first != 'e' && *first != 'E'; ++first) {
+        if (*first == '.') {
+            afterPoint = true;
+        } else if (seenDigit || *first != '0') {
+            seenDigit = true;
+            if (!afterPoint)
+                ++magnitude;
+        } else if (afterPoint) {
+            --magnitude;
+        }
+    }
+    if (first == last)
+        return magnitude;
+    ++first;
+    bool negative = false;
+    if (first != last && (*first == '-' || *first == '+'))
+        negative = *first++ == '-';
+    long long exponent = 0;
+    for (; first != last; ++first)
+        exponent = std::min(exponent * 10 + (*first - '0'), 1'000'000'000'000LL);
+    return magnitude + (negative ? -exponent : exponent);
+}
+
 // The whole field must be one decimal number: optional sign, digits, fraction, exponent.
 // Hexadecimal forms are not decimal; "inf" and "nan" parse but fail the range check later.
 bool parseNumber(const std::string &field, double &value)
@@ -48,6 +79,14 @@ bool parseNumber(const std::string &field, double &value)
     if (first == last)
         return false;
     const auto res = std::from_chars(first, last, value, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range && res.ptr == last) {
+        // A number too small for a double is still a number: it rounds to zero. Too large is
+        // refused. Which of the two it is follows from its decimal magnitude.
+        if (decimalMagnitude(first, last) >= 0)
+            return false;
+        value = *first == '-' ? -0.0 : 0.0;
+        return true;
+    }
     return res.ec == std::errc() && res.ptr == last;
 }
 
@@ -129,6 +168,30 @@ QList<RoutePoint> Generator::parseCoordinates(QStringView text)
     return points;
 }
 
+namespace {
+
+// Second pass of the timing: `speed` holds the cumulative distance on entry.
+QList<RouteSample> timeSamples(QList<RouteSample> samples, double length, const QDateTime &start,
+                               double duration)
+{
+    // Also refuses a length that is not a number (a point without coordinates).
+    if (samples.size() < 2 || !(length > 0))
+        return {};
+    const double speed = duration > 0 ? length / duration : 0.0;
+    constexpr double waves = 2.0 * std::numbers::pi * 1.5;
+    // A plain UTC instant: a date carrying a zone object costs an allocation per sample.
+    const QDateTime origin = start.toUTC();
+    for (RouteSample &s : samples) {
+        const double f = s.speed / length;
+        s.date = addSeconds(origin, f * duration);
+        s.altitude = 6.0 + 2.4 * std::sin(waves * f + 0.4);
+        s.speed = speed;
+    }
+    return samples;
+}
+
+}  // namespace
+
 QList<RoutePoint> Generator::resolvedPoints(const RunPlan &plan, double distanceMeters)
 {
     if (!supportsRoute(plan.kind) || plan.routeMode == RouteMode::none || !(distanceMeters > 0))
@@ -149,28 +212,40 @@ QList<RoutePoint> Generator::resolvedPoints(const RunPlan &plan, double distance
 QList<RouteSample> Generator::routeSamples(const QList<RoutePoint> &points, const QDateTime &start,
                                            double duration)
 {
-    const qsizetype n = points.size();
-    if (n < 2)
+    if (points.size() < 2)
         return {};
-    std::vector<double> cumulative(static_cast<std::size_t>(n));
-    cumulative[0] = 0;
-    for (qsizetype i = 1; i < n; ++i)
-        cumulative[i] = cumulative[i - 1] + Geo::distanceMeters(points[i - 1], points[i]);
-    const double length = cumulative[n - 1];
-    // Also refuses a length that is not a number (a point without coordinates).
-    if (!(length > 0))
-        return {};
-    const double speed = duration > 0 ? length / duration : 0.0;
-
     QList<RouteSample> samples;
-    samples.reserve(n);
-    constexpr double waves = 2.0 * std::numbers::pi * 1.5;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double f = cumulative[i] / length;
-        samples.append(RouteSample{addSeconds(start, f * duration), points[i].latitude, points[i].longitude,
-                                   6.0 + 2.4 * std::sin(waves * f + 0.4), speed});
+    samples.reserve(points.size());
+    double length = 0;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (i > 0)
+            length += Geo::distanceMeters(points[i - 1], points[i]);
+        samples.append(RouteSample{QDateTime(), points[i].latitude, points[i].longitude, 0, length});
     }
-    return samples;
+    return timeSamples(std::move(samples), length, start, duration);
+}
+
+QList<RouteSample> resolvedRoute(const RunPlan &plan, double distanceMeters, const QDateTime &start,
+                                 double duration)
+{
+    const bool track = plan.routeMode == RouteMode::track && supportsRoute(plan.kind) && distanceMeters > 0;
+    if (!track)
+        return Generator::routeSamples(Generator::resolvedPoints(plan, distanceMeters), start, duration);
+    // The same points as trackPoints, timed straight away: they would only be dropped.
+    const TrackShape shape(plan.track, distanceMeters, plan.seed);
+    QList<RouteSample> samples;
+    samples.reserve(TrackShape::pointCount(distanceMeters, trackSpacing));
+    double length = 0;
+    double lastLatitude = 0;
+    double lastLongitude = 0;
+    shape.walk(distanceMeters, trackSpacing, [&](double latitude, double longitude) {
+        if (!samples.isEmpty())
+            length += Geo::distanceMeters(lastLatitude, lastLongitude, latitude, longitude);
+        samples.append(RouteSample{QDateTime(), latitude, longitude, 0, length});
+        lastLatitude = latitude;
+        lastLongitude = longitude;
+    });
+    return timeSamples(std::move(samples), length, start, duration);
 }
 
 QList<RoutePoint> Generator::trackPoints(const TrackConfig &config, double distanceMeters, qint64 seed)

@@ -33,6 +33,8 @@ constexpr double divisionGuard = 1e-9;
 
 double reduceInto(double s, double lap)
 {
+    if (s >= 0 && s < lap)
+        return s;  // the common case, and fmod is not cheap
     double r = std::fmod(s, lap);
     if (r < 0)
         r += lap;
@@ -49,7 +51,7 @@ TrackShape::Point leftNormal(const TrackShape::Layout &layout, double s)
     const TrackShape::Point b = layout.centerline(s - tangentHalfWidth);
     const double tx = a.x - b.x;
     const double ty = a.y - b.y;
-    const double norm = std::hypot(tx, ty);
+    const double norm = std::sqrt(tx * tx + ty * ty);
     if (norm > divisionGuard)
         return {-ty / norm, tx / norm};
     return {0, 1};
@@ -119,7 +121,9 @@ double TrackShape::Layout::loopLength(double step) const
         if (s > lap + divisionGuard)
             break;
         const Point p = position(s);
-        total += std::hypot(p.x - previous.x, p.y - previous.y);
+        const double dx = p.x - previous.x;
+        const double dy = p.y - previous.y;
+        total += std::sqrt(dx * dx + dy * dy);
         previous = p;
     }
     return total;
@@ -262,9 +266,11 @@ TrackShape::TrackShape(const TrackConfig &config, double distanceMeters, qint64 
 void TrackShape::locate(double d, double &latitude, double &longitude) const
 {
     const Layout &l = m_layout;
-    const Point c = l.centerline(d);
-    const Point n = leftNormal(l, d);
-    const double g = l.lateral(d);
+    // Reduced once here; the lap geometry below then skips its own reduction.
+    const double s = l.reduce(d);
+    const Point c = l.centerline(s);
+    const Point n = leftNormal(l, s);
+    const double g = l.lateral(s);
     Point q{c.x + g * n.x, c.y + g * n.y};
     const double drift = m_span > 0 ? driftAmp * std::sin(twoPi * d / m_span) : 0.0;
     q.x += drift * n.x;
@@ -282,24 +288,37 @@ RoutePoint TrackShape::point(double atDistance) const
 
 QList<RoutePoint> TrackShape::points(double distanceMeters, double spacing) const
 {
-    spacing = spacing > 1 ? spacing : 1.0;
-    const double total = distanceMeters > 1 ? distanceMeters : 1.0;
-    const double estimate = std::min(total / spacing + 2.0, double(maxPoints));
-
-    QList<RoutePoint> result;
-    result.reserve(qsizetype(estimate));
-    RoutePoint p;
-    for (qsizetype i = 0; result.size() < maxPoints - 1; ++i) {
-        const double s = double(i) * spacing;
-        if (!(s < total - 1e-9))
-            break;
-        locate(s, p.latitude, p.longitude);
-        result.append(p);
-    }
-    locate(total, p.latitude, p.longitude);
-    result.append(p);
+    QList<RoutePoint> result = coordinates(distanceMeters, spacing);
     assignFreshIds(result);
     return result;
+}
+
+QList<RoutePoint> TrackShape::coordinates(double distanceMeters, double spacing) const
+{
+    QList<RoutePoint> result;
+    result.reserve(pointCount(distanceMeters, spacing));
+    walk(distanceMeters, spacing, [&](double latitude, double longitude) {
+        result.append(RoutePoint{QUuid(), latitude, longitude});
+    });
+    return result;
+}
+
+qsizetype TrackShape::pointCount(double distanceMeters, double spacing)
+{
+    spacing = effectiveSpacing(spacing);
+    const double total = effectiveDistance(distanceMeters);
+    // The positions before the end: i * spacing < total - 1e-9, the same test as walk().
+    qsizetype before = 0;
+    if (total / spacing < maxPoints) {
+        before = qsizetype(std::ceil((total - 1e-9) / spacing));
+        while (before > 0 && !(double(before - 1) * spacing < total - 1e-9))
+            --before;
+        while (double(before) * spacing < total - 1e-9)
+            ++before;
+    } else {
+        before = maxPoints - 1;
+    }
+    return std::min<qsizetype>(before, maxPoints - 1) + 1;
 }
 
 }  // namespace paceloom

@@ -62,6 +62,11 @@ public:
     // distance itself always last; at most maxPoints.
     QList<RoutePoint> points(double distanceMeters, double spacing) const;
     RoutePoint point(double atDistance) const;
+    // Calls visit(latitude, longitude) for every point of points(), in order, without a list.
+    template <typename Visit>
+    void walk(double distanceMeters, double spacing, Visit &&visit) const;
+    // How many points walk() and points() yield.
+    static qsizetype pointCount(double distanceMeters, double spacing);
     Point centerline(double s) const { return m_layout.centerline(s); }
     double sway(double s) const { return m_layout.lateral(s); }
     double loopPolylineLength(double step) const { return m_layout.loopLength(step); }
@@ -86,6 +91,10 @@ public:
 private:
     // Offset position and the whole-run drift at d, in degrees.
     void locate(double d, double &latitude, double &longitude) const;
+    // points() before the ids are drawn.
+    QList<RoutePoint> coordinates(double distanceMeters, double spacing) const;
+    static double effectiveSpacing(double spacing) { return spacing > 1 ? spacing : 1.0; }
+    static double effectiveDistance(double distance) { return distance > 1 ? distance : 1.0; }
 
     double m_straight = 0;
     double m_radius = 0;
@@ -103,5 +112,23 @@ private:
     double m_cosBearing = 1;
     double m_sinBearing = 0;
 };
+
+template <typename Visit>
+void TrackShape::walk(double distanceMeters, double spacing, Visit &&visit) const
+{
+    spacing = effectiveSpacing(spacing);
+    const double total = effectiveDistance(distanceMeters);
+    double latitude = 0;
+    double longitude = 0;
+    for (qsizetype i = 0; i < maxPoints - 1; ++i) {
+        const double s = double(i) * spacing;
+        if (!(s < total - 1e-9))
+            break;
+        locate(s, latitude, longitude);
+        visit(latitude, longitude);
+    }
+    locate(total, latitude, longitude);
+    visit(latitude, longitude);
+}
 
 }  // namespace paceloom
