@@ -4,7 +4,9 @@
 
 #include <QTest>
 
+#include <charconv>
 #include <clocale>
+#include <cstdint>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -108,6 +110,35 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(QString, expected);
         QCOMPARE(Exporters::fixed(value, decimals), expected);
+    }
+
+    void fixedMatchesPrintfEverywhere()
+    {
+        // The C library's "%.Nf" as std::to_chars defines it, over ranges the writers print,
+        // exact binary ties and values a hair away from them.
+        QList<double> values{0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, -0.125, 0.05, 0.15, 0.25, 1e15, 4e15,
+                             -4.5e15, 123456789.123456789, 9.9999999999, -0.0000000049, 0.0000000051};
+        std::uint64_t x = 88172645463325252ull;
+        const auto next = [&x] {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            return double(x >> 11) / 9007199254740992.0;  // [0, 1)
+        };
+        for (int i = 0; i < 4000; ++i) {
+            values << (next() * 360 - 180) << next() * 50000 << (next() - 0.5) * 1e-6 << std::round(next() * 1e6) / 8;
+            const double tie = std::round(next() * 1e7) / 1e4 + 0.00005;  // near a 4-decimal tie
+            values << tie << std::nextafter(tie, 0.0) << std::nextafter(tie, 1e9);
+        }
+        for (double v : values) {
+            for (int decimals = 0; decimals <= 9; ++decimals) {
+                char buffer[400];
+                const auto res = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+                const QString expected = QString::fromLatin1(buffer, res.ptr - buffer);
+                const QString actual = Exporters::fixed(v, decimals);
+                if (actual != expected)
+                    QFAIL(qPrintable(u"fixed(%1, %2) = %3, printf gives %4"_s.arg(v, 0, 'g', 17)
+                                         .arg(decimals).arg(actual, expected)));
+            }
+        }
     }
 
     void fixedIgnoresProcessLocale()

@@ -91,6 +91,44 @@ inline void appendFixed(ByteWriter &out, double value, int decimals)
     if (!std::isfinite(value))
         value = 0;
     decimals = std::max(decimals, 0);
+
+    // Fast path for the coordinates, distances and times the writers print: scale to an integer
+    // and round. The product is off by at most half an ulp, so only values within a few ulps of
+    // a rounding tie could round differently from printf; those take the exact path below.
+    static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (decimals <= 8) {
+        const double scaled = std::fabs(value) * powers[decimals];
+        if (scaled < 4.0e15) {
+            const auto whole = static_cast<std::uint64_t>(scaled);
+            const double fraction = scaled - static_cast<double>(whole);
+            if (std::fabs(fraction - 0.5) > scaled * 4.5e-16) {
+                std::uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
+                char digits[24];
+                char *end = digits + sizeof digits;
+                char *d = end;
+                int count = 0;
+                do {
+                    *--d = char('0' + n % 10);
+                    n /= 10;
+                    ++count;
+                } while (n != 0 || count <= decimals);
+                char *p = out.reserve(count + 2);
+                if (std::signbit(value))
+                    *p++ = '-';  // printf keeps the sign of values that round to zero
+                const qsizetype integerDigits = count - decimals;
+                std::memcpy(p, d, std::size_t(integerDigits));
+                p += integerDigits;
+                if (decimals > 0) {
+                    *p++ = '.';
+                    std::memcpy(p, d + integerDigits, std::size_t(decimals));
+                    p += decimals;
+                }
+                out.commit(p);
+                return;
+            }
+        }
+    }
+
     // 309 integer digits at most, a sign, a point and the decimals.
     const qsizetype room = 320 + decimals;
     char *p = out.reserve(room);
