@@ -1,0 +1,231 @@
+// paceloom-cli generate: plan in, export files (and optionally the result as JSON) out.
+#include "command.h"
+
+#include "export/exporters.h"
+#include "synthesis/coding.h"
+#include "synthesis/generator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace paceloom::cli {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A plan that could not be read or decoded; the message names the file and, if known, the key.
+struct PlanError {
+    QString message;
+};
+
+RunPlan readPlan(const QString &source)
+{
+    QByteArray bytes;
+    const QString shown = source == u"-"_s ? u"<stdin>"_s : source;
+    if (source == u"-"_s) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            throw PlanError{u"cannot read the plan from standard input: "_s + in.errorString()};
+        bytes = in.readAll();
+    } else {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            throw PlanError{u"cannot read plan "_s + shown + u": "_s + in.errorString()};
+        bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            throw PlanError{u"cannot read plan "_s + shown + u": "_s + in.errorString()};
+    }
+    try {
+        return Coding::decode<RunPlan>(Coding::parseDocument(bytes, u"RunPlan"_s));
+    } catch (const Coding::DecodeError &e) {
+        throw PlanError{shown + u": "_s + e.message()};
+    }
+}
+
+std::optional<double> finiteNumber(const QString &text)
+{
+    bool okay = false;
+    const double value = text.trimmed().toDouble(&okay);  // C locale: "." always
+    if (!okay || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// ISO 8601; without a zone designator the time is local.
+std::optional<QDateTime> parseStart(const QString &text)
+{
+    if (auto date = Coding::decodeDate(text))
+        return date;
+    const QDateTime local = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (local.isValid() && local.timeSpec() == Qt::LocalTime)
+        return local.toUTC();
+    return std::nullopt;
+}
+
+QString kindList()
+{
+    QStringList names;
+    for (ActivityKind k : allActivityKinds)
+        names << rawValue(k);
+    return names.join(u", "_s);
+}
+
+// Writes the result as indented JSON, whole or not at all.
+void writeResultJson(const RunResult &result, const QString &path)
+{
+    const QByteArray json = QJsonDocument(Coding::encode(result)).toJson(QJsonDocument::Indented);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw ExportWriteError(path, file.error(), file.errorString());
+    qsizetype written = 0;
+    while (written < json.size()) {
+        const qint64 n = file.write(json.constData() + written, json.size() - written);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw ExportWriteError(path, QFileDevice::WriteError, reason);
+        }
+        written += qsizetype(n);
+    }
+    if (!file.commit())
+        throw ExportWriteError(path, file.error(), file.errorString());
+}
+
+}  // namespace
+
+int runGenerate(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption planOption(u"plan"_s, u"The plan as JSON (see 'paceloom-cli plan'); - reads standard input."_s,
+                                        u"FILE|-"_s);
+    const QCommandLineOption outOption(u"out"_s, u"Directory for the export files (default: the current directory)."_s,
+                                       u"DIR"_s);
+    const QCommandLineOption formatOption(u"format"_s,
+                                          u"Write only this format: tcx, fit or gpx. Repeat for several; default all three."_s,
+                                          u"FORMAT"_s);
+    const QCommandLineOption resultOption(u"result-json"_s, u"Also write the whole result as JSON to FILE."_s, u"FILE"_s);
+    const QCommandLineOption kindOption(u"kind"_s, u"Override the plan's kind: "_s + kindList() + u'.', u"KIND"_s);
+    const QCommandLineOption startOption(
+        u"start"_s, u"Override the start, ISO 8601 (2024-05-01T07:30:00+08:00; local time without a zone)."_s,
+        u"TIME"_s);
+    const QCommandLineOption durationOption(u"duration"_s, u"Override the duration in minutes."_s, u"MINUTES"_s);
+    const QCommandLineOption distanceOption(u"distance"_s, u"Override the distance in kilometres."_s, u"KM"_s);
+    const QCommandLineOption seedOption(u"seed"_s, u"Override the seed of the track shape."_s, u"N"_s);
+    parser.addOptions({planOption, outOption, formatOption, resultOption, kindOption, startOption, durationOption,
+                       distanceOption, seedOption});
+    const int stop = parseOrExit(
+        parser, arguments, "generate",
+        u"Generates one workout from a plan and writes its export files, named\n"
+        "paceloom-<local start yyyy-MM-dd-HHmm>-<run|tread|walk|bike>.<tcx|fit|gpx>, replacing files of the\n"
+        "same name. Prints one line per file: its name and size in bytes. Every file is written whole or\n"
+        "not at all.\n\n"
+        "Exit codes: 0 success; 1 the plan was refused (its reason is printed) or a file could not be\n"
+        "written (its path and the system's reason are printed); 2 usage error, or an unreadable or\n"
+        "malformed plan (the file and the key at fault are printed).\n\n"
+        "Example: paceloom-cli plan | paceloom-cli generate --plan - --format fit --distance 10"_s);
+    if (stop >= 0)
+        return stop;
+
+    if (!parser.isSet(planOption)) {
+        printError(u"missing --plan FILE (or --plan - for standard input); 'paceloom-cli plan' prints one"_s);
+        return badInput;
+    }
+
+    // Formats in the order given, each once.
+    QList<ExportFormat> formats;
+    for (const QString &raw : parser.values(formatOption)) {
+        const auto format = parseExportFormat(raw.trimmed().toLower());
+        if (!format) {
+            printError(u"unknown format \""_s + raw + u"\"; use tcx, fit or gpx"_s);
+            return badInput;
+        }
+        if (!formats.contains(*format))
+            formats.append(*format);
+    }
+    if (formats.isEmpty())
+        formats = {allExportFormats.begin(), allExportFormats.end()};
+
+    RunPlan plan;
+    try {
+        plan = readPlan(parser.value(planOption));
+    } catch (const PlanError &e) {
+        printError(e.message);
+        return badInput;
+    }
+
+    if (parser.isSet(kindOption)) {
+        const auto kind = parseActivityKind(parser.value(kindOption));
+        if (!kind) {
+            printError(u"--kind: unknown kind \""_s + parser.value(kindOption) + u"\"; use one of "_s + kindList());
+            return badInput;
+        }
+        plan.kind = *kind;
+    }
+    if (parser.isSet(startOption)) {
+        const auto start = parseStart(parser.value(startOption));
+        if (!start) {
+            printError(u"--start: \""_s + parser.value(startOption) +
+                       u"\" is not an ISO 8601 time such as 2024-05-01T07:30:00+08:00"_s);
+            return badInput;
+        }
+        plan.startDate = *start;
+    }
+    if (parser.isSet(durationOption)) {
+        const auto minutes = finiteNumber(parser.value(durationOption));
+        if (!minutes) {
+            printError(u"--duration: \""_s + parser.value(durationOption) + u"\" is not a number of minutes"_s);
+            return badInput;
+        }
+        plan.durationMinutes = *minutes;
+    }
+    if (parser.isSet(distanceOption)) {
+        const auto km = finiteNumber(parser.value(distanceOption));
+        if (!km) {
+            printError(u"--distance: \""_s + parser.value(distanceOption) + u"\" is not a number of kilometres"_s);
+            return badInput;
+        }
+        plan.distanceKm = *km;
+    }
+    if (parser.isSet(seedOption)) {
+        bool okay = false;
+        const qint64 seed = parser.value(seedOption).trimmed().toLongLong(&okay);
+        if (!okay) {
+            printError(u"--seed: \""_s + parser.value(seedOption) + u"\" is not a whole number"_s);
+            return badInput;
+        }
+        plan.seed = seed;
+    }
+
+    RunResult result;
+    try {
+        result = Generator::generate(plan);
+    } catch (const GenerationError &e) {
+        printError(e.errorDescription());
+        return failed;
+    }
+
+    // Absolute, so an error names the file unambiguously.
+    const QString directory =
+        parser.isSet(outOption) ? QDir(parser.value(outOption)).absolutePath() : QDir::currentPath();
+    try {
+        for (ExportFormat format : formats) {
+            const ExportFile file = Exporters::write(result, format, directory);
+            printOut(file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s);
+        }
+        if (parser.isSet(resultOption))
+            writeResultJson(result, parser.value(resultOption));
+    } catch (const ExportWriteError &e) {
+        printError(u"cannot write "_s + e.path() + u": "_s + e.reason());
+        return failed;
+    }
+    return ok;
+}
+
+}  // namespace paceloom::cli

@@ -1,0 +1,66 @@
+// paceloom-cli: headless generation and export for scripts, fixtures and machines without a
+// display. Each subcommand is one row of the table below.
+#include "command.h"
+
+#include <QCoreApplication>
+
+#include <array>
+
+using namespace paceloom::cli;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::array commands{
+    Command{"plan", "Print an example plan (JSON) with the app's defaults, to edit and pass to generate.", runPlan},
+    Command{"generate", "Generate a workout from a plan and write its TCX, FIT and GPX files.", runGenerate},
+};
+
+QString usage()
+{
+    QString text = u"Usage: paceloom-cli <command> [options]\n\n"
+                   "Synthesises workout records and writes them as TCX, FIT and GPX export files.\n\n"
+                   "Commands:\n"_s;
+    for (const Command &c : commands)
+        text += u"  "_s + QString::fromLatin1(c.name).leftJustified(10) + QString::fromUtf8(c.summary) + u'\n';
+    text += u"\nRun 'paceloom-cli <command> --help' for the options of a command.\n\n"
+            "Exit codes: 0 success; 1 the plan was refused or a file could not be written;\n"
+            "            2 usage error, or an unreadable or malformed plan.\n\n"
+            "Example:\n"
+            "  paceloom-cli plan > plan.json\n"
+            "  paceloom-cli generate --plan plan.json --out exports --distance 10 --duration 55\n"_s;
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"paceloom-cli"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(PACELOOM_VERSION));
+
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString name = arguments.value(1);
+    if (name.isEmpty()) {
+        printError(u"no command given\n\n"_s + usage().trimmed());
+        return badInput;
+    }
+    if (name == u"--help"_s || name == u"-h"_s || name == u"help"_s) {
+        printOut(usage());
+        return ok;
+    }
+    if (name == u"--version"_s || name == u"-v"_s) {
+        printOut(u"paceloom-cli "_s + QCoreApplication::applicationVersion() + u'\n');
+        return ok;
+    }
+    for (const Command &c : commands) {
+        if (name == QLatin1StringView(c.name)) {
+            QStringList rest = arguments;
+            rest.removeAt(1);
+            return c.run(rest);
+        }
+    }
+    printError(u"unknown command \""_s + name + u"\"; run 'paceloom-cli --help' for the list"_s);
+    return badInput;
+}

@@ -1,0 +1,124 @@
+// Export of one RunResult as TCX, FIT or GPX: the shared point series, the file-name rule, the
+// three writers and the atomic file write.
+#pragma once
+
+#include "synthesis/models.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFileDevice>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+#include <array>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+namespace paceloom {
+
+// ---- ExportFormat -----------------------------------------------------------------------------
+
+enum class ExportFormat { tcx, fit, gpx };
+
+struct ExportFormatTraits {
+    ExportFormat format;
+    std::string_view rawValue;  // also the file extension
+    std::string_view title;
+    const char *hint;  // UTF-8
+};
+
+inline constexpr std::array<ExportFormatTraits, 3> exportFormatTable{{
+    {ExportFormat::tcx, "tcx", "TCX", "Garmin / Strava / Keep 都吃"},
+    {ExportFormat::fit, "fit", "FIT", "Keep 导入首选，带心率与分圈"},
+    {ExportFormat::gpx, "gpx", "GPX", "只含路线，华为 / 小米运动健康可导入"},
+}};
+
+inline constexpr std::array<ExportFormat, 3> allExportFormats{ExportFormat::tcx, ExportFormat::fit,
+                                                              ExportFormat::gpx};
+
+constexpr const ExportFormatTraits &traits(ExportFormat f) { return exportFormatTable[static_cast<std::size_t>(f)]; }
+QString rawValue(ExportFormat f);
+inline QString id(ExportFormat f) { return rawValue(f); }
+inline QString fileExtension(ExportFormat f) { return rawValue(f); }
+QString title(ExportFormat f);
+QString hint(ExportFormat f);
+// Exact, lower-case raw values only: "FIT" is no format.
+std::optional<ExportFormat> parseExportFormat(QStringView raw);
+
+// ---- Records ----------------------------------------------------------------------------------
+
+// One sample of the exported track, shared by the three writers.
+struct ExportPoint {
+    QDateTime date;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    double altitude = 0;
+    double distanceMeters = 0;
+    double speed = 0;
+    std::optional<int> heartRate;
+    std::optional<int> cadence;
+
+    bool operator==(const ExportPoint &) const = default;
+};
+
+// One written export file.
+struct ExportFile {
+    QString name;
+    QUrl url;
+    ExportFormat format = ExportFormat::tcx;
+    qint64 byteCount = 0;
+
+    const QString &id() const { return name; }
+    bool operator==(const ExportFile &) const = default;
+};
+
+// The file system's refusal to write an export file, passed through with its own reason.
+class ExportWriteError : public std::exception {
+public:
+    ExportWriteError(QString path, QFileDevice::FileError error, QString reason);
+
+    const QString &path() const { return m_path; }
+    QFileDevice::FileError error() const { return m_error; }
+    // The system's text, e.g. "No such file or directory".
+    const QString &reason() const { return m_reason; }
+    // What the screens show after "写导出文件失败：".
+    QString errorDescription() const { return m_path + QStringLiteral(": ") + m_reason; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_path;
+    QFileDevice::FileError m_error;
+    QString m_reason;
+    QByteArray m_what;
+};
+
+namespace Exporters {
+
+// Degrees per FIT semicircle, 180 / 2^31.
+inline constexpr double degreePerSemicircle = 180.0 / 2147483648.0;
+
+// The per-point series every writer consumes: the route stretched to the workout's distance,
+// or a 10-second grid without coordinates when there is no usable route. Dates are in UTC.
+QList<ExportPoint> points(const RunResult &result);
+// "paceloom-2024-05-01-0730-run.gpx", the start in the device's time zone.
+QString fileName(const RunResult &result, ExportFormat format);
+// "2024-05-01T07:30:00.000Z"
+QString iso(const QDateTime &date);
+// "%.Nf" with "." always; NaN and infinities print as zero.
+QString fixed(double value, int decimals);
+
+QByteArray tcxData(const RunResult &result);
+QByteArray gpxData(const RunResult &result);
+QByteArray fitData(const RunResult &result);
+
+QByteArray data(const RunResult &result, ExportFormat format);
+// Writes the file atomically into `directory` (the temporary directory when empty), replacing
+// any file of that name. Throws ExportWriteError; an earlier file then stays as it was.
+ExportFile write(const RunResult &result, ExportFormat format, const QString &directory = {});
+
+}  // namespace Exporters
+
+}  // namespace paceloom

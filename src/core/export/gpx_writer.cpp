@@ -1,0 +1,89 @@
+// GPX 1.1 with Garmin's TrackPointExtension v1 for heart rate and cadence, one line per point.
+#include "export/exporters.h"
+#include "export/point_series.h"
+#include "export/text_buffer.h"
+
+namespace paceloom::Exporters {
+
+using namespace ExportText;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::string_view trackType(ActivityKind kind)
+{
+    switch (kind) {
+    case ActivityKind::outdoorRun:
+    case ActivityKind::indoorRun:
+        return "running";
+    case ActivityKind::outdoorWalk:
+        return "walking";
+    case ActivityKind::outdoorRide:
+        return "cycling";
+    }
+    return "running";
+}
+
+}  // namespace
+
+void detail::writeGpx(const RunResult &result, ExportText::ByteWriter &out)
+{
+
+    QString name = fileName(result, ExportFormat::gpx);
+    name.remove(u".gpx"_s);
+    name.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+
+    append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<gpx version=\"1.1\" creator=\"paceloom\""
+                " xmlns=\"http://www.topografix.com/GPX/1/1\""
+                " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+                " xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\""
+                " xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd\">\n"
+                "  <metadata><time>");
+    appendIso(out, result.startDate.toMSecsSinceEpoch());
+    append(out, "</time></metadata>\n  <trk><name>");
+    out.append(name.toUtf8());
+    append(out, "</name><type>");
+    append(out, trackType(result.kind));
+    append(out, "</type><trkseg>\n");
+
+    detail::forEachPoint(result, [&out](const ExportPoint &p) {
+        if (!p.latitude || !p.longitude)
+            return;
+        append(out, "    <trkpt lat=\"");
+        appendFixed(out, *p.latitude, 6);
+        append(out, "\" lon=\"");
+        appendFixed(out, *p.longitude, 6);
+        append(out, "\"><ele>");
+        appendFixed(out, p.altitude, 1);
+        append(out, "</ele><time>");
+        appendIso(out, p.date.toMSecsSinceEpoch());
+        append(out, "</time>");
+        if (p.heartRate) {
+            append(out, "<extensions><gpxtpx:TrackPointExtension><gpxtpx:hr>");
+            appendInt(out, *p.heartRate);
+            append(out, "</gpxtpx:hr>");
+            if (p.cadence) {
+                append(out, "<gpxtpx:cad>");
+                appendInt(out, *p.cadence);
+                append(out, "</gpxtpx:cad>");
+            }
+            append(out, "</gpxtpx:TrackPointExtension></extensions>");
+        }
+        append(out, "</trkpt>\n");
+    });
+    append(out, "  </trkseg></trk>\n</gpx>\n");
+}
+
+QByteArray gpxData(const RunResult &result)
+{
+    // Only the route branch of the series carries coordinates. A point with both extensions
+    // takes about 240 characters; reserving for that spares the copy of a grown buffer (and is
+    // more than the 180 per point a plain point needs).
+    const qsizetype located = detail::usesRoute(result) ? result.route.size() : 0;
+    ByteWriter out(260 * located + 1500);
+    detail::writeGpx(result, out);
+    return out.take();
+}
+
+}  // namespace paceloom::Exporters

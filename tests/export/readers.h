@@ -1,0 +1,151 @@
+// Real readers for what the writers produce: xmllint against the driver schemas and the official
+// FIT SDK through our decode script. A missing tool is a test failure, never a skip.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace readers {
+
+inline QString schema(const char *name) { return QStringLiteral(PACELOOM_SCHEMA_DIR "/") + QLatin1String(name); }
+inline QString gpxSchema() { return schema("gpx-with-trackpointext.xsd"); }
+inline QString tcxSchema() { return schema("tcx-with-activityext.xsd"); }
+
+// The one complaint the TCX v2 schema has about a walk: its Sport enumeration lacks "Walking".
+inline bool isWalkingSportComplaint(const QString &line)
+{
+    return line.contains(QStringLiteral("attribute 'Sport': [facet 'enumeration'] The value 'Walking' is not an element "
+                                        "of the set {'Running', 'Biking', 'Other'}."));
+}
+
+struct XmlCheck {
+    bool ran = false;          // xmllint could be started and finished
+    QString problem;           // why it could not run
+    QStringList complaints;    // every schema or parse error line
+    bool validates = false;    // xmllint said "validates"
+};
+
+// Writes the document to a temporary file and validates it with xmllint.
+inline XmlCheck validateXml(const QByteArray &document, const QString &schemaPath, const QString &suffix)
+{
+    XmlCheck check;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.") + suffix);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size()) {
+        check.problem = QStringLiteral("cannot write ") + path;
+        return check;
+    }
+    file.close();
+
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schemaPath, path});
+    if (!xmllint.waitForStarted(10000)) {
+        check.problem = QStringLiteral("xmllint is missing (scripts/install-deps installs libxml2-utils): ") +
+                        xmllint.errorString();
+        return check;
+    }
+    xmllint.waitForFinished(60000);
+    check.ran = true;
+    const QString err = QString::fromUtf8(xmllint.readAllStandardError());
+    for (const QString &line : err.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line == path + QStringLiteral(" validates")) {
+            check.validates = true;
+            continue;
+        }
+        if (line == path + QStringLiteral(" fails to validate"))
+            continue;
+        check.complaints.append(line);
+    }
+    check.validates = check.validates && xmllint.exitCode() == 0;
+    return check;
+}
+
+// Empty when the document validates; otherwise what went wrong.
+inline QString xmlProblems(const QByteArray &document, const QString &schemaPath, const QString &suffix,
+                           bool walkSportAllowed = false)
+{
+    const XmlCheck check = validateXml(document, schemaPath, suffix);
+    if (!check.ran)
+        return check.problem;
+    if (walkSportAllowed) {
+        // Exactly the Sport complaint, and nothing else.
+        if (check.complaints.size() == 1 && isWalkingSportComplaint(check.complaints.first()))
+            return {};
+        return QStringLiteral("expected only the Walking complaint, got: ") + check.complaints.join(u'\n');
+    }
+    if (!check.validates || !check.complaints.isEmpty())
+        return QStringLiteral("schema errors: ") + check.complaints.join(u'\n');
+    return {};
+}
+
+struct FitDecode {
+    QString problem;  // empty when the SDK ran and printed JSON
+    QJsonObject json;
+    QJsonObject messages() const { return json.value(QStringLiteral("messages")).toObject(); }
+};
+
+// Decodes FIT bytes with the FIT SDK (node tools/fitsdk/decode.mjs).
+inline FitDecode decodeFit(const QByteArray &bytes)
+{
+    FitDecode out;
+    const QString sdk = QStringLiteral(PACELOOM_FITSDK_DIR);
+    if (!QDir(sdk + QStringLiteral("/node_modules/@garmin/fitsdk")).exists()) {
+        out.problem = QStringLiteral("the FIT SDK is not installed in ") + sdk + QStringLiteral(": run scripts/install-deps");
+        return out;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("activity.fit"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        out.problem = QStringLiteral("cannot write ") + path;
+        return out;
+    }
+    file.close();
+
+    QProcess node;
+    node.start(QStringLiteral("node"), {sdk + QStringLiteral("/decode.mjs"), path});
+    if (!node.waitForStarted(10000)) {
+        out.problem = QStringLiteral("node is missing (scripts/install-deps installs it): ") + node.errorString();
+        return out;
+    }
+    node.waitForFinished(60000);
+    if (node.exitStatus() != QProcess::NormalExit || node.exitCode() != 0) {
+        out.problem = QStringLiteral("decode.mjs failed: ") + QString::fromUtf8(node.readAllStandardError());
+        return out;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(node.readAllStandardOutput(), &error);
+    if (!doc.isObject()) {
+        out.problem = QStringLiteral("decode.mjs printed no JSON: ") + error.errorString();
+        return out;
+    }
+    out.json = doc.object();
+    return out;
+}
+
+// Empty when the SDK reads the file as FIT with a sound CRC and no decoding errors.
+inline QString fitProblems(const FitDecode &decoded)
+{
+    if (!decoded.problem.isEmpty())
+        return decoded.problem;
+    if (!decoded.json.value(QStringLiteral("isFIT")).toBool())
+        return QStringLiteral("the FIT SDK does not recognise the file as FIT");
+    if (!decoded.json.value(QStringLiteral("integrity")).toBool())
+        return QStringLiteral("the FIT SDK reports a failed integrity check");
+    const QJsonArray errors = decoded.json.value(QStringLiteral("errors")).toArray();
+    if (!errors.isEmpty())
+        return QStringLiteral("the FIT SDK reports errors: ") + QString::fromUtf8(QJsonDocument(errors).toJson());
+    return {};
+}
+
+}  // namespace readers

@@ -1,0 +1,305 @@
+// paceloom-cli as a process: exit codes, what it prints and the files it leaves.
+#include "export/exporters.h"
+#include "readers.h"
+#include "synthesis/coding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ctime>
+
+using namespace paceloom;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    bool crashed = false;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList &arguments, const QByteArray &input = {}, const QString &workingDirectory = {},
+           const QString &locale = {})
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TZ"_s, u"Asia/Shanghai"_s);
+    if (!locale.isEmpty())
+        env.insert(u"LC_ALL"_s, locale);
+    process.setProcessEnvironment(env);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(QStringLiteral(PACELOOM_CLI), arguments);
+    Run run;
+    if (!process.waitForStarted(10000)) {
+        run.err = u"cannot start "_s + QStringLiteral(PACELOOM_CLI) + u": "_s + process.errorString();
+        return run;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    run.crashed = process.exitStatus() != QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray defaultPlan()
+{
+    const Run run = runCli({u"plan"_s});
+    return run.exitCode == 0 ? run.out.toUtf8() : QByteArray();
+}
+
+// The default plan with one key replaced or removed (an undefined value removes it).
+QByteArray editedPlan(const QString &key, const QJsonValue &value)
+{
+    QJsonObject plan = QJsonDocument::fromJson(defaultPlan()).object();
+    if (value.isUndefined())
+        plan.remove(key);
+    else
+        plan.insert(key, value);
+    return QJsonDocument(plan).toJson();
+}
+
+// Every file a test makes goes through the real readers.
+QString readerProblems(const QString &path, ActivityKind kind)
+{
+    const QByteArray bytes = readFile(path);
+    if (path.endsWith(u".gpx"_s))
+        return readers::xmlProblems(bytes, readers::gpxSchema(), u"gpx"_s);
+    if (path.endsWith(u".tcx"_s))
+        return readers::xmlProblems(bytes, readers::tcxSchema(), u"tcx"_s, kind == ActivityKind::outdoorWalk);
+    return readers::fitProblems(readers::decodeFit(bytes));
+}
+
+}  // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+        QVERIFY2(QFileInfo(QStringLiteral(PACELOOM_CLI)).isExecutable(), PACELOOM_CLI " is not built");
+    }
+
+    void help()
+    {
+        const Run top = runCli({u"--help"_s});
+        QCOMPARE(top.exitCode, 0);
+        QVERIFY(top.out.contains(u"  plan "_s));
+        QVERIFY(top.out.contains(u"  generate "_s));
+        QVERIFY(top.out.contains(u"Exit codes"_s));
+
+        const Run generate = runCli({u"generate"_s, u"--help"_s});
+        QCOMPARE(generate.exitCode, 0);
+        QVERIFY(generate.out.startsWith(u"Usage: paceloom-cli generate [options]\n"_s));
+        for (const char *option : {"--plan", "--out", "--format", "--result-json", "--kind", "--start", "--duration",
+                                   "--distance", "--seed"})
+            QVERIFY2(generate.out.contains(QLatin1String(option)), option);
+    }
+
+    void planHasTheAppDefaults()
+    {
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        const Run run = runCli({u"plan"_s});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        const RunPlan plan = Coding::decode<RunPlan>(Coding::parseDocument(run.out.toUtf8(), u"RunPlan"_s));
+        QCOMPARE(plan.kind, ActivityKind::outdoorRun);
+        QVERIFY(std::abs(plan.startDate.toSecsSinceEpoch() - before) <= 5);
+        QCOMPARE(plan.durationMinutes, 35.0);
+        QCOMPARE(plan.distanceKm, 6.0);
+        QCOMPARE(plan.hrProfile, (HrProfile{60, 190, 240}));
+        QCOMPARE(plan.cadence, 172);
+        QCOMPARE(plan.weightKg, 62.0);
+        QCOMPARE(plan.routeMode, RouteMode::track);
+        QCOMPARE(plan.track, (TrackConfig{400, 30.2687, 120.1551, 0}));
+        QCOMPARE(plan.seed, qint64(7));
+    }
+
+    void generateWritesAllThreeAndTheResult()
+    {
+        QTemporaryDir dir;
+        const QString resultPath = dir.filePath(u"result.json"_s);
+        // Plan from standard input, files into the working directory, under a decimal-comma locale
+        // (the bytes must not change with it).
+        const Run run = runCli({u"generate"_s, u"--plan"_s, u"-"_s, u"--start"_s, u"2024-05-01T07:30:00+08:00"_s,
+                                u"--result-json"_s, resultPath},
+                               defaultPlan(), dir.path(), u"de_DE.UTF-8"_s);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+
+        const RunResult result = Coding::decode<RunResult>(Coding::parseDocument(readFile(resultPath), u"RunResult"_s));
+        QCOMPARE(result.startDate, QDateTime::fromString(u"2024-04-30T23:30:00Z"_s, Qt::ISODate));
+        QCOMPARE(result.distanceMeters, 6000.0);
+        QCOMPARE(result.durationSeconds, 2100.0);
+        QVERIFY(result.route.size() > 100);
+        QVERIFY(!result.splits.isEmpty());
+
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const ExportFormat format = allExportFormats[std::size_t(i)];
+            const QString name = u"paceloom-2024-05-01-0730-run."_s + fileExtension(format);
+            const QByteArray bytes = readFile(dir.filePath(name));
+            QCOMPARE(lines[i], name + u"  "_s + QString::number(bytes.size()) + u" bytes"_s);
+            // The files are exactly what the writers make of the result the tool reports.
+            QVERIFY2(bytes == Exporters::data(result, format), qPrintable(name));
+            const QString problems = readerProblems(dir.filePath(name), result.kind);
+            QVERIFY2(problems.isEmpty(), qPrintable(name + u": "_s + problems));
+        }
+    }
+
+    void flagsOverrideThePlan()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir planDir;
+        const QString planPath = planDir.filePath(u"plan.json"_s);
+        QFile planFile(planPath);
+        QVERIFY(planFile.open(QIODevice::WriteOnly));
+        planFile.write(defaultPlan());
+        planFile.close();
+        const QString resultPath = planDir.filePath(u"result.json"_s);
+
+        const Run run = runCli({u"generate"_s, u"--plan"_s, planPath, u"--out"_s, dir.path(), u"--kind"_s,
+                                u"outdoor_walk"_s, u"--start"_s, u"2024-05-01T07:45:30Z"_s, u"--duration"_s, u"50.5"_s,
+                                u"--distance"_s, u"5.25"_s, u"--seed"_s, u"99"_s, u"--format"_s, u"fit"_s,
+                                u"--format"_s, u"tcx"_s, u"--format"_s, u"fit"_s, u"--result-json"_s, resultPath});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(u"paceloom-2024-05-01-1545-walk.fit  "_s));
+        QVERIFY(lines[1].startsWith(u"paceloom-2024-05-01-1545-walk.tcx  "_s));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+        const RunResult result = Coding::decode<RunResult>(Coding::parseDocument(readFile(resultPath), u"RunResult"_s));
+        QCOMPARE(result.kind, ActivityKind::outdoorWalk);
+        QCOMPARE(result.durationSeconds, 3030.0);
+        QCOMPARE(result.distanceMeters, 5250.0);
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files)) {
+            const QString problems = readerProblems(dir.filePath(name), result.kind);
+            QVERIFY2(problems.isEmpty(), qPrintable(name + u": "_s + problems));
+        }
+
+        // Another seed draws another track.
+        const Run other = runCli({u"generate"_s, u"--plan"_s, planPath, u"--out"_s, dir.path(), u"--kind"_s,
+                                  u"outdoor_walk"_s, u"--start"_s, u"2024-05-01T07:45:30Z"_s, u"--duration"_s, u"50.5"_s,
+                                  u"--distance"_s, u"5.25"_s, u"--seed"_s, u"100"_s, u"--format"_s, u"tcx"_s,
+                                  u"--result-json"_s, resultPath});
+        QCOMPARE(other.exitCode, 0);
+        const RunResult second = Coding::decode<RunResult>(Coding::parseDocument(readFile(resultPath), u"RunResult"_s));
+        QVERIFY(second.route.first().latitude != result.route.first().latitude ||
+                second.route.first().longitude != result.route.first().longitude ||
+                second.route.at(10).latitude != result.route.at(10).latitude);
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("planText");  // written to plan.json in the test directory
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");  // expected in standard error
+
+        const QByteArray plan = defaultPlan();
+        const QStringList withPlan{u"generate"_s, u"--plan"_s, u"plan.json"_s};
+        QTest::newRow("malformed JSON") << withPlan << QByteArray("{\"kind\": ") << 2
+                                        << u"paceloom-cli: plan.json: RunPlan: not valid JSON"_s;
+        QTest::newRow("missing key") << withPlan << editedPlan(u"seed"_s, QJsonValue::Undefined) << 2
+                                     << u"paceloom-cli: plan.json: RunPlan.seed: missing\n"_s;
+        QTest::newRow("unknown kind in plan") << withPlan << editedPlan(u"kind"_s, u"treadmill"_s) << 2
+                                              << u"plan.json: RunPlan.kind: unknown value"_s;
+        QTest::newRow("unreadable plan") << QStringList{u"generate"_s, u"--plan"_s, u"missing.json"_s} << QByteArray() << 2
+                                         << u"cannot read plan missing.json: No such file or directory"_s;
+        QTest::newRow("no plan") << QStringList{u"generate"_s} << QByteArray() << 2 << u"missing --plan"_s;
+        QTest::newRow("too long") << withPlan + QStringList{u"--distance"_s, u"50.5"_s} << plan << 1
+                                  << u"paceloom-cli: 距离超过 50 公里\n"_s;
+        QTest::newRow("too fast") << withPlan + QStringList{u"--duration"_s, u"10"_s} << plan << 1
+                                  << u"paceloom-cli: 户外跑步最快只能 4:00 一公里，现在是 1:40\n"_s;
+        QTest::newRow("unknown format") << withPlan + QStringList{u"--format"_s, u"kml"_s} << plan << 2
+                                        << u"unknown format \"kml\""_s;
+        QTest::newRow("unknown kind flag") << withPlan + QStringList{u"--kind"_s, u"treadmill"_s} << plan << 2
+                                           << u"--kind: unknown kind \"treadmill\""_s;
+        QTest::newRow("bad start") << withPlan + QStringList{u"--start"_s, u"tomorrow"_s} << plan << 2
+                                   << u"--start: \"tomorrow\""_s;
+        QTest::newRow("bad distance") << withPlan + QStringList{u"--distance"_s, u"6,5"_s} << plan << 2
+                                      << u"--distance: \"6,5\""_s;
+        QTest::newRow("bad seed") << withPlan + QStringList{u"--seed"_s, u"7.5"_s} << plan << 2 << u"--seed: \"7.5\""_s;
+        QTest::newRow("unknown option") << withPlan + QStringList{u"--frob"_s} << plan << 2 << u"Unknown option 'frob'"_s;
+        QTest::newRow("unknown command") << QStringList{u"export"_s} << QByteArray() << 2 << u"unknown command \"export\""_s;
+        QTest::newRow("missing out directory") << withPlan + QStringList{u"--out"_s, u"nowhere"_s} << plan << 1
+                                               << u"/nowhere/paceloom-"_s;
+    }
+
+    void errors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, planText);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        if (!planText.isEmpty()) {
+            QFile f(dir.filePath(u"plan.json"_s));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(planText);
+        }
+        const Run run = runCli(arguments, {}, dir.path());
+        QVERIFY(!run.crashed);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        // Nothing but the plan is left behind.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 planText.isEmpty() ? QStringList{} : QStringList{u"plan.json"_s});
+    }
+
+    void failedWriteLeavesNoPartialFile()
+    {
+        QTemporaryDir dir;
+        const QString earlier = dir.filePath(u"paceloom-2024-05-01-0730-run.tcx"_s);
+        QFile old(earlier);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier export");
+        old.close();
+
+        // Files may grow to 8 KiB only: the TCX of a 35-minute run cannot be written.
+        QProcess shell;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TZ"_s, u"Asia/Shanghai"_s);
+        shell.setProcessEnvironment(env);
+        shell.setWorkingDirectory(dir.path());
+        shell.start(u"bash"_s, {u"-c"_s, u"trap '' XFSZ; ulimit -f 8; exec \"$0\" generate --plan - --start "
+                                         "2024-05-01T07:30:00+08:00"_s,
+                                QStringLiteral(PACELOOM_CLI)});
+        QVERIFY(shell.waitForStarted(10000));
+        shell.write(defaultPlan());
+        shell.closeWriteChannel();
+        QVERIFY(shell.waitForFinished(60000));
+        const QString err = QString::fromUtf8(shell.readAllStandardError());
+        QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(shell.exitCode(), 1);
+        QVERIFY2(err.contains(u"cannot write "_s + earlier + u": File too large"_s), qPrintable(err));
+        QCOMPARE(readFile(earlier), QByteArray("earlier export"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(earlier).fileName()});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,172 @@
+// Writing export files: names, replacement, the temporary directory, and failures that leave an
+// earlier file as it was.
+#include "export/exporters.h"
+#include "fixtures.h"
+#include "readers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <ctime>
+
+#include <sys/resource.h>
+
+using namespace paceloom;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every written file goes through its real reader.
+QString readerProblems(const ExportFile &file, ActivityKind kind)
+{
+    const QByteArray bytes = readFile(file.url.toLocalFile());
+    switch (file.format) {
+    case ExportFormat::gpx:
+        return readers::xmlProblems(bytes, readers::gpxSchema(), u"gpx"_s);
+    case ExportFormat::tcx:
+        return readers::xmlProblems(bytes, readers::tcxSchema(), u"tcx"_s, kind == ActivityKind::outdoorWalk);
+    case ExportFormat::fit:
+        return readers::fitProblems(readers::decodeFit(bytes));
+    }
+    return u"unknown format"_s;
+}
+
+// Lowers the soft file-size limit for its lifetime, so a write fails part-way like a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);  // report EFBIG instead of killing the test
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    bool m_active = false;
+};
+
+}  // namespace
+
+class TestExportFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+    }
+
+    void writesEveryFormat()
+    {
+        QTemporaryDir dir;
+        const RunResult r = fixtures::withRoute(ActivityKind::outdoorRun, 1800, 5000, 100);
+        for (ExportFormat format : allExportFormats) {
+            const ExportFile file = Exporters::write(r, format, dir.path());
+            const QString expectedName = u"paceloom-2024-05-01-0730-run."_s + fileExtension(format);
+            QCOMPARE(file.name, expectedName);
+            QCOMPARE(file.id(), expectedName);
+            QCOMPARE(file.format, format);
+            QCOMPARE(file.url, QUrl::fromLocalFile(QDir(dir.path()).absoluteFilePath(expectedName)));
+            const QByteArray expected = Exporters::data(r, format);
+            QCOMPARE(file.byteCount, expected.size());
+            QCOMPARE(readFile(file.url.toLocalFile()), expected);
+            const QString problems = readerProblems(file, r.kind);
+            QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    }
+
+    void defaultsToTheTemporaryDirectory()
+    {
+        QTemporaryDir dir;
+        const QByteArray saved = qgetenv("TMPDIR");
+        qputenv("TMPDIR", dir.path().toLocal8Bit());
+        const ExportFile file = Exporters::write(fixtures::plain(ActivityKind::indoorRun, 600, 2000), ExportFormat::fit);
+        qputenv("TMPDIR", saved);
+        QCOMPARE(QFileInfo(file.url.toLocalFile()).absolutePath(), QDir(dir.path()).absolutePath());
+        QVERIFY(QFile::exists(dir.filePath(u"paceloom-2024-05-01-0730-tread.fit"_s)));
+        const QString problems = readerProblems(file, ActivityKind::indoorRun);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    void sameMinuteAndKindReplaces()
+    {
+        QTemporaryDir dir;
+        RunResult first = fixtures::plain(ActivityKind::outdoorWalk, 1800, 3000);
+        RunResult second = fixtures::plain(ActivityKind::outdoorWalk, 2400, 4000);
+        second.startDate = addSeconds(first.startDate, 42);  // same minute
+        const ExportFile a = Exporters::write(first, ExportFormat::tcx, dir.path());
+        const ExportFile again = Exporters::write(first, ExportFormat::tcx, dir.path());
+        QCOMPARE(again, a);
+        const ExportFile b = Exporters::write(second, ExportFormat::tcx, dir.path());
+        QCOMPARE(b.name, a.name);
+        QCOMPARE(b.url, a.url);
+        QCOMPARE(readFile(b.url.toLocalFile()), Exporters::tcxData(second));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{a.name});
+        const QString problems = readerProblems(b, ActivityKind::outdoorWalk);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    void missingDirectoryPassesTheSystemError()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(u"not-there"_s);
+        try {
+            Exporters::write(fixtures::plain(ActivityKind::outdoorRun, 600, 2000), ExportFormat::gpx, missing);
+            QFAIL("write into a missing directory succeeded");
+        } catch (const ExportWriteError &e) {
+            QCOMPARE(e.path(), missing + u"/paceloom-2024-05-01-0730-run.gpx"_s);
+            QVERIFY2(e.reason().contains(u"No such file or directory"_s), qPrintable(e.reason()));
+            QVERIFY(e.errorDescription().startsWith(e.path()));
+            QCOMPARE(QString::fromUtf8(e.what()), e.errorDescription());
+        }
+        QVERIFY(!QFileInfo::exists(missing));
+    }
+
+    void failedWriteKeepsTheEarlierFile()
+    {
+        QTemporaryDir dir;
+        const RunResult r = fixtures::withRoute(ActivityKind::outdoorRun, 1800, 5000, 400);
+        const QString path = dir.filePath(Exporters::fileName(r, ExportFormat::tcx));
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier export");
+        }
+        bool threw = false;
+        QString reason;
+        {
+            FileSizeLimit limit(4096);  // the TCX is far larger
+            QVERIFY(limit.active());
+            try {
+                Exporters::write(r, ExportFormat::tcx, dir.path());
+            } catch (const ExportWriteError &e) {
+                threw = true;
+                reason = e.reason();
+            }
+        }
+        QVERIFY(threw);
+        QVERIFY2(reason.contains(u"File too large"_s), qPrintable(reason));
+        QCOMPARE(readFile(path), QByteArray("earlier export"));
+        // No side file is left behind.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExportFiles)
+#include "tst_export_files.moc"

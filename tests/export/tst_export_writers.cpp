@@ -1,0 +1,530 @@
+// The GPX, TCX and FIT writers and the file write, each checked byte by byte where the layout is
+// fixed and by a real reader (xmllint with the schemas, the official FIT SDK) for every file.
+#include "export/exporters.h"
+#include "export/fit_writer.h"
+#include "fixtures.h"
+#include "readers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include <sys/resource.h>
+
+using namespace paceloom;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(paceloom::RunResult)
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Compares a writer's whole output with an expected file; on a difference leaves <name>.fail
+// beside the build's working directory for a diff.
+QString compareWithExpected(const QByteArray &actual, const QString &name)
+{
+    const QString expectedPath = QStringLiteral(PACELOOM_TEST_DATA "/export/") + name;
+    const QByteArray expected = readFile(expectedPath);
+    if (expected.isEmpty())
+        return u"missing expected file "_s + expectedPath;
+    if (actual == expected)
+        return {};
+    QFile fail(name + u".fail"_s);
+    if (fail.open(QIODevice::WriteOnly))
+        fail.write(actual);
+    return u"differs from "_s + expectedPath + u"; actual output in "_s + QFileInfo(fail).absoluteFilePath();
+}
+
+std::uint32_t le32(const QByteArray &b, qsizetype at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<std::uint8_t>(b[at + i]);
+    return v;
+}
+
+std::uint16_t le16(const QByteArray &b, qsizetype at)
+{
+    return std::uint16_t(static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8));
+}
+
+// Fixed offsets of the FIT layout: header 14, file_id 21 + 14, event 18 + 8, record definition 33.
+constexpr qsizetype firstRecord = 108;
+constexpr qsizetype recordSize = 27;
+qsizetype firstLap(qsizetype points) { return firstRecord + recordSize * points + 8 + 57; }
+
+double number(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toDouble(); }
+bool has(const QJsonObject &o, const char *key) { return o.contains(QLatin1String(key)); }
+
+qint64 fitTime(const QDateTime &d) { return d.toSecsSinceEpoch() - 631065600; }
+
+}  // namespace
+
+class TestExportWriters : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+    }
+
+    // ---- GPX ----------------------------------------------------------------------------------
+
+    void gpxGolden()
+    {
+        const QByteArray gpx = Exporters::gpxData(fixtures::shortRun());
+        const QString diff = compareWithExpected(gpx, u"short-run.gpx"_s);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        const QString problems = readers::xmlProblems(gpx, readers::gpxSchema(), u"gpx"_s);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    void gpxTreadmillHasEmptySegment()
+    {
+        const QByteArray gpx = Exporters::gpxData(fixtures::plain(ActivityKind::indoorRun, 1800, 5000));
+        QVERIFY(gpx.contains("  <metadata><time>2024-04-30T23:30:00.000Z</time></metadata>\n"
+                             "  <trk><name>paceloom-2024-05-01-0730-tread</name><type>running</type><trkseg>\n"
+                             "  </trkseg></trk>\n</gpx>\n"));
+        QVERIFY(!gpx.contains("<trkpt"));
+        const QString problems = readers::xmlProblems(gpx, readers::gpxSchema(), u"gpx"_s);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    void gpxExtensions_data()
+    {
+        QTest::addColumn<ActivityKind>("kind");
+        QTest::addColumn<bool>("withHeartRate");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<bool>("expectHr");
+        QTest::addColumn<bool>("expectCad");
+        QTest::newRow("ride: heart rate, never cadence") << ActivityKind::outdoorRide << true << QByteArray("cycling") << true << false;
+        QTest::newRow("walk: both") << ActivityKind::outdoorWalk << true << QByteArray("walking") << true << true;
+        QTest::newRow("run without heart rate: no extensions") << ActivityKind::outdoorRun << false << QByteArray("running") << false << false;
+    }
+
+    void gpxExtensions()
+    {
+        QFETCH(ActivityKind, kind);
+        QFETCH(bool, withHeartRate);
+        QFETCH(QByteArray, type);
+        QFETCH(bool, expectHr);
+        QFETCH(bool, expectCad);
+        RunResult r = fixtures::withRoute(kind, 1200, 3000, 40);
+        if (!withHeartRate)
+            r.heartRates.clear();
+        const QByteArray gpx = Exporters::gpxData(r);
+        QCOMPARE(gpx.count("<trkpt "), 40);
+        QVERIFY(gpx.contains("<type>" + type + "</type>"));
+        QCOMPARE(gpx.count("<extensions>"), expectHr ? 40 : 0);
+        QCOMPARE(gpx.count("<gpxtpx:hr>"), expectHr ? 40 : 0);
+        QCOMPARE(gpx.count("<gpxtpx:cad>172</gpxtpx:cad>"), expectCad ? 40 : 0);
+        QVERIFY(gpx.endsWith("</trkpt>\n  </trkseg></trk>\n</gpx>\n"));
+        const QString problems = readers::xmlProblems(gpx, readers::gpxSchema(), u"gpx"_s);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    void gpxRounding()
+    {
+        RunResult r = fixtures::plain(ActivityKind::outdoorRun, 20, 50);
+        r.route = {{r.startDate, 31.2304, 121.4737, 12.34, 2.5}, {addSeconds(r.startDate, 20), -0.0000004, -179.9999996, -3.26, 2.5}};
+        const QByteArray gpx = Exporters::gpxData(r);
+        QVERIFY(gpx.contains("<trkpt lat=\"31.230400\" lon=\"121.473700\"><ele>12.3</ele>"));
+        QVERIFY(gpx.contains("<trkpt lat=\"-0.000000\" lon=\"-180.000000\"><ele>-3.3</ele>"));
+        const QString problems = readers::xmlProblems(gpx, readers::gpxSchema(), u"gpx"_s);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    // ---- TCX ----------------------------------------------------------------------------------
+
+    void tcxGolden()
+    {
+        const QByteArray tcx = Exporters::tcxData(fixtures::shortRun());
+        const QString diff = compareWithExpected(tcx, u"short-run.tcx"_s);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(!tcx.contains('\n'));
+        const QString problems = readers::xmlProblems(tcx, readers::tcxSchema(), u"tcx"_s);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    void tcxSummaryLap()
+    {
+        // 5 km in 25 minutes: the summary lap's MaximumSpeed carries the average 3.33 m/s.
+        RunResult r = fixtures::plain(ActivityKind::indoorRun, 1500, 5000);
+        r.activeEnergyKcal = 320.5;
+        const QByteArray tcx = Exporters::tcxData(r);
+        QVERIFY(tcx.contains("<Lap StartTime=\"2024-04-30T23:30:00.000Z\"><TotalTimeSeconds>1500.0</TotalTimeSeconds>"
+                             "<DistanceMeters>5000.0</DistanceMeters><MaximumSpeed>3.33</MaximumSpeed>"
+                             "<Calories>321</Calories><Intensity>Active</Intensity><Cadence>86</Cadence>"
+                             "<TriggerMethod>Manual</TriggerMethod><Track><Trackpoint>"));
+        QCOMPARE(tcx.count("<Trackpoint>"), 151);
+        QVERIFY(!tcx.contains("<Position>"));
+        QVERIFY(tcx.endsWith("</Track><Extensions><ns3:LX><ns3:AvgRunCadence>86</ns3:AvgRunCadence>"
+                             "<ns3:MaxRunCadence>86</ns3:MaxRunCadence><ns3:Steps>4300</ns3:Steps></ns3:LX></Extensions>"
+                             "</Lap></Activity></Activities></TrainingCenterDatabase>"));
+        const QString problems = readers::xmlProblems(tcx, readers::tcxSchema(), u"tcx"_s);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    void tcxCadenceAndSteps_data()
+    {
+        QTest::addColumn<ActivityKind>("kind");
+        QTest::addColumn<int>("cadence");
+        QTest::addColumn<qint64>("steps");
+        QTest::addColumn<QByteArray>("sport");
+        QTest::addColumn<QByteArray>("lx");  // the whole LX block, empty when there is none
+        QTest::addColumn<QByteArray>("pointCadence");
+
+        QTest::newRow("ride: no cadence, no LX") << ActivityKind::outdoorRide << 0 << qint64(0) << QByteArray("Biking")
+                                                 << QByteArray() << QByteArray();
+        QTest::newRow("walk keeps LX") << ActivityKind::outdoorWalk << 120 << qint64(3600) << QByteArray("Walking")
+                                       << QByteArray("<Extensions><ns3:LX><ns3:AvgRunCadence>60</ns3:AvgRunCadence><ns3:MaxRunCadence>60</ns3:MaxRunCadence><ns3:Steps>3600</ns3:Steps></ns3:LX></Extensions>")
+                                       << QByteArray("<Cadence>120</Cadence><Extensions><ns3:TPX><ns3:RunCadence>60</ns3:RunCadence></ns3:TPX></Extensions>");
+        QTest::newRow("steps capped at 65535") << ActivityKind::outdoorRun << 170 << qint64(80000) << QByteArray("Running")
+                                               << QByteArray("<Extensions><ns3:LX><ns3:AvgRunCadence>85</ns3:AvgRunCadence><ns3:MaxRunCadence>85</ns3:MaxRunCadence><ns3:Steps>65535</ns3:Steps></ns3:LX></Extensions>")
+                                               << QByteArray("<Cadence>170</Cadence><Extensions><ns3:TPX><ns3:RunCadence>85</ns3:RunCadence></ns3:TPX></Extensions>");
+        QTest::newRow("no steps: empty LX") << ActivityKind::outdoorRun << 0 << qint64(0) << QByteArray("Running")
+                                            << QByteArray("<Extensions><ns3:LX></ns3:LX></Extensions>")
+                                            << QByteArray("<Cadence>0</Cadence><Extensions><ns3:TPX><ns3:RunCadence>0</ns3:RunCadence></ns3:TPX></Extensions>");
+        QTest::newRow("odd cadence halves up") << ActivityKind::outdoorRun << 171 << qint64(5130) << QByteArray("Running")
+                                               << QByteArray("<Extensions><ns3:LX><ns3:AvgRunCadence>86</ns3:AvgRunCadence><ns3:MaxRunCadence>86</ns3:MaxRunCadence><ns3:Steps>5130</ns3:Steps></ns3:LX></Extensions>")
+                                               << QByteArray("<Cadence>171</Cadence><Extensions><ns3:TPX><ns3:RunCadence>86</ns3:RunCadence></ns3:TPX></Extensions>");
+    }
+
+    void tcxCadenceAndSteps()
+    {
+        QFETCH(ActivityKind, kind);
+        QFETCH(int, cadence);
+        QFETCH(qint64, steps);
+        QFETCH(QByteArray, sport);
+        QFETCH(QByteArray, lx);
+        QFETCH(QByteArray, pointCadence);
+        RunResult r = fixtures::withRoute(kind, 1800, 3000, 30);
+        r.cadence = cadence;
+        r.steps = steps;
+        const QByteArray tcx = Exporters::tcxData(r);
+        QVERIFY(tcx.contains("<Activity Sport=\"" + sport + "\">"));
+        const QByteArray summaryLap = tcx.left(tcx.indexOf("</Lap>"));
+        if (lx.isEmpty()) {
+            QVERIFY(!tcx.contains("<ns3:LX>"));
+            QVERIFY(!tcx.contains("<Cadence>"));
+            QVERIFY(!tcx.contains("RunCadence"));
+        } else {
+            QVERIFY(summaryLap.endsWith("</Track>" + lx));
+            QCOMPARE(tcx.count(pointCadence), 30);
+            QCOMPARE(summaryLap.contains("<Intensity>Active</Intensity><Cadence>"), cadence >= 1);
+        }
+        QCOMPARE(tcx.count("<LatitudeDegrees>31.23040000</LatitudeDegrees>"), 30);
+        const bool walk = kind == ActivityKind::outdoorWalk;
+        const QString problems = readers::xmlProblems(tcx, readers::tcxSchema(), u"tcx"_s, walk);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    void tcxSplitLaps()
+    {
+        RunResult r = fixtures::plain(ActivityKind::outdoorRun, 900, 2500);
+        r.activeEnergyKcal = 200;
+        r.splits = {{1, 1000, 361.25}, {2, 1000, 359.5}, {3, 500, 179.25}};
+        const QByteArray tcx = Exporters::tcxData(r);
+        QVERIFY(tcx.contains(
+            "</Lap><Lap StartTime=\"2024-04-30T23:30:00.000Z\"><TotalTimeSeconds>361.2</TotalTimeSeconds>"
+            "<DistanceMeters>1000.0</DistanceMeters><Calories>80</Calories><Intensity>Active</Intensity>"
+            "<TriggerMethod>Manual</TriggerMethod><Track><Trackpoint><Time>2024-04-30T23:30:00.000Z</Time>"
+            "<DistanceMeters>1000.0</DistanceMeters></Trackpoint></Track></Lap>"
+            "<Lap StartTime=\"2024-04-30T23:36:01.250Z\"><TotalTimeSeconds>359.5</TotalTimeSeconds>"
+            "<DistanceMeters>1000.0</DistanceMeters><Calories>80</Calories>"));
+        QVERIFY(tcx.contains("<Lap StartTime=\"2024-04-30T23:42:00.750Z\"><TotalTimeSeconds>179.2</TotalTimeSeconds>"
+                             "<DistanceMeters>500.0</DistanceMeters><Calories>40</Calories>"));
+        QCOMPARE(tcx.count("<Lap "), 4);
+        QCOMPARE(tcx.count("<MaximumSpeed>"), 1);
+        const QString problems = readers::xmlProblems(tcx, readers::tcxSchema(), u"tcx"_s);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    // ---- FIT ----------------------------------------------------------------------------------
+
+    void crc16()
+    {
+        QCOMPARE(Fit::crc16(QByteArray("123456789")), std::uint16_t(0xBB3D));
+        QCOMPARE(Fit::crc16(QByteArray()), std::uint16_t(0));
+
+        // The published nibble-at-a-time form, against the writer's faster one, over every
+        // length around the 8-byte steps.
+        static constexpr std::uint16_t table[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00, 0x2800, 0xE401,
+                                                    0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400};
+        const auto reference = [](const QByteArray &bytes) {
+            std::uint16_t crc = 0;
+            for (char c : bytes) {
+                const auto b = static_cast<std::uint8_t>(c);
+                std::uint16_t tmp = table[crc & 0xF];
+                crc = ((crc >> 4) & 0x0FFF) ^ tmp ^ table[b & 0xF];
+                tmp = table[crc & 0xF];
+                crc = ((crc >> 4) & 0x0FFF) ^ tmp ^ table[(b >> 4) & 0xF];
+            }
+            return crc;
+        };
+        QByteArray bytes;
+        std::uint32_t x = 2463534242u;
+        for (int length = 0; length <= 67; ++length) {
+            QCOMPARE(Fit::crc16(bytes), reference(bytes));
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            bytes.append(char(x & 0xFF));
+        }
+    }
+
+    void fitFile_data()
+    {
+        QTest::addColumn<RunResult>("result");
+        QTest::addColumn<QByteArray>("sport");
+        QTest::addColumn<QByteArray>("subSport");
+        QTest::newRow("run with route and splits") << fixtures::withRoute(ActivityKind::outdoorRun, 2100, 5300, 120)
+                                                   << QByteArray("running") << QByteArray("generic");
+        QTest::newRow("treadmill, no splits") << fixtures::plain(ActivityKind::indoorRun, 1800, 5000)
+                                              << QByteArray("running") << QByteArray("treadmill");
+        QTest::newRow("walk") << fixtures::withRoute(ActivityKind::outdoorWalk, 3000, 4000, 61) << QByteArray("walking")
+                              << QByteArray("generic");
+        QTest::newRow("ride") << fixtures::withRoute(ActivityKind::outdoorRide, 3600, 25000, 200) << QByteArray("cycling")
+                              << QByteArray("generic");
+        RunResult bare = fixtures::plain(ActivityKind::outdoorRun, 6, 0);
+        bare.heartRates.clear();
+        bare.steps = 0;
+        bare.activeEnergyKcal = 0;
+        QTest::newRow("six seconds, nothing else") << bare << QByteArray("running") << QByteArray("generic");
+    }
+
+    void fitFile()
+    {
+        QFETCH(RunResult, result);
+        QFETCH(QByteArray, sport);
+        QFETCH(QByteArray, subSport);
+        const QByteArray fit = Exporters::fitData(result);
+        const qsizetype points = Exporters::points(result).size();
+        const qsizetype laps = std::max<qsizetype>(1, result.splits.size());
+
+        QCOMPARE(fit.size(), 325 + 27 * points + 51 * laps);
+        QCOMPARE(qsizetype(le32(fit, 4)), fit.size() - 16);
+        QCOMPARE(fit.mid(0, 4), QByteArray::fromHex("0e208808"));
+        QCOMPARE(fit.mid(8, 4), QByteArray(".FIT"));
+        QCOMPARE(Fit::crc16(fit.left(14)), std::uint16_t(0));  // header CRC
+        QCOMPARE(Fit::crc16(fit), std::uint16_t(0));            // whole file
+
+        const readers::FitDecode decoded = readers::decodeFit(fit);
+        const QString problems = readers::fitProblems(decoded);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        const QJsonObject m = decoded.messages();
+        const qint64 start = fitTime(result.startDate);
+        const qint64 end = fitTime(result.endDate());
+        const bool ride = result.kind == ActivityKind::outdoorRide;
+
+        const QJsonObject fileId = m[u"fileIdMesgs"_s].toArray().at(0).toObject();
+        QCOMPARE(fileId[u"type"_s].toString(), u"activity"_s);
+        QCOMPARE(fileId[u"manufacturer"_s].toString(), u"garmin"_s);
+        QCOMPARE(number(fileId, "product"), 2600.0);
+        QCOMPARE(qint64(number(fileId, "timeCreated")), start);
+        QVERIFY(number(fileId, "serialNumber") >= 1);
+
+        const QJsonArray events = m[u"eventMesgs"_s].toArray();
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events[0].toObject()[u"eventType"_s].toString(), u"start"_s);
+        QCOMPARE(qint64(number(events[0].toObject(), "timestamp")), start);
+        QCOMPARE(events[1].toObject()[u"eventType"_s].toString(), u"stopAll"_s);
+        QCOMPARE(qint64(number(events[1].toObject(), "timestamp")), end);
+
+        const QList<ExportPoint> series = Exporters::points(result);
+        const QJsonArray records = m[u"recordMesgs"_s].toArray();
+        QCOMPARE(records.size(), series.size());
+        for (qsizetype i = 0; i < records.size(); i += std::max<qsizetype>(1, records.size() / 7)) {
+            const QJsonObject rec = records[i].toObject();
+            const ExportPoint &p = series[i];
+            QCOMPARE(qint64(number(rec, "timestamp")), fitTime(p.date));
+            QCOMPARE(has(rec, "positionLat"), p.latitude.has_value() && result.kind != ActivityKind::indoorRun);
+            if (p.latitude)
+                QVERIFY(std::abs(number(rec, "positionLat") * Exporters::degreePerSemicircle - *p.latitude) < 1e-7);
+            QVERIFY(std::abs(number(rec, "altitude") - p.altitude) <= 0.1);
+            QVERIFY(std::abs(number(rec, "distance") - p.distanceMeters) <= 0.005);
+            QVERIFY(std::abs(number(rec, "speed") - p.speed) <= 0.0005);
+            QCOMPARE(has(rec, "heartRate"), p.heartRate.has_value());
+            if (p.heartRate)
+                QCOMPARE(int(number(rec, "heartRate")), *p.heartRate);
+            QCOMPARE(has(rec, "cadence"), !ride);
+            QCOMPARE(has(rec, "totalCycles"), !ride && result.steps >= 1);
+        }
+
+        const QJsonArray lapList = m[u"lapMesgs"_s].toArray();
+        QCOMPARE(lapList.size(), laps);
+        const QJsonObject session = m[u"sessionMesgs"_s].toArray().at(0).toObject();
+        QCOMPARE(session[u"sport"_s].toString(), QString::fromLatin1(sport));
+        QCOMPARE(session[u"subSport"_s].toString(), QString::fromLatin1(subSport));
+        QCOMPARE(qint64(number(session, "startTime")), start);
+        QCOMPARE(qint64(number(session, "timestamp")), end);
+        QCOMPARE(number(session, "totalElapsedTime"), std::max(1.0, result.durationSeconds));
+        QCOMPARE(number(session, "totalTimerTime"), std::max(1.0, result.durationSeconds));
+        QCOMPARE(number(session, "totalDistance"), result.distanceMeters);
+        QCOMPARE(number(session, "totalCalories"), std::round(result.activeEnergyKcal));
+        QCOMPARE(has(session, "totalCycles"), !ride);
+        QCOMPARE(number(session, "totalTrainingEffect"), 25.0);
+        QCOMPARE(qsizetype(number(session, "numLaps")), laps);
+        QCOMPARE(session[u"trigger"_s].toString(), u"activityEnd"_s);
+        QCOMPARE(has(session, "avgHeartRate"), !result.heartRates.isEmpty());
+
+        const QJsonObject activity = m[u"activityMesgs"_s].toArray().at(0).toObject();
+        QCOMPARE(number(activity, "numSessions"), 1.0);
+        QCOMPARE(activity[u"event"_s].toString(), u"activity"_s);
+        QCOMPARE(activity[u"eventType"_s].toString(), u"stop"_s);
+        QCOMPARE(qint64(number(activity, "localTimestamp")), start);
+    }
+
+    void fitWholeWorkoutLap()
+    {
+        // 30 minutes, no route, no splits: 181 records and one lap that mirrors the session.
+        const RunResult r = fixtures::plain(ActivityKind::indoorRun, 1800, 5000);
+        const QByteArray fit = Exporters::fitData(r);
+        const readers::FitDecode decoded = readers::decodeFit(fit);
+        QVERIFY2(readers::fitProblems(decoded).isEmpty(), qPrintable(readers::fitProblems(decoded)));
+        const QJsonObject m = decoded.messages();
+        QCOMPARE(m[u"recordMesgs"_s].toArray().size(), 181);
+        const QJsonObject lap = m[u"lapMesgs"_s].toArray().at(0).toObject();
+        const QJsonObject session = m[u"sessionMesgs"_s].toArray().at(0).toObject();
+        for (const char *key : {"timestamp", "startTime", "totalElapsedTime", "totalTimerTime", "totalDistance",
+                                "totalCycles", "totalCalories", "avgSpeed", "maxSpeed", "avgHeartRate",
+                                "maxHeartRate", "avgCadence", "maxCadence"})
+            QVERIFY2(has(lap, key) && lap.value(QLatin1String(key)) == session.value(QLatin1String(key)), key);
+        // Integer division over the points' heart rates.
+        qint64 sum = 0, count = 0;
+        int max = 0;
+        for (const ExportPoint &p : Exporters::points(r)) {
+            sum += *p.heartRate;
+            ++count;
+            max = std::max(max, *p.heartRate);
+        }
+        QCOMPARE(number(session, "avgHeartRate"), double(sum / count));
+        QCOMPARE(number(session, "maxHeartRate"), double(max));
+        QCOMPARE(number(session, "avgCadence"), 172.0);
+        QCOMPARE(number(session, "avgSpeed"), 2.778);
+    }
+
+    void fitRecordBytes()
+    {
+        // An indoor run writes absent positions even when the record has a route.
+        RunResult tread = fixtures::withRoute(ActivityKind::indoorRun, 600, 1500, 10);
+        const QByteArray fit = Exporters::fitData(tread);
+        for (qsizetype i = 0; i < 10; ++i) {
+            const qsizetype at = firstRecord + recordSize * i;
+            QCOMPARE(static_cast<std::uint8_t>(fit[at]), std::uint8_t(2));
+            QCOMPARE(fit.mid(at + 5, 8), QByteArray::fromHex("ffffff7fffffff7f"));
+        }
+        const readers::FitDecode treadDecoded = readers::decodeFit(fit);
+        QVERIFY2(readers::fitProblems(treadDecoded).isEmpty(), qPrintable(readers::fitProblems(treadDecoded)));
+
+        // A ride: absent cadence and total_cycles; latitude -33.5 and 30 m altitude encoded exactly.
+        RunResult ride = fixtures::plain(ActivityKind::outdoorRide, 20, 100);
+        ride.cadence = 85;
+        ride.route = {{ride.startDate, -33.5, 151.2, 30, 5}, {addSeconds(ride.startDate, 20), -33.5009, 151.2, 30, 5}};
+        const QByteArray rideFit = Exporters::fitData(ride);
+        const qsizetype at = firstRecord;
+        QCOMPARE(qint32(le32(rideFit, at + 5)), -399670568);
+        QCOMPARE(le16(rideFit, at + 13), std::uint16_t(2650));
+        QCOMPARE(static_cast<std::uint8_t>(rideFit[at + 16]), std::uint8_t(0xFF));
+        QCOMPARE(le32(rideFit, at + 23), 0xFFFFFFFFu);
+        const qsizetype lap = firstLap(2);
+        QCOMPARE(le32(rideFit, lap + 37), 0xFFFFFFFFu);                    // total_cycles
+        QCOMPARE(rideFit.mid(lap + 49, 2), QByteArray::fromHex("ffff"));  // avg/max cadence
+        const readers::FitDecode decoded = readers::decodeFit(rideFit);
+        QVERIFY2(readers::fitProblems(decoded).isEmpty(), qPrintable(readers::fitProblems(decoded)));
+    }
+
+    void fitLapCalories_data()
+    {
+        QTest::addColumn<int>("splits");
+        QTest::addColumn<double>("kcal");
+        QTest::addColumn<double>("perLap");
+        QTest::newRow("3 splits, 300 kcal") << 3 << 300.0 << 100.0;
+        QTest::newRow("7 splits, 100 kcal") << 7 << 100.0 << 14.0;
+    }
+
+    void fitLapCalories()
+    {
+        QFETCH(int, splits);
+        QFETCH(double, kcal);
+        QFETCH(double, perLap);
+        RunResult r = fixtures::plain(ActivityKind::outdoorRun, splits * 330.25, splits * 1000.0);
+        r.activeEnergyKcal = kcal;
+        for (int i = 0; i < splits; ++i)
+            r.splits.append({i + 1, 1000, 330.25});
+        const readers::FitDecode decoded = readers::decodeFit(Exporters::fitData(r));
+        QVERIFY2(readers::fitProblems(decoded).isEmpty(), qPrintable(readers::fitProblems(decoded)));
+        const QJsonArray laps = decoded.messages()[u"lapMesgs"_s].toArray();
+        QCOMPARE(laps.size(), splits);
+        const qint64 start = fitTime(r.startDate);
+        for (int i = 0; i < splits; ++i) {
+            const QJsonObject lap = laps[i].toObject();
+            QCOMPARE(number(lap, "totalCalories"), perLap);
+            // Lap times: whole start seconds plus fractional offsets, rounded half away from zero.
+            QCOMPARE(qint64(number(lap, "startTime")), start + qint64(std::round(i * 330.25)));
+            QCOMPARE(qint64(number(lap, "timestamp")), start + qint64(std::round((i + 1) * 330.25)));
+            QCOMPARE(number(lap, "totalElapsedTime"), 330.25);
+            QCOMPARE(number(lap, "totalDistance"), 1000.0);
+            QCOMPARE(number(lap, "totalCycles"), std::round(1000.0 * r.steps / (splits * 1000.0)));
+            QCOMPARE(number(lap, "avgSpeed"), 3.028);
+        }
+    }
+
+    void fitWithoutHeartRate()
+    {
+        RunResult r = fixtures::withRoute(ActivityKind::outdoorRun, 600, 2000, 20);
+        r.heartRates.clear();
+        r.route[7].speed = 6.789;
+        const QByteArray fit = Exporters::fitData(r);
+        for (qsizetype i = 0; i < 20; ++i)
+            QCOMPARE(static_cast<std::uint8_t>(fit[firstRecord + recordSize * i + 15]), std::uint8_t(0xFF));
+        const qsizetype lap = firstLap(20);
+        QCOMPARE(fit.mid(lap + 47, 2), QByteArray::fromHex("ffff"));
+        QCOMPARE(le16(fit, lap + 45), std::uint16_t(6789));  // max_speed still the largest point speed
+        const readers::FitDecode decoded = readers::decodeFit(fit);
+        QVERIFY2(readers::fitProblems(decoded).isEmpty(), qPrintable(readers::fitProblems(decoded)));
+        const QJsonObject session = decoded.messages()[u"sessionMesgs"_s].toArray().at(0).toObject();
+        QVERIFY(!has(session, "avgHeartRate"));
+        QVERIFY(!has(session, "maxHeartRate"));
+        QCOMPARE(number(session, "maxSpeed"), 6.789);
+    }
+
+    void fitSerialNeverZero()
+    {
+        const auto serial = [](const RunResult &r) {
+            const QByteArray fit = Exporters::fitData(r);
+            const QString problems = readers::fitProblems(readers::decodeFit(fit));
+            if (!problems.isEmpty())
+                qWarning("%s", qPrintable(problems));
+            return problems.isEmpty() ? le32(fit, 41) : 0u;
+        };
+        // At the Unix epoch with no distance the formula gives 0, which uint32z cannot carry.
+        RunResult r = fixtures::plain(ActivityKind::outdoorRun, 60, 0);
+        r.startDate = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        r.heartRates = fixtures::heartRates(r.startDate, 60);
+        QCOMPARE(serial(r), 1u);
+        r.distanceMeters = 0.15;  // 0.15 * 7 truncates to 1
+        QCOMPARE(serial(r), 1u);
+        r.distanceMeters = 1;
+        QCOMPARE(serial(r), 7u);
+        r.startDate = fixtures::may1();
+        r.distanceMeters = 5000;
+        const std::uint32_t expected =
+            std::uint32_t(std::uint64_t(r.startDate.toSecsSinceEpoch()) * 2654435761ULL + 35000);
+        QCOMPARE(serial(r), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExportWriters)
+#include "tst_export_writers.moc"

@@ -1,0 +1,28 @@
+// Decodes one FIT file with the official FIT SDK and prints what it read as JSON, for the tests:
+// { "isFIT", "integrity", "errors", "messages" }. Times stay FIT seconds, enums stay numbers too.
+import { readFileSync } from "node:fs";
+import { Decoder, Stream } from "@garmin/fitsdk";
+
+const path = process.argv[2];
+if (!path) {
+  console.error("usage: node decode.mjs FILE.fit");
+  process.exit(2);
+}
+
+const stream = Stream.fromBuffer(readFileSync(path));
+const decoder = new Decoder(stream);
+const isFIT = Decoder.isFIT(stream);
+const integrity = decoder.checkIntegrity();
+const { messages, errors } = decoder.read({
+  convertTypesToStrings: true,
+  convertDateTimesToDates: false,
+  mergeHeartRates: false,
+  includeUnknownData: true,
+});
+
+process.stdout.write(JSON.stringify({
+  isFIT,
+  integrity,
+  errors: errors.map((e) => String(e && e.message ? e.message : e)),
+  messages,
+}));
