@@ -175,16 +175,15 @@ void bindStatic(sqlite3_stmt *s, int index, std::string_view text)
     sqlite3_bind_text(s, index, text.data(), int(text.size()), SQLITE_STATIC);
 }
 
-// Resets a cached statement however the block is left.
+// Resets a cached statement however the block is left. Every use binds all parameters anew, so
+// the old bindings need no clearing.
 class Use {
 public:
     explicit Use(sqlite3_stmt *s) : m_s(s) {}
     ~Use()
     {
-        if (m_s) {
+        if (m_s)
             sqlite3_reset(m_s);
-            sqlite3_clear_bindings(m_s);
-        }
     }
     Use(const Use &) = delete;
     Use &operator=(const Use &) = delete;
@@ -440,7 +439,8 @@ std::optional<QString> SqliteHealthStore::Database::configureAndMigrate()
     if (mode != "wal")
         return why();
     // WAL with NORMAL survives a killed process; only a power cut may lose the last commits.
-    if (!exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA foreign_keys = ON"))
+    // A larger page cache keeps the sample identifier index in memory as the store grows.
+    if (!exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA foreign_keys = ON") || !exec("PRAGMA cache_size = -8192"))
         return why();
 
     for (int target = 1; target <= schemaVersion; ++target) {

@@ -1,0 +1,85 @@
+// Writing the largest result a plan allows (50 km in 4 h: one workout, 1444 samples, 10001 route
+// locations) into a real health database, alone and 50 in a row, and what each costs on disk.
+#include "../tests/health/health_fixtures.h"
+
+#include "health/health_writer.h"
+#include "health/sqlite_health_store.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+using namespace paceloom;
+
+namespace {
+
+const HealthWriteOptions allOn{true, true, true};
+
+std::shared_ptr<SqliteHealthStore> grantedStore(const QString &path)
+{
+    auto store = std::make_shared<SqliteHealthStore>(path);
+    const QList<HealthObjectType> all(allHealthObjectTypes.begin(), allHealthObjectTypes.end());
+    if (!store->setAuthorization(all, AuthorizationStatus::sharingAuthorized).success)
+        std::abort();
+    return store;
+}
+
+// The database with its write-ahead log, as it stands on disk.
+qint64 bytesOnDisk(const QString &path)
+{
+    return QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
+}
+
+void checkReport(benchmark::State &state, const HealthWriteReport &report)
+{
+    if (report.sampleCount != 1444 || report.routePointCount != 10001 || !report.warnings.isEmpty())
+        state.SkipWithError("the write was incomplete");
+}
+
+}  // namespace
+
+static void BM_WriteLongestTrackResult(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("health.sqlite"));
+    const HealthWriter writer(grantedStore(path));
+    const RunResult result = fixtures::longestTrackRun();
+    for (auto _ : state) {
+        const HealthWriteReport report = writer.write(result, allOn).result();
+        checkReport(state, report);
+    }
+}
+BENCHMARK(BM_WriteLongestTrackResult)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_FiftyWritesInARow(benchmark::State &state)
+{
+    const RunResult result = fixtures::longestTrackRun();
+    double bytesPerWorkout = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("health.sqlite"));
+        qint64 before = 0;
+        {
+            auto store = grantedStore(path);
+            store.reset();  // closing folds the log into the file
+            before = bytesOnDisk(path);
+        }
+        {
+            const HealthWriter writer(grantedStore(path));
+            state.ResumeTiming();
+            for (int i = 0; i < 50; ++i)
+                checkReport(state, writer.write(result, allOn).result());
+            state.PauseTiming();
+        }  // the last connection closes and folds the log into the file
+        bytesPerWorkout = double(bytesOnDisk(path) - before) / 50;
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_workout"] = bytesPerWorkout;
+}
+BENCHMARK(BM_FiftyWritesInARow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK_MAIN();
