@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 #include <unordered_map>
 
 namespace paceloom {
@@ -90,6 +91,8 @@ CREATE TABLE workouts (
     total_distance_m REAL NOT NULL
 );
 CREATE INDEX workouts_by_start ON workouts(start_ms);
+-- Samples get no index on their random uuid: thousands of random keys per save would dirty
+-- pages all over such an index, and nothing looks a sample up by it.
 CREATE TABLE workout_metadata (
     workout_id INTEGER NOT NULL REFERENCES workouts(id) ON DELETE CASCADE,
     key TEXT NOT NULL,
@@ -99,7 +102,7 @@ CREATE TABLE workout_metadata (
 ) WITHOUT ROWID;
 CREATE TABLE quantity_samples (
     id INTEGER PRIMARY KEY,
-    uuid BLOB NOT NULL UNIQUE,
+    uuid BLOB NOT NULL,
     app_id TEXT NOT NULL,
     type TEXT NOT NULL,
     value REAL NOT NULL,
@@ -475,7 +478,11 @@ public:
             if (auto bad = validate(l))
                 return fail(StoreFailure::invalidObject, *bad);
         }
-        m_locations.append(locations);
+        // The common single insertion shares the caller's list instead of copying it.
+        if (m_locations.isEmpty())
+            m_locations = locations;
+        else
+            m_locations.append(locations);
         return HealthStoreOutcome::ok();
     }
 
@@ -680,6 +687,96 @@ constexpr const char *insertSampleSql =
     "INSERT INTO quantity_samples (uuid, app_id, type, value, unit, start_ms, end_ms, workout_id) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
 constexpr const char *workoutIdSql = "SELECT id FROM workouts WHERE uuid = ?1";
+constexpr const char *insertLocationSql =
+    "INSERT INTO route_locations (route_id, seq, timestamp_ms, latitude, longitude, altitude, "
+    "horizontal_accuracy, vertical_accuracy, course, speed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+constexpr int sampleColumns = 8;
+constexpr int locationColumns = 10;
+// Rows per multi-row insert: one statement step per chunk instead of per row.
+constexpr int rowsPerChunk = 64;
+
+// The single-row insert `sql` repeated to `rows` rows of anonymous parameters. The text depends
+// only on the code, never on input.
+std::string multiRowInsert(std::string_view sql, int columns, int rows)
+{
+    std::string out(sql.substr(0, sql.find("VALUES")));
+    out += "VALUES ";
+    for (int r = 0; r < rows; ++r) {
+        out += r ? ",(" : "(";
+        for (int c = 0; c < columns; ++c)
+            out += c ? ",?" : "?";
+        out += ')';
+    }
+    return out;
+}
+
+const char *insertSampleChunkSql()
+{
+    static const std::string sql = multiRowInsert(insertSampleSql, sampleColumns, rowsPerChunk);
+    return sql.c_str();
+}
+
+const char *insertLocationChunkSql()
+{
+    static const std::string sql = multiRowInsert(insertLocationSql, locationColumns, rowsPerChunk);
+    return sql.c_str();
+}
+
+// Binds one sample at parameter `first` (1-based); workoutId 0 leaves it unattached.
+void bindSample(sqlite3_stmt *s, int first, const QuantitySample &sample, const QByteArray &app,
+                sqlite3_int64 workoutId)
+{
+    static const std::array<QByteArray, 4> units{identifier(HealthUnit::meter).toUtf8(),
+                                                 identifier(HealthUnit::kilocalorie).toUtf8(),
+                                                 identifier(HealthUnit::count).toUtf8(),
+                                                 identifier(HealthUnit::countPerMinute).toUtf8()};
+    bindUuid(s, first, uuidBytes(sample.uuid));
+    sqlite3_bind_text(s, first + 1, app.constData(), int(app.size()), SQLITE_STATIC);
+    bindStatic(s, first + 2, traits(sample.type).identifier);
+    sqlite3_bind_double(s, first + 3, sample.value);
+    const QByteArray &unit = units[static_cast<std::size_t>(sample.unit)];
+    sqlite3_bind_text(s, first + 4, unit.constData(), int(unit.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, first + 5, sample.startDate.toMSecsSinceEpoch());
+    sqlite3_bind_int64(s, first + 6, sample.endDate.toMSecsSinceEpoch());
+    if (workoutId)
+        sqlite3_bind_int64(s, first + 7, workoutId);
+    else
+        sqlite3_bind_null(s, first + 7);
+}
+
+void bindLocation(sqlite3_stmt *s, int first, const Location &l, sqlite3_int64 routeId, sqlite3_int64 seq)
+{
+    sqlite3_bind_int64(s, first, routeId);
+    sqlite3_bind_int64(s, first + 1, seq);
+    sqlite3_bind_int64(s, first + 2, l.timestamp.toMSecsSinceEpoch());
+    sqlite3_bind_double(s, first + 3, l.latitude);
+    sqlite3_bind_double(s, first + 4, l.longitude);
+    sqlite3_bind_double(s, first + 5, l.altitude);
+    sqlite3_bind_double(s, first + 6, l.horizontalAccuracy);
+    sqlite3_bind_double(s, first + 7, l.verticalAccuracy);
+    sqlite3_bind_double(s, first + 8, l.course);
+    sqlite3_bind_double(s, first + 9, l.speed);
+}
+
+// Inserts rows [0, count) in chunks, then one by one; returns the first failing result code.
+template <typename BindRow>
+int insertChunked(sqlite3_stmt *chunk, sqlite3_stmt *single, int columns, qsizetype count, BindRow bindRow)
+{
+    qsizetype i = 0;
+    while (i < count) {
+        const bool full = count - i >= rowsPerChunk;
+        sqlite3_stmt *s = full ? chunk : single;
+        const int rows = full ? rowsPerChunk : 1;
+        Use use(s);
+        for (int r = 0; r < rows; ++r)
+            bindRow(s, 1 + r * columns, i + r);
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE)
+            return rc;
+        i += rows;
+    }
+    return SQLITE_DONE;
+}
 
 }  // namespace
 
@@ -758,14 +855,7 @@ HealthStoreOutcome SqliteHealthStore::save(const QList<HealthObject> &objects)
         } else {
             const auto &sample = std::get<QuantitySample>(object);
             Use use(insertSample);
-            bindUuid(insertSample, 1, uuidBytes(sample.uuid));
-            sqlite3_bind_text(insertSample, 2, app.constData(), int(app.size()), SQLITE_STATIC);
-            bindStatic(insertSample, 3, traits(sample.type).identifier);
-            sqlite3_bind_double(insertSample, 4, sample.value);
-            bindText(insertSample, 5, identifier(sample.unit));
-            sqlite3_bind_int64(insertSample, 6, sample.startDate.toMSecsSinceEpoch());
-            sqlite3_bind_int64(insertSample, 7, sample.endDate.toMSecsSinceEpoch());
-            sqlite3_bind_null(insertSample, 8);
+            bindSample(insertSample, 1, sample, app, 0);
             PACELOOM_STEP_OR_FAIL(insertSample);
         }
     }
@@ -790,7 +880,8 @@ HealthStoreOutcome SqliteHealthStore::addSamples(const QList<QuantitySample> &sa
     sqlite3_stmt *check = m_db->statement(selectDecision);
     sqlite3_stmt *findWorkout = m_db->statement(workoutIdSql);
     sqlite3_stmt *insertSample = m_db->statement(insertSampleSql);
-    if (!txn.isOpen() || !check || !findWorkout || !insertSample)
+    sqlite3_stmt *insertChunk = m_db->statement(insertSampleChunkSql());
+    if (!txn.isOpen() || !check || !findWorkout || !insertSample || !insertChunk)
         return HealthStoreOutcome::failure(m_db->errorText());
     const QByteArray app = m_appId.toUtf8();
     if (auto refused = checkGranted(check, app, types))
@@ -808,22 +899,14 @@ HealthStoreOutcome SqliteHealthStore::addSamples(const QList<QuantitySample> &sa
         workoutId = sqlite3_column_int64(findWorkout, 0);
     }
 
-    const QByteArray unitNames[] = {identifier(HealthUnit::meter).toUtf8(), identifier(HealthUnit::kilocalorie).toUtf8(),
-                                    identifier(HealthUnit::count).toUtf8(),
-                                    identifier(HealthUnit::countPerMinute).toUtf8()};
-    for (const QuantitySample &sample : samples) {
-        Use use(insertSample);
-        bindUuid(insertSample, 1, uuidBytes(sample.uuid));
-        sqlite3_bind_text(insertSample, 2, app.constData(), int(app.size()), SQLITE_STATIC);
-        bindStatic(insertSample, 3, traits(sample.type).identifier);
-        sqlite3_bind_double(insertSample, 4, sample.value);
-        const QByteArray &unit = unitNames[static_cast<std::size_t>(sample.unit)];
-        sqlite3_bind_text(insertSample, 5, unit.constData(), int(unit.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(insertSample, 6, sample.startDate.toMSecsSinceEpoch());
-        sqlite3_bind_int64(insertSample, 7, sample.endDate.toMSecsSinceEpoch());
-        sqlite3_bind_int64(insertSample, 8, workoutId);
-        PACELOOM_STEP_OR_FAIL(insertSample);
-    }
+    const int rc = insertChunked(insertChunk, insertSample, sampleColumns, samples.size(),
+                                 [&](sqlite3_stmt *st, int first, qsizetype i) {
+                                     bindSample(st, first, samples[i], app, workoutId);
+                                 });
+    if (rc != SQLITE_DONE)
+        return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY
+                   ? fail(StoreFailure::duplicateObject)
+                   : HealthStoreOutcome::failure(m_db->errorText());
     if (!txn.commit())
         return HealthStoreOutcome::failure(m_db->errorText());
     return HealthStoreOutcome::ok();
@@ -850,10 +933,9 @@ RouteFinishOutcome SqliteHealthStore::finishRoute(const QList<Location> &locatio
     sqlite3_stmt *findWorkout = m_db->statement(workoutIdSql);
     sqlite3_stmt *insertRoute =
         m_db->statement("INSERT INTO workout_routes (uuid, app_id, workout_id) VALUES (?1, ?2, ?3)");
-    sqlite3_stmt *insertLocation = m_db->statement(
-        "INSERT INTO route_locations (route_id, seq, timestamp_ms, latitude, longitude, altitude, "
-        "horizontal_accuracy, vertical_accuracy, course, speed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-    if (!txn.isOpen() || !check || !findWorkout || !insertRoute || !insertLocation)
+    sqlite3_stmt *insertLocation = m_db->statement(insertLocationSql);
+    sqlite3_stmt *insertChunk = m_db->statement(insertLocationChunkSql());
+    if (!txn.isOpen() || !check || !findWorkout || !insertRoute || !insertLocation || !insertChunk)
         return failed(m_db->errorText());
     const QByteArray app = m_appId.toUtf8();
     if (auto refused = checkGranted(check, app, {HealthObjectType::workoutRoute}))
@@ -881,22 +963,12 @@ RouteFinishOutcome SqliteHealthStore::finishRoute(const QList<Location> &locatio
             return failed(m_db->errorText());
     }
     const sqlite3_int64 routeId = sqlite3_last_insert_rowid(m_db->handle());
-    sqlite3_int64 seq = 0;
-    for (const Location &l : locations) {
-        Use use(insertLocation);
-        sqlite3_bind_int64(insertLocation, 1, routeId);
-        sqlite3_bind_int64(insertLocation, 2, seq++);
-        sqlite3_bind_int64(insertLocation, 3, l.timestamp.toMSecsSinceEpoch());
-        sqlite3_bind_double(insertLocation, 4, l.latitude);
-        sqlite3_bind_double(insertLocation, 5, l.longitude);
-        sqlite3_bind_double(insertLocation, 6, l.altitude);
-        sqlite3_bind_double(insertLocation, 7, l.horizontalAccuracy);
-        sqlite3_bind_double(insertLocation, 8, l.verticalAccuracy);
-        sqlite3_bind_double(insertLocation, 9, l.course);
-        sqlite3_bind_double(insertLocation, 10, l.speed);
-        if (sqlite3_step(insertLocation) != SQLITE_DONE)
-            return failed(m_db->errorText());
-    }
+    const int rc = insertChunked(insertChunk, insertLocation, locationColumns, locations.size(),
+                                 [&](sqlite3_stmt *st, int first, qsizetype i) {
+                                     bindLocation(st, first, locations[i], routeId, i);
+                                 });
+    if (rc != SQLITE_DONE)
+        return failed(m_db->errorText());
     if (!txn.commit())
         return failed(m_db->errorText());
     return {route, std::nullopt};
