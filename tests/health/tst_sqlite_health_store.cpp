@@ -392,6 +392,17 @@ void TestSqliteHealthStore::routeBuilderRules()
     QCOMPARE(builder->finishRoute(w).error.value_or(QString()), u"这条路线已经收尾，不能再改动"_s);
     QCOMPARE(store.routes(w.uuid).size(), 1);
 
+    // Long routes go in by chunks of rows; every field of every location must come back in order.
+    QList<Location> long_;
+    for (int k = 0; k < 150; ++k)
+        long_.append({31 + k * 1e-4, 121 - k * 1e-4, 5.5 + k, 4, 6, k % 2 ? -1.0 : 90.0 + k, k * 0.1, w.startDate.addMSecs(k * 1500)});
+    auto longBuilder = store.makeRouteBuilder();
+    QVERIFY(longBuilder->insertRouteData(long_.first(100)).success);
+    QVERIFY(longBuilder->insertRouteData(long_.sliced(100)).success);
+    const RouteFinishOutcome longRoute = longBuilder->finishRoute(w);
+    QVERIFY(longRoute.route);
+    QCOMPARE(store.routeLocations(longRoute.route->uuid), long_);
+
     auto orphan = store.makeRouteBuilder();
     QVERIFY(orphan->insertRouteData({good}).success);
     QCOMPARE(orphan->finishRoute(workoutAt(w.startDate)).error.value_or(QString()), u"这条训练记录不在健康数据库里"_s);
