@@ -1,0 +1,58 @@
+#include "models.h"
+
+#include <algorithm>
+
+namespace paceloom {
+
+QList<QDateTime> BatchPlan::days(const QTimeZone &calendar) const
+{
+    const QDate firstDate = startDay.toTimeZone(calendar).date();
+    const QDate lastDate = endDay.toTimeZone(calendar).date();
+    // startOfDay gives the first valid moment when midnight falls into a gap.
+    const QDateTime first = firstDate.startOfDay(calendar);
+    if (!first.isValid())
+        return {};
+    const QDateTime last = lastDate.startOfDay(calendar);
+    if (!last.isValid() || last < first)
+        return {first};
+
+    QList<QDateTime> result;
+    result.reserve(std::min<qint64>(firstDate.daysTo(lastDate) + 1, maxDays));
+    QDate date = firstDate;
+    QDateTime day = first;
+    for (;;) {
+        result.append(day);
+        if (result.size() >= maxDays)
+            break;
+        // Calendar days, not 24 h, so every element stays a local midnight.
+        date = date.addDays(1);
+        const QDateTime next = date.startOfDay(calendar);
+        if (!next.isValid() || next > last)
+            break;
+        day = next;
+    }
+    return result;
+}
+
+qint64 BatchPlan::totalRuns() const
+{
+    return qint64(days(QTimeZone::systemTimeZone()).size()) * std::max(runsPerDay, 0);
+}
+
+QList<std::pair<ActivityKind, double>> BatchPlan::normalizedWeights() const
+{
+    std::array<double, allActivityKinds.size()> values{};
+    double sum = 0;
+    for (std::size_t i = 0; i < allActivityKinds.size(); ++i) {
+        const double w = weights.value(allActivityKinds[i], 0.0);
+        values[i] = w > 0 ? w : 0.0;
+        sum += values[i];
+    }
+    QList<std::pair<ActivityKind, double>> shares;
+    shares.reserve(qsizetype(allActivityKinds.size()));
+    for (std::size_t i = 0; i < allActivityKinds.size(); ++i)
+        shares.append({allActivityKinds[i], sum > 0 ? values[i] / sum : 0.25});
+    return shares;
+}
+
+}  // namespace paceloom

@@ -1,0 +1,11 @@
+// Random (version 4) identifiers for many points at once: one read of the system random
+// source instead of one per point.
+#pragma once
+
+#include "models.h"
+
+namespace paceloom {
+
+void assignFreshIds(QList<RoutePoint> &points);
+
+}  // namespace paceloom

@@ -1,0 +1,189 @@
+#include "generator.h"
+
+#include "format.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace paceloom {
+
+using namespace Qt::StringLiterals;
+
+// ---- GenerationError ------------------------------------------------------------------------
+
+GenerationError::GenerationError(Case c, QString label, double limit, double actual)
+    : m_case(c), m_label(std::move(label)), m_limit(limit), m_actual(actual)
+{
+    m_what = errorDescription().toUtf8();
+}
+
+GenerationError GenerationError::distanceNotPositive() { return GenerationError(Case::distanceNotPositive); }
+GenerationError GenerationError::distanceTooLong() { return GenerationError(Case::distanceTooLong); }
+GenerationError GenerationError::durationTooLong() { return GenerationError(Case::durationTooLong); }
+GenerationError GenerationError::paceTooFast(QString label, double cap, double actual)
+{
+    return GenerationError(Case::paceTooFast, std::move(label), cap, actual);
+}
+GenerationError GenerationError::paceTooSlow(QString label, double floor)
+{
+    return GenerationError(Case::paceTooSlow, std::move(label), floor);
+}
+
+QString GenerationError::errorDescription() const
+{
+    switch (m_case) {
+    case Case::distanceNotPositive:
+        return u"距离必须大于 0"_s;
+    case Case::distanceTooLong:
+        return u"距离超过 50 公里"_s;
+    case Case::durationTooLong:
+        return u"时长超过 4 小时"_s;
+    case Case::paceTooFast:
+        return m_label + u"最快只能 "_s + Format::clock(m_limit) + u" 一公里，现在是 "_s + Format::clock(m_actual);
+    case Case::paceTooSlow:
+        return m_label + u"最慢只能 "_s + Format::clock(m_limit) + u" 一公里"_s;
+    }
+    return {};
+}
+
+const char *GenerationError::what() const noexcept { return m_what.constData(); }
+
+bool GenerationError::operator==(const GenerationError &other) const
+{
+    // m_what follows from the other fields.
+    return m_case == other.m_case && m_label == other.m_label && m_limit == other.m_limit
+        && m_actual == other.m_actual;
+}
+
+// ---- Generator ------------------------------------------------------------------------------
+
+namespace {
+
+// Whole number nearest to v, halves away from zero.
+qint64 roundWhole(double v) { return static_cast<qint64>(std::llround(v)); }
+
+}  // namespace
+
+void Generator::validate(const RunPlan &plan)
+{
+    const double d = plan.distanceKm;
+    if (!(d > 0) || !(d * 1000.0 > 0))
+        throw GenerationError::distanceNotPositive();
+    if (d * 1000.0 > maxDistanceMeters)
+        throw GenerationError::distanceTooLong();
+
+    double seconds = 6;
+    if (!(plan.durationMinutes <= 0.1)) {
+        seconds = plan.durationMinutes * 60.0;
+        if (!(seconds <= maxTimeSeconds))
+            throw GenerationError::durationTooLong();
+    }
+
+    const double pace = seconds / d;
+    const int cap = paceCapSeconds(plan.kind);
+    const int floor = paceFloorSeconds(plan.kind);
+    if (pace < cap)
+        throw GenerationError::paceTooFast(title(plan.kind), cap, pace);
+    if (pace > floor)
+        throw GenerationError::paceTooSlow(title(plan.kind), floor);
+}
+
+RunResult Generator::generate(const RunPlan &plan)
+{
+    validate(plan);
+
+    const double D = plan.durationSeconds();
+    const double M = plan.distanceMeters();
+    const double speed = plan.distanceKm > 0 && D / plan.distanceKm > 0 ? 1000.0 / (D / plan.distanceKm) : 0.0;
+    const HrProfile profile = plan.hrProfile.sanitized();
+
+    RunResult result;
+    result.kind = plan.kind;
+    result.startDate = plan.startDate;
+    result.durationSeconds = D;
+    result.distanceMeters = M;
+    result.weightKg = plan.weightKg;
+
+    result.route = routeSamples(resolvedPoints(plan, M), plan.startDate, D);
+
+    // The 10 s grid, then the end itself; the last two may be closer than 10 s.
+    const qsizetype gridCount = qsizetype(std::ceil((D - 0.001) / heartRateInterval));
+    result.heartRates.reserve(gridCount + 2);
+    qint64 sum = 0;
+    int highest = 0;
+    const auto sample = [&](double t) {
+        const int bpm = profile.hrAt(speed, t, D);
+        result.heartRates.append(HeartRateSample{addSeconds(plan.startDate, t), bpm});
+        sum += bpm;
+        highest = result.heartRates.size() == 1 ? bpm : std::max(highest, bpm);
+    };
+    for (qint64 i = 0;; ++i) {
+        const double t = double(i) * heartRateInterval;
+        if (!(t < D - 0.001))
+            break;
+        sample(t);
+    }
+    sample(D);
+
+    result.splits = kilometreSplits(D, M);
+    result.activeEnergyKcal = activeEnergyKcal(plan.kind, plan.weightKg, M);
+    const bool steps = countsSteps(plan.kind);
+    result.steps = steps ? roundWhole(D / 60.0 * plan.cadence) : 0;
+    result.averageHeartRate = int(roundWhole(double(sum) / double(result.heartRates.size())));
+    result.maxHeartRate = std::max(highest, result.averageHeartRate);
+    result.cadence = steps ? plan.cadence : 0;
+    return result;
+}
+
+double Generator::paceSecondsPerKm(const RunPlan &plan)
+{
+    return plan.distanceKm > 0 ? std::max(plan.durationMinutes, 0.1) * 60.0 / plan.distanceKm : 0.0;
+}
+
+QList<KilometreSplit> Generator::kilometreSplits(double durationSeconds, double distanceMeters)
+{
+    // Infinite values would ask for endless splits.
+    if (!(durationSeconds > 0) || !(distanceMeters > 0) || !std::isfinite(durationSeconds)
+        || !std::isfinite(distanceMeters))
+        return {};
+    const double k = distanceMeters / 1000.0;
+    const double whole = std::floor(k);
+    const double rest = k - whole;
+    const qsizetype fullCount = qsizetype(whole);
+    const qsizetype count = fullCount + (rest > 0.02 ? 1 : 0);
+    if (count == 0)
+        return {};
+
+    // The wobble is fresh on every call, never from the seeded shape generator.
+    QRandomGenerator *random = QRandomGenerator::system();
+    constexpr double twoPi = 2.0 * std::numbers::pi;
+    const double phi1 = random->generateDouble() * twoPi;
+    const double phi2 = random->generateDouble() * twoPi;
+
+    QList<KilometreSplit> splits;
+    splits.reserve(count);
+    double total = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const double length = i < fullCount ? 1.0 : rest;
+        const double w = length * (1.0 + 0.034 * std::sin(phi1 + 1.7 * double(i)) + 0.021 * std::cos(1.3 * phi2 + 0.9 * double(i)));
+        total += w;
+        // Holds the weight until the sum is known.
+        splits.append(KilometreSplit{int(i + 1), length * 1000.0, w});
+    }
+    if (!(total > 0))
+        return {};
+    for (KilometreSplit &s : splits)
+        s.durationSeconds = s.durationSeconds * durationSeconds / total;
+    return splits;
+}
+
+double Generator::activeEnergyKcal(ActivityKind kind, double weightKg, double distanceMeters)
+{
+    const double weight = weightKg > 0 ? weightKg : 0.0;
+    return std::round(weight * (distanceMeters / 1000.0) * caloriesPerKm(kind));
+}
+
+}  // namespace paceloom
