@@ -4,6 +4,7 @@
 
 #include "health/health_writer.h"
 #include "health/sqlite_health_store.h"
+#include "synthesis/generator.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,6 +18,23 @@ using namespace paceloom;
 namespace {
 
 const HealthWriteOptions allOn{true, true, true};
+
+// 50 km in 4 hours round a 400 m track: the largest result a plan allows.
+RunResult longestTrackResult()
+{
+    RunPlan plan;
+    plan.kind = ActivityKind::outdoorRun;
+    plan.startDate = fixtures::fixtureStart();
+    plan.durationMinutes = 240;
+    plan.distanceKm = 50;
+    plan.hrProfile = HrProfile{};
+    plan.cadence = 172;
+    plan.weightKg = 65;
+    plan.routeMode = RouteMode::track;
+    plan.track = TrackConfig{400, 31.2304, 121.4737, 30};
+    plan.seed = 42;
+    return Generator::generate(plan);
+}
 
 std::shared_ptr<SqliteHealthStore> grantedStore(const QString &path)
 {
@@ -46,7 +64,7 @@ static void BM_WriteLongestTrackResult(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("health.sqlite"));
     const HealthWriter writer(grantedStore(path));
-    const RunResult result = fixtures::longestTrackRun();
+    const RunResult result = longestTrackResult();
     for (auto _ : state) {
         const HealthWriteReport report = writer.write(result, allOn).result();
         checkReport(state, report);
@@ -54,9 +72,21 @@ static void BM_WriteLongestTrackResult(benchmark::State &state)
 }
 BENCHMARK(BM_WriteLongestTrackResult)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same work on the benchmark's own thread, so that its CPU time is the write's own cost even
+// when other processes share the machine.
+static void BM_WriteLongestTrackResultOnCallerThread(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const HealthWriter writer(grantedStore(dir.filePath(QStringLiteral("health.sqlite"))));
+    const RunResult result = longestTrackResult();
+    for (auto _ : state)
+        checkReport(state, writer.writeNow(result, allOn));
+}
+BENCHMARK(BM_WriteLongestTrackResultOnCallerThread)->Unit(benchmark::kMillisecond);
+
 static void BM_FiftyWritesInARow(benchmark::State &state)
 {
-    const RunResult result = fixtures::longestTrackRun();
+    const RunResult result = longestTrackResult();
     double bytesPerWorkout = 0;
     for (auto _ : state) {
         state.PauseTiming();
