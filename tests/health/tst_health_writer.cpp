@@ -5,6 +5,7 @@
 
 #include "health/health_writer.h"
 #include "health/sqlite_health_store.h"
+#include "synthesis/generator.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +112,7 @@ class TestHealthWriter : public QObject {
 
 private slots:
     void successPathEndToEnd();
+    void generatedResult();
     void perKind_data();
     void perKind();
     void heartRateSpans();
@@ -176,6 +178,41 @@ void TestHealthWriter::successPathEndToEnd()
         expectedLocations.append({p.latitude, p.longitude, p.altitude, 4, 6, -1, std::max(p.speed, 0.0), p.date});
     QCOMPARE(r.route[0].speed, -1.0);  // the fixture's first point shows the clamp
     QCOMPARE(env.store->routeLocations(routes[0].uuid), expectedLocations);
+}
+
+void TestHealthWriter::generatedResult()
+{
+    // What the generator really produces goes in whole: a 10 km track run.
+    RunPlan plan;
+    plan.kind = ActivityKind::outdoorRun;
+    plan.startDate = fixtureStart();
+    plan.durationMinutes = 55;
+    plan.distanceKm = 10;
+    plan.cadence = 170;
+    plan.weightKg = 60;
+    plan.routeMode = RouteMode::track;
+    plan.track = TrackConfig{400, 31.2304, 121.4737, 15};
+    plan.seed = 7;
+    const RunResult r = Generator::generate(plan);
+    QVERIFY(r.route.size() >= 2);
+
+    Env env;
+    const Outcome outcome = writeAndWait(HealthWriter(env.store), r, allOn);
+    QVERIFY(std::holds_alternative<HealthWriteReport>(outcome));
+    QCOMPARE(std::get<HealthWriteReport>(outcome),
+             (HealthWriteReport{true, 3 + r.heartRates.size(), r.heartRates.size(), true, r.route.size(), {}}));
+    const QList<StoredWorkout> stored = env.store->workouts();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored[0].workout.endDate, r.endDate());
+    const QList<WorkoutRoute> routes = env.store->routes(stored[0].workout.uuid);
+    QCOMPARE(routes.size(), 1);
+    const QList<Location> locations = env.store->routeLocations(routes[0].uuid);
+    QCOMPARE(locations.size(), r.route.size());
+    for (qsizetype i = 0; i < locations.size(); ++i) {
+        QCOMPARE(locations[i].latitude, r.route[i].latitude);
+        QCOMPARE(locations[i].longitude, r.route[i].longitude);
+        QCOMPARE(locations[i].timestamp, r.route[i].date);
+    }
 }
 
 void TestHealthWriter::perKind_data()

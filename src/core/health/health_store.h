@@ -171,6 +171,7 @@ public:
     virtual HealthStoreOutcome save(const QList<HealthObject> &objects) = 0;
     // Saves the samples attached to an already saved workout; all or none.
     virtual HealthStoreOutcome addSamples(const QList<QuantitySample> &samples, const Workout &workout) = 0;
+    // The builder must not outlive the store that made it.
     virtual std::unique_ptr<WorkoutRouteBuilder> makeRouteBuilder() = 0;
 };
 
