@@ -154,7 +154,10 @@ void TestHealthWriter::successPathEndToEnd()
     QCOMPARE(w.metadata.value(u"HKIndoorWorkout"_s).typeId(), QMetaType::Bool);
     QCOMPARE(w.metadata.value(u"HKIndoorWorkout"_s).toBool(), false);
     QCOMPARE(w.metadata.value(u"PaceloomActivity"_s).toString(), u"outdoor_run"_s);
-    QVERIFY(!QUuid::fromString(w.metadata.value(u"HKExternalUUID"_s).toString()).isNull());
+    const QString external = w.metadata.value(u"HKExternalUUID"_s).toString();
+    QVERIFY(!QUuid::fromString(external).isNull());
+    QCOMPARE(external.size(), 36);
+    QCOMPARE(external, external.toUpper());
     QCOMPARE(stored[0].sourceAppId, SqliteHealthStore::defaultAppId());
     QCOMPARE(stored[0].sampleCount, 184);
     QCOMPARE(stored[0].routeLocationCount, 61);
