@@ -442,8 +442,11 @@ std::optional<QString> SqliteHealthStore::Database::configureAndMigrate()
     if (mode != "wal")
         return why();
     // WAL with NORMAL survives a killed process; only a power cut may lose the last commits.
-    // A larger page cache keeps the sample identifier index in memory as the store grows.
-    if (!exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA foreign_keys = ON") || !exec("PRAGMA cache_size = -8192"))
+    // A workout with a long route is about 1 MB: checkpoint every ~16 MB rather than every 4 MB
+    // so fewer saves pay for one, and cut the log back afterwards so it does not linger at that size.
+    if (!exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA foreign_keys = ON") ||
+        !exec("PRAGMA cache_size = -8192") || !exec("PRAGMA wal_autocheckpoint = 4000") ||
+        !exec("PRAGMA journal_size_limit = 4194304"))
         return why();
 
     for (int target = 1; target <= schemaVersion; ++target) {
