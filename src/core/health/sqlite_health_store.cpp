@@ -432,6 +432,10 @@ std::optional<QString> SqliteHealthStore::Database::configureAndMigrate()
         return why();
     if (found > schemaVersion)
         return failureText(StoreFailure::newerSchema, QString::number(found));
+    // Only takes effect on a new, empty file: routes arrive in long runs of rows, and larger pages
+    // mean fewer writes per save.
+    if (!exec("PRAGMA page_size = 16384"))
+        return why();
 
     sqlite3_stmt *s = nullptr;
     QByteArray mode;
@@ -442,10 +446,10 @@ std::optional<QString> SqliteHealthStore::Database::configureAndMigrate()
     if (mode != "wal")
         return why();
     // WAL with NORMAL survives a killed process; only a power cut may lose the last commits.
-    // A workout with a long route is about 1 MB: checkpoint every ~16 MB rather than every 4 MB
-    // so fewer saves pay for one, and cut the log back afterwards so it does not linger at that size.
+    // A workout with a long route is about 1 MB: checkpoint every 1000 pages (16 MB) so that
+    // few saves pay for one, and cut the log back afterwards so it does not linger at that size.
     if (!exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA foreign_keys = ON") ||
-        !exec("PRAGMA cache_size = -8192") || !exec("PRAGMA wal_autocheckpoint = 4000") ||
+        !exec("PRAGMA cache_size = -8192") || !exec("PRAGMA wal_autocheckpoint = 1000") ||
         !exec("PRAGMA journal_size_limit = 4194304"))
         return why();
 
