@@ -417,14 +417,15 @@ void TestSqliteHealthStore::storedValuesReadBack()
     QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
     Workout w = workoutAt(fixtures::fixtureStart());
     w.activityType = WorkoutActivityType::cycling;
-    w.metadata = {{u"HKIndoorWorkout"_s, true}, {u"PaceloomActivity"_s, u"outdoor_ride"_s}, {u"gear"_s, 2.5}};
+    w.metadata = {{u"HKIndoorWorkout"_s, true}, {u"PaceloomActivity"_s, u"outdoor_ride"_s}, {u"gear"_s, 2.5}, {u"code"_s, u"1e5"_s}};
     QVERIFY(store.save({w, sampleAt(HealthObjectType::distanceCycling, w.startDate, 2000)}).success);
 
     QCOMPARE(query(path, "SELECT activity_type || '|' || start_ms || '|' || end_ms || '|' || total_energy_kcal || "
                          "'|' || total_distance_m || '|' || app_id FROM workouts"),
              QStringList{u"cycling|1714548600000|1714549200000|50.0|2000.0|Paceloom"_s});
     QCOMPARE(query(path, "SELECT key || '=' || value_type || ':' || value FROM workout_metadata ORDER BY key"),
-             (QStringList{u"HKIndoorWorkout=bool:1"_s, u"PaceloomActivity=text:outdoor_ride"_s, u"gear=number:2.5"_s}));
+             (QStringList{u"HKIndoorWorkout=bool:1"_s, u"PaceloomActivity=text:outdoor_ride"_s, u"code=text:1e5"_s,
+                          u"gear=number:2.5"_s}));
     QCOMPARE(query(path, "SELECT type || '|' || value || '|' || unit || '|' || (workout_id IS NULL) FROM quantity_samples"),
              QStringList{u"distance_cycling|2000.0|m|1"_s});
     QCOMPARE(query(path, "SELECT app_id || '|' || type || '|' || status FROM authorizations WHERE type = 'heart_rate'"),

@@ -97,7 +97,7 @@ CREATE TABLE workout_metadata (
     workout_id INTEGER NOT NULL REFERENCES workouts(id) ON DELETE CASCADE,
     key TEXT NOT NULL,
     value_type TEXT NOT NULL CHECK (value_type IN ('bool', 'text', 'number')),
-    value ANY,
+    value,  -- no declared type: stored exactly as bound, text that looks numeric stays text
     PRIMARY KEY (workout_id, key)
 ) WITHOUT ROWID;
 CREATE TABLE quantity_samples (
