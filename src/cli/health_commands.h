@@ -1,0 +1,59 @@
+// The health commands of paceloom-cli: record this app's share decision, list what the health
+// store holds, write a result. Each returns the process exit code (0 done, 1 failed, 2 misuse).
+#pragma once
+
+#include "health/health_writer.h"
+#include "health/sqlite_health_store.h"
+#include "synthesis/models.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace paceloom::HealthCommands {
+
+// Where a command reads answers and writes text.
+struct Console {
+    QTextStream &in;
+    QTextStream &out;
+    QTextStream &err;
+    bool interactive;  // a person at a terminal can answer
+};
+
+// The process's own standard streams; interactive when stdin is a terminal.
+class StandardConsole {
+public:
+    StandardConsole();
+    Console &console() { return m_console; }
+
+private:
+    QTextStream m_in;
+    QTextStream m_out;
+    QTextStream m_err;
+    Console m_console;
+};
+
+// Shows the share types with their current decisions and asks once for all of them; `yes`
+// answers for scripts. Without a terminal and without `yes` nothing is decided.
+int authorize(SqliteHealthStore &store, bool yes, Console &console);
+
+// Names the database file, then one line per workout, newest first.
+int list(SqliteHealthStore &store, Console &console);
+
+struct WriteOutcome {
+    bool written = false;
+    QString text;  // the report text or the error text
+
+    bool operator==(const WriteOutcome &) const = default;
+};
+
+// Writes with heart rate, steps and route all on; waits for the writer.
+WriteOutcome write(const HealthWriter &writer, const RunResult &result);
+// "已写入健康：训练 1 条 · 样本 4 条（心率 211） · 路线 1203 点", then the warnings on a line of their own.
+QString reportText(const HealthWriteReport &report);
+
+// `args` follow the word "health": "authorize [--yes] [--db FILE]", "list [--db FILE]",
+// "write RESULT.json [--db FILE]".
+int run(const QStringList &args, Console &console);
+QString usage();
+
+}  // namespace paceloom::HealthCommands

@@ -1,0 +1,239 @@
+#include "health_writer.h"
+
+#include "health/sqlite_health_store.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace paceloom {
+
+using namespace Qt::StringLiterals;
+
+// ---- HealthWriterError ------------------------------------------------------------------------
+
+HealthWriterError::HealthWriterError(Case c, QString text) : m_case(c), m_text(std::move(text))
+{
+    m_what = errorDescription().toUtf8();
+}
+
+QString HealthWriterError::errorDescription() const
+{
+    switch (m_case) {
+    case Case::authorizationFailed:
+        return u"申请健康权限失败："_s + m_text;
+    case Case::workoutFailed:
+        return u"写入训练记录失败："_s + m_text;
+    case Case::samplesFailed:
+        return u"写入距离 / 能量 / 步数 / 心率样本失败："_s + m_text;
+    case Case::routeFailed:
+        return u"写入路线失败："_s + m_text;
+    case Case::unavailable:
+        return u"这台设备不支持 HealthKit（模拟器也可能没有健康数据源）"_s;
+    case Case::notAuthorized:
+        return u"健康权限被拒绝：去「设置 → 健康 → 数据访问」里给本 App 打开写入权限"_s;
+    }
+    return {};
+}
+
+// ---- Steps --------------------------------------------------------------------------------------
+
+namespace {
+
+QString describe(const std::optional<QString> &platformText, const QString &fallback)
+{
+    return platformText && !platformText->isEmpty() ? *platformText : fallback;
+}
+
+void authorize(HealthStore &store)
+{
+    if (!store.isHealthDataAvailable())
+        throw HealthWriterError::unavailable();
+    const HealthStoreOutcome outcome = store.requestAuthorization(HealthWriter::shareTypes(store), {});
+    if (outcome.error)
+        throw HealthWriterError::authorizationFailed(*outcome.error);
+    if (!outcome.success)
+        throw HealthWriterError::notAuthorized();
+}
+
+// save(_:): one platform call; its failure is returned for the caller to name.
+std::optional<QString> save(HealthStore &store, const QList<HealthObject> &objects)
+{
+    const HealthStoreOutcome outcome = store.save(objects);
+    if (outcome.success)
+        return std::nullopt;
+    return describe(outcome.error, u"未知错误"_s);
+}
+
+// addSamples(_:to:)
+void addSamples(HealthStore &store, const QList<QuantitySample> &samples, const Workout &workout)
+{
+    const HealthStoreOutcome outcome = store.addSamples(samples, workout);
+    if (!outcome.success)
+        throw HealthWriterError::samplesFailed(describe(outcome.error, u"未知错误"_s));
+}
+
+// writeRoute(_:to:)
+void writeRoute(HealthStore &store, const QList<Location> &locations, const Workout &workout)
+{
+    const std::unique_ptr<WorkoutRouteBuilder> builder = store.makeRouteBuilder();
+    const HealthStoreOutcome inserted = builder->insertRouteData(locations);
+    if (!inserted.success)
+        throw HealthWriterError::routeFailed(describe(inserted.error, u"插入轨迹点失败"_s));
+    const RouteFinishOutcome finished = builder->finishRoute(workout);
+    if (!finished.route)
+        throw HealthWriterError::routeFailed(describe(finished.error, u"收尾路线失败"_s));
+}
+
+QuantitySample quantity(HealthObjectType type, double value, const QDateTime &start, const QDateTime &end)
+{
+    return QuantitySample{QUuid::createUuid(), type, value, traits(type).unit, start, end};
+}
+
+HealthWriteReport writeResult(HealthStore &store, const RunResult &r, const HealthWriteOptions &options)
+{
+    if (!store.isHealthDataAvailable())
+        throw HealthWriterError::unavailable();
+    authorize(store);
+
+    const QDateTime start = r.startDate;
+    const QDateTime end = r.endDate();
+
+    Workout workout;
+    workout.uuid = QUuid::createUuid();
+    workout.activityType = HealthWriter::workoutActivityType(r.kind);
+    workout.startDate = start;
+    workout.endDate = end;
+    workout.totalEnergyBurnedKcal = r.activeEnergyKcal;
+    workout.totalDistanceMeters = r.distanceMeters;
+    workout.metadata.insert(HealthMetadataKey::indoorWorkout.toString(), r.kind == ActivityKind::indoorRun);
+    // Upper case, as the platform writes a UUID as text.
+    workout.metadata.insert(HealthMetadataKey::externalUuid.toString(), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    workout.metadata.insert(HealthWriter::activityMetadataKey.toString(), rawValue(r.kind));
+
+    if (auto failure = save(store, {workout}))
+        throw HealthWriterError::workoutFailed(*failure);
+
+    HealthWriteReport report;
+    report.workoutSaved = true;
+
+    QList<QuantitySample> samples;
+    samples.reserve(3 + (options.includeHeartRate ? r.heartRates.size() : 0));
+    const auto add = [&](HealthObjectType type, double value, const QDateTime &from, const QDateTime &to) {
+        if (!store.supportsType(type))
+            return false;
+        samples.append(quantity(type, value, from, to));
+        return true;
+    };
+    if (r.distanceMeters > 0)
+        add(HealthWriter::distanceTypeIdentifier(r.kind), r.distanceMeters, start, end);
+    if (r.activeEnergyKcal > 0)
+        add(HealthObjectType::activeEnergyBurned, r.activeEnergyKcal, start, end);
+    if (options.includeSteps && r.kind != ActivityKind::outdoorRide && r.steps >= 1)
+        add(HealthObjectType::stepCount, double(r.steps), start, end);
+    if (options.includeHeartRate && store.supportsType(HealthObjectType::heartRate)) {
+        for (const HeartRateSample &h : r.heartRates) {
+            const QDateTime s = std::max(h.date, start);
+            const QDateTime e = std::min(s.addMSecs(10'000), end);
+            if (e < s)
+                continue;
+            add(HealthObjectType::heartRate, h.bpm, s, e);
+            ++report.heartRateSamples;
+        }
+    }
+
+    if (!samples.isEmpty()) {
+        try {
+            addSamples(store, samples, workout);
+        } catch (const HealthWriterError &attachFailure) {
+            report.warnings.append(u"挂到训练记录失败，改为单独保存样本："_s + attachFailure.errorDescription());
+            QList<HealthObject> loose;
+            loose.reserve(samples.size());
+            for (const QuantitySample &sample : samples)
+                loose.append(sample);
+            // The workout stays saved; only the samples are lost.
+            if (auto failure = save(store, loose))
+                throw HealthWriterError::samplesFailed(*failure);
+        }
+    }
+    report.sampleCount = samples.size();
+
+    if (options.includeRoute && r.kind != ActivityKind::indoorRun && r.route.size() >= 2) {
+        QList<Location> locations;
+        locations.reserve(r.route.size());
+        for (const RouteSample &p : r.route)
+            locations.append(Location{p.latitude, p.longitude, p.altitude, 4, 6, -1, p.speed > 0 ? p.speed : 0, p.date});
+        try {
+            writeRoute(store, locations, workout);
+            report.routeSaved = true;
+            report.routePointCount = locations.size();
+        } catch (const HealthWriterError &routeFailure) {
+            report.warnings.append(u"路线写入失败："_s + routeFailure.errorDescription());
+        }
+    }
+    return report;
+}
+
+}  // namespace
+
+// ---- HealthWriter -----------------------------------------------------------------------------
+
+HealthWriter::HealthWriter() : HealthWriter(std::make_shared<SqliteHealthStore>()) {}
+
+HealthWriter::HealthWriter(std::shared_ptr<HealthStore> store) : m_store(std::move(store)) {}
+
+HealthWriter &HealthWriter::shared()
+{
+    static HealthWriter instance;
+    return instance;
+}
+
+bool HealthWriter::isAvailable() const { return m_store->isHealthDataAvailable(); }
+
+void HealthWriter::requestAuthorizationNow() const { authorize(*m_store); }
+
+HealthWriteReport HealthWriter::writeNow(const RunResult &result, const HealthWriteOptions &options) const
+{
+    return writeResult(*m_store, result, options);
+}
+
+QFuture<void> HealthWriter::requestAuthorization() const
+{
+    // The task keeps the store alive even if this writer goes first.
+    return QtConcurrent::run([store = m_store] { authorize(*store); });
+}
+
+QFuture<HealthWriteReport> HealthWriter::write(const RunResult &result, const HealthWriteOptions &options) const
+{
+    return QtConcurrent::run([store = m_store, result, options] { return writeResult(*store, result, options); });
+}
+
+WorkoutActivityType HealthWriter::workoutActivityType(ActivityKind kind)
+{
+    switch (kind) {
+    case ActivityKind::outdoorRun:
+    case ActivityKind::indoorRun:
+        return WorkoutActivityType::running;
+    case ActivityKind::outdoorWalk:
+        return WorkoutActivityType::walking;
+    case ActivityKind::outdoorRide:
+        return WorkoutActivityType::cycling;
+    }
+    return WorkoutActivityType::running;
+}
+
+HealthObjectType HealthWriter::distanceTypeIdentifier(ActivityKind kind)
+{
+    return kind == ActivityKind::outdoorRide ? HealthObjectType::distanceCycling
+                                             : HealthObjectType::distanceWalkingRunning;
+}
+
+QList<HealthObjectType> HealthWriter::shareTypes(const HealthStore &store)
+{
+    QList<HealthObjectType> types;
+    for (HealthObjectType type : allHealthObjectTypes) {
+        if (store.supportsType(type))
+            types.append(type);
+    }
+    return types;
+}
+
+}  // namespace paceloom

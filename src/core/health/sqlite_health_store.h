@@ -1,0 +1,91 @@
+// The health store of this machine: one SQLite database per user, in a folder of its own beside
+// the app's data directory. It keeps workouts, quantity samples, routes and the share decisions
+// of every app that writes into it.
+#pragma once
+
+#include "health_store.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace paceloom {
+
+// A workout as listed to the user, with what hangs off it.
+struct StoredWorkout {
+    Workout workout;
+    QString sourceAppId;
+    qsizetype sampleCount = 0;         // samples attached to it
+    qsizetype routeLocationCount = 0;  // locations of all its routes
+
+    bool operator==(const StoredWorkout &) const = default;
+};
+
+class SqliteHealthStore final : public HealthStore {
+public:
+    // Answers the share request for the listed undecided types: true grants, false denies, a type
+    // left out stays undecided. std::nullopt means the prompt was dismissed. Called on the
+    // writer's thread, never with the store locked.
+    using AuthorizationPrompt = std::function<std::optional<QMap<HealthObjectType, bool>>(
+        const QString &appId, const QList<HealthObjectType> &undecided)>;
+
+    static constexpr int schemaVersion = 1;
+
+    // GenericDataLocation/PaceloomHealth/health.sqlite; empty when the system names no data location.
+    static QString defaultDatabasePath();
+    // The identity under which this app's share decisions and objects are recorded.
+    static QString defaultAppId();
+
+    SqliteHealthStore();
+    explicit SqliteHealthStore(QString databasePath, QString appId = defaultAppId());
+    ~SqliteHealthStore() override;
+
+    SqliteHealthStore(const SqliteHealthStore &) = delete;
+    SqliteHealthStore &operator=(const SqliteHealthStore &) = delete;
+
+    const QString &databasePath() const { return m_path; }
+    const QString &appId() const { return m_appId; }
+
+    // Without a prompt every undecided type stays undecided.
+    void setAuthorizationPrompt(AuthorizationPrompt prompt);
+
+    // HealthStore
+    bool isHealthDataAvailable() const override;
+    bool supportsType(HealthObjectType type) const override;
+    HealthStoreOutcome requestAuthorization(const QList<HealthObjectType> &shareTypes,
+                                            const QList<HealthObjectType> &readTypes) override;
+    AuthorizationStatus authorizationStatus(HealthObjectType type) override;
+    HealthStoreOutcome save(const QList<HealthObject> &objects) override;
+    HealthStoreOutcome addSamples(const QList<QuantitySample> &samples, const Workout &workout) override;
+    std::unique_ptr<WorkoutRouteBuilder> makeRouteBuilder() override;
+
+    // The user's own switch for this app, as a settings page would set it; replaces any decision.
+    HealthStoreOutcome setAuthorization(const QList<HealthObjectType> &types, AuthorizationStatus status);
+
+    // Reading back. On failure these return nothing and put the reason into `error` when given.
+    QList<StoredWorkout> workouts(QString *error = nullptr);  // newest start first
+    QList<QuantitySample> samples(const QUuid &workoutUuid, QString *error = nullptr);
+    // Samples saved without a workout.
+    QList<QuantitySample> unattachedSamples(QString *error = nullptr);
+    QList<WorkoutRoute> routes(const QUuid &workoutUuid, QString *error = nullptr);
+    QList<Location> routeLocations(const QUuid &routeUuid, QString *error = nullptr);
+
+private:
+    class Database;
+    class RouteBuilder;
+    friend class RouteBuilder;
+
+    RouteFinishOutcome finishRoute(const QList<Location> &locations, const Workout &workout);
+
+    QString m_path;
+    QString m_appId;
+    mutable QMutex m_promptMutex;
+    AuthorizationPrompt m_prompt;
+    std::unique_ptr<Database> m_db;  // guards itself
+};
+
+}  // namespace paceloom

@@ -1,0 +1,533 @@
+// The SQLite health store on its own: where and how the file is made, the schema, share decisions,
+// all-or-nothing saves, refusing files it must not touch, and surviving a writer killed mid-save.
+#include "health_fixtures.h"
+
+#include "health/health_writer.h"
+#include "health/sqlite_health_store.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace paceloom;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<HealthObjectType> allTypes() { return QList<HealthObjectType>(allHealthObjectTypes.begin(), allHealthObjectTypes.end()); }
+
+// Runs one query on a connection of its own and returns the first column of every row as text.
+QStringList query(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QStringList rows;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(s) == SQLITE_ROW)
+                rows.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
+        } else {
+            rows.append(u"error: "_s + QString::fromUtf8(sqlite3_errmsg(db)));
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+QString scalar(const QString &path, const char *sql)
+{
+    const QStringList rows = query(path, sql);
+    return rows.isEmpty() ? QString() : rows.first();
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+Workout workoutAt(const QDateTime &start)
+{
+    return Workout{QUuid::createUuid(), WorkoutActivityType::running, start, start.addSecs(600), 50, 2000, {}};
+}
+
+QuantitySample sampleAt(HealthObjectType type, const QDateTime &start, double value = 1)
+{
+    return QuantitySample{QUuid::createUuid(), type, value, traits(type).unit, start, start.addSecs(10)};
+}
+
+// ---- The writer child of the kill test ----------------------------------------------------------
+
+constexpr int looseSamplesPerSave = 40;
+constexpr int attachedSamplesPerCall = 60;
+constexpr int locationsPerRoute = 500;
+
+// Saves workouts in a loop until killed. Every call has a shape the parent can check afterwards:
+// a workout with 3 metadata entries and 40 loose samples starting with it; 60 attached samples;
+// a route of 500 locations.
+int runKillableWriter(const QString &path, int round)
+{
+    SqliteHealthStore store(path);
+    if (!store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success)
+        return 2;
+    // Each round writes in its own stretch of time, so the parent can match samples to workouts.
+    const QDateTime base = fixtures::fixtureStart().addDays(100 * round);
+    for (qint64 i = 0;; ++i) {
+        const QDateTime start = base.addSecs(60 * i);
+        Workout w = workoutAt(start);
+        w.metadata = {{u"HKIndoorWorkout"_s, false}, {u"HKExternalUUID"_s, QUuid::createUuid().toString()},
+                      {u"PaceloomActivity"_s, u"outdoor_run"_s}};
+        QList<HealthObject> objects{w};
+        for (int k = 0; k < looseSamplesPerSave; ++k)
+            objects.append(sampleAt(HealthObjectType::heartRate, start, 100 + k));
+        if (!store.save(objects).success)
+            return 3;
+        QList<QuantitySample> attached;
+        for (int k = 0; k < attachedSamplesPerCall; ++k)
+            attached.append(sampleAt(HealthObjectType::stepCount, start.addSecs(k), k));
+        if (!store.addSamples(attached, w).success)
+            return 4;
+        QList<Location> locations;
+        for (int k = 0; k < locationsPerRoute; ++k)
+            locations.append({31 + k * 1e-5, 121, 5, 4, 6, -1, 3, start.addSecs(k)});
+        auto builder = store.makeRouteBuilder();
+        if (!builder->insertRouteData(locations).success || !builder->finishRoute(w).route)
+            return 5;
+        if (i == 0) {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+}
+
+}  // namespace
+
+class TestSqliteHealthStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultLocation();
+    void createsPrivateFiles();
+    void schemaIsVersioned();
+    void authorizationPersists();
+    void authorizationDismissedOrPartial();
+    void authorizationIsPerApp();
+    void savesRequireGrant_data();
+    void savesRequireGrant();
+    void saveIsAllOrNothing_data();
+    void saveIsAllOrNothing();
+    void duplicateSaveIsRefused();
+    void attachNeedsSavedWorkout();
+    void routeBuilderRules();
+    void storedValuesReadBack();
+    void refusesForeignFiles_data();
+    void refusesForeignFiles();
+    void killedWriterLeavesConsistentDatabase();
+};
+
+void TestSqliteHealthStore::defaultLocation()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QCOMPARE(SqliteHealthStore::defaultDatabasePath(), data + u"/PaceloomHealth/health.sqlite"_s);
+    // Beside the app's own data directory, never inside it.
+    QVERIFY(!SqliteHealthStore::defaultDatabasePath().startsWith(data + u"/Paceloom/"_s));
+
+    const auto *store = dynamic_cast<const SqliteHealthStore *>(HealthWriter::shared().store().get());
+    QVERIFY(store);
+    QCOMPARE(store->databasePath(), SqliteHealthStore::defaultDatabasePath());
+    QCOMPARE(&HealthWriter::shared(), &HealthWriter::shared());
+    QVERIFY(HealthWriter::shared().isAvailable());
+}
+
+void TestSqliteHealthStore::createsPrivateFiles()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"data/PaceloomHealth"_s);
+    const QString path = folder + u"/health.sqlite"_s;
+    SqliteHealthStore store(path);
+    QVERIFY(store.isHealthDataAvailable());
+    QVERIFY(!QFileInfo::exists(path));  // nothing happens before first use
+    QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+    QVERIFY(store.save({workoutAt(fixtures::fixtureStart())}).success);
+
+    QCOMPARE(QFileInfo(folder).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                                  QFile::WriteUser | QFile::ExeUser);
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    QCOMPARE(QFileInfo(path).permissions(), ownerOnly);
+    QVERIFY(QFileInfo::exists(path + u"-wal"_s));
+    QCOMPARE(QFileInfo(path + u"-wal"_s).permissions(), ownerOnly);
+    QCOMPARE(scalar(path, "PRAGMA journal_mode"), u"wal"_s);
+}
+
+void TestSqliteHealthStore::schemaIsVersioned()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"health.sqlite"_s);
+    {
+        SqliteHealthStore store(path);
+        QCOMPARE(store.authorizationStatus(HealthObjectType::workout), AuthorizationStatus::notDetermined);
+    }
+    QCOMPARE(scalar(path, "PRAGMA user_version"), QString::number(SqliteHealthStore::schemaVersion));
+    QCOMPARE(query(path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+             (QStringList{u"authorizations"_s, u"quantity_samples"_s, u"route_locations"_s, u"workout_metadata"_s,
+                          u"workout_routes"_s, u"workouts"_s}));
+    // Opening again migrates nothing and keeps the rows.
+    {
+        SqliteHealthStore store(path);
+        QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+        QVERIFY(store.save({workoutAt(fixtures::fixtureStart())}).success);
+    }
+    SqliteHealthStore again(path);
+    QCOMPARE(again.workouts().size(), 1);
+    QCOMPARE(scalar(path, "PRAGMA user_version"), u"1"_s);
+}
+
+void TestSqliteHealthStore::authorizationPersists()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"health.sqlite"_s);
+    int asked = 0;
+    QList<HealthObjectType> lastAsked;
+    const auto prompt = [&](const QString &app, const QList<HealthObjectType> &types) {
+        ++asked;
+        lastAsked = types;
+        if (app != SqliteHealthStore::defaultAppId())
+            return std::optional<QMap<HealthObjectType, bool>>();
+        return std::optional(QMap<HealthObjectType, bool>{{HealthObjectType::workout, true},
+                                                          {HealthObjectType::heartRate, false}});
+    };
+    {
+        SqliteHealthStore store(path);
+        store.setAuthorizationPrompt(prompt);
+        const HealthStoreOutcome outcome =
+            store.requestAuthorization({HealthObjectType::workout, HealthObjectType::heartRate}, {});
+        QVERIFY(outcome.success);
+        QCOMPARE(asked, 1);
+        QCOMPARE(store.authorizationStatus(HealthObjectType::workout), AuthorizationStatus::sharingAuthorized);
+        QCOMPARE(store.authorizationStatus(HealthObjectType::heartRate), AuthorizationStatus::sharingDenied);
+        // Decided types are not asked again.
+        QVERIFY(store.requestAuthorization({HealthObjectType::workout, HealthObjectType::heartRate}, {}).success);
+        QCOMPARE(asked, 1);
+    }
+    SqliteHealthStore reopened(path);
+    reopened.setAuthorizationPrompt(prompt);
+    QCOMPARE(reopened.authorizationStatus(HealthObjectType::workout), AuthorizationStatus::sharingAuthorized);
+    QCOMPARE(reopened.authorizationStatus(HealthObjectType::heartRate), AuthorizationStatus::sharingDenied);
+    // Only the new type is put to the user.
+    reopened.requestAuthorization({HealthObjectType::workout, HealthObjectType::stepCount}, {});
+    QCOMPARE(asked, 2);
+    QCOMPARE(lastAsked, QList<HealthObjectType>{HealthObjectType::stepCount});
+    // The user's switch replaces a decision.
+    QVERIFY(reopened.setAuthorization({HealthObjectType::heartRate}, AuthorizationStatus::sharingAuthorized).success);
+    QCOMPARE(reopened.authorizationStatus(HealthObjectType::heartRate), AuthorizationStatus::sharingAuthorized);
+}
+
+void TestSqliteHealthStore::authorizationDismissedOrPartial()
+{
+    QTemporaryDir dir;
+    SqliteHealthStore store(dir.filePath(u"health.sqlite"_s));
+
+    // No prompt at all, then a dismissed one: both fail without words and decide nothing.
+    HealthStoreOutcome outcome = store.requestAuthorization({HealthObjectType::workout}, {});
+    QVERIFY(!outcome.success);
+    QVERIFY(!outcome.error);
+    store.setAuthorizationPrompt([](const QString &, const QList<HealthObjectType> &) { return std::nullopt; });
+    outcome = store.requestAuthorization({HealthObjectType::workout}, {});
+    QVERIFY(!outcome.success);
+    QVERIFY(!outcome.error);
+    QCOMPARE(store.authorizationStatus(HealthObjectType::workout), AuthorizationStatus::notDetermined);
+
+    // Answering some types keeps those answers; the rest stays open and the request fails.
+    store.setAuthorizationPrompt([](const QString &, const QList<HealthObjectType> &) {
+        return std::optional(QMap<HealthObjectType, bool>{{HealthObjectType::workout, true}});
+    });
+    outcome = store.requestAuthorization({HealthObjectType::workout, HealthObjectType::heartRate}, {});
+    QVERIFY(!outcome.success);
+    QCOMPARE(store.authorizationStatus(HealthObjectType::workout), AuthorizationStatus::sharingAuthorized);
+    QCOMPARE(store.authorizationStatus(HealthObjectType::heartRate), AuthorizationStatus::notDetermined);
+}
+
+void TestSqliteHealthStore::authorizationIsPerApp()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"health.sqlite"_s);
+    SqliteHealthStore ours(path);
+    SqliteHealthStore theirs(path, u"OtherApp"_s);
+    QVERIFY(ours.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+    QCOMPARE(theirs.authorizationStatus(HealthObjectType::workout), AuthorizationStatus::notDetermined);
+    const HealthStoreOutcome refused = theirs.save({workoutAt(fixtures::fixtureStart())});
+    QCOMPARE(refused.error.value_or(QString()), u"还没有决定是否允许写入「体能训练」"_s);
+}
+
+void TestSqliteHealthStore::savesRequireGrant_data()
+{
+    QTest::addColumn<AuthorizationStatus>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("granted") << AuthorizationStatus::sharingAuthorized << QString();
+    QTest::newRow("denied") << AuthorizationStatus::sharingDenied << u"没有写入「步数」的权限"_s;
+    QTest::newRow("undecided") << AuthorizationStatus::notDetermined << u"还没有决定是否允许写入「步数」"_s;
+}
+
+void TestSqliteHealthStore::savesRequireGrant()
+{
+    QFETCH(AuthorizationStatus, status);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    SqliteHealthStore store(dir.filePath(u"health.sqlite"_s));
+    QVERIFY(store.setAuthorization({HealthObjectType::workout, HealthObjectType::heartRate},
+                                   AuthorizationStatus::sharingAuthorized)
+                .success);
+    QVERIFY(store.setAuthorization({HealthObjectType::stepCount}, status).success);
+    const Workout w = workoutAt(fixtures::fixtureStart());
+    QVERIFY(store.save({w}).success);
+
+    const QList<QuantitySample> both{sampleAt(HealthObjectType::heartRate, w.startDate),
+                                     sampleAt(HealthObjectType::stepCount, w.startDate)};
+    const HealthStoreOutcome attached = store.addSamples(both, w);
+    QCOMPARE(attached.success, error.isEmpty());
+    QCOMPARE(attached.error.value_or(QString()), error);
+    // A refused call stores none of its samples, not even the permitted heart rate.
+    QCOMPARE(store.samples(w.uuid).size(), error.isEmpty() ? 2 : 0);
+}
+
+void TestSqliteHealthStore::saveIsAllOrNothing_data()
+{
+    QTest::addColumn<int>("broken");  // which object of the call is bad
+    QTest::addColumn<QString>("error");
+    QTest::newRow("wrong unit") << 0 << u"数据无效：「心率」样本的单位不对"_s;
+    QTest::newRow("ends before it starts") << 1 << u"数据无效：「心率」样本结束时间早于开始时间"_s;
+    QTest::newRow("not a number") << 2 << u"数据无效：「心率」样本的数值不是有效的数"_s;
+}
+
+void TestSqliteHealthStore::saveIsAllOrNothing()
+{
+    QFETCH(int, broken);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    SqliteHealthStore store(dir.filePath(u"health.sqlite"_s));
+    QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+    const QDateTime start = fixtures::fixtureStart();
+    QuantitySample bad = sampleAt(HealthObjectType::heartRate, start);
+    if (broken == 0)
+        bad.unit = HealthUnit::meter;
+    else if (broken == 1)
+        bad.endDate = start.addSecs(-1);
+    else
+        bad.value = std::numeric_limits<double>::quiet_NaN();
+
+    const HealthStoreOutcome outcome =
+        store.save({workoutAt(start), sampleAt(HealthObjectType::heartRate, start), bad});
+    QVERIFY(!outcome.success);
+    QCOMPARE(outcome.error.value_or(QString()), error);
+    QVERIFY(store.workouts().isEmpty());
+    QVERIFY(store.unattachedSamples().isEmpty());
+}
+
+void TestSqliteHealthStore::duplicateSaveIsRefused()
+{
+    QTemporaryDir dir;
+    SqliteHealthStore store(dir.filePath(u"health.sqlite"_s));
+    QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+    const Workout w = workoutAt(fixtures::fixtureStart());
+    QVERIFY(store.save({w}).success);
+    // The second call would add a new workout before reaching the repeated one: it must not.
+    const HealthStoreOutcome again = store.save({workoutAt(fixtures::fixtureStart().addDays(1)), w});
+    QVERIFY(!again.success);
+    QCOMPARE(again.error.value_or(QString()), u"这条数据已经保存过了"_s);
+    QCOMPARE(store.workouts().size(), 1);
+}
+
+void TestSqliteHealthStore::attachNeedsSavedWorkout()
+{
+    QTemporaryDir dir;
+    SqliteHealthStore store(dir.filePath(u"health.sqlite"_s));
+    QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+    const Workout never = workoutAt(fixtures::fixtureStart());
+    const HealthStoreOutcome outcome = store.addSamples({sampleAt(HealthObjectType::heartRate, never.startDate)}, never);
+    QCOMPARE(outcome.error.value_or(QString()), u"这条训练记录不在健康数据库里"_s);
+    QVERIFY(store.unattachedSamples().isEmpty());
+}
+
+void TestSqliteHealthStore::routeBuilderRules()
+{
+    QTemporaryDir dir;
+    SqliteHealthStore store(dir.filePath(u"health.sqlite"_s));
+    QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+    const Workout w = workoutAt(fixtures::fixtureStart());
+    QVERIFY(store.save({w}).success);
+    const Location good{31.2, 121.4, 5, 4, 6, -1, 3, w.startDate};
+
+    auto empty = store.makeRouteBuilder();
+    QCOMPARE(empty->finishRoute(w).error.value_or(QString()), u"路线里没有轨迹点"_s);
+
+    auto builder = store.makeRouteBuilder();
+    Location offEarth = good;
+    offEarth.latitude = 91;
+    QCOMPARE(builder->insertRouteData({good, offEarth}).error.value_or(QString()), u"数据无效：轨迹点的坐标不是有效的数"_s);
+    QVERIFY(builder->insertRouteData({good}).success);
+    QVERIFY(builder->insertRouteData({good}).success);  // insertions add up
+    const RouteFinishOutcome finished = builder->finishRoute(w);
+    QVERIFY(finished.route);
+    QCOMPARE(finished.route->locationCount, 2);
+    QCOMPARE(finished.route->workoutUuid, w.uuid);
+    QCOMPARE(builder->finishRoute(w).error.value_or(QString()), u"这条路线已经收尾，不能再改动"_s);
+    QCOMPARE(store.routes(w.uuid).size(), 1);
+
+    // Long routes go in by chunks of rows; every field of every location must come back in order.
+    QList<Location> long_;
+    for (int k = 0; k < 150; ++k)
+        long_.append({31 + k * 1e-4, 121 - k * 1e-4, 5.5 + k, 4, 6, k % 2 ? -1.0 : 90.0 + k, k * 0.1, w.startDate.addMSecs(k * 1500)});
+    auto longBuilder = store.makeRouteBuilder();
+    QVERIFY(longBuilder->insertRouteData(long_.first(100)).success);
+    QVERIFY(longBuilder->insertRouteData(long_.sliced(100)).success);
+    const RouteFinishOutcome longRoute = longBuilder->finishRoute(w);
+    QVERIFY(longRoute.route);
+    QCOMPARE(store.routeLocations(longRoute.route->uuid), long_);
+
+    auto orphan = store.makeRouteBuilder();
+    QVERIFY(orphan->insertRouteData({good}).success);
+    QCOMPARE(orphan->finishRoute(workoutAt(w.startDate)).error.value_or(QString()), u"这条训练记录不在健康数据库里"_s);
+}
+
+void TestSqliteHealthStore::storedValuesReadBack()
+{
+    // The rows themselves, read with plain SQL: what another reader of the file would see.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"health.sqlite"_s);
+    SqliteHealthStore store(path);
+    QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+    Workout w = workoutAt(fixtures::fixtureStart());
+    w.activityType = WorkoutActivityType::cycling;
+    w.metadata = {{u"HKIndoorWorkout"_s, true}, {u"PaceloomActivity"_s, u"outdoor_ride"_s}, {u"gear"_s, 2.5}, {u"code"_s, u"1e5"_s}};
+    QVERIFY(store.save({w, sampleAt(HealthObjectType::distanceCycling, w.startDate, 2000)}).success);
+
+    QCOMPARE(query(path, "SELECT activity_type || '|' || start_ms || '|' || end_ms || '|' || total_energy_kcal || "
+                         "'|' || total_distance_m || '|' || app_id FROM workouts"),
+             QStringList{u"cycling|1714548600000|1714549200000|50.0|2000.0|Paceloom"_s});
+    QCOMPARE(query(path, "SELECT key || '=' || value_type || ':' || value FROM workout_metadata ORDER BY key"),
+             (QStringList{u"HKIndoorWorkout=bool:1"_s, u"PaceloomActivity=text:outdoor_ride"_s, u"code=text:1e5"_s,
+                          u"gear=number:2.5"_s}));
+    QCOMPARE(query(path, "SELECT type || '|' || value || '|' || unit || '|' || (workout_id IS NULL) FROM quantity_samples"),
+             QStringList{u"distance_cycling|2000.0|m|1"_s});
+    QCOMPARE(query(path, "SELECT app_id || '|' || type || '|' || status FROM authorizations WHERE type = 'heart_rate'"),
+             QStringList{u"Paceloom|heart_rate|granted"_s});
+    const QList<StoredWorkout> back = store.workouts();
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back[0].workout, w);
+}
+
+void TestSqliteHealthStore::refusesForeignFiles_data()
+{
+    QTest::addColumn<QByteArray>("setup");  // "garbage" or "newer"
+    QTest::addColumn<QString>("errorStart");
+    QTest::newRow("not a database") << QByteArray("garbage") << u"无法打开健康数据库："_s;
+    QTest::newRow("from a newer version") << QByteArray("newer")
+                                          << u"健康数据库来自更新版本的 Paceloom（版本 7）"_s;
+}
+
+void TestSqliteHealthStore::refusesForeignFiles()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(QString, errorStart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"health.sqlite"_s);
+    if (setup == "garbage") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    } else {
+        QCOMPARE(scalar(path, "PRAGMA user_version = 7"), QString());
+    }
+    const QByteArray before = digest(path);
+    QVERIFY(!before.isEmpty());
+
+    SqliteHealthStore store(path);
+    store.setAuthorizationPrompt([](const QString &, const QList<HealthObjectType> &) {
+        return std::optional(QMap<HealthObjectType, bool>{{HealthObjectType::workout, true}});
+    });
+    const HealthStoreOutcome outcome = store.requestAuthorization({HealthObjectType::workout}, {});
+    QVERIFY(!outcome.success);
+    QVERIFY2(outcome.error.value_or(QString()).startsWith(errorStart), qPrintable(outcome.error.value_or(QString())));
+    QString readError;
+    QVERIFY(store.workouts(&readError).isEmpty());
+    QVERIFY(readError.startsWith(errorStart));
+    QCOMPARE(digest(path), before);  // the file is left as it was
+}
+
+void TestSqliteHealthStore::killedWriterLeavesConsistentDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"health.sqlite"_s);
+    auto *random = QRandomGenerator::global();
+    int previousWorkouts = -1;
+    for (int round = 0; round < 12; ++round) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {u"--killable-writer"_s, path, QString::number(round)});
+        QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
+        QVERIFY2(child.waitForReadyRead(30000), "the writer never finished its first workout");
+        QThread::msleep(random->bounded(5, 150));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);  // it was still writing when killed
+
+        QCOMPARE(query(path, "PRAGMA integrity_check"), QStringList{u"ok"_s});
+        QCOMPARE(scalar(path, "PRAGMA foreign_key_check"), QString());
+        // Every save call is whole: a workout with its metadata and its loose samples, ...
+        QCOMPARE(scalar(path, "SELECT count(*) FROM workouts w WHERE "
+                              "(SELECT count(*) FROM workout_metadata m WHERE m.workout_id = w.id) != 3 OR "
+                              "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id IS NULL "
+                              "AND s.start_ms = w.start_ms) != 40"),
+                 u"0"_s);
+        QCOMPARE(scalar(path, "SELECT count(*) FROM quantity_samples s WHERE s.workout_id IS NULL AND NOT EXISTS "
+                              "(SELECT 1 FROM workouts w WHERE w.start_ms = s.start_ms)"),
+                 u"0"_s);
+        // ... every attach call all or nothing, every route complete.
+        QCOMPARE(scalar(path, "SELECT count(*) FROM workouts w WHERE "
+                              "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id = w.id) NOT IN (0, 60)"),
+                 u"0"_s);
+        QCOMPARE(scalar(path, "SELECT count(*) FROM workout_routes r WHERE "
+                              "(SELECT count(*) FROM route_locations l WHERE l.route_id = r.id) != 500"),
+                 u"0"_s);
+        const int workouts = scalar(path, "SELECT count(*) FROM workouts").toInt();
+        QVERIFY(workouts > previousWorkouts);  // each round really wrote
+        previousWorkouts = workouts;
+    }
+    // The store opens the survivor and keeps writing into it.
+    SqliteHealthStore store(path);
+    QVERIFY(store.save({workoutAt(fixtures::fixtureStart().addYears(1))}).success);
+    QCOMPARE(store.workouts().size(), previousWorkouts + 1);
+}
+
+int main(int argc, char **argv)
+{
+    // The kill test runs this same program as the writer it kills.
+    if (argc == 4 && qstrcmp(argv[1], "--killable-writer") == 0) {
+        QCoreApplication app(argc, argv);
+        return runKillableWriter(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    }
+    QCoreApplication app(argc, argv);
+    TestSqliteHealthStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sqlite_health_store.moc"
