@@ -1,0 +1,66 @@
+// The steps every recorded workout goes through, shared by the app's screens and the command-line
+// tool: check today's limit, write the result to the health store, count it, keep a history entry.
+#pragma once
+
+#include "health/health_writer.h"
+#include "records/history_store.h"
+#include "synthesis/models.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace paceloom {
+
+class QuotaStore;
+
+class WorkoutRecorder {
+public:
+    // How a write ended; the history entry has been added either way.
+    struct Outcome {
+        bool written = false;
+        HealthWriteReport report;  // when written
+        QString errorText;         // when not: the writer's error text
+        HistoryEntry entry;
+    };
+
+    using Clock = std::function<QDateTime()>;
+
+    WorkoutRecorder(QuotaStore &quota, HistoryStore &history, const HealthWriter &writer,
+                    Clock clock = &QDateTime::currentDateTime);
+
+    // "今日已生成 50 条，本地上限 50 条/天（按自然日重置）。"
+    static QString dailyLimitMessage(int used);
+    // "已写入健康：训练 1 条 · 样本 4 条（心率 211） · 路线 1203 点", and the warnings on a second line.
+    static QString statusText(const HealthWriteReport &report);
+    // Warnings as one line, joined with the full-width semicolon.
+    static QString joinedWarnings(const QList<QString> &warnings);
+    static HistoryEntry historyEntry(const RunResult &result, bool wroteToHealth, const QString &message,
+                                     const QDateTime &createdAt);
+
+    // Refreshes today's count; false when the daily limit leaves no room for one more.
+    bool canRecordOne() const;
+    int used() const;
+
+    // Writes on the thread pool. Once the write has ended, on `context`'s thread: a success is
+    // counted against today's limit, and either way one history entry is added. The returned
+    // future finishes after that. `context` must outlive the write.
+    QFuture<Outcome> write(const RunResult &result, const HealthWriteOptions &options, QObject *context) const;
+
+    // Blocks until write() is done, running the caller's event loop meanwhile; for tools
+    // without a user interface.
+    Outcome writeAndWait(const RunResult &result, const HealthWriteOptions &options) const;
+
+    QDateTime now() const { return m_clock(); }
+
+private:
+    QuotaStore *m_quota;
+    HistoryStore *m_history;
+    const HealthWriter *m_writer;
+    Clock m_clock;
+};
+
+}  // namespace paceloom
