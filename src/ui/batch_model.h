@@ -1,0 +1,208 @@
+// The Batch tab's state and its run: many workouts over a range of days, written one after
+// another into the health store, with a progress count and a log. All fields change on the main
+// thread.
+#pragma once
+
+#include "health/health_writer.h"
+#include "prefs/app_settings.h"
+#include "prefs/quota_store.h"
+#include "records/history_store.h"
+#include "synthesis/models.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimeZone>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace paceloom {
+
+class TaskKeepAlive;
+
+class BatchModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QDateTime startDay READ startDay WRITE setStartDay NOTIFY startDayChanged)
+    Q_PROPERTY(QDateTime endDay READ endDay WRITE setEndDay NOTIFY endDayChanged)
+    Q_PROPERTY(int runsPerDay READ runsPerDay WRITE setRunsPerDay NOTIFY runsPerDayChanged)
+    Q_PROPERTY(int windowStart READ windowStart WRITE setWindowStart NOTIFY windowStartChanged)
+    Q_PROPERTY(int windowEnd READ windowEnd WRITE setWindowEnd NOTIFY windowEndChanged)
+    // Raw kind value → relative weight, e.g. {"outdoor_run": 0.4, ...}.
+    Q_PROPERTY(QVariantMap weights READ weightMap WRITE setWeightMap NOTIFY weightsChanged)
+    Q_PROPERTY(double durationMinutes READ durationMinutes WRITE setDurationMinutes NOTIFY durationMinutesChanged)
+    Q_PROPERTY(double distanceKm READ distanceKm WRITE setDistanceKm NOTIFY distanceKmChanged)
+    Q_PROPERTY(double restBpm READ restBpm WRITE setRestBpm NOTIFY restBpmChanged)
+    Q_PROPERTY(double maxBpm READ maxBpm WRITE setMaxBpm NOTIFY maxBpmChanged)
+    Q_PROPERTY(double paceMaxSeconds READ paceMaxSeconds WRITE setPaceMaxSeconds NOTIFY paceMaxSecondsChanged)
+    Q_PROPERTY(double cadence READ cadence WRITE setCadence NOTIFY cadenceChanged)
+    Q_PROPERTY(double weightKg READ weightKg WRITE setWeightKg NOTIFY weightKgChanged)
+    Q_PROPERTY(QString routeMode READ routeModeRaw WRITE setRouteModeRaw NOTIFY routeModeChanged)
+    Q_PROPERTY(qint64 seed READ seed WRITE setSeed NOTIFY seedChanged)
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(int doneCount READ doneCount NOTIFY doneCountChanged)
+    Q_PROPERTY(int failCount READ failCount NOTIFY failCountChanged)
+    Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
+    // Empty unless the daily limit stopped the last run.
+    Q_PROPERTY(QString errorText READ errorTextValue NOTIFY errorTextChanged)
+    Q_PROPERTY(qint64 totalRuns READ totalRuns NOTIFY planChanged)
+    Q_PROPERTY(int dayCount READ dayCount NOTIFY planChanged)
+    Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY planChanged)
+
+    Q_PROPERTY(paceloom::HistoryStore *history READ history WRITE setHistory NOTIFY historyChanged)
+
+public:
+    // The one track every batch workout runs on.
+    static const TrackConfig fixedTrack;
+
+    explicit BatchModel(QObject *parent = nullptr);
+    ~BatchModel() override;
+
+    QDateTime startDay() const { return m_startDay; }
+    void setStartDay(const QDateTime &day);
+    QDateTime endDay() const { return m_endDay; }
+    void setEndDay(const QDateTime &day);
+    int runsPerDay() const { return m_runsPerDay; }
+    void setRunsPerDay(int value);
+    int windowStart() const { return m_windowStart; }
+    void setWindowStart(int hour);
+    int windowEnd() const { return m_windowEnd; }
+    void setWindowEnd(int hour);
+    const QMap<ActivityKind, double> &weights() const { return m_weights; }
+    void setWeights(const QMap<ActivityKind, double> &weights);
+    void setWeight(ActivityKind kind, double weight);
+    QVariantMap weightMap() const;
+    void setWeightMap(const QVariantMap &map);
+    double durationMinutes() const { return m_durationMinutes; }
+    void setDurationMinutes(double value);
+    double distanceKm() const { return m_distanceKm; }
+    void setDistanceKm(double value);
+    double restBpm() const { return m_restBpm; }
+    void setRestBpm(double value);
+    double maxBpm() const { return m_maxBpm; }
+    void setMaxBpm(double value);
+    double paceMaxSeconds() const { return m_paceMaxSeconds; }
+    void setPaceMaxSeconds(double value);
+    double cadence() const { return m_cadence; }
+    void setCadence(double value);
+    double weightKg() const { return m_weightKg; }
+    void setWeightKg(double value);
+    RouteMode routeMode() const { return m_routeMode; }
+    void setRouteMode(RouteMode mode);
+    QString routeModeRaw() const { return rawValue(m_routeMode); }
+    void setRouteModeRaw(const QString &raw);
+    qint64 seed() const { return m_seed; }
+    void setSeed(qint64 value);
+
+    bool isRunning() const { return m_isRunning; }
+    double progress() const { return m_progress; }
+    int doneCount() const { return m_doneCount; }
+    int failCount() const { return m_failCount; }
+    const QStringList &log() const { return m_log; }
+    const std::optional<QString> &errorText() const { return m_errorText; }
+    QString errorTextValue() const { return m_errorText.value_or(QString()); }
+
+    // Derived on every read.
+    BatchPlan plan() const;
+    qint64 totalRuns() const;
+    int dayCount() const;
+    HrProfile hrProfile() const;
+    QString hrSummary() const { return hrProfile().summary(); }
+
+    HistoryStore *history() const;
+    void setHistory(HistoryStore *store);
+    // for unit testing: the writer (default: the shared one), the clock and the calendar's zone.
+    void setHealthWriter(const HealthWriter *writer) { m_writer = writer; }
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setTimeZone(const QTimeZone &zone) { m_zone = zone; }
+
+    Q_INVOKABLE void applyDefaults(paceloom::AppSettings *settings);
+    // Starts a whole run and returns at once; runFinished() is emitted when it has ended.
+    Q_INVOKABLE void run(paceloom::AppSettings *settings, paceloom::QuotaStore *quota);
+    // Asks a running batch to stop once the workout in progress is written.
+    Q_INVOKABLE void cancel();
+
+    ActivityKind pickKind() const;
+    QDateTime randomStart(const QDateTime &day, int sequence) const;
+
+signals:
+    void startDayChanged();
+    void endDayChanged();
+    void runsPerDayChanged();
+    void windowStartChanged();
+    void windowEndChanged();
+    void weightsChanged();
+    void durationMinutesChanged();
+    void distanceKmChanged();
+    void restBpmChanged();
+    void maxBpmChanged();
+    void paceMaxSecondsChanged();
+    void cadenceChanged();
+    void weightKgChanged();
+    void routeModeChanged();
+    void seedChanged();
+    void isRunningChanged();
+    void progressChanged();
+    void doneCountChanged();
+    void failCountChanged();
+    void logChanged();
+    void errorTextChanged();
+    void planChanged();
+    void historyChanged();
+    void runFinished();
+
+private:
+    struct Run;
+
+    RunPlan slotPlan(ActivityKind kind, const QDateTime &start) const;
+    void nextSlot();
+    void finishRun(bool limitStop);
+    void append(const QString &line);
+    void setIsRunning(bool running);
+    void setProgress(double value);
+    void setDoneCount(int value);
+    void setFailCount(int value);
+    void setErrorText(std::optional<QString> text);
+    QDateTime now() const { return m_clock(); }
+    QTimeZone zone() const { return m_zone.isValid() ? m_zone : QTimeZone::systemTimeZone(); }
+
+    QDateTime m_startDay;
+    QDateTime m_endDay;
+    int m_runsPerDay = 2;
+    int m_windowStart = 7;
+    int m_windowEnd = 21;
+    QMap<ActivityKind, double> m_weights;
+    double m_durationMinutes = 35;
+    double m_distanceKm = 6;
+    double m_restBpm = 60;
+    double m_maxBpm = 190;
+    double m_paceMaxSeconds = 240;
+    double m_cadence = 172;
+    double m_weightKg = 62;
+    RouteMode m_routeMode = RouteMode::track;
+    qint64 m_seed = 7;
+    bool m_isRunning = false;
+    double m_progress = 0;
+    int m_doneCount = 0;
+    int m_failCount = 0;
+    QStringList m_log;
+    std::optional<QString> m_errorText;
+    bool m_cancelRequested = false;
+    bool m_defaultsApplied = false;
+
+    std::unique_ptr<Run> m_run;
+    QPointer<HistoryStore> m_history;
+    const HealthWriter *m_writer = nullptr;
+    std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
+    QTimeZone m_zone;
+};
+
+}  // namespace paceloom

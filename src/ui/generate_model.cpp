@@ -1,0 +1,379 @@
+#include "generate_model.h"
+
+#include "prefs/app_settings.h"
+#include "prefs/quota_store.h"
+#include "records/history_store.h"
+#include "records/route_library.h"
+#include "recording/workout_recorder.h"
+#include "synthesis/generator.h"
+#include "synthesis/number_text.h"
+#include "task_keep_alive.h"
+
+#include <QFuture>
+
+#include <cmath>
+#include <memory>
+
+namespace paceloom {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Assigns and announces only a real change.
+template <typename T, typename Signal>
+void assign(GenerateModel *model, T &field, const T &value, Signal signal, bool affectsPlan = true)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit (model->*signal)();
+    if (affectsPlan)
+        emit model->planChanged();
+}
+
+int roundedInt(double value) { return static_cast<int>(std::round(value)); }
+
+// The centre coordinate as typed, or the fallback when the text is not exactly one number.
+double coordinate(const QString &text, double fallback)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return parseDecimal(QStringView(text).mid(begin, end - begin)).value_or(fallback);
+}
+
+QString describe(const std::exception &error)
+{
+    if (const auto *generation = dynamic_cast<const GenerationError *>(&error))
+        return generation->errorDescription();
+    return QString::fromUtf8(error.what());
+}
+
+}  // namespace
+
+GenerateModel::GenerateModel(QObject *parent) : QObject(parent), m_startDate(QDateTime::currentDateTime()) {}
+
+GenerateModel::~GenerateModel() = default;
+
+// ---- plain fields -------------------------------------------------------------------------------
+
+void GenerateModel::setKind(ActivityKind kind)
+{
+    const bool changed = m_kind != kind;
+    m_kind = kind;
+    if (changed) {
+        emit kindChanged();
+        emit planChanged();
+    }
+    if (!supportsRoute(kind))
+        setRouteMode(RouteMode::none);
+    else if (m_routeMode == RouteMode::none)
+        setRouteMode(RouteMode::track);
+    refreshPreview();
+}
+
+void GenerateModel::setKindRaw(const QString &raw)
+{
+    if (const auto kind = parseActivityKind(raw))
+        setKind(*kind);
+}
+
+void GenerateModel::setStartDate(const QDateTime &date) { assign(this, m_startDate, date, &GenerateModel::startDateChanged); }
+void GenerateModel::setDurationMinutes(double value) { assign(this, m_durationMinutes, value, &GenerateModel::durationMinutesChanged); }
+void GenerateModel::setDistanceKm(double value) { assign(this, m_distanceKm, value, &GenerateModel::distanceKmChanged); }
+void GenerateModel::setRestBpm(double value) { assign(this, m_restBpm, value, &GenerateModel::restBpmChanged); }
+void GenerateModel::setMaxBpm(double value) { assign(this, m_maxBpm, value, &GenerateModel::maxBpmChanged); }
+void GenerateModel::setPaceMaxSeconds(double value) { assign(this, m_paceMaxSeconds, value, &GenerateModel::paceMaxSecondsChanged); }
+void GenerateModel::setCadence(double value) { assign(this, m_cadence, value, &GenerateModel::cadenceChanged); }
+void GenerateModel::setWeightKg(double value) { assign(this, m_weightKg, value, &GenerateModel::weightKgChanged); }
+void GenerateModel::setRouteMode(RouteMode mode) { assign(this, m_routeMode, mode, &GenerateModel::routeModeChanged); }
+void GenerateModel::setTrackLaneMeters(double value) { assign(this, m_trackLaneMeters, value, &GenerateModel::trackLaneMetersChanged); }
+void GenerateModel::setSeed(double value) { assign(this, m_seed, value, &GenerateModel::seedChanged); }
+void GenerateModel::setTrackHeading(double value) { assign(this, m_trackHeading, value, &GenerateModel::trackHeadingChanged); }
+void GenerateModel::setTrackLatitudeText(const QString &text) { assign(this, m_trackLatitudeText, text, &GenerateModel::trackLatitudeTextChanged); }
+void GenerateModel::setTrackLongitudeText(const QString &text) { assign(this, m_trackLongitudeText, text, &GenerateModel::trackLongitudeTextChanged); }
+void GenerateModel::setPastedText(const QString &text) { assign(this, m_pastedText, text, &GenerateModel::pastedTextChanged); }
+void GenerateModel::setParsedPoints(QList<RoutePoint> points) { assign(this, m_parsedPoints, points, &GenerateModel::parsedPointsChanged); }
+void GenerateModel::setPasteStatus(const QString &status) { assign(this, m_pasteStatus, status, &GenerateModel::pasteStatusChanged, false); }
+void GenerateModel::setSelectedRouteID(std::optional<QUuid> id) { assign(this, m_selectedRouteID, id, &GenerateModel::selectedRouteIDChanged); }
+void GenerateModel::setPreview(std::optional<RunResult> preview) { assign(this, m_preview, preview, &GenerateModel::previewChanged, false); }
+void GenerateModel::setPreviewError(std::optional<QString> error) { assign(this, m_previewError, error, &GenerateModel::previewErrorChanged, false); }
+void GenerateModel::setExports(QList<ExportFile> exports) { assign(this, m_exports, exports, &GenerateModel::exportsChanged, false); }
+void GenerateModel::setExportError(std::optional<QString> error) { assign(this, m_exportError, error, &GenerateModel::exportErrorChanged, false); }
+void GenerateModel::setIsWriting(bool writing) { assign(this, m_isWriting, writing, &GenerateModel::isWritingChanged, false); }
+void GenerateModel::setStatusText(std::optional<QString> text) { assign(this, m_statusText, text, &GenerateModel::statusTextChanged, false); }
+void GenerateModel::setErrorText(std::optional<QString> text) { assign(this, m_errorText, text, &GenerateModel::errorTextChanged, false); }
+
+void GenerateModel::setRouteModeRaw(const QString &raw)
+{
+    if (const auto mode = parseRouteMode(raw))
+        setRouteMode(*mode);
+}
+
+QString GenerateModel::selectedRouteIDText() const
+{
+    return m_selectedRouteID ? m_selectedRouteID->toString(QUuid::WithoutBraces).toUpper() : QString();
+}
+
+void GenerateModel::setSelectedRouteIDText(const QString &text)
+{
+    const QUuid id = QUuid::fromString(text);
+    setSelectedRouteID(id.isNull() ? std::nullopt : std::optional(id));
+}
+
+HistoryStore *GenerateModel::history() const { return m_history ? m_history.data() : &HistoryStore::shared(); }
+
+void GenerateModel::setHistory(HistoryStore *store)
+{
+    if (m_history == store)
+        return;
+    m_history = store;
+    emit historyChanged();
+}
+
+RouteLibrary *GenerateModel::routes() const { return m_routes ? m_routes.data() : &RouteLibrary::shared(); }
+
+void GenerateModel::setRoutes(RouteLibrary *library)
+{
+    if (m_routes == library)
+        return;
+    m_routes = library;
+    emit routesChanged();
+    emit planChanged();
+}
+
+// ---- derived values ----------------------------------------------------------------------------
+
+HrProfile GenerateModel::hrProfile() const
+{
+    return HrProfile{roundedInt(m_restBpm), roundedInt(m_maxBpm), roundedInt(m_paceMaxSeconds)}.sanitized();
+}
+
+TrackConfig GenerateModel::trackConfig() const
+{
+    return TrackConfig{m_trackLaneMeters, coordinate(m_trackLatitudeText, 30.2687),
+                       coordinate(m_trackLongitudeText, 120.1551), m_trackHeading};
+}
+
+QList<RoutePoint> GenerateModel::resolvedPoints() const
+{
+    switch (m_routeMode) {
+    case RouteMode::paste:
+        return m_parsedPoints.isEmpty() ? Generator::parseCoordinates(m_pastedText) : m_parsedPoints;
+    case RouteMode::library:
+        if (const auto route = routes()->route(m_selectedRouteID))
+            return route->points;
+        return {};
+    case RouteMode::track:
+    case RouteMode::none:
+        break;
+    }
+    return {};
+}
+
+RunPlan GenerateModel::makePlan() const
+{
+    return RunPlan{m_kind,
+                   m_startDate,
+                   m_durationMinutes,
+                   m_distanceKm,
+                   hrProfile(),
+                   roundedInt(m_cadence),
+                   m_weightKg,
+                   supportsRoute(m_kind) ? m_routeMode : RouteMode::none,
+                   trackConfig(),
+                   m_pastedText,
+                   resolvedPoints(),
+                   static_cast<qint64>(std::round(m_seed))};
+}
+
+RunPlan GenerateModel::plan() const { return makePlan(); }
+
+std::optional<QString> GenerateModel::paceWarning() const
+{
+    try {
+        Generator::validate(makePlan());
+    } catch (const GenerationError &error) {
+        return error.errorDescription();
+    }
+    return std::nullopt;
+}
+
+QVariantMap GenerateModel::previewMap() const
+{
+    if (!m_preview)
+        return {};
+    const RunResult &r = *m_preview;
+    return QVariantMap{
+        {u"kind"_s, rawValue(r.kind)},
+        {u"kindTitle"_s, title(r.kind)},
+        {u"startDate"_s, r.startDate},
+        {u"durationSeconds"_s, r.durationSeconds},
+        {u"distanceMeters"_s, r.distanceMeters},
+        {u"averageHeartRate"_s, r.averageHeartRate},
+        {u"maxHeartRate"_s, r.maxHeartRate},
+        {u"cadence"_s, r.cadence},
+        {u"activeEnergyKcal"_s, r.activeEnergyKcal},
+        {u"steps"_s, r.steps},
+        {u"heartRateCount"_s, r.heartRates.size()},
+        {u"routePointCount"_s, r.route.size()},
+        {u"splitCount"_s, r.splits.size()},
+        {u"averagePaceSecondsPerKm"_s, r.averagePaceSecondsPerKm()},
+        {u"speedKmh"_s, r.speedKmh()},
+    };
+}
+
+QVariantList GenerateModel::exportList() const
+{
+    QVariantList list;
+    for (const ExportFile &file : m_exports)
+        list.append(QVariantMap{{u"name"_s, file.name},
+                                {u"url"_s, file.url},
+                                {u"path"_s, file.url.toLocalFile()},
+                                {u"format"_s, rawValue(file.format)},
+                                {u"byteCount"_s, file.byteCount}});
+    return list;
+}
+
+// ---- operations ------------------------------------------------------------------------------
+
+void GenerateModel::applyDefaults(AppSettings *settings)
+{
+    if (m_defaultsApplied || !settings)
+        return;
+    m_defaultsApplied = true;
+    setWeightKg(settings->defaultWeightKg());
+    setCadence(settings->defaultCadence());
+    setDurationMinutes(settings->defaultDurationMinutes());
+    setDistanceKm(settings->defaultDistanceKm());
+    setRestBpm(settings->restBpm());
+    setMaxBpm(settings->maxBpm());
+    setPaceMaxSeconds(settings->paceMaxSec());
+}
+
+void GenerateModel::refreshPreview()
+{
+    try {
+        RunResult result = Generator::generate(makePlan());
+        setPreview(std::move(result));
+        setPreviewError(std::nullopt);
+    } catch (const GenerationError &error) {
+        setPreview(std::nullopt);
+        setPreviewError(error.errorDescription());
+    }
+}
+
+void GenerateModel::clearPreview() { setPreview(std::nullopt); }
+
+void GenerateModel::shuffleSeed()
+{
+    // std::fmod keeps the sign of the dividend, as the seed rule wants.
+    const double s = std::round(m_seed);
+    setSeed(std::fmod(s, 9999.0) + 1);
+    refreshPreview();
+}
+
+void GenerateModel::parsePastedCoordinates()
+{
+    setParsedPoints(Generator::parseCoordinates(m_pastedText));
+    const qsizetype n = m_parsedPoints.size();
+    setPasteStatus(n >= 2 ? u"解析到 "_s + QString::number(n) + u" 个点"_s : u"至少需要两个合法点"_s);
+    refreshPreview();
+}
+
+void GenerateModel::prepareExports()
+{
+    setExportError(std::nullopt);
+    RunResult result;
+    if (m_preview) {
+        result = *m_preview;
+    } else {
+        try {
+            result = Generator::generate(makePlan());
+        } catch (const GenerationError &error) {
+            setExportError(error.errorDescription());
+            return;
+        }
+    }
+    QList<ExportFile> files;
+    for (ExportFormat format : allExportFormats) {
+        try {
+            files.append(Exporters::write(result, format, m_exportDirectory));
+        } catch (const ExportWriteError &error) {
+            setExports({});
+            setExportError(u"写导出文件失败："_s + error.errorDescription());
+            return;
+        }
+    }
+    setExports(std::move(files));
+}
+
+void GenerateModel::write(AppSettings *settings, QuotaStore *quota)
+{
+    if (m_isWriting)
+        return;
+    setStatusText(std::nullopt);
+    setErrorText(std::nullopt);
+    if (!settings || !quota) {
+        emit writeFinished();
+        return;
+    }
+
+    const HealthWriter &writer = m_writer ? *m_writer : HealthWriter::shared();
+    const WorkoutRecorder recorder(*quota, *history(), writer, m_clock);
+    if (!recorder.canRecordOne()) {
+        setErrorText(WorkoutRecorder::dailyLimitMessage(quota->used()));
+        emit writeFinished();
+        return;
+    }
+
+    const RunPlan plan = makePlan();
+    try {
+        Generator::validate(plan);
+    } catch (const GenerationError &error) {
+        setErrorText(error.errorDescription());
+        emit writeFinished();
+        return;
+    }
+    if (plan.routeMode == RouteMode::paste && plan.routePoints.size() < 2) {
+        setErrorText(u"粘贴的坐标不足两个点，或者格式不是 lat,lng。"_s);
+        emit writeFinished();
+        return;
+    }
+    if (plan.routeMode == RouteMode::library && plan.routePoints.isEmpty()) {
+        setErrorText(u"路线库还没选一条路线。"_s);
+        emit writeFinished();
+        return;
+    }
+
+    setIsWriting(true);
+    RunResult result;
+    try {
+        result = Generator::generate(plan);
+    } catch (const std::exception &error) {
+        setErrorText(describe(error));
+        setIsWriting(false);
+        emit writeFinished();
+        return;
+    }
+    setPreview(result);
+
+    const HealthWriteOptions options{settings->writeHeartRate(), settings->writeSteps(),
+                                     settings->writeRoute() && supportsRoute(plan.kind)};
+    auto keepAlive = std::make_shared<TaskKeepAlive>(this);
+    keepAlive->hold();
+    recorder.write(result, options, this).then(this, [this, keepAlive](const WorkoutRecorder::Outcome &outcome) {
+        if (outcome.written)
+            setStatusText(WorkoutRecorder::statusText(outcome.report));
+        else
+            setErrorText(outcome.errorText);
+        setIsWriting(false);
+        emit writeFinished();
+        keepAlive->release();
+    });
+}
+
+}  // namespace paceloom

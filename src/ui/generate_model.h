@@ -1,0 +1,247 @@
+// The Generate tab's state: the parameters of one workout, its preview, the export files and the
+// write into the health store. All fields change on the main thread.
+#pragma once
+
+#include "export/exporters.h"
+#include "health/health_writer.h"
+#include "prefs/app_settings.h"
+#include "prefs/quota_store.h"
+#include "records/history_store.h"
+#include "records/route_library.h"
+#include "synthesis/models.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace paceloom {
+
+
+class GenerateModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    // Enumerations travel to QML as their raw values ("outdoor_run", "track").
+    Q_PROPERTY(QString kind READ kindRaw WRITE setKindRaw NOTIFY kindChanged)
+    Q_PROPERTY(QDateTime startDate READ startDate WRITE setStartDate NOTIFY startDateChanged)
+    Q_PROPERTY(double durationMinutes READ durationMinutes WRITE setDurationMinutes NOTIFY durationMinutesChanged)
+    Q_PROPERTY(double distanceKm READ distanceKm WRITE setDistanceKm NOTIFY distanceKmChanged)
+    Q_PROPERTY(double restBpm READ restBpm WRITE setRestBpm NOTIFY restBpmChanged)
+    Q_PROPERTY(double maxBpm READ maxBpm WRITE setMaxBpm NOTIFY maxBpmChanged)
+    Q_PROPERTY(double paceMaxSeconds READ paceMaxSeconds WRITE setPaceMaxSeconds NOTIFY paceMaxSecondsChanged)
+    Q_PROPERTY(double cadence READ cadence WRITE setCadence NOTIFY cadenceChanged)
+    Q_PROPERTY(double weightKg READ weightKg WRITE setWeightKg NOTIFY weightKgChanged)
+    Q_PROPERTY(QString routeMode READ routeModeRaw WRITE setRouteModeRaw NOTIFY routeModeChanged)
+    Q_PROPERTY(double trackLaneMeters READ trackLaneMeters WRITE setTrackLaneMeters NOTIFY trackLaneMetersChanged)
+    Q_PROPERTY(double seed READ seed WRITE setSeed NOTIFY seedChanged)
+    Q_PROPERTY(double trackHeading READ trackHeading WRITE setTrackHeading NOTIFY trackHeadingChanged)
+    Q_PROPERTY(QString trackLatitudeText READ trackLatitudeText WRITE setTrackLatitudeText NOTIFY trackLatitudeTextChanged)
+    Q_PROPERTY(QString trackLongitudeText READ trackLongitudeText WRITE setTrackLongitudeText NOTIFY trackLongitudeTextChanged)
+    Q_PROPERTY(QString pastedText READ pastedText WRITE setPastedText NOTIFY pastedTextChanged)
+    Q_PROPERTY(int parsedPointCount READ parsedPointCount NOTIFY parsedPointsChanged)
+    Q_PROPERTY(QString pasteStatus READ pasteStatus NOTIFY pasteStatusChanged)
+    // Empty text when no saved route is chosen.
+    Q_PROPERTY(QString selectedRouteID READ selectedRouteIDText WRITE setSelectedRouteIDText NOTIFY selectedRouteIDChanged)
+    Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
+    // The preview's totals as a map (empty when there is none); keys listed at previewMap().
+    Q_PROPERTY(QVariantMap preview READ previewMap NOTIFY previewChanged)
+    Q_PROPERTY(QString previewError READ previewErrorText NOTIFY previewErrorChanged)
+    // One map per written file: name, url, path, format, byteCount.
+    Q_PROPERTY(QVariantList exports READ exportList NOTIFY exportsChanged)
+    Q_PROPERTY(QString exportError READ exportErrorText NOTIFY exportErrorChanged)
+    Q_PROPERTY(bool isWriting READ isWriting NOTIFY isWritingChanged)
+    Q_PROPERTY(QString statusText READ statusTextValue NOTIFY statusTextChanged)
+    Q_PROPERTY(QString errorText READ errorTextValue NOTIFY errorTextChanged)
+    // Empty when the plan passes validation.
+    Q_PROPERTY(QString paceWarning READ paceWarningText NOTIFY planChanged)
+
+    // Dependencies; the shared stores unless set (tests set their own).
+    Q_PROPERTY(paceloom::HistoryStore *history READ history WRITE setHistory NOTIFY historyChanged)
+    Q_PROPERTY(paceloom::RouteLibrary *routes READ routes WRITE setRoutes NOTIFY routesChanged)
+
+public:
+    explicit GenerateModel(QObject *parent = nullptr);
+    ~GenerateModel() override;
+
+    ActivityKind kind() const { return m_kind; }
+    // Runs the kind-change rule on every assignment, also of the same kind.
+    void setKind(ActivityKind kind);
+    QString kindRaw() const { return rawValue(m_kind); }
+    void setKindRaw(const QString &raw);
+
+    QDateTime startDate() const { return m_startDate; }
+    void setStartDate(const QDateTime &date);
+    double durationMinutes() const { return m_durationMinutes; }
+    void setDurationMinutes(double value);
+    double distanceKm() const { return m_distanceKm; }
+    void setDistanceKm(double value);
+    double restBpm() const { return m_restBpm; }
+    void setRestBpm(double value);
+    double maxBpm() const { return m_maxBpm; }
+    void setMaxBpm(double value);
+    double paceMaxSeconds() const { return m_paceMaxSeconds; }
+    void setPaceMaxSeconds(double value);
+    double cadence() const { return m_cadence; }
+    void setCadence(double value);
+    double weightKg() const { return m_weightKg; }
+    void setWeightKg(double value);
+    RouteMode routeMode() const { return m_routeMode; }
+    void setRouteMode(RouteMode mode);
+    QString routeModeRaw() const { return rawValue(m_routeMode); }
+    void setRouteModeRaw(const QString &raw);
+    double trackLaneMeters() const { return m_trackLaneMeters; }
+    void setTrackLaneMeters(double value);
+    double seed() const { return m_seed; }
+    void setSeed(double value);
+    double trackHeading() const { return m_trackHeading; }
+    void setTrackHeading(double value);
+    QString trackLatitudeText() const { return m_trackLatitudeText; }
+    void setTrackLatitudeText(const QString &text);
+    QString trackLongitudeText() const { return m_trackLongitudeText; }
+    void setTrackLongitudeText(const QString &text);
+    QString pastedText() const { return m_pastedText; }
+    void setPastedText(const QString &text);
+    const QList<RoutePoint> &parsedPoints() const { return m_parsedPoints; }
+    int parsedPointCount() const { return int(m_parsedPoints.size()); }
+    QString pasteStatus() const { return m_pasteStatus; }
+    std::optional<QUuid> selectedRouteID() const { return m_selectedRouteID; }
+    void setSelectedRouteID(std::optional<QUuid> id);
+    QString selectedRouteIDText() const;
+    void setSelectedRouteIDText(const QString &text);
+
+    const std::optional<RunResult> &preview() const { return m_preview; }
+    bool hasPreview() const { return m_preview.has_value(); }
+    // Keys: kind, kindTitle, startDate, durationSeconds, distanceMeters, averageHeartRate,
+    // maxHeartRate, cadence, activeEnergyKcal, steps, heartRateCount, routePointCount, splitCount,
+    // averagePaceSecondsPerKm, speedKmh.
+    QVariantMap previewMap() const;
+    const std::optional<QString> &previewError() const { return m_previewError; }
+    QString previewErrorText() const { return m_previewError.value_or(QString()); }
+    const QList<ExportFile> &exports() const { return m_exports; }
+    QVariantList exportList() const;
+    const std::optional<QString> &exportError() const { return m_exportError; }
+    QString exportErrorText() const { return m_exportError.value_or(QString()); }
+    bool isWriting() const { return m_isWriting; }
+    const std::optional<QString> &statusText() const { return m_statusText; }
+    QString statusTextValue() const { return m_statusText.value_or(QString()); }
+    const std::optional<QString> &errorText() const { return m_errorText; }
+    QString errorTextValue() const { return m_errorText.value_or(QString()); }
+
+    // Derived on every read.
+    HrProfile hrProfile() const;
+    TrackConfig trackConfig() const;
+    RunPlan plan() const;
+    std::optional<QString> paceWarning() const;
+    QString paceWarningText() const { return paceWarning().value_or(QString()); }
+
+    HistoryStore *history() const;
+    void setHistory(HistoryStore *store);
+    RouteLibrary *routes() const;
+    void setRoutes(RouteLibrary *library);
+    // for unit testing: the writer (default: the shared one) and the clock of the write.
+    void setHealthWriter(const HealthWriter *writer) { m_writer = writer; }
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // for unit testing: where export files go (default: the temporary directory).
+    void setExportDirectory(const QString &directory) { m_exportDirectory = directory; }
+
+    Q_INVOKABLE void applyDefaults(paceloom::AppSettings *settings);
+    Q_INVOKABLE void refreshPreview();
+    Q_INVOKABLE void clearPreview();
+    Q_INVOKABLE void shuffleSeed();
+    Q_INVOKABLE void parsePastedCoordinates();
+    Q_INVOKABLE void prepareExports();
+    // Starts the write and returns at once; the outcome lands in statusText or errorText.
+    // writeFinished() is emitted when it has ended (also when it stopped early).
+    Q_INVOKABLE void write(paceloom::AppSettings *settings, paceloom::QuotaStore *quota);
+
+signals:
+    void kindChanged();
+    void startDateChanged();
+    void durationMinutesChanged();
+    void distanceKmChanged();
+    void restBpmChanged();
+    void maxBpmChanged();
+    void paceMaxSecondsChanged();
+    void cadenceChanged();
+    void weightKgChanged();
+    void routeModeChanged();
+    void trackLaneMetersChanged();
+    void seedChanged();
+    void trackHeadingChanged();
+    void trackLatitudeTextChanged();
+    void trackLongitudeTextChanged();
+    void pastedTextChanged();
+    void parsedPointsChanged();
+    void pasteStatusChanged();
+    void selectedRouteIDChanged();
+    void previewChanged();
+    void previewErrorChanged();
+    void exportsChanged();
+    void exportErrorChanged();
+    void isWritingChanged();
+    void statusTextChanged();
+    void errorTextChanged();
+    // Any field the plan is built from changed.
+    void planChanged();
+    void historyChanged();
+    void routesChanged();
+    void writeFinished();
+
+private:
+    QList<RoutePoint> resolvedPoints() const;
+    RunPlan makePlan() const;
+    void setPreview(std::optional<RunResult> preview);
+    void setPreviewError(std::optional<QString> error);
+    void setExports(QList<ExportFile> exports);
+    void setExportError(std::optional<QString> error);
+    void setIsWriting(bool writing);
+    void setStatusText(std::optional<QString> text);
+    void setErrorText(std::optional<QString> text);
+    void setParsedPoints(QList<RoutePoint> points);
+    void setPasteStatus(const QString &status);
+    QDateTime now() const { return m_clock(); }
+
+    ActivityKind m_kind = ActivityKind::outdoorRun;
+    QDateTime m_startDate;
+    double m_durationMinutes = 35;
+    double m_distanceKm = 6;
+    double m_restBpm = 60;
+    double m_maxBpm = 190;
+    double m_paceMaxSeconds = 240;
+    double m_cadence = 172;
+    double m_weightKg = 62;
+    RouteMode m_routeMode = RouteMode::track;
+    double m_trackLaneMeters = 400;
+    double m_seed = 7;
+    double m_trackHeading = 0;
+    QString m_trackLatitudeText = QStringLiteral("30.2687");
+    QString m_trackLongitudeText = QStringLiteral("120.1551");
+    QString m_pastedText;
+    QList<RoutePoint> m_parsedPoints;
+    QString m_pasteStatus;
+    std::optional<QUuid> m_selectedRouteID;
+    std::optional<RunResult> m_preview;
+    std::optional<QString> m_previewError;
+    QList<ExportFile> m_exports;
+    std::optional<QString> m_exportError;
+    bool m_isWriting = false;
+    std::optional<QString> m_statusText;
+    std::optional<QString> m_errorText;
+    bool m_defaultsApplied = false;
+
+    QPointer<HistoryStore> m_history;
+    QPointer<RouteLibrary> m_routes;
+    const HealthWriter *m_writer = nullptr;
+    std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
+    QString m_exportDirectory;
+};
+
+}  // namespace paceloom

@@ -1,0 +1,430 @@
+#include "generate_model.h"
+#include "synthesis/generator.h"
+#include "ui_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+using namespace paceloom;
+using namespace paceloom::fixtures;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A model wired to the fixture's stores.
+std::unique_ptr<GenerateModel> makeModel(Stores &s, QObject *parent = nullptr)
+{
+    auto model = std::make_unique<GenerateModel>(parent);
+    model->setHistory(&s.history);
+    model->setRoutes(&s.routes);
+    model->setHealthWriter(s.writer.get());
+    model->setClock(s.clockFunction());
+    model->setStartDate(QDateTime(QDate(2024, 5, 1), QTime(7, 30), s.zone));
+    return model;
+}
+
+bool writeAndWait(GenerateModel &model, Stores &s)
+{
+    QSignalSpy finished(&model, &GenerateModel::writeFinished);
+    model.write(&s.settings, &s.quota);
+    return finished.count() == 1 || finished.wait(20000);
+}
+
+const QString twoPoints = u"30.2687,120.1551\n30.2700,120.1560\n"_s;
+
+}  // namespace
+
+class TestGenerateModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initialValues()
+    {
+        GenerateModel model;
+        QCOMPARE(model.kind(), ActivityKind::outdoorRun);
+        QCOMPARE(model.routeMode(), RouteMode::track);
+        QCOMPARE(model.seed(), 7.0);
+        QVERIFY(qAbs(model.startDate().secsTo(QDateTime::currentDateTime())) < 5);
+        const RunPlan plan = model.plan();
+        QCOMPARE(plan.durationMinutes, 35.0);
+        QCOMPARE(plan.distanceKm, 6.0);
+        QCOMPARE(plan.hrProfile, (HrProfile{60, 190, 240}));
+        QCOMPARE(plan.cadence, 172);
+        QCOMPARE(plan.weightKg, 62.0);
+        QCOMPARE(plan.track, (TrackConfig{400, 30.2687, 120.1551, 0}));
+        QCOMPARE(plan.seed, 7);
+        QVERIFY(!model.hasPreview());
+        QVERIFY(!model.paceWarning());
+    }
+
+    void nextSeed()
+    {
+        GenerateModel model;
+        QSignalSpy preview(&model, &GenerateModel::previewChanged);
+        for (double expected : {8.0, 9.0, 10.0}) {
+            model.shuffleSeed();
+            QCOMPARE(model.seed(), expected);
+        }
+        QVERIFY(model.hasPreview());
+        QCOMPARE(model.preview()->route.size(), 1201);  // 6 km of track at 5 m
+        model.setSeed(9999);
+        model.shuffleSeed();
+        QCOMPARE(model.seed(), 1.0);
+        model.setSeed(-5.4);  // the remainder keeps the sign
+        model.shuffleSeed();
+        QCOMPARE(model.seed(), -4.0);
+    }
+
+    void applyDefaultsOnlyOnce()
+    {
+        Stores s;
+        s.settings.setDefaultWeightKg(70.5);
+        s.settings.setDefaultCadence(180);
+        s.settings.setDefaultDurationMinutes(50);
+        s.settings.setDefaultDistanceKm(8.5);
+        s.settings.setRestBpm(20);  // copied as stored, not clamped
+        s.settings.setMaxBpm(200);
+        s.settings.setPaceMaxSec(300);
+        auto model = makeModel(s);
+        model->applyDefaults(&s.settings);
+        QCOMPARE(model->weightKg(), 70.5);
+        QCOMPARE(model->cadence(), 180.0);
+        QCOMPARE(model->durationMinutes(), 50.0);
+        QCOMPARE(model->distanceKm(), 8.5);
+        QCOMPARE(model->restBpm(), 20.0);
+        QCOMPARE(model->hrProfile(), (HrProfile{35, 200, 300}));
+        QCOMPARE(model->kind(), ActivityKind::outdoorRun);
+
+        model->setDistanceKm(10);
+        s.settings.setDefaultWeightKg(80);
+        model->applyDefaults(&s.settings);
+        QCOMPARE(model->distanceKm(), 10.0);
+        QCOMPARE(model->weightKg(), 70.5);
+    }
+
+    void kindChangeRule()
+    {
+        GenerateModel model;
+        QSignalSpy preview(&model, &GenerateModel::previewChanged);
+        model.setKind(ActivityKind::indoorRun);
+        QCOMPARE(model.routeMode(), RouteMode::none);
+        QVERIFY(model.hasPreview());
+        QVERIFY(!model.preview()->hasRoute());
+        model.setKind(ActivityKind::outdoorWalk);
+        QCOMPARE(model.routeMode(), RouteMode::track);
+        model.setRouteMode(RouteMode::paste);
+        model.setKind(ActivityKind::outdoorRide);
+        QCOMPARE(model.routeMode(), RouteMode::paste);
+        // Assigning the same kind again still regenerates the preview.
+        model.setKind(ActivityKind::outdoorRun);
+        const int before = preview.count();
+        model.setDistanceKm(5);
+        model.setKind(ActivityKind::outdoorRun);
+        QCOMPARE(preview.count(), before + 1);
+        QCOMPARE(model.preview()->distanceMeters, 5000.0);
+    }
+
+    void trackCentreText_data()
+    {
+        QTest::addColumn<QString>("latitude");
+        QTest::addColumn<QString>("longitude");
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lng");
+        QTest::newRow("spaces around") << u"  31.5\t"_s << u"121"_s << 31.5 << 121.0;
+        QTest::newRow("decimal comma") << u"31,5"_s << u"121.25"_s << 30.2687 << 121.25;
+        QTest::newRow("empty") << QString() << QString() << 30.2687 << 120.1551;
+        QTest::newRow("letters") << u"north"_s << u"east"_s << 30.2687 << 120.1551;
+        QTest::newRow("two numbers") << u"31 32"_s << u"1e2"_s << 30.2687 << 100.0;
+        QTest::newRow("out of range passes") << u"-95"_s << u"+200"_s << -95.0 << 200.0;
+        QTest::newRow("trailing letters") << u"31.5x"_s << u"0x10"_s << 30.2687 << 120.1551;
+    }
+    void trackCentreText()
+    {
+        QFETCH(QString, latitude);
+        QFETCH(QString, longitude);
+        QFETCH(double, lat);
+        QFETCH(double, lng);
+        GenerateModel model;
+        model.setTrackLatitudeText(latitude);
+        model.setTrackLongitudeText(longitude);
+        QCOMPARE(model.trackConfig().centerLatitude, lat);
+        QCOMPARE(model.trackConfig().centerLongitude, lng);
+    }
+
+    void pastedRoute()
+    {
+        GenerateModel model;
+        model.setRouteMode(RouteMode::paste);
+        model.setPastedText(twoPoints);
+        // Never parsed explicitly, yet the plan follows the text.
+        QCOMPARE(model.plan().routePoints.size(), 2);
+        QVERIFY(model.parsedPoints().isEmpty());
+
+        model.setPastedText(u"30.1,120.2\nnot a point\n"_s);
+        model.parsePastedCoordinates();
+        QCOMPARE(model.parsedPoints().size(), 1);
+        QCOMPARE(model.pasteStatus(), u"至少需要两个合法点"_s);
+        QVERIFY(model.hasPreview());  // regenerated anyway, without a route
+        QVERIFY(!model.preview()->hasRoute());
+
+        QString twelve;
+        for (int i = 0; i < 12; ++i)
+            twelve += u"30.%1,120.2\n"_s.arg(i + 10);
+        model.setPastedText(twelve);
+        model.parsePastedCoordinates();
+        QCOMPARE(model.pasteStatus(), u"解析到 12 个点"_s);
+        QCOMPARE(model.preview()->route.size(), 12);
+    }
+
+    void previewErrorsAndWarnings()
+    {
+        GenerateModel model;
+        model.setDistanceKm(60);
+        QCOMPARE(model.paceWarningText(), u"距离超过 50 公里"_s);
+        model.refreshPreview();
+        QVERIFY(!model.hasPreview());
+        QCOMPARE(model.previewErrorText(), u"距离超过 50 公里"_s);
+        model.setDistanceKm(10);
+        model.setDurationMinutes(35);
+        QCOMPARE(model.paceWarningText(), u"户外跑步最快只能 4:00 一公里，现在是 3:30"_s);
+        model.setDurationMinutes(50);
+        QVERIFY(model.paceWarningText().isEmpty());
+        model.refreshPreview();
+        QVERIFY(model.hasPreview());
+        QVERIFY(!model.previewError());
+        model.clearPreview();
+        QVERIFY(!model.hasPreview());
+    }
+
+    void successfulWrite()
+    {
+        Stores s;
+        auto model = makeModel(s);
+        QSignalSpy writing(model.get(), &GenerateModel::isWritingChanged);
+        bool onMainThread = true;
+        connect(model.get(), &GenerateModel::statusTextChanged, this,
+                [&] { onMainThread = onMainThread && QThread::currentThread() == qApp->thread(); });
+        QVERIFY(writeAndWait(*model, s));
+
+        QCOMPARE(writing.count(), 2);  // on, then off
+        QVERIFY(!model->isWriting());
+        QVERIFY(onMainThread);
+        QVERIFY(!model->errorText());
+        const RunResult &result = *model->preview();
+        QCOMPARE(result.heartRates.size(), 211);
+        QCOMPARE(*model->statusText(), u"已写入健康：训练 1 条 · 样本 214 条（心率 211） · 路线 1201 点"_s);
+        QCOMPARE(s.quota.used(), 1);
+
+        QCOMPARE(s.history.entries().size(), 1);
+        const HistoryEntry entry = s.history.entries().first();
+        QVERIFY(entry.wroteToHealth);
+        QCOMPARE(entry.message, QString());
+        QCOMPARE(entry.startDate, result.startDate);
+        QCOMPARE(entry.energyKcal, result.activeEnergyKcal);
+        QCOMPARE(entry.steps, result.steps);
+        QCOMPARE(entry.createdAt, s.clock);
+
+        const QList<StoredWorkout> stored = s.database->workouts();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().sampleCount, 214);
+        QCOMPARE(stored.first().routeLocationCount, 1201);
+    }
+
+    void writeSwitchesFromSettings()
+    {
+        Stores s;
+        s.settings.setWriteHeartRate(false);
+        s.settings.setWriteSteps(false);
+        auto model = makeModel(s);
+        model->setKind(ActivityKind::indoorRun);  // no route even with the route switch on
+        QVERIFY(writeAndWait(*model, s));
+        QCOMPARE(*model->statusText(), u"已写入健康：训练 1 条 · 样本 2 条（心率 0）"_s);
+    }
+
+    void warningsFollowOnASecondLine()
+    {
+        Stores s;
+        s.useStore(std::make_shared<FaultyHealthStore>(s.database, std::set{Fault::attachSamples, Fault::insertRoute},
+                                                       u"磁盘已满"_s));
+        auto model = makeModel(s);
+        QVERIFY(writeAndWait(*model, s));
+        const QString attach = u"挂到训练记录失败，改为单独保存样本：写入距离 / 能量 / 步数 / 心率样本失败：磁盘已满"_s;
+        const QString route = u"路线写入失败：写入路线失败：磁盘已满"_s;
+        QCOMPARE(*model->statusText(), u"已写入健康：训练 1 条 · 样本 214 条（心率 211）\n注意："_s + attach + u"；"_s + route);
+        QCOMPARE(s.history.entries().first().message, attach + u"；"_s + route);
+        QVERIFY(s.history.entries().first().wroteToHealth);
+    }
+
+    void failedWriteKeepsAHistoryEntry()
+    {
+        Stores s;
+        s.useStore(std::make_shared<FaultyHealthStore>(s.database, std::set{Fault::saveWorkout}, u"只读数据库"_s));
+        auto model = makeModel(s);
+        QVERIFY(writeAndWait(*model, s));
+        QCOMPARE(*model->errorText(), u"写入训练记录失败：只读数据库"_s);
+        QVERIFY(!model->statusText());
+        QVERIFY(model->hasPreview());
+        QCOMPARE(s.quota.used(), 0);
+        QCOMPARE(s.history.entries().size(), 1);
+        QVERIFY(!s.history.entries().first().wroteToHealth);
+        QCOMPARE(s.history.entries().first().message, u"写入训练记录失败：只读数据库"_s);
+        QVERIFY(s.database->workouts().isEmpty());
+    }
+
+    void writeStops_data()
+    {
+        QTest::addColumn<int>("used");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<double>("distance");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("daily limit") << 50 << u"track"_s << QString() << 6.0
+                                     << u"今日已生成 50 条，本地上限 50 条/天（按自然日重置）。"_s;
+        QTest::newRow("invalid plan") << 0 << u"track"_s << QString() << 0.0 << u"距离必须大于 0"_s;
+        QTest::newRow("paste with one point") << 0 << u"paste"_s << u"30.1,120.2"_s << 6.0
+                                              << u"粘贴的坐标不足两个点，或者格式不是 lat,lng。"_s;
+        QTest::newRow("library without route") << 0 << u"library"_s << QString() << 6.0 << u"路线库还没选一条路线。"_s;
+    }
+    void writeStops()
+    {
+        QFETCH(int, used);
+        QFETCH(QString, mode);
+        QFETCH(QString, pasted);
+        QFETCH(double, distance);
+        QFETCH(QString, error);
+        Stores s;
+        if (used)
+            s.useQuota(used);
+        auto model = makeModel(s);
+        model->setRouteModeRaw(mode);
+        model->setPastedText(pasted);
+        model->setDistanceKm(distance);
+        QSignalSpy writing(model.get(), &GenerateModel::isWritingChanged);
+        QVERIFY(writeAndWait(*model, s));
+        QCOMPARE(model->errorTextValue(), error);
+        QVERIFY(!model->statusText());
+        QCOMPARE(writing.count(), 0);
+        QVERIFY(!model->hasPreview());
+        QCOMPARE(s.history.count(), 0);
+        QCOMPARE(s.quota.used(), used);
+        QVERIFY(s.database->workouts().isEmpty());
+    }
+
+    void libraryRoute()
+    {
+        Stores s;
+        const auto saved = s.routes.save(u"西湖"_s, Generator::parseCoordinates(twoPoints));
+        QVERIFY(saved);
+        auto model = makeModel(s);
+        model->setRouteMode(RouteMode::library);
+        model->setSelectedRouteIDText(saved->id.toString());
+        QCOMPARE(model->plan().routePoints, saved->points);
+        QVERIFY(writeAndWait(*model, s));
+        QVERIFY(model->statusText());
+        QCOMPARE(model->preview()->route.size(), 2);
+
+        s.routes.remove(saved->id);
+        QVERIFY(model->plan().routePoints.isEmpty());
+        QVERIFY(writeAndWait(*model, s));
+        QCOMPARE(*model->errorText(), u"路线库还没选一条路线。"_s);
+        QVERIFY(!model->statusText());
+    }
+
+    void secondWriteWhileWritingIsIgnored()
+    {
+        Stores s;
+        auto gated = std::make_shared<GatedHealthStore>(s.database);
+        s.useStore(gated);
+        auto model = makeModel(s);
+        QSignalSpy finished(model.get(), &GenerateModel::writeFinished);
+        model->write(&s.settings, &s.quota);
+        QVERIFY(gated->entered.tryAcquire(1, 10000));
+        QVERIFY(model->isWriting());
+        model->write(&s.settings, &s.quota);  // returns at once
+        QCOMPARE(finished.count(), 0);
+        gated->gate.release();
+        QVERIFY(finished.wait(10000));
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(s.database->workouts().size(), 1);
+    }
+
+    void writeOutlivesItsScreen()
+    {
+        Stores s;
+        auto gated = std::make_shared<GatedHealthStore>(s.database);
+        s.useStore(gated);
+        auto screen = std::make_unique<QObject>();
+        GenerateModel *model = makeModel(s, screen.get()).release();
+        QSignalSpy destroyed(model, &QObject::destroyed);
+        model->write(&s.settings, &s.quota);
+        QVERIFY(gated->entered.tryAcquire(1, 10000));
+        screen.reset();  // the tab is left mid-write
+        QCOMPARE(destroyed.count(), 0);
+        gated->gate.release();
+        QVERIFY(destroyed.wait(10000));
+        QCOMPARE(s.history.count(), 1);
+        QVERIFY(s.history.entries().first().wroteToHealth);
+        QCOMPARE(s.quota.used(), 1);
+    }
+
+    void exportsDescribeThePreview()
+    {
+        Stores s;
+        auto model = makeModel(s);
+        model->setExportDirectory(s.dir.path());
+        model->refreshPreview();
+        const RunResult preview = *model->preview();
+        model->setDistanceKm(3);  // not regenerated: the export still shows the preview
+        model->prepareExports();
+        QVERIFY(!model->exportError());
+        QCOMPARE(model->exports().size(), 3);
+        QCOMPARE(model->exports().at(0).format, ExportFormat::tcx);
+        QCOMPARE(model->exports().at(1).format, ExportFormat::fit);
+        QCOMPARE(model->exports().at(2).format, ExportFormat::gpx);
+        for (const ExportFile &file : model->exports()) {
+            QCOMPARE(file.name, Exporters::fileName(preview, file.format));
+            QFile written(file.url.toLocalFile());
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), Exporters::data(preview, file.format));
+        }
+        QCOMPARE(model->exportList().size(), 3);
+    }
+
+    void exportWithoutPreviewLeavesItEmpty()
+    {
+        Stores s;
+        auto model = makeModel(s);
+        model->setExportDirectory(s.dir.path());
+        model->prepareExports();
+        QCOMPARE(model->exports().size(), 3);
+        QVERIFY(!model->hasPreview());
+
+        model->setDistanceKm(0);
+        model->prepareExports();
+        QCOMPARE(*model->exportError(), u"距离必须大于 0"_s);
+        QCOMPARE(model->exports().size(), 3);  // the last good list stays
+    }
+
+    void exportFailureEmptiesTheList()
+    {
+        Stores s;
+        auto model = makeModel(s);
+        model->setExportDirectory(s.dir.path());
+        model->refreshPreview();
+        model->prepareExports();
+        QCOMPARE(model->exports().size(), 3);
+        // A folder where the FIT file should go makes the second write fail.
+        const QString fitPath = s.dir.filePath(Exporters::fileName(*model->preview(), ExportFormat::fit));
+        QVERIFY(QFile::remove(fitPath));
+        QVERIFY(QDir().mkdir(fitPath));
+        model->prepareExports();
+        QVERIFY(model->exports().isEmpty());
+        QVERIFY(model->exportErrorText().startsWith(u"写导出文件失败："_s));
+        QVERIFY(QFileInfo(fitPath).isDir());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGenerateModel)
+#include "tst_generate_model.moc"
