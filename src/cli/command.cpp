@@ -1,5 +1,7 @@
 #include "command.h"
 
+#include "health_commands.h"
+
 #include <cstdio>
 
 namespace paceloom::cli {
@@ -49,3 +51,10 @@ int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, const 
 }
 
 }  // namespace paceloom::cli
+
+int paceloom::cli::runHealth(const QStringList &arguments)
+{
+    HealthCommands::StandardConsole console;
+    // arguments[0] is the program; the health command's own words follow.
+    return HealthCommands::run(arguments.mid(1), console.console());
+}

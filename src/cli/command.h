@@ -33,5 +33,6 @@ int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, const 
 // The subcommands.
 int runPlan(const QStringList &arguments);
 int runGenerate(const QStringList &arguments);
+int runHealth(const QStringList &arguments);
 
 }  // namespace paceloom::cli

@@ -2,6 +2,10 @@
 #include "command.h"
 
 #include "export/exporters.h"
+#include "health_commands.h"
+#include "prefs/quota_store.h"
+#include "records/history_store.h"
+#include "recording/workout_recorder.h"
 #include "synthesis/coding.h"
 #include "synthesis/generator.h"
 
@@ -118,16 +122,23 @@ int runGenerate(const QStringList &arguments)
     const QCommandLineOption durationOption(u"duration"_s, u"Override the duration in minutes."_s, u"MINUTES"_s);
     const QCommandLineOption distanceOption(u"distance"_s, u"Override the distance in kilometres."_s, u"KM"_s);
     const QCommandLineOption seedOption(u"seed"_s, u"Override the seed of the track shape."_s, u"N"_s);
+    const QCommandLineOption healthOption(
+        u"write-health"_s,
+        u"Also write the workout into the health store, like the app: it counts against the app's daily limit of "
+        "50 and joins the app's history. Run 'paceloom-cli health authorize' once first."_s);
     parser.addOptions({planOption, outOption, formatOption, resultOption, kindOption, startOption, durationOption,
-                       distanceOption, seedOption});
+                       distanceOption, seedOption, healthOption});
     const int stop = parseOrExit(
         parser, arguments, "generate",
         u"Generates one workout from a plan and writes its export files, named\n"
         "paceloom-<local start yyyy-MM-dd-HHmm>-<run|tread|walk|bike>.<tcx|fit|gpx>, replacing files of the\n"
         "same name. Prints one line per file: its name and size in bytes. Every file is written whole or\n"
         "not at all.\n\n"
-        "Exit codes: 0 success; 1 the plan was refused (its reason is printed) or a file could not be\n"
-        "written (its path and the system's reason are printed); 2 usage error, or an unreadable or\n"
+        "With --write-health the workout also goes into the health store, after the files; the report\n"
+        "(or the store's refusal) is printed.\n\n"
+        "Exit codes: 0 success; 1 the plan was refused (its reason is printed), a file could not be\n"
+        "written (its path and the system's reason are printed), today's limit is used up or the health\n"
+        "store refused the workout; 2 usage error, or an unreadable or\n"
         "malformed plan (the file and the key at fault are printed).\n\n"
         "Example: paceloom-cli plan | paceloom-cli generate --plan - --format fit --distance 10"_s);
     if (stop >= 0)
@@ -203,6 +214,16 @@ int runGenerate(const QStringList &arguments)
         plan.seed = seed;
     }
 
+    // The app's own stores, so the tool and the app share one daily count and one history.
+    std::optional<WorkoutRecorder> recorder;
+    if (parser.isSet(healthOption)) {
+        recorder.emplace(QuotaStore::shared(), HistoryStore::shared(), HealthWriter::shared());
+        if (!recorder->canRecordOne()) {
+            printError(WorkoutRecorder::dailyLimitMessage(recorder->used()));
+            return failed;
+        }
+    }
+
     RunResult result;
     try {
         result = Generator::generate(plan);
@@ -224,6 +245,14 @@ int runGenerate(const QStringList &arguments)
     } catch (const ExportWriteError &e) {
         printError(u"cannot write "_s + e.path() + u": "_s + e.reason());
         return failed;
+    }
+    if (recorder) {
+        const HealthCommands::WriteOutcome outcome = HealthCommands::write(*recorder, result);
+        if (!outcome.written) {
+            printError(outcome.text);
+            return failed;
+        }
+        printOut(outcome.text + u'\n');
     }
     return ok;
 }

@@ -1,5 +1,7 @@
 #include "health_commands.h"
 
+#include "prefs/quota_store.h"
+#include "records/history_store.h"
 #include "synthesis/coding.h"
 #include "synthesis/format.h"
 
@@ -140,25 +142,12 @@ int list(SqliteHealthStore &store, Console &console)
     return 0;
 }
 
-QString reportText(const HealthWriteReport &report)
+WriteOutcome write(const WorkoutRecorder &recorder, const RunResult &result)
 {
-    QString text = u"已写入健康：训练 1 条 · 样本 "_s + QString::number(report.sampleCount) + u" 条（心率 "_s +
-                   QString::number(report.heartRateSamples) + u"）"_s;
-    if (report.routeSaved)
-        text += u" · 路线 "_s + QString::number(report.routePointCount) + u" 点"_s;
-    if (!report.warnings.isEmpty())
-        text += u"\n注意："_s + report.warnings.join(u"；"_s);
-    return text;
-}
-
-WriteOutcome write(const HealthWriter &writer, const RunResult &result)
-{
-    QFuture<HealthWriteReport> future = writer.write(result, HealthWriteOptions{true, true, true});
-    try {
-        return {true, reportText(future.result())};
-    } catch (const HealthWriterError &error) {
-        return {false, error.errorDescription()};
-    }
+    if (!recorder.canRecordOne())
+        return {false, WorkoutRecorder::dailyLimitMessage(recorder.used())};
+    const WorkoutRecorder::Outcome outcome = recorder.writeAndWait(result, HealthWriteOptions{true, true, true});
+    return {outcome.written, outcome.written ? WorkoutRecorder::statusText(outcome.report) : outcome.errorText};
 }
 
 QString usage()
@@ -222,7 +211,9 @@ int run(const QStringList &args, Console &console)
             console.err.flush();
             return 1;
         }
-        const WriteOutcome outcome = write(HealthWriter(std::make_shared<SqliteHealthStore>(database)), result);
+        const HealthWriter writer(std::make_shared<SqliteHealthStore>(database));
+        const WorkoutRecorder recorder(QuotaStore::shared(), HistoryStore::shared(), writer);
+        const WriteOutcome outcome = write(recorder, result);
         (outcome.written ? console.out : console.err) << outcome.text << u'\n';
         console.out.flush();
         console.err.flush();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "health/health_writer.h"
+#include "recording/workout_recorder.h"
 #include "health/sqlite_health_store.h"
 #include "synthesis/models.h"
 
@@ -46,13 +47,12 @@ struct WriteOutcome {
     bool operator==(const WriteOutcome &) const = default;
 };
 
-// Writes with heart rate, steps and route all on; waits for the writer.
-WriteOutcome write(const HealthWriter &writer, const RunResult &result);
-// "已写入健康：训练 1 条 · 样本 4 条（心率 211） · 路线 1203 点", then the warnings on a line of their own.
-QString reportText(const HealthWriteReport &report);
+// Writes with heart rate, steps and route all on, through the app's own recording flow: today's
+// limit is checked first, a written workout is counted, and either way it joins the history.
+WriteOutcome write(const WorkoutRecorder &recorder, const RunResult &result);
 
 // `args` follow the word "health": "authorize [--yes] [--db FILE]", "list [--db FILE]",
-// "write RESULT.json [--db FILE]".
+// "write RESULT.json [--db FILE]". The daily count and the history are the app's own.
 int run(const QStringList &args, Console &console);
 QString usage();
 

@@ -14,6 +14,7 @@ namespace {
 constexpr std::array commands{
     Command{"plan", "Print an example plan (JSON) with the app's defaults, to edit and pass to generate.", runPlan},
     Command{"generate", "Generate a workout from a plan and write its TCX, FIT and GPX files.", runGenerate},
+    Command{"health", "Allow writing to the health store, list its workouts, write a result into it.", runHealth},
 };
 
 QString usage()
@@ -28,7 +29,9 @@ QString usage()
             "            2 usage error, or an unreadable or malformed plan.\n\n"
             "Example:\n"
             "  paceloom-cli plan > plan.json\n"
-            "  paceloom-cli generate --plan plan.json --out exports --distance 10 --duration 55\n"_s;
+            "  paceloom-cli generate --plan plan.json --out exports --distance 10 --duration 55\n"
+            "  paceloom-cli health authorize --yes\n"
+            "  paceloom-cli generate --plan plan.json --write-health\n"_s;
     return text;
 }
 

@@ -13,6 +13,11 @@
 
 #include <ctime>
 
+#include "prefs/preferences.h"
+#include "records/history_store.h"
+
+#include <QDir>
+
 using namespace paceloom;
 using namespace Qt::StringLiterals;
 
@@ -91,12 +96,60 @@ QString readerProblems(const QString &path, ActivityKind kind)
 class TestCli : public QObject {
     Q_OBJECT
 
+    QTemporaryDir home;
+
 private slots:
     void initTestCase()
     {
         qputenv("TZ", "Asia/Shanghai");
         tzset();
         QVERIFY2(QFileInfo(QStringLiteral(PACELOOM_CLI)).isExecutable(), PACELOOM_CLI " is not built");
+        // The app's stores (preferences, history, health database) live in a private home here.
+        QVERIFY(home.isValid());
+        qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
+    }
+
+    // --write-health goes through the app's own flow: its consent, daily count and history.
+    void writeHealthUsesTheAppsStores()
+    {
+        QTemporaryDir out;
+        const QStringList generate{u"generate"_s, u"--plan"_s, u"-"_s, u"--out"_s, out.path(), u"--write-health"_s};
+        const QString historyPath = home.filePath(u"data/Paceloom/history.json"_s);
+
+        // Nobody has been asked yet, and there is no terminal to ask on.
+        Run run = runCli(generate, defaultPlan());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err.trimmed(),
+                 u"paceloom-cli: 健康权限被拒绝：去「设置 → 健康 → 数据访问」里给本 App 打开写入权限"_s);
+        QList<HistoryEntry> history = *HistoryStore::readFile(historyPath);
+        QCOMPARE(history.size(), 1);
+        QVERIFY(!history.first().wroteToHealth);
+
+        QCOMPARE(runCli({u"health"_s, u"authorize"_s, u"--yes"_s}).exitCode, 0);
+        run = runCli(generate, defaultPlan());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.endsWith(u"已写入健康：训练 1 条 · 样本 214 条（心率 211） · 路线 1201 点\n"_s), qPrintable(run.out));
+        history = *HistoryStore::readFile(historyPath);
+        QCOMPARE(history.size(), 2);
+        QVERIFY(history.first().wroteToHealth);
+        QCOMPARE(history.first().distanceMeters, 6000.0);
+
+        run = runCli({u"health"_s, u"list"_s});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.count(u'\n'), 2);  // the database, one workout
+        QVERIFY(run.out.contains(u"户外跑步  6.00 km  35:00  样本 214  路线 1201 点"_s));
+
+        // The app's daily count: one used today; at 50 the tool stops before writing anything.
+        SettingsPreferences prefs(home.filePath(u"config/Paceloom/Paceloom.ini"_s));
+        QCOMPARE(prefs.intValue(u"paceloom.quota.count"_s), std::optional(1));
+        prefs.setInteger(u"paceloom.quota.count"_s, 50);
+        QTemporaryDir empty;
+        run = runCli({u"generate"_s, u"--plan"_s, u"-"_s, u"--out"_s, empty.path(), u"--write-health"_s}, defaultPlan());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err.trimmed(), u"paceloom-cli: 今日已生成 50 条，本地上限 50 条/天（按自然日重置）。"_s);
+        QVERIFY(QDir(empty.path()).isEmpty());
+        QCOMPARE(HistoryStore::readFile(historyPath)->size(), 2);
     }
 
     void help()

@@ -5,6 +5,9 @@
 
 #include "health/health_writer.h"
 #include "health/sqlite_health_store.h"
+#include "prefs/preferences.h"
+#include "prefs/quota_store.h"
+#include "records/history_store.h"
 #include "synthesis/coding.h"
 
 #include <QFileInfo>
@@ -69,6 +72,9 @@ private slots:
     void reportText_data();
     void reportText();
     void runDispatches();
+
+private:
+    QTemporaryDir home;
 };
 
 void TestHealthCommands::initTestCase()
@@ -76,6 +82,10 @@ void TestHealthCommands::initTestCase()
     // Fixed local time zone: the listing shows local start times.
     qputenv("TZ", "Asia/Shanghai");
     tzset();
+    // "health write" counts and records in the app's own stores: keep them in a private home.
+    QVERIFY(home.isValid());
+    qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
 }
 
 void TestHealthCommands::authorize_data()
@@ -140,13 +150,10 @@ void TestHealthCommands::listShowsNewestFirst()
     auto store = std::make_shared<SqliteHealthStore>(dir.filePath(u"health.sqlite"_s));
     grantAll(*store);
     const HealthWriter writer(store);
-    QVERIFY(HealthCommands::write(writer, outdoorRun()).written);
-    QVERIFY(HealthCommands::write(writer, result(ActivityKind::outdoorRide, 5400, 30250, 0,
-                                                 fixtureStart().addDays(1)))
-                .written);
-    QVERIFY(HealthCommands::write(writer, result(ActivityKind::indoorRun, 4000, 10000, 0,
-                                                 fixtureStart().addDays(-1)))
-                .written);
+    const HealthWriteOptions all{true, true, true};
+    writer.writeNow(outdoorRun(), all);
+    writer.writeNow(result(ActivityKind::outdoorRide, 5400, 30250, 0, fixtureStart().addDays(1)), all);
+    writer.writeNow(result(ActivityKind::indoorRun, 4000, 10000, 0, fixtureStart().addDays(-1)), all);
 
     ScriptedConsole term{QString()};
     QCOMPARE(HealthCommands::list(*store, term.console), 0);
@@ -173,17 +180,35 @@ void TestHealthCommands::writeReportsOrFails()
     QTemporaryDir dir;
     auto store = std::make_shared<SqliteHealthStore>(dir.filePath(u"health.sqlite"_s));
     const HealthWriter writer(store);
+    MemoryPreferences prefs;
+    const QDateTime now = fixtureStart();
+    QuotaStore quota(prefs, QTimeZone(QByteArrayLiteral("Asia/Shanghai")), [now] { return now; });
+    HistoryStore history(dir.filePath(u"history.json"_s));
+    const WorkoutRecorder recorder(quota, history, writer, [now] { return now; });
 
-    // Undecided: the writer's refusal text, nothing written.
-    const HealthCommands::WriteOutcome refused = HealthCommands::write(writer, outdoorRun());
+    // Undecided: the writer's refusal text, nothing written or counted, the attempt in the history.
+    const HealthCommands::WriteOutcome refused = HealthCommands::write(recorder, outdoorRun());
     QCOMPARE(refused, (HealthCommands::WriteOutcome{
                           false, u"健康权限被拒绝：去「设置 → 健康 → 数据访问」里给本 App 打开写入权限"_s}));
     QVERIFY(store->workouts().isEmpty());
+    QCOMPARE(quota.used(), 0);
+    QCOMPARE(history.count(), 1);
+    QVERIFY(!history.entries().first().wroteToHealth);
 
     grantAll(*store);
-    QCOMPARE(HealthCommands::write(writer, outdoorRun()),
+    QCOMPARE(HealthCommands::write(recorder, outdoorRun()),
              (HealthCommands::WriteOutcome{true, u"已写入健康：训练 1 条 · 样本 184 条（心率 181） · 路线 61 点"_s}));
     QCOMPARE(store->workouts().size(), 1);
+    QCOMPARE(quota.used(), 1);
+    QCOMPARE(history.count(), 2);
+
+    // The app's daily limit holds here too.
+    quota.reset(now);
+    QVERIFY(quota.record(50, now));
+    QCOMPARE(HealthCommands::write(recorder, outdoorRun()),
+             (HealthCommands::WriteOutcome{false, u"今日已生成 50 条，本地上限 50 条/天（按自然日重置）。"_s}));
+    QCOMPARE(store->workouts().size(), 1);
+    QCOMPARE(history.count(), 2);
 }
 
 void TestHealthCommands::reportText_data()
@@ -201,7 +226,7 @@ void TestHealthCommands::reportText()
 {
     QFETCH(HealthWriteReport, report);
     QFETCH(QString, text);
-    QCOMPARE(HealthCommands::reportText(report), text);
+    QCOMPARE(WorkoutRecorder::statusText(report), text);
 }
 
 void TestHealthCommands::runDispatches()
