@@ -1005,6 +1005,27 @@ QuantitySample sampleFrom(sqlite3_stmt *s)
     return q;
 }
 
+// One read-only query under the store's lock: `bind` sets its parameters, `row` makes one T of a row.
+template <typename T, typename Db, typename Bind, typename Row>
+QList<T> readRows(Db &db, const char *sql, Bind bind, Row row, QString *error)
+{
+    QMutexLocker lock(&db.mutex);
+    if (auto openError = db.open())
+        return failedRead<T>(error, *openError);
+    sqlite3_stmt *s = db.statement(sql);
+    if (!s)
+        return failedRead<T>(error, db.errorText());
+    Use use(s);
+    bind(s);
+    QList<T> out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        out.append(row(s));
+    if (rc != SQLITE_DONE)
+        return failedRead<T>(error, db.errorText());
+    return out;
+}
+
 }  // namespace
 
 QList<StoredWorkout> SqliteHealthStore::workouts(QString *error)
@@ -1058,95 +1079,55 @@ QList<StoredWorkout> SqliteHealthStore::workouts(QString *error)
 
 QList<QuantitySample> SqliteHealthStore::samples(const QUuid &workoutUuid, QString *error)
 {
-    QMutexLocker lock(&m_db->mutex);
-    if (auto openError = m_db->open())
-        return failedRead<QuantitySample>(error, *openError);
-    sqlite3_stmt *s = m_db->statement(
+    return readRows<QuantitySample>(
+        *m_db,
         "SELECT s.uuid, s.type, s.value, s.unit, s.start_ms, s.end_ms FROM quantity_samples s "
-        "JOIN workouts w ON s.workout_id = w.id WHERE w.uuid = ?1 ORDER BY s.id");
-    if (!s)
-        return failedRead<QuantitySample>(error, m_db->errorText());
-    Use use(s);
-    bindUuid(s, 1, uuidBytes(workoutUuid));
-    QList<QuantitySample> out;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        out.append(sampleFrom(s));
-    if (rc != SQLITE_DONE)
-        return failedRead<QuantitySample>(error, m_db->errorText());
-    return out;
+        "JOIN workouts w ON s.workout_id = w.id WHERE w.uuid = ?1 ORDER BY s.id",
+        [&](sqlite3_stmt *s) { bindUuid(s, 1, uuidBytes(workoutUuid)); }, sampleFrom, error);
 }
 
 QList<QuantitySample> SqliteHealthStore::unattachedSamples(QString *error)
 {
-    QMutexLocker lock(&m_db->mutex);
-    if (auto openError = m_db->open())
-        return failedRead<QuantitySample>(error, *openError);
-    sqlite3_stmt *s = m_db->statement(
-        "SELECT uuid, type, value, unit, start_ms, end_ms FROM quantity_samples WHERE workout_id IS NULL ORDER BY id");
-    if (!s)
-        return failedRead<QuantitySample>(error, m_db->errorText());
-    Use use(s);
-    QList<QuantitySample> out;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        out.append(sampleFrom(s));
-    if (rc != SQLITE_DONE)
-        return failedRead<QuantitySample>(error, m_db->errorText());
-    return out;
+    return readRows<QuantitySample>(
+        *m_db,
+        "SELECT uuid, type, value, unit, start_ms, end_ms FROM quantity_samples WHERE workout_id IS NULL ORDER BY id",
+        [](sqlite3_stmt *) {}, sampleFrom, error);
 }
 
 QList<WorkoutRoute> SqliteHealthStore::routes(const QUuid &workoutUuid, QString *error)
 {
-    QMutexLocker lock(&m_db->mutex);
-    if (auto openError = m_db->open())
-        return failedRead<WorkoutRoute>(error, *openError);
-    sqlite3_stmt *s = m_db->statement(
+    return readRows<WorkoutRoute>(
+        *m_db,
         "SELECT r.uuid, (SELECT count(*) FROM route_locations l WHERE l.route_id = r.id) FROM workout_routes r "
-        "JOIN workouts w ON r.workout_id = w.id WHERE w.uuid = ?1 ORDER BY r.id");
-    if (!s)
-        return failedRead<WorkoutRoute>(error, m_db->errorText());
-    Use use(s);
-    bindUuid(s, 1, uuidBytes(workoutUuid));
-    QList<WorkoutRoute> out;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        out.append({uuidFrom(s, 0), workoutUuid, qsizetype(sqlite3_column_int64(s, 1))});
-    if (rc != SQLITE_DONE)
-        return failedRead<WorkoutRoute>(error, m_db->errorText());
-    return out;
+        "JOIN workouts w ON r.workout_id = w.id WHERE w.uuid = ?1 ORDER BY r.id",
+        [&](sqlite3_stmt *s) { bindUuid(s, 1, uuidBytes(workoutUuid)); },
+        [&](sqlite3_stmt *s) {
+            return WorkoutRoute{uuidFrom(s, 0), workoutUuid, qsizetype(sqlite3_column_int64(s, 1))};
+        },
+        error);
 }
 
 QList<Location> SqliteHealthStore::routeLocations(const QUuid &routeUuid, QString *error)
 {
-    QMutexLocker lock(&m_db->mutex);
-    if (auto openError = m_db->open())
-        return failedRead<Location>(error, *openError);
-    sqlite3_stmt *s = m_db->statement(
+    return readRows<Location>(
+        *m_db,
         "SELECT l.timestamp_ms, l.latitude, l.longitude, l.altitude, l.horizontal_accuracy, l.vertical_accuracy, "
         "l.course, l.speed FROM route_locations l JOIN workout_routes r ON l.route_id = r.id "
-        "WHERE r.uuid = ?1 ORDER BY l.seq");
-    if (!s)
-        return failedRead<Location>(error, m_db->errorText());
-    Use use(s);
-    bindUuid(s, 1, uuidBytes(routeUuid));
-    QList<Location> out;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        Location l;
-        l.timestamp = dateFrom(s, 0);
-        l.latitude = sqlite3_column_double(s, 1);
-        l.longitude = sqlite3_column_double(s, 2);
-        l.altitude = sqlite3_column_double(s, 3);
-        l.horizontalAccuracy = sqlite3_column_double(s, 4);
-        l.verticalAccuracy = sqlite3_column_double(s, 5);
-        l.course = sqlite3_column_double(s, 6);
-        l.speed = sqlite3_column_double(s, 7);
-        out.append(l);
-    }
-    if (rc != SQLITE_DONE)
-        return failedRead<Location>(error, m_db->errorText());
-    return out;
+        "WHERE r.uuid = ?1 ORDER BY l.seq",
+        [&](sqlite3_stmt *s) { bindUuid(s, 1, uuidBytes(routeUuid)); },
+        [](sqlite3_stmt *s) {
+            Location l;
+            l.timestamp = dateFrom(s, 0);
+            l.latitude = sqlite3_column_double(s, 1);
+            l.longitude = sqlite3_column_double(s, 2);
+            l.altitude = sqlite3_column_double(s, 3);
+            l.horizontalAccuracy = sqlite3_column_double(s, 4);
+            l.verticalAccuracy = sqlite3_column_double(s, 5);
+            l.course = sqlite3_column_double(s, 6);
+            l.speed = sqlite3_column_double(s, 7);
+            return l;
+        },
+        error);
 }
 
 }  // namespace paceloom
