@@ -6,6 +6,7 @@
 #include "recording/workout_recorder.h"
 #include "synthesis/format.h"
 #include "synthesis/generator.h"
+#include "assign_field.h"
 #include "task_keep_alive.h"
 
 #include <QMetaObject>
@@ -40,15 +41,9 @@ namespace {
 template <typename T, typename Signal>
 void assign(BatchModel *model, T &field, const T &value, Signal signal, bool affectsPlan = true)
 {
-    if (field == value)
-        return;
-    field = value;
-    emit (model->*signal)();
-    if (affectsPlan)
+    if (assignField(model, field, value, signal) && affectsPlan)
         emit model->planChanged();
 }
-
-int roundedInt(double value) { return static_cast<int>(std::round(value)); }
 
 // Truncation toward zero, saturating where a double leaves the int range.
 int truncatedInt(double value)
@@ -149,7 +144,7 @@ void BatchModel::append(const QString &line)
 
 HrProfile BatchModel::hrProfile() const
 {
-    return HrProfile{roundedInt(m_restBpm), roundedInt(m_maxBpm), roundedInt(m_paceMaxSeconds)}.sanitized();
+    return HrProfile::fromEditedValues(m_restBpm, m_maxBpm, m_paceMaxSeconds);
 }
 
 BatchPlan BatchModel::plan() const

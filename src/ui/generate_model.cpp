@@ -7,11 +7,14 @@
 #include "recording/workout_recorder.h"
 #include "synthesis/generator.h"
 #include "synthesis/number_text.h"
+#include "assign_field.h"
 #include "task_keep_alive.h"
 
 #include <QFuture>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace paceloom {
@@ -24,15 +27,18 @@ namespace {
 template <typename T, typename Signal>
 void assign(GenerateModel *model, T &field, const T &value, Signal signal, bool affectsPlan = true)
 {
-    if (field == value)
-        return;
-    field = value;
-    emit (model->*signal)();
-    if (affectsPlan)
+    if (assignField(model, field, value, signal) && affectsPlan)
         emit model->planChanged();
 }
 
-int roundedInt(double value) { return static_cast<int>(std::round(value)); }
+// Halves away from zero; saturating outside the int range, NaN as 0.
+int roundedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::round(std::clamp(value, double(std::numeric_limits<int>::min()),
+                                                  double(std::numeric_limits<int>::max()))));
+}
 
 // The centre coordinate as typed, or the fallback when the text is not exactly one number.
 double coordinate(const QString &text, double fallback)
@@ -149,7 +155,7 @@ void GenerateModel::setRoutes(RouteLibrary *library)
 
 HrProfile GenerateModel::hrProfile() const
 {
-    return HrProfile{roundedInt(m_restBpm), roundedInt(m_maxBpm), roundedInt(m_paceMaxSeconds)}.sanitized();
+    return HrProfile::fromEditedValues(m_restBpm, m_maxBpm, m_paceMaxSeconds);
 }
 
 TrackConfig GenerateModel::trackConfig() const

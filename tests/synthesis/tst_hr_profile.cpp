@@ -84,6 +84,13 @@ private slots:
             QCOMPARE(p.hrAt(1000.0 / pace, 300, 3600), p.steadyBpm(pace));
     }
 
+    void fromEditedValues()
+    {
+        QCOMPARE(HrProfile::fromEditedValues(59.5, 189.4, 242.5), (HrProfile{60, 189, 243}));
+        QCOMPARE(HrProfile::fromEditedValues(20, 100, 1000), (HrProfile{35, 120, 600}));
+        QCOMPARE(HrProfile::fromEditedValues(qQNaN(), 1e300, -1e300), (HrProfile{35, 230, 150}));
+    }
+
     void summaryShowsStoredFields()
     {
         QCOMPARE(HrProfile{}.summary(), QStringLiteral("静息 60　最高 190　最快 1km 4:00"));

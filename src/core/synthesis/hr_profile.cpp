@@ -18,6 +18,13 @@ double intensity(double relativeSpeed)
 
 }  // namespace
 
+HrProfile HrProfile::fromEditedValues(double restBpm, double maxBpm, double paceMaxSec)
+{
+    // Clamped before the conversion so absurd values cannot overflow the int; NaN reads as 0.
+    auto whole = [](double v) { return std::isnan(v) ? 0 : static_cast<int>(std::round(std::clamp(v, -1e6, 1e6))); };
+    return HrProfile{whole(restBpm), whole(maxBpm), whole(paceMaxSec)}.sanitized();
+}
+
 HrProfile HrProfile::sanitized() const
 {
     const int rest = std::clamp(restBpm, 35, 110);

@@ -14,6 +14,10 @@ struct HrProfile {
     int maxBpm = defaultMax;
     int paceMaxSec = defaultPaceMaxSec;  // pace (s/km) at which the rate reaches maxBpm
 
+    // The profile of three edited values (sliders hold floats): each rounded, halves away from
+    // zero, then sanitized.
+    static HrProfile fromEditedValues(double restBpm, double maxBpm, double paceMaxSec);
+
     int reserve() const { return maxBpm - restBpm; }
 
     // Every field forced into its range; later computations are then well defined.

@@ -1,0 +1,16 @@
+// Assigns a published field of a view model and announces it, only when the value changes.
+#pragma once
+
+namespace paceloom {
+
+template <typename Model, typename T, typename Signal>
+bool assignField(Model *model, T &field, const T &value, Signal changed)
+{
+    if (field == value)
+        return false;
+    field = value;
+    emit (model->*changed)();
+    return true;
+}
+
+}  // namespace paceloom
