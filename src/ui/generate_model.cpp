@@ -193,7 +193,7 @@ RunPlan GenerateModel::makePlan() const
                    trackConfig(),
                    m_pastedText,
                    resolvedPoints(),
-                   static_cast<qint64>(std::round(m_seed))};
+                   std::isfinite(m_seed) ? static_cast<qint64>(std::round(std::clamp(m_seed, -9e18, 9e18))) : 0};
 }
 
 RunPlan GenerateModel::plan() const { return makePlan(); }
