@@ -1,7 +1,10 @@
 // paceloom-cli as a process: exit codes, what it prints and the files it leaves.
 #include "export/exporters.h"
+#include "prefs/preferences.h"
 #include "readers.h"
+#include "records/history_store.h"
 #include "synthesis/coding.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +16,8 @@
 
 #include <ctime>
 
-#include "prefs/preferences.h"
-#include "records/history_store.h"
-
-#include <QDir>
-
 using namespace paceloom;
+using namespace paceloom::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -55,12 +54,6 @@ Run runCli(const QStringList &arguments, const QByteArray &input = {}, const QSt
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray defaultPlan()

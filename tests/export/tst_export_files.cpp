@@ -3,6 +3,7 @@
 #include "export/exporters.h"
 #include "fixtures.h"
 #include "readers.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,15 +16,10 @@
 #include <sys/resource.h>
 
 using namespace paceloom;
+using namespace paceloom::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Every written file goes through its real reader.
 QString readerProblems(const ExportFile &file, ActivityKind kind)
@@ -41,24 +37,6 @@ QString readerProblems(const ExportFile &file, ActivityKind kind)
 }
 
 // Lowers the soft file-size limit for its lifetime, so a write fails part-way like a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);  // report EFBIG instead of killing the test
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_saved{};
-    bool m_active = false;
-};
-
 }  // namespace
 
 class TestExportFiles : public QObject {

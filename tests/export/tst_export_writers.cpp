@@ -4,6 +4,7 @@
 #include "export/fit_writer.h"
 #include "fixtures.h"
 #include "readers.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,17 +19,12 @@
 #include <sys/resource.h>
 
 using namespace paceloom;
+using namespace paceloom::testing;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(paceloom::RunResult)
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Compares a writer's whole output with an expected file; on a difference leaves <name>.fail
 // beside the build's working directory for a diff.

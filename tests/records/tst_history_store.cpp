@@ -1,5 +1,6 @@
 #include "records/history_store.h"
 #include "records/storage.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <sys/resource.h>
 
 using namespace paceloom;
+using namespace paceloom::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -43,38 +45,6 @@ HistoryEntry makeEntry(int n, QUuid id = QUuid::createUuid())
                         u"已写入健康 %1"_s.arg(n),
                         at(8, 0, 0).addSecs(n)};
 }
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-// Lowers the size a file may grow to, so writes beyond it fail; restored on scope exit.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);  // get EFBIG instead of being killed
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
 
 // Writer mode of this binary: loads the history and adds `count` entries, each numbered one
 // past the newest, until killed.
@@ -130,7 +100,7 @@ void TestHistoryStore::fileFormAndRestart()
         QCOMPARE(store.entries().first(), entry);  // in memory the milliseconds stay until restart
     }
 
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = readFile(path);
     const QJsonArray array = QJsonDocument::fromJson(bytes).array();
     QCOMPARE(array.size(), 1);
     const QJsonObject o = array.first().toObject();
@@ -158,7 +128,7 @@ void TestHistoryStore::fileFormAndRestart()
     expected.createdAt = at(7, 30, 0);
     expected.startDate = at(7, 0, 0);
     QCOMPARE(reloaded.entries(), QList<HistoryEntry>{expected});
-    QCOMPARE(readAll(path), bytes);  // loading does not rewrite
+    QCOMPARE(readFile(path), bytes);  // loading does not rewrite
 }
 
 void TestHistoryStore::keepsNewest500()
@@ -184,12 +154,12 @@ void TestHistoryStore::keepsNewest500()
     for (int i = 0; i < 502; ++i)
         longer.append(Coding::encode(makeEntry(1000 - i)));
     const QByteArray bytes = QJsonDocument(longer).toJson();
-    writeAll(path, bytes);
+    writeFile(path, bytes);
     HistoryStore reloaded(path);
     QCOMPARE(reloaded.count(), 500);
     QCOMPARE(reloaded.entries().first().message, u"已写入健康 1000"_s);
     QCOMPARE(reloaded.entries().last().message, u"已写入健康 501"_s);
-    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(readFile(path), bytes);
 }
 
 // The store keeps entries encoded one by one; the file must still be exactly what encoding the
@@ -207,19 +177,19 @@ void TestHistoryStore::fileMatchesWholeDocumentEncoding()
 
     auto store = std::make_unique<HistoryStore>(path);
     store->add(makeEntry(1));
-    QCOMPARE(readAll(path), expected(store->entries()));
+    QCOMPARE(readFile(path), expected(store->entries()));
     const HistoryEntry middle = store->add(makeEntry(2));
     store->add(makeEntry(3));
-    QCOMPARE(readAll(path), expected(store->entries()));
+    QCOMPARE(readFile(path), expected(store->entries()));
     store->remove(middle.id);
-    QCOMPARE(readAll(path), expected(store->entries()));
+    QCOMPARE(readFile(path), expected(store->entries()));
 
     store = std::make_unique<HistoryStore>(path);
     store->add(makeEntry(4));
     QCOMPARE(store->count(), 3);
-    QCOMPARE(readAll(path), expected(store->entries()));
+    QCOMPARE(readFile(path), expected(store->entries()));
     store->removeAll();
-    QCOMPARE(readAll(path), expected({}));
+    QCOMPARE(readFile(path), expected({}));
 
     // Texts that need escaping and numbers at the edges of the integer and exponent forms.
     const QStringList messages{u"引号 \" 反斜杠 \\ 斜杠 /"_s, u"line\nbreak\ttab\r\b\f"_s,
@@ -234,7 +204,7 @@ void TestHistoryStore::fileMatchesWholeDocumentEncoding()
         e.steps = i == 0 ? std::numeric_limits<qint64>::max() : -qint64(i);
         store->add(e);
     }
-    QCOMPARE(readAll(path), expected(store->entries()));
+    QCOMPARE(readFile(path), expected(store->entries()));
     QCOMPARE(HistoryStore(path).count(), store->count());
 }
 
@@ -258,7 +228,7 @@ void TestHistoryStore::readsOtherDateForms()
     const QString path = dir.filePath(u"history.json"_s);
     QJsonObject o = Coding::encode(makeEntry(1));
     o.insert(u"startDate"_s, text);
-    writeAll(path, QJsonDocument(QJsonArray{o}).toJson());
+    writeFile(path, QJsonDocument(QJsonArray{o}).toJson());
 
     const HistoryStore store(path);
     if (!expected.isValid()) {
@@ -288,7 +258,7 @@ void TestHistoryStore::duplicateIdsAndRemoval()
     QCOMPARE(HistoryStore(path).count(), 1);
 
     // An unknown id changes nothing but the file is written again.
-    writeAll(path, "[]");
+    writeFile(path, "[]");
     store.remove(QUuid::createUuid());
     QCOMPARE(store.count(), 1);
     QCOMPARE(changed.count(), 1);
@@ -297,8 +267,8 @@ void TestHistoryStore::duplicateIdsAndRemoval()
     store.removeAll();
     QVERIFY(store.entries().isEmpty());
     QCOMPARE(changed.count(), 2);
-    QCOMPARE(QJsonDocument::fromJson(readAll(path)).array().size(), 0);
-    QVERIFY(QJsonDocument::fromJson(readAll(path)).isArray());
+    QCOMPARE(QJsonDocument::fromJson(readFile(path)).array().size(), 0);
+    QVERIFY(QJsonDocument::fromJson(readFile(path)).isArray());
 }
 
 void TestHistoryStore::undecodableFileLoadsEmptyAndIsKept_data()
@@ -340,12 +310,12 @@ void TestHistoryStore::undecodableFileLoadsEmptyAndIsKept()
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"history.json"_s);
-    writeAll(path, bytes);
+    writeFile(path, bytes);
 
     HistoryStore store(path);
     QVERIFY(store.entries().isEmpty());
     QVERIFY(!HistoryStore::readFile(path).has_value());
-    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(readFile(path), bytes);
 
     // The next change replaces the broken file with a whole one.
     const HistoryEntry entry = makeEntry(7);
@@ -358,7 +328,7 @@ void TestHistoryStore::unwritableLocationKeepsMemory()
     QTemporaryDir dir;
     // A regular file where the directory should be: nothing can be created below it.
     const QString blocker = dir.filePath(u"Paceloom"_s);
-    writeAll(blocker, "not a directory");
+    writeFile(blocker, "not a directory");
     const QString path = blocker + u"/history.json"_s;
 
     HistoryStore store(path);
@@ -369,7 +339,7 @@ void TestHistoryStore::unwritableLocationKeepsMemory()
     QCOMPARE(changed.count(), 2);
     store.remove(a.id);
     QCOMPARE(store.entries(), QList<HistoryEntry>{b});
-    QCOMPARE(readAll(blocker), QByteArray("not a directory"));
+    QCOMPARE(readFile(blocker), QByteArray("not a directory"));
     QVERIFY(HistoryStore(path).entries().isEmpty());
 }
 
@@ -379,7 +349,7 @@ void TestHistoryStore::failedWriteLeavesOldFile()
     const QString path = dir.filePath(u"history.json"_s);
     HistoryStore store(path);
     store.add(makeEntry(1));
-    const QByteArray before = readAll(path);
+    const QByteArray before = readFile(path);
     QVERIFY(before.size() > 300);
 
     {
@@ -389,7 +359,7 @@ void TestHistoryStore::failedWriteLeavesOldFile()
             store.add(makeEntry(i));
     }
     QCOMPARE(store.count(), 6);
-    QCOMPARE(readAll(path), before);
+    QCOMPARE(readFile(path), before);
     QCOMPARE(HistoryStore::readFile(path)->size(), 1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"history.json"_s});
 

@@ -1,4 +1,5 @@
 #include "records/route_library.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 using namespace paceloom;
+using namespace paceloom::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -24,21 +26,6 @@ QList<RoutePoint> points(std::initializer_list<std::pair<double, double>> coordi
 QList<RoutePoint> loop(double shift = 0)
 {
     return points({{30.2687 + shift, 120.1551}, {30.2697 + shift, 120.1561}, {30.2687 + shift, 120.1571}});
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 // Whole seconds, so routes compare equal after a reload.
@@ -110,7 +97,7 @@ void TestRouteLibrary::fileFormAndRestart()
     library.setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(7, 30, 0, 750), Qt::UTC); });
     const SavedRoute saved = *library.save(u"操场"_s, points({{0.0, 0.0}, {-33.8688, 151.2093}}));
 
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = readFile(path);
     const QJsonArray array = QJsonDocument::fromJson(bytes).array();
     QCOMPARE(array.size(), 1);
     const QJsonObject o = array.first().toObject();
@@ -128,7 +115,7 @@ void TestRouteLibrary::fileFormAndRestart()
     SavedRoute expected = saved;
     expected.createdAt = QDateTime(QDate(2024, 5, 1), QTime(7, 30, 0), Qt::UTC);
     QCOMPARE(reloaded.routes(), QList<SavedRoute>{expected});  // the point on the equator keeps 0, 0
-    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(readFile(path), bytes);
 }
 
 void TestRouteLibrary::refusedSaveChangesNothing_data()
@@ -150,13 +137,13 @@ void TestRouteLibrary::refusedSaveChangesNothing()
     const QString path = dir.filePath(u"routes.json"_s);
     RouteLibrary library(path);
     library.save(u"Kept"_s, loop());
-    const QByteArray before = readAll(path);
+    const QByteArray before = readFile(path);
     QSignalSpy changed(&library, &RouteLibrary::routesChanged);
 
     QVERIFY(!library.save(name, loop().mid(0, pointCount)).has_value());
     QCOMPARE(library.count(), 1);
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(readAll(path), before);
+    QCOMPARE(readFile(path), before);
 }
 
 void TestRouteLibrary::rename()
@@ -168,10 +155,10 @@ void TestRouteLibrary::rename()
     const SavedRoute b = *library.save(u"B"_s, loop());
 
     // Neither a blank name nor an unknown id touches the file.
-    writeAll(path, "[]");
+    writeFile(path, "[]");
     library.rename(a.id, u"  \n"_s);
     library.rename(QUuid::createUuid(), u"C"_s);
-    QCOMPARE(readAll(path), QByteArray("[]"));
+    QCOMPARE(readFile(path), QByteArray("[]"));
     QCOMPARE(library.routes().at(1).name, u"A"_s);
 
     QSignalSpy changed(&library, &RouteLibrary::routesChanged);
@@ -203,13 +190,13 @@ void TestRouteLibrary::removal()
     QCOMPARE(library.routes(), (QList<SavedRoute>{c, a}));
     QCOMPARE(RouteLibrary(path).routes(), library.routes());
 
-    writeAll(path, "[]");
+    writeFile(path, "[]");
     library.remove(QUuid::createUuid());  // rewritten even when nothing matched
     QCOMPARE(RouteLibrary(path).count(), 2);
 
     library.removeAll();
     QCOMPARE(library.count(), 0);
-    QVERIFY(QJsonDocument::fromJson(readAll(path)).isArray());
+    QVERIFY(QJsonDocument::fromJson(readFile(path)).isArray());
     QCOMPARE(RouteLibrary(path).count(), 0);
 }
 
@@ -296,11 +283,11 @@ void TestRouteLibrary::undecodableFileLoadsEmpty()
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"routes.json"_s);
-    writeAll(path, bytes);
+    writeFile(path, bytes);
 
     RouteLibrary library(path);
     QCOMPARE(library.count(), 0);
-    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(readFile(path), bytes);
     library.save(u"New"_s, loop());
     QCOMPARE(RouteLibrary(path).count(), 1);
 }
@@ -309,7 +296,7 @@ void TestRouteLibrary::unwritableLocationKeepsMemory()
 {
     QTemporaryDir dir;
     const QString blocker = dir.filePath(u"Paceloom"_s);
-    writeAll(blocker, "x");
+    writeFile(blocker, "x");
     RouteLibrary library(blocker + u"/routes.json"_s);
 
     const std::optional<SavedRoute> saved = library.save(u"A"_s, loop());
@@ -317,7 +304,7 @@ void TestRouteLibrary::unwritableLocationKeepsMemory()
     QCOMPARE(library.route(saved->id), saved);
     library.rename(saved->id, u"B"_s);
     QCOMPARE(library.routes().first().name, u"B"_s);
-    QCOMPARE(readAll(blocker), QByteArray("x"));
+    QCOMPARE(readFile(blocker), QByteArray("x"));
 }
 
 QTEST_GUILESS_MAIN(TestRouteLibrary)
