@@ -24,7 +24,7 @@ RunPlan examplePlan()
     plan.cadence = 172;
     plan.weightKg = 62;
     plan.routeMode = RouteMode::track;
-    plan.track = TrackConfig{400, 30.2687, 120.1551, 0};
+    plan.track = standardTrack;
     plan.seed = 7;
     return plan;
 }

@@ -19,7 +19,7 @@ namespace paceloom {
 
 using namespace Qt::StringLiterals;
 
-const TrackConfig BatchModel::fixedTrack{400, 30.2687, 120.1551, 0};
+const TrackConfig BatchModel::fixedTrack = standardTrack;
 
 // One batch run in progress.
 struct BatchModel::Run {

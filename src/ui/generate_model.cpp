@@ -51,13 +51,6 @@ double coordinate(const QString &text, double fallback)
     return parseDecimal(QStringView(text).mid(begin, end - begin)).value_or(fallback);
 }
 
-QString describe(const std::exception &error)
-{
-    if (const auto *generation = dynamic_cast<const GenerationError *>(&error))
-        return generation->errorDescription();
-    return QString::fromUtf8(error.what());
-}
-
 }  // namespace
 
 GenerateModel::GenerateModel(QObject *parent) : QObject(parent), m_startDate(QDateTime::currentDateTime()) {}
@@ -160,8 +153,8 @@ HrProfile GenerateModel::hrProfile() const
 
 TrackConfig GenerateModel::trackConfig() const
 {
-    return TrackConfig{m_trackLaneMeters, coordinate(m_trackLatitudeText, 30.2687),
-                       coordinate(m_trackLongitudeText, 120.1551), m_trackHeading};
+    return TrackConfig{m_trackLaneMeters, coordinate(m_trackLatitudeText, standardTrack.centerLatitude),
+                       coordinate(m_trackLongitudeText, standardTrack.centerLongitude), m_trackHeading};
 }
 
 QList<RoutePoint> GenerateModel::resolvedPoints() const
@@ -359,8 +352,8 @@ void GenerateModel::write(AppSettings *settings, QuotaStore *quota)
     RunResult result;
     try {
         result = Generator::generate(plan);
-    } catch (const std::exception &error) {
-        setErrorText(describe(error));
+    } catch (const GenerationError &error) {
+        setErrorText(error.errorDescription());
         setIsWriting(false);
         emit writeFinished();
         return;

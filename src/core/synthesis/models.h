@@ -141,6 +141,9 @@ struct TrackConfig {
     bool operator==(const TrackConfig &) const = default;
 };
 
+// The track a new workout starts on: a 400 m lane at 30.2687, 120.1551 with its long axis north.
+inline constexpr TrackConfig standardTrack{400, 30.2687, 120.1551, 0};
+
 struct RunPlan {
     ActivityKind kind = ActivityKind::outdoorRun;
     QDateTime startDate;
