@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <unistd.h>
@@ -114,12 +113,7 @@ int authorize(SqliteHealthStore &store, bool yes, Console &console)
 int list(SqliteHealthStore &store, Console &console)
 {
     console.out << u"健康数据库："_s << QDir::toNativeSeparators(store.databasePath()) << u'\n';
-    // Listing must not create a store that is not there yet.
-    if (!QFileInfo::exists(store.databasePath())) {
-        console.out << u"（还没有训练记录）"_s << u'\n';
-        console.out.flush();
-        return 0;
-    }
+    // Reading opens the file read-only: a missing store lists as empty and is not created.
     QString error;
     const QList<StoredWorkout> workouts = store.workouts(&error);
     if (!error.isEmpty()) {

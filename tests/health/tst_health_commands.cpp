@@ -10,10 +10,14 @@
 #include "records/history_store.h"
 #include "synthesis/coding.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <ctime>
 
@@ -68,6 +72,7 @@ private slots:
     void authorizeReplacesEarlierDecision();
     void listShowsNewestFirst();
     void listDoesNotCreateTheStore();
+    void listRefusesForeignDatabase();
     void writeReportsOrFails();
     void reportText_data();
     void reportText();
@@ -168,11 +173,36 @@ void TestHealthCommands::listDoesNotCreateTheStore()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"PaceloomHealth/health.sqlite"_s);
-    SqliteHealthStore store(path);
     ScriptedConsole term{QString()};
-    QCOMPARE(HealthCommands::list(store, term.console), 0);
+    QCOMPARE(HealthCommands::run({u"list"_s, u"--db"_s, path}, term.console), 0);
     QCOMPARE(term.output, u"健康数据库："_s + path + u"\n（还没有训练记录）\n"_s);
-    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(term.errors.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"PaceloomHealth"_s)));
+}
+
+void TestHealthCommands::listRefusesForeignDatabase()
+{
+    // Another program's SQLite file: listing it must not turn it into a health store.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"notes.sqlite"_s);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('keep me')", nullptr, nullptr,
+                          nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    ScriptedConsole term{QString()};
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not used: "_s));
+    QCOMPARE(HealthCommands::run({u"list"_s, u"--db"_s, path}, term.console), 1);
+    QCOMPARE(term.errors, u"「"_s + path + u"」不是 Paceloom 的健康数据库，已拒绝使用，文件保持原样\n"_s);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"notes.sqlite"_s});
 }
 
 void TestHealthCommands::writeReportsOrFails()

@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QString>
 
 #include <functional>
@@ -62,11 +63,14 @@ public:
     HealthStoreOutcome save(const QList<HealthObject> &objects) override;
     HealthStoreOutcome addSamples(const QList<QuantitySample> &samples, const Workout &workout) override;
     std::unique_ptr<WorkoutRouteBuilder> makeRouteBuilder() override;
+    HealthStoreOutcome performAtomically(const std::function<bool()> &work) override;
 
     // The user's own switch for this app, as a settings page would set it; replaces any decision.
     HealthStoreOutcome setAuthorization(const QList<HealthObjectType> &types, AuthorizationStatus status);
 
-    // Reading back. On failure these return nothing and put the reason into `error` when given.
+    // Reading back. These open the file read-only and never create, convert or migrate it: a
+    // missing file reads as empty. On failure they return nothing and put the reason into
+    // `error` when given.
     QList<StoredWorkout> workouts(QString *error = nullptr);  // newest start first
     QList<QuantitySample> samples(const QUuid &workoutUuid, QString *error = nullptr);
     // Samples saved without a workout.
