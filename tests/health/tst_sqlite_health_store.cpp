@@ -1,6 +1,6 @@
 // The SQLite health store on its own: where and how the file is made, the schema, share decisions,
 // all-or-nothing saves and units, reading without writing, refusing files it must not touch, and
-// surviving a writer killed mid-save.
+// keeping whole workouts when a writer is killed mid-write.
 #include "health_fixtures.h"
 
 #include "health/health_writer.h"
@@ -86,41 +86,25 @@ QList<QuantitySample> withoutIds(QList<QuantitySample> samples)
 
 // ---- The writer child of the kill test ----------------------------------------------------------
 
-constexpr int looseSamplesPerSave = 40;
-constexpr int attachedSamplesPerCall = 60;
-constexpr int locationsPerRoute = 500;
+// Each workout of the child: 3 metadata entries, 184 samples (distance, energy, steps, 181 heart
+// rates) and a route long enough that a kill often lands in the middle of it.
+constexpr int samplesPerWorkout = 184;
+constexpr int locationsPerRoute = 3000;
 
-// Saves workouts in a loop until killed. Every call has a shape the parent can check afterwards:
-// a workout with 3 metadata entries and 40 loose samples starting with it; 60 attached samples;
-// a route of 500 locations.
+// Writes workouts through the health writer in a loop until killed.
 int runKillableWriter(const QString &path, int round)
 {
-    SqliteHealthStore store(path);
-    if (!store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success)
+    auto store = std::make_shared<SqliteHealthStore>(path);
+    if (!store->setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success)
         return 2;
-    // Each round writes in its own stretch of time, so the parent can match samples to workouts.
+    const HealthWriter writer(store);
     const QDateTime base = fixtures::fixtureStart().addDays(100 * round);
     for (qint64 i = 0;; ++i) {
-        const QDateTime start = base.addSecs(60 * i);
-        Workout w = workoutAt(start);
-        w.metadata = {{u"HKIndoorWorkout"_s, false}, {u"HKExternalUUID"_s, QUuid::createUuid().toString()},
-                      {u"PaceloomActivity"_s, u"outdoor_run"_s}};
-        QList<HealthObject> objects{w};
-        for (int k = 0; k < looseSamplesPerSave; ++k)
-            objects.append(sampleAt(HealthObjectType::heartRate, start, 100 + k));
-        if (!store.save(objects).success)
+        const RunResult r =
+            fixtures::result(ActivityKind::outdoorRun, 1800, 5000, locationsPerRoute, base.addSecs(3600 * i));
+        const HealthWriteReport report = writer.writeNow(r, HealthWriteOptions{true, true, true});
+        if (report.sampleCount != samplesPerWorkout || !report.routeSaved)
             return 3;
-        QList<QuantitySample> attached;
-        for (int k = 0; k < attachedSamplesPerCall; ++k)
-            attached.append(sampleAt(HealthObjectType::stepCount, start.addSecs(k), k));
-        if (!store.addSamples(attached, w).success)
-            return 4;
-        QList<Location> locations;
-        for (int k = 0; k < locationsPerRoute; ++k)
-            locations.append({31 + k * 1e-5, 121, 5, 4, 6, -1, 3, start.addSecs(k)});
-        auto builder = store.makeRouteBuilder();
-        if (!builder->insertRouteData(locations).success || !builder->finishRoute(w).route)
-            return 5;
         if (i == 0) {
             std::fputs("ready\n", stdout);
             std::fflush(stdout);
@@ -154,7 +138,7 @@ private slots:
     void readingNeverWrites();
     void refusesForeignFiles_data();
     void refusesForeignFiles();
-    void killedWriterLeavesConsistentDatabase();
+    void killedWriterLeavesWholeWorkouts();
 };
 
 void TestSqliteHealthStore::defaultLocation()
@@ -655,13 +639,13 @@ void TestSqliteHealthStore::refusesForeignFiles()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
 }
 
-void TestSqliteHealthStore::killedWriterLeavesConsistentDatabase()
+void TestSqliteHealthStore::killedWriterLeavesWholeWorkouts()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"health.sqlite"_s);
     auto *random = QRandomGenerator::global();
     int previousWorkouts = -1;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 15; ++round) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {u"--killable-writer"_s, path, QString::number(round)});
         QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
@@ -673,26 +657,22 @@ void TestSqliteHealthStore::killedWriterLeavesConsistentDatabase()
 
         QCOMPARE(query(path, "PRAGMA integrity_check"), QStringList{u"ok"_s});
         QCOMPARE(scalar(path, "PRAGMA foreign_key_check"), QString());
-        // Every save call is whole: a workout with its metadata and its loose samples, ...
+        // Every workout is whole: its metadata, all its samples attached, its one complete route;
+        // nothing of a workout that was cut off is left behind.
         QCOMPARE(scalar(path, "SELECT count(*) FROM workouts w WHERE "
                               "(SELECT count(*) FROM workout_metadata m WHERE m.workout_id = w.id) != 3 OR "
-                              "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id IS NULL "
-                              "AND s.start_ms = w.start_ms) != 40"),
-                 u"0"_s);
-        QCOMPARE(scalar(path, "SELECT count(*) FROM quantity_samples s WHERE s.workout_id IS NULL AND NOT EXISTS "
-                              "(SELECT 1 FROM workouts w WHERE w.start_ms = s.start_ms)"),
-                 u"0"_s);
-        // ... every attach call all or nothing, every route complete.
-        QCOMPARE(scalar(path, "SELECT count(*) FROM workouts w WHERE "
-                              "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id = w.id) NOT IN (0, 60)"),
+                              "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id = w.id) != 184 OR "
+                              "(SELECT count(*) FROM workout_routes r WHERE r.workout_id = w.id) != 1"),
                  u"0"_s);
         QCOMPARE(scalar(path, "SELECT count(*) FROM workout_routes r WHERE "
-                              "(SELECT count(*) FROM route_locations l WHERE l.route_id = r.id) != 500"),
+                              "(SELECT count(*) FROM route_locations l WHERE l.route_id = r.id) != 3000"),
                  u"0"_s);
+        QCOMPARE(scalar(path, "SELECT count(*) FROM quantity_samples WHERE workout_id IS NULL"), u"0"_s);
         const int workouts = scalar(path, "SELECT count(*) FROM workouts").toInt();
         QVERIFY(workouts > previousWorkouts);  // each round really wrote
         previousWorkouts = workouts;
     }
+    static_assert(samplesPerWorkout == 184 && locationsPerRoute == 3000, "the queries above spell them out");
     // The store opens the survivor and keeps writing into it.
     SqliteHealthStore store(path);
     QVERIFY(store.save({workoutAt(fixtures::fixtureStart().addYears(1))}).success);

@@ -89,8 +89,7 @@ public:
     QFuture<void> requestAuthorization() const;
     QFuture<HealthWriteReport> write(const RunResult &result, const HealthWriteOptions &options) const;
 
-    // The same work on the calling thread, for callers that are already off the main thread.
-    void requestAuthorizationNow() const;
+    // The same write on the calling thread, for callers that are already off the main thread.
     HealthWriteReport writeNow(const RunResult &result, const HealthWriteOptions &options) const;
 
     static WorkoutActivityType workoutActivityType(ActivityKind kind);
