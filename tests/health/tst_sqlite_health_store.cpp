@@ -14,12 +14,15 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -157,6 +160,9 @@ void TestSqliteHealthStore::defaultLocation()
 
 void TestSqliteHealthStore::createsPrivateFiles()
 {
+    // Private whatever the umask, including every folder made on the way.
+    const mode_t previous = ::umask(0);
+    const auto restore = qScopeGuard([previous] { ::umask(previous); });
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"data/PaceloomHealth"_s);
     const QString path = folder + u"/health.sqlite"_s;
@@ -166,12 +172,15 @@ void TestSqliteHealthStore::createsPrivateFiles()
     QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
     QVERIFY(store.save({workoutAt(fixtures::fixtureStart())}).success);
 
-    QCOMPARE(QFileInfo(folder).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-                                                  QFile::WriteUser | QFile::ExeUser);
+    const auto ownerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                             QFile::WriteUser | QFile::ExeUser;
+    QCOMPARE(QFileInfo(folder).permissions(), ownerFolder);
+    QCOMPARE(QFileInfo(dir.filePath(u"data"_s)).permissions(), ownerFolder);
     const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
     QCOMPARE(QFileInfo(path).permissions(), ownerOnly);
     QVERIFY(QFileInfo::exists(path + u"-wal"_s));
     QCOMPARE(QFileInfo(path + u"-wal"_s).permissions(), ownerOnly);
+    QCOMPARE(QFileInfo(path + u"-shm"_s).permissions(), ownerOnly);
     QCOMPARE(scalar(path, "PRAGMA journal_mode"), u"wal"_s);
 }
 
