@@ -74,6 +74,13 @@ int authorize(SqliteHealthStore &store, bool yes, Console &console)
 {
     const QList<HealthObjectType> types = HealthWriter::shareTypes(store);
     console.out << u"健康数据库："_s << QDir::toNativeSeparators(store.databasePath()) << u'\n';
+    // A file that cannot be used is named before any question is asked about it.
+    if (const auto problem = store.readProblem()) {
+        console.out.flush();
+        console.err << *problem << u'\n';
+        console.err.flush();
+        return 1;
+    }
     console.out << u"Paceloom 要写入「健康」的数据："_s << u'\n';
     for (HealthObjectType type : types)
         console.out << u"  "_s << title(type) << u"（"_s << statusText(store.authorizationStatus(type)) << u"）\n"_s;

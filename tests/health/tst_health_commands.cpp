@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,7 +71,7 @@ private slots:
     void authorizeReplacesEarlierDecision();
     void listShowsNewestFirst();
     void listDoesNotCreateTheStore();
-    void listRefusesForeignDatabase();
+    void refusesForeignDatabase();
     void writeReportsOrFails();
     void reportText_data();
     void reportText();
@@ -180,9 +179,9 @@ void TestHealthCommands::listDoesNotCreateTheStore()
     QVERIFY(!QFileInfo::exists(dir.filePath(u"PaceloomHealth"_s)));
 }
 
-void TestHealthCommands::listRefusesForeignDatabase()
+void TestHealthCommands::refusesForeignDatabase()
 {
-    // Another program's SQLite file: listing it must not turn it into a health store.
+    // Another program's SQLite file must not turn into a health store.
     QTemporaryDir dir;
     const QString path = dir.filePath(u"notes.sqlite"_s);
     sqlite3 *db = nullptr;
@@ -196,10 +195,14 @@ void TestHealthCommands::listRefusesForeignDatabase()
     const QByteArray before = file.readAll();
     file.close();
 
-    ScriptedConsole term{QString()};
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not used: "_s));
-    QCOMPARE(HealthCommands::run({u"list"_s, u"--db"_s, path}, term.console), 1);
-    QCOMPARE(term.errors, u"「"_s + path + u"」不是 Paceloom 的健康数据库，已拒绝使用，文件保持原样\n"_s);
+    // Neither listing nor the share question touches it; both name it.
+    const QString refusal = u"「"_s + path + u"」不是 Paceloom 的健康数据库，已拒绝使用，文件保持原样\n"_s;
+    for (const QStringList &args : {QStringList{u"list"_s, u"--db"_s, path},
+                                    QStringList{u"authorize"_s, u"--yes"_s, u"--db"_s, path}}) {
+        ScriptedConsole term(QString(), false);
+        QCOMPARE(HealthCommands::run(args, term.console), 1);
+        QCOMPARE(term.errors, refusal);
+    }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"notes.sqlite"_s});

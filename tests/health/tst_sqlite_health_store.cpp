@@ -626,11 +626,7 @@ void TestSqliteHealthStore::refusesForeignFiles()
     QVERIFY(!before.isEmpty());
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
 
-    // Every way in, reading or writing, meets the same refusal, and the log names file and reason.
-    const QRegularExpression logged(u"^health database "_s + QRegularExpression::escape(path) + u" not used: "_s +
-                                    QRegularExpression::escape(error) + u'$');
-    for (int calls = 0; calls < 5; ++calls)
-        QTest::ignoreMessage(QtWarningMsg, logged);
+    // Every way in, reading or writing, meets the same refusal.
     SqliteHealthStore store(path);
     store.setAuthorizationPrompt([](const QString &, const QList<HealthObjectType> &) {
         return std::optional(QMap<HealthObjectType, bool>{{HealthObjectType::workout, true}});
@@ -643,6 +639,11 @@ void TestSqliteHealthStore::refusesForeignFiles()
              error);
     QCOMPARE(store.save({workoutAt(fixtures::fixtureStart())}).error.value_or(QString()), error);
     QCOMPARE(store.performAtomically([] { return true; }).error.value_or(QString()), error);
+    // Where the answer cannot carry the refusal, the log keeps it with the file.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^share decision for workout in "_s +
+                                                          QRegularExpression::escape(path) + u" read as undecided: "_s +
+                                                          QRegularExpression::escape(error) + u'$'));
+    QCOMPARE(store.authorizationStatus(HealthObjectType::workout), AuthorizationStatus::notDetermined);
 
     QCOMPARE(digest(path), before);  // the file is left as it was, with no journal beside it
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);

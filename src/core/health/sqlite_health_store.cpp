@@ -181,13 +181,11 @@ private:
     {
         return failureText(StoreFailure::cannotOpen, why + u" ("_s + QDir::toNativeSeparators(m_path) + u')');
     }
-    // Closes and logs when opening failed or was refused; callers may only show it as "empty".
+    // Closes after a failed or refused opening; the caller passes the reason on.
     std::optional<QString> refused(std::optional<QString> error)
     {
-        if (error) {
-            qCWarning(lcHealth).noquote() << "health database" << m_path << "not used:" << *error;
+        if (error)
             close();
-        }
         return error;
     }
 
@@ -378,19 +376,20 @@ AuthorizationStatus decision(sqlite3_stmt *s, const QByteArray &appId, HealthObj
 
 AuthorizationStatus SqliteHealthStore::authorizationStatus(HealthObjectType type)
 {
-    QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open(Database::Access::read)) {
-        qCWarning(lcHealth).noquote() << "share decision for" << identifier(type) << "read as undecided:" << *error;
+    // This answer has no room for a failure: it reads as undecided, and the log keeps the reason.
+    const auto undecided = [&](const QString &why) {
+        qCWarning(lcHealth).noquote() << "share decision for" << identifier(type) << "in" << m_path
+                                      << "read as undecided:" << why;
         return AuthorizationStatus::notDetermined;
-    }
+    };
+    QMutexLocker lock(&m_db->mutex);
+    if (auto error = m_db->open(Database::Access::read))
+        return undecided(*error);
     if (!m_db->handle())
         return AuthorizationStatus::notDetermined;
     sqlite3_stmt *s = m_db->statement(selectDecision);
-    if (!s) {
-        qCWarning(lcHealth).noquote() << "share decision for" << identifier(type) << "read as undecided:"
-                                      << m_db->errorText() << '(' << m_path << ')';
-        return AuthorizationStatus::notDetermined;
-    }
+    if (!s)
+        return undecided(m_db->errorText());
     return decision(s, m_appId.toUtf8(), type);
 }
 
@@ -832,6 +831,12 @@ std::optional<QuantitySample> sampleFrom(sqlite3_stmt *s, const QString &path)
 }
 
 }  // namespace
+
+std::optional<QString> SqliteHealthStore::readProblem()
+{
+    QMutexLocker lock(&m_db->mutex);
+    return m_db->open(Database::Access::read);
+}
 
 QList<StoredWorkout> SqliteHealthStore::workouts(QString *error)
 {

@@ -77,6 +77,9 @@ public:
     QList<QuantitySample> unattachedSamples(QString *error = nullptr);
     QList<WorkoutRoute> routes(const QUuid &workoutUuid, QString *error = nullptr);
     QList<Location> routeLocations(const QUuid &routeUuid, QString *error = nullptr);
+    // Why the file cannot be read (not ours, damaged, from a newer version); nothing when it
+    // can, or when it is still missing.
+    std::optional<QString> readProblem();
 
 private:
     class Database;
