@@ -1,19 +1,16 @@
 #include "sqlite_health_store.h"
 
+#include "health_database.h"
 #include "health_log.h"
 #include "health_schema.h"
 #include "health_validation.h"
 #include "sqlite_statement.h"
 #include "store_failure.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QStandardPaths>
 
 #include <set>
-#include <unordered_map>
 
 namespace paceloom {
 
@@ -26,264 +23,7 @@ namespace {
 constexpr auto grantedText = "granted";
 constexpr auto deniedText = "denied";
 
-constexpr QFile::Permissions privateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-constexpr QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
-
-// Creates every missing folder on the way, each private to the user whatever the umask.
-bool makePrivateFolders(const QString &folder, QString *why)
-{
-    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    if (QFileInfo(absolute).isDir())
-        return true;
-    const QString parent = QFileInfo(absolute).absolutePath();
-    if (parent != absolute && !makePrivateFolders(parent, why))
-        return false;
-    // Another process may create it between the look and the mkdir.
-    if (QDir().mkdir(absolute, privateFolder) || QFileInfo(absolute).isDir())
-        return true;
-    *why = u"无法创建文件夹 "_s + QDir::toNativeSeparators(absolute);
-    return false;
-}
-
-// Creates the file with mode 0600 before SQLite sees it; SQLite gives its -wal and -shm files
-// the same mode. An existing file is left as it is.
-bool makePrivateFile(const QString &path, QString *why)
-{
-    QFile file(path);
-    if (file.open(QIODevice::ReadWrite, privateFile))
-        return true;
-    *why = file.errorString() + u" ("_s + QDir::toNativeSeparators(path) + u')';
-    return false;
-}
-
-// Why a file may not be used, judged from its inspection; nothing when it may.
-std::optional<QString> refusal(const HealthSchema::Inspection &found, const QString &path, bool reading)
-{
-    using Kind = HealthSchema::Inspection::Kind;
-    switch (found.kind) {
-    case Kind::newer:
-        return failureText(StoreFailure::newerSchema, QString::number(found.version));
-    case Kind::foreign:
-        return failureText(StoreFailure::foreignDatabase, QDir::toNativeSeparators(path));
-    case Kind::ours:
-        if (reading && found.version < HealthSchema::currentVersion)
-            return failureText(StoreFailure::olderSchema, QString::number(found.version));
-        break;
-    case Kind::empty:
-        break;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
-
-// ---- The connection -----------------------------------------------------------------------------
-
-// One connection, opened on first use, guarded by one mutex: calls from several threads queue up
-// here, and other processes on the same file wait on SQLite's busy timeout. The mutex is
-// recursive because the calls inside a unit (performAtomically) take it again.
-class SqliteHealthStore::Database {
-public:
-    enum class Access { read, write };
-
-    explicit Database(QString path) : m_path(std::move(path)) {}
-    ~Database() { close(); }
-
-    QRecursiveMutex mutex;
-
-    // With the mutex held. `read` opens an existing file read-only and never creates, converts or
-    // migrates it; a missing or still empty file leaves handle() null, which reads as empty.
-    // `write` creates the file when missing and migrates it. Both refuse a file that is not ours.
-    std::optional<QString> open(Access access);
-    sqlite3 *handle() const { return m_db; }
-    const QString &path() const { return m_path; }
-
-    // A statement prepared once and kept for the connection's life; `sql` must be a literal.
-    sqlite3_stmt *statement(const char *sql)
-    {
-        auto it = m_statements.find(sql);
-        if (it != m_statements.end())
-            return it->second;
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(s);
-            return nullptr;
-        }
-        m_statements.emplace(sql, s);
-        return s;
-    }
-
-    // A transaction of its own, or a savepoint inside the open unit.
-    Sql::Transaction begin(Sql::Transaction::Mode mode = Sql::Transaction::Mode::write)
-    {
-        return Sql::Transaction(m_db, mode, m_unitDepth > 0);
-    }
-
-    // Marks the calls made while it lives as parts of one unit.
-    class UnitScope {
-    public:
-        explicit UnitScope(Database &db) : m_db(db) { ++m_db.m_unitDepth; }
-        ~UnitScope() { --m_db.m_unitDepth; }
-        UnitScope(const UnitScope &) = delete;
-        UnitScope &operator=(const UnitScope &) = delete;
-
-    private:
-        Database &m_db;
-    };
-
-    QString errorText() const { return failureText(StoreFailure::database, Sql::lastError(m_db)); }
-    HealthStoreOutcome failure() const { return HealthStoreOutcome::failure(errorText()); }
-
-    // Steps an insert; a second save of the same object gets its own words.
-    std::optional<QString> stepInsert(sqlite3_stmt *s) const { return insertError(sqlite3_step(s)); }
-    std::optional<QString> insertError(int rc) const
-    {
-        if (rc == SQLITE_DONE)
-            return std::nullopt;
-        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
-            return failureText(StoreFailure::duplicateObject);
-        return errorText();
-    }
-
-    // The row of a saved workout, or why there is none.
-    std::optional<QString> workoutRowId(const QUuid &uuid, sqlite3_int64 *id)
-    {
-        sqlite3_stmt *s = statement("SELECT id FROM workouts WHERE uuid = ?1");
-        if (!s)
-            return errorText();
-        Sql::StatementUse use(s);
-        Sql::bindUuid(s, 1, uuid);
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE)
-            return failureText(StoreFailure::workoutMissing);
-        if (rc != SQLITE_ROW)
-            return errorText();
-        *id = sqlite3_column_int64(s, 0);
-        return std::nullopt;
-    }
-
-    void close()
-    {
-        for (auto &[sql, s] : m_statements)
-            sqlite3_finalize(s);
-        m_statements.clear();
-        if (m_db && sqlite3_close(m_db) != SQLITE_OK)
-            qCWarning(lcHealth) << "closing" << m_path << "failed:" << Sql::lastError(m_db);
-        m_db = nullptr;
-        m_writable = false;
-    }
-
-private:
-    // Opens the file read-only and inspects it; the connection stays in m_db.
-    std::optional<QString> openReadOnly(HealthSchema::Inspection *found);
-    std::optional<QString> configureForWriting();
-    QString cannotOpen(const QString &why) const
-    {
-        return failureText(StoreFailure::cannotOpen, why + u" ("_s + QDir::toNativeSeparators(m_path) + u')');
-    }
-    // Closes after a failed or refused opening; the caller passes the reason on.
-    std::optional<QString> refused(std::optional<QString> error)
-    {
-        if (error)
-            close();
-        return error;
-    }
-
-    QString m_path;
-    sqlite3 *m_db = nullptr;
-    bool m_writable = false;
-    int m_unitDepth = 0;
-    std::unordered_map<const char *, sqlite3_stmt *> m_statements;
-};
-
-std::optional<QString> SqliteHealthStore::Database::openReadOnly(HealthSchema::Inspection *found)
-{
-    const QByteArray native = QFile::encodeName(m_path);
-    if (sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-        return cannotOpen(Sql::lastError(m_db));
-    sqlite3_busy_timeout(m_db, 10000);
-    sqlite3_extended_result_codes(m_db, 1);
-    QString why;
-    const auto inspection = HealthSchema::inspect(m_db, &why);
-    if (!inspection)
-        return cannotOpen(why);
-    *found = *inspection;
-    return std::nullopt;
-}
-
-std::optional<QString> SqliteHealthStore::Database::open(Access access)
-{
-    if (m_db && (m_writable || access == Access::read))
-        return std::nullopt;
-    if (m_path.isEmpty())
-        return failureText(StoreFailure::noDataLocation);
-    close();  // a read-only connection gives way to a writable one
-
-    // Looked at read-only first, so a file that is not ours is left exactly as it was: no
-    // journal rolled back, no WAL switch, no tables, no version.
-    if (QFileInfo::exists(m_path)) {
-        HealthSchema::Inspection found;
-        if (auto error = openReadOnly(&found))
-            return refused(error);
-        if (auto error = refusal(found, m_path, access == Access::read))
-            return refused(error);
-        if (access == Access::read) {
-            if (found.kind == HealthSchema::Inspection::Kind::empty)
-                close();  // nothing to read yet
-            return std::nullopt;
-        }
-        close();
-    } else if (access == Access::read) {
-        return std::nullopt;  // reading never creates
-    }
-
-    QString why;
-    if (!makePrivateFolders(QFileInfo(m_path).absolutePath(), &why) || !makePrivateFile(m_path, &why))
-        return refused(failureText(StoreFailure::cannotOpen, why));
-    const QByteArray native = QFile::encodeName(m_path);
-    if (sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK)
-        return refused(cannotOpen(Sql::lastError(m_db)));
-    return refused(configureForWriting());
-}
-
-std::optional<QString> SqliteHealthStore::Database::configureForWriting()
-{
-    sqlite3_busy_timeout(m_db, 10000);
-    sqlite3_extended_result_codes(m_db, 1);
-
-    // Again on the writable connection: another program may have changed the file meanwhile.
-    QString why;
-    const auto found = HealthSchema::inspect(m_db, &why);
-    if (!found)
-        return cannotOpen(why);
-    if (auto error = refusal(*found, m_path, false))
-        return error;
-    // Only takes effect on a new, empty file: routes arrive in long runs of rows, and larger pages
-    // mean fewer writes per save.
-    if (!Sql::exec(m_db, "PRAGMA page_size = 16384"))
-        return cannotOpen(Sql::lastError(m_db));
-
-    sqlite3_stmt *s = nullptr;
-    QByteArray mode;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA journal_mode = WAL", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-        mode = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
-    sqlite3_finalize(s);
-    if (mode != "wal")
-        return cannotOpen(Sql::lastError(m_db));
-    // WAL with NORMAL survives a killed process; only a power cut may lose the last commits.
-    // A workout with a long route is about 1 MB: checkpoint every 1000 pages (16 MB) so that
-    // few saves pay for one, and cut the log back afterwards so it does not linger at that size.
-    if (!Sql::exec(m_db, "PRAGMA synchronous = NORMAL") || !Sql::exec(m_db, "PRAGMA foreign_keys = ON") ||
-        !Sql::exec(m_db, "PRAGMA cache_size = -8192") || !Sql::exec(m_db, "PRAGMA wal_autocheckpoint = 1000") ||
-        !Sql::exec(m_db, "PRAGMA journal_size_limit = 4194304"))
-        return cannotOpen(Sql::lastError(m_db));
-    if (auto error = HealthSchema::migrate(m_db))
-        return cannotOpen(*error);
-    m_writable = true;
-    return std::nullopt;
-}
 
 // ---- Route builder -----------------------------------------------------------------------------
 
@@ -340,7 +80,7 @@ QString SqliteHealthStore::defaultAppId() { return u"Paceloom"_s; }
 SqliteHealthStore::SqliteHealthStore() : SqliteHealthStore(defaultDatabasePath()) {}
 
 SqliteHealthStore::SqliteHealthStore(QString databasePath, QString appId)
-    : m_path(std::move(databasePath)), m_appId(std::move(appId)), m_db(std::make_unique<Database>(m_path))
+    : m_path(std::move(databasePath)), m_appId(std::move(appId)), m_db(std::make_unique<HealthDatabase>(m_path))
 {
 }
 
@@ -383,7 +123,7 @@ AuthorizationStatus SqliteHealthStore::authorizationStatus(HealthObjectType type
         return AuthorizationStatus::notDetermined;
     };
     QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open(Database::Access::read))
+    if (auto error = m_db->open(HealthDatabase::Access::read))
         return undecided(*error);
     if (!m_db->handle())
         return AuthorizationStatus::notDetermined;
@@ -400,7 +140,7 @@ HealthStoreOutcome SqliteHealthStore::requestAuthorization(const QList<HealthObj
     QList<HealthObjectType> undecided;
     {
         QMutexLocker lock(&m_db->mutex);
-        if (auto error = m_db->open(Database::Access::read))
+        if (auto error = m_db->open(HealthDatabase::Access::read))
             return HealthStoreOutcome::failure(*error);
         sqlite3_stmt *s = m_db->handle() ? m_db->statement(selectDecision) : nullptr;
         if (m_db->handle() && !s)
@@ -427,7 +167,7 @@ HealthStoreOutcome SqliteHealthStore::requestAuthorization(const QList<HealthObj
         return HealthStoreOutcome::silentFailure();
 
     QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open(Database::Access::write))
+    if (auto error = m_db->open(HealthDatabase::Access::write))
         return HealthStoreOutcome::failure(*error);
     Sql::Transaction txn = m_db->begin();
     // A decision made meanwhile (another process, the settings switch) is kept.
@@ -462,7 +202,7 @@ HealthStoreOutcome SqliteHealthStore::setAuthorization(const QList<HealthObjectT
                                                        AuthorizationStatus status)
 {
     QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open(Database::Access::write))
+    if (auto error = m_db->open(HealthDatabase::Access::write))
         return HealthStoreOutcome::failure(*error);
     Sql::Transaction txn = m_db->begin();
     sqlite3_stmt *upsert = m_db->statement(
@@ -610,7 +350,7 @@ HealthStoreOutcome SqliteHealthStore::save(const QList<HealthObject> &objects)
         return HealthStoreOutcome::ok();
 
     QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open(Database::Access::write))
+    if (auto error = m_db->open(HealthDatabase::Access::write))
         return HealthStoreOutcome::failure(*error);
     Sql::Transaction txn = m_db->begin();
     sqlite3_stmt *check = m_db->statement(selectDecision);
@@ -669,7 +409,7 @@ HealthStoreOutcome SqliteHealthStore::addSamples(const QList<QuantitySample> &sa
     }
 
     QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open(Database::Access::write))
+    if (auto error = m_db->open(HealthDatabase::Access::write))
         return HealthStoreOutcome::failure(*error);
     Sql::Transaction txn = m_db->begin();
     sqlite3_stmt *check = m_db->statement(selectDecision);
@@ -707,7 +447,7 @@ RouteFinishOutcome SqliteHealthStore::finishRoute(const QList<Location> &locatio
         return failed(failureText(StoreFailure::emptyRoute));
 
     QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open(Database::Access::write))
+    if (auto error = m_db->open(HealthDatabase::Access::write))
         return failed(*error);
     Sql::Transaction txn = m_db->begin();
     sqlite3_stmt *check = m_db->statement(selectDecision);
@@ -748,14 +488,14 @@ RouteFinishOutcome SqliteHealthStore::finishRoute(const QList<Location> &locatio
 HealthStoreOutcome SqliteHealthStore::performAtomically(const std::function<bool()> &work)
 {
     QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open(Database::Access::write))
+    if (auto error = m_db->open(HealthDatabase::Access::write))
         return HealthStoreOutcome::failure(*error);
     Sql::Transaction unit = m_db->begin();
     if (!unit.isOpen())
         return m_db->failure();
     bool keep = false;
     {
-        Database::UnitScope scope(*m_db);
+        HealthDatabase::UnitScope scope(*m_db);
         keep = work();
     }
     if (!keep)
@@ -835,13 +575,13 @@ std::optional<QuantitySample> sampleFrom(sqlite3_stmt *s, const QString &path)
 std::optional<QString> SqliteHealthStore::readProblem()
 {
     QMutexLocker lock(&m_db->mutex);
-    return m_db->open(Database::Access::read);
+    return m_db->open(HealthDatabase::Access::read);
 }
 
 QList<StoredWorkout> SqliteHealthStore::workouts(QString *error)
 {
     QMutexLocker lock(&m_db->mutex);
-    if (auto openError = m_db->open(Database::Access::read))
+    if (auto openError = m_db->open(HealthDatabase::Access::read))
         return failedRead<StoredWorkout>(error, *openError);
     if (!m_db->handle())
         return {};

@@ -7,7 +7,6 @@
 
 #include <QMap>
 #include <QMutex>
-#include <QRecursiveMutex>
 #include <QString>
 
 #include <functional>
@@ -15,6 +14,8 @@
 #include <optional>
 
 namespace paceloom {
+
+class HealthDatabase;
 
 // A workout as listed to the user, with what hangs off it.
 struct StoredWorkout {
@@ -82,7 +83,6 @@ public:
     std::optional<QString> readProblem();
 
 private:
-    class Database;
     class RouteBuilder;
     friend class RouteBuilder;
 
@@ -92,7 +92,7 @@ private:
     QString m_appId;
     mutable QMutex m_promptMutex;
     AuthorizationPrompt m_prompt;
-    std::unique_ptr<Database> m_db;  // guards itself
+    std::unique_ptr<HealthDatabase> m_db;  // guards itself
 };
 
 }  // namespace paceloom
