@@ -97,7 +97,7 @@ void TestTrackShape::workedExamplePoints()
     QVERIFY(north1 > north0);
     QVERIFY(std::abs(east1 - east0) < 0.5);
 
-    // Every point lies where point(atDistance:) puts it; the last one at the distance itself.
+    // Every point lies where TrackShape::point puts it; the last one at the distance itself.
     const RoutePoint last = shape.point(1000);
     QCOMPARE(points.last().latitude, last.latitude);
     QCOMPARE(points.last().longitude, last.longitude);
