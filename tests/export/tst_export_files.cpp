@@ -57,7 +57,6 @@ private slots:
             const ExportFile file = Exporters::write(r, format, dir.path());
             const QString expectedName = u"paceloom-2024-05-01-0730-run."_s + fileExtension(format);
             QCOMPARE(file.name, expectedName);
-            QCOMPARE(file.id(), expectedName);
             QCOMPARE(file.format, format);
             QCOMPARE(file.url, QUrl::fromLocalFile(QDir(dir.path()).absoluteFilePath(expectedName)));
             const QByteArray expected = Exporters::data(r, format);

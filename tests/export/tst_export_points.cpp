@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(hint(ExportFormat::gpx), u"只含路线，华为 / 小米运动健康可导入"_s);
         for (ExportFormat f : allExportFormats) {
             QCOMPARE(parseExportFormat(rawValue(f)), f);
-            QCOMPARE(fileExtension(f), id(f));
+            QCOMPARE(fileExtension(f), title(f).toLower());
         }
         QCOMPARE(parseExportFormat(u"FIT"), std::nullopt);
         QCOMPARE(parseExportFormat(u"Gpx"), std::nullopt);

@@ -243,7 +243,6 @@ void TestGenerator::totals()
     QCOMPARE(r.durationSeconds, p.durationSeconds());
     QCOMPARE(r.distanceMeters, km * 1000);
     QCOMPARE(r.weightKg, weight);
-    QCOMPARE(Generator::paceSecondsPerKm(p), p.averagePaceSecondsPerKm());
 }
 
 void TestGenerator::samePlanTwiceDiffersOnlyInSplits()

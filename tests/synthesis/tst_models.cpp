@@ -85,10 +85,8 @@ private slots:
         QCOMPARE(paceCapSeconds(ActivityKind::outdoorWalk), 300);
         QCOMPARE(paceFloorSeconds(ActivityKind::outdoorRide), 1200);
         QCOMPARE(caloriesPerKm(ActivityKind::outdoorWalk), 0.85);
-        for (ActivityKind k : allActivityKinds) {
+        for (ActivityKind k : allActivityKinds)
             QCOMPARE(parseActivityKind(rawValue(k)), std::optional(k));
-            QCOMPARE(id(k), rawValue(k));
-        }
         QCOMPARE(parseActivityKind(u"treadmill"), std::nullopt);
         QCOMPARE(parseActivityKind(u"Outdoor_Run"), std::nullopt);
         QCOMPARE(parseUnits(u"imperial"), std::optional(Units::imperial));
@@ -134,7 +132,6 @@ private slots:
 
         QCOMPARE((KilometreSplit{6, 300, 120}.paceSecondsPerKm()), 400.0);
         QCOMPARE((KilometreSplit{1, 0, 120}.paceSecondsPerKm()), 0.0);
-        QCOMPARE((KilometreSplit{3, 1000, 1}.id()), 3);
     }
 
     void addSecondsKeepsMilliseconds()

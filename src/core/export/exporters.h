@@ -41,7 +41,6 @@ inline constexpr std::array<ExportFormat, 3> allExportFormats{ExportFormat::tcx,
 
 constexpr const ExportFormatTraits &traits(ExportFormat f) { return exportFormatTable[static_cast<std::size_t>(f)]; }
 QString rawValue(ExportFormat f);
-inline QString id(ExportFormat f) { return rawValue(f); }
 inline QString fileExtension(ExportFormat f) { return rawValue(f); }
 QString title(ExportFormat f);
 QString hint(ExportFormat f);
@@ -71,7 +70,6 @@ struct ExportFile {
     ExportFormat format = ExportFormat::tcx;
     qint64 byteCount = 0;
 
-    const QString &id() const { return name; }
     bool operator==(const ExportFile &) const = default;
 };
 
@@ -120,5 +118,18 @@ QByteArray data(const RunResult &result, ExportFormat format);
 ExportFile write(const RunResult &result, ExportFormat format, const QString &directory = {});
 
 }  // namespace Exporters
+
+inline size_t qHash(ExportFormat f, size_t seed = 0) noexcept { return qHashMulti(seed, int(f)); }
+
+inline size_t qHash(const ExportPoint &p, size_t seed = 0)
+{
+    return qHashMulti(seed, p.date, hashOptional(p.latitude, seed), hashOptional(p.longitude, seed), p.altitude,
+                      p.distanceMeters, p.speed, hashOptional(p.heartRate, seed), hashOptional(p.cadence, seed));
+}
+
+inline size_t qHash(const ExportFile &f, size_t seed = 0)
+{
+    return qHashMulti(seed, f.name, f.url, f.format, f.byteCount);
+}
 
 }  // namespace paceloom
