@@ -3,6 +3,7 @@
 #include "export/exporters.h"
 #include "fixtures.h"
 #include "readers.h"
+#include "test_environment.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -71,10 +72,11 @@ private slots:
     void defaultsToTheTemporaryDirectory()
     {
         QTemporaryDir dir;
-        const QByteArray saved = qgetenv("TMPDIR");
-        qputenv("TMPDIR", dir.path().toLocal8Bit());
-        const ExportFile file = Exporters::write(fixtures::plain(ActivityKind::indoorRun, 600, 2000), ExportFormat::fit);
-        qputenv("TMPDIR", saved);
+        ExportFile file;
+        {
+            const auto restore = testing::overrideEnvironment("TMPDIR", QFile::encodeName(dir.path()));
+            file = Exporters::write(fixtures::plain(ActivityKind::indoorRun, 600, 2000), ExportFormat::fit);
+        }
         QCOMPARE(QFileInfo(file.url.toLocalFile()).absolutePath(), QDir(dir.path()).absolutePath());
         QVERIFY(QFile::exists(dir.filePath(u"paceloom-2024-05-01-0730-tread.fit"_s)));
         const QString problems = readerProblems(file, ActivityKind::indoorRun);
