@@ -1,4 +1,5 @@
 // The shared part of the exports: formats, the point series, file names and the two formatters.
+#include "test_compare.h"
 #include "export/exporters.h"
 #include "fixtures.h"
 
@@ -201,7 +202,7 @@ private slots:
         const auto pts = Exporters::points(r);
         QCOMPARE(pts.size(), 3);
         QCOMPARE(pts[0].distanceMeters, 0.0);
-        QVERIFY(std::abs(pts[1].distanceMeters - 1500) < 1e-6);
+        COMPARE_NEAR(pts[1].distanceMeters, 1500, 1e-6);
         QCOMPARE(pts[2].distanceMeters, 3000.0);
         QCOMPARE(pts[1].latitude, 0.0);  // the equator is a position, not a missing one
         QCOMPARE(pts[1].longitude, fixtures::equatorDegrees(1250));
