@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 
 #include <csignal>
@@ -54,8 +55,10 @@ private slots:
     {
         QTemporaryDir dir;
         const RunResult r = fixtures::withRoute(ActivityKind::outdoorRun, 1800, 5000, 100);
+        QSet<QString> ids;
         for (ExportFormat format : allExportFormats) {
             const ExportFile file = Exporters::write(r, format, dir.path());
+            ids.insert(file.id());
             const QString expectedName = u"paceloom-2024-05-01-0730-run."_s + fileExtension(format);
             QCOMPARE(file.name, expectedName);
             QCOMPARE(file.format, format);
@@ -66,7 +69,10 @@ private slots:
             const QString problems = readerProblems(file, r.kind);
             QVERIFY2(problems.isEmpty(), qPrintable(problems));
         }
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+        // Each file is identified by the name it has in the folder.
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files);
+        QCOMPARE(names.size(), 3);
+        QCOMPARE(ids, QSet<QString>(names.cbegin(), names.cend()));
     }
 
     void defaultsToTheTemporaryDirectory()

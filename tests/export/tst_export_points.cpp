@@ -37,6 +37,7 @@ private slots:
         for (ExportFormat f : allExportFormats) {
             QCOMPARE(parseExportFormat(rawValue(f)), f);
             QCOMPARE(fileExtension(f), title(f).toLower());
+            QCOMPARE(parseExportFormat(id(f)), f);
         }
         QCOMPARE(parseExportFormat(u"FIT"), std::nullopt);
         QCOMPARE(parseExportFormat(u"Gpx"), std::nullopt);

@@ -292,6 +292,28 @@ private slots:
 
     // ---- FIT ----------------------------------------------------------------------------------
 
+    // The low 32 bits, little-endian; negative values in two's complement.
+    void fitU32_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("zero") << qint64(0) << QByteArray::fromHex("00000000");
+        QTest::newRow("byte order") << qint64(0x12345678) << QByteArray::fromHex("78563412");
+        QTest::newRow("minus one") << qint64(-1) << QByteArray::fromHex("ffffffff");
+        QTest::newRow("negative semicircles") << qint64(-399670568) << QByteArray::fromHex("d8822de8");
+        QTest::newRow("beyond 32 bits keeps the low ones") << qint64(0x123456789) << QByteArray::fromHex("89674523");
+    }
+
+    void fitU32()
+    {
+        QFETCH(qint64, value);
+        QFETCH(QByteArray, bytes);
+        Fit::FitWriter writer;
+        writer.u8(0xAA);
+        writer.u32(value);
+        QCOMPARE(writer.bytes().toByteArray(), QByteArray("\xAA") + bytes);
+    }
+
     void crc16()
     {
         QCOMPARE(Fit::crc16(QByteArray("123456789")), std::uint16_t(0xBB3D));

@@ -3,6 +3,7 @@
 #include "synthesis/generator.h"
 #include "synthesis/geo.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <cmath>
@@ -244,6 +245,7 @@ void TestGenerator::totals()
     QCOMPARE(r.durationSeconds, p.durationSeconds());
     QCOMPARE(r.distanceMeters, km * 1000);
     QCOMPARE(r.weightKg, weight);
+    QCOMPARE(Generator::paceSecondsPerKm(p), p.averagePaceSecondsPerKm());
 }
 
 void TestGenerator::samePlanTwiceDiffersOnlyInSplits()
@@ -289,6 +291,10 @@ void TestGenerator::splits()
     double total = 0;
     double slowest = 0;
     double fastest = inf;
+    QSet<int> ids;  // a list of splits can key its rows by id
+    for (const KilometreSplit &s : splits)
+        ids.insert(s.id());
+    QCOMPARE(ids.size(), splits.size());
     for (qsizetype i = 0; i < splits.size(); ++i) {
         QCOMPARE(splits[i].index, int(i + 1));
         COMPARE_NEAR(splits[i].distanceMeters, lengths[i], 1e-6);

@@ -41,6 +41,7 @@ inline constexpr std::array<ExportFormat, 3> allExportFormats{ExportFormat::tcx,
 
 constexpr const ExportFormatTraits &traits(ExportFormat f) { return exportFormatTable[static_cast<std::size_t>(f)]; }
 QString rawValue(ExportFormat f);
+inline QString id(ExportFormat f) { return rawValue(f); }
 inline QString fileExtension(ExportFormat f) { return rawValue(f); }
 QString title(ExportFormat f);
 QString hint(ExportFormat f);
@@ -70,6 +71,7 @@ struct ExportFile {
     ExportFormat format = ExportFormat::tcx;
     qint64 byteCount = 0;
 
+    const QString &id() const { return name; }
     bool operator==(const ExportFile &) const = default;
 };
 

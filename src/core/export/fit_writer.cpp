@@ -158,6 +158,18 @@ void FitWriter::u16(std::int64_t value)
     m_size += 2;
 }
 
+void FitWriter::u32(std::int64_t value)
+{
+    ensure(4);
+    const auto v = static_cast<std::uint64_t>(value);
+    char *p = m_bytes.data() + m_size;
+    p[0] = char(v & 0xFF);
+    p[1] = char((v >> 8) & 0xFF);
+    p[2] = char((v >> 16) & 0xFF);
+    p[3] = char((v >> 24) & 0xFF);
+    m_size += 4;
+}
+
 void FitWriter::definition(std::uint8_t local, const FitMessage &message)
 {
     u8(0x40 | (local & 0x0F));

@@ -68,6 +68,7 @@ public:
         m_bytes.data()[m_size++] = char(value);
     }
     void u16(std::int64_t value);
+    void u32(std::int64_t value);
     void definition(std::uint8_t local, const FitMessage &message);
     // One value per field in table order; NaN marks an absent value.
     void data(std::uint8_t local, const FitMessage &message, std::span<const double> values);

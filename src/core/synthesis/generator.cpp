@@ -141,6 +141,11 @@ RunResult Generator::generate(const RunPlan &plan)
     return result;
 }
 
+double Generator::paceSecondsPerKm(const RunPlan &plan)
+{
+    return plan.distanceKm > 0 ? std::max(plan.durationMinutes, 0.1) * 60.0 / plan.distanceKm : 0.0;
+}
+
 QList<KilometreSplit> Generator::kilometreSplits(double durationSeconds, double distanceMeters)
 {
     // Infinite values would ask for endless splits.

@@ -52,6 +52,7 @@ inline constexpr double heartRateInterval = 10;
 void validate(const RunPlan &plan);
 // Validates, then synthesises the whole result. Throws GenerationError; never a partial result.
 RunResult generate(const RunPlan &plan);
+double paceSecondsPerKm(const RunPlan &plan);
 // Kilometre splits whose durations add up to the whole duration, with a small random wobble.
 QList<KilometreSplit> kilometreSplits(double durationSeconds, double distanceMeters);
 double activeEnergyKcal(ActivityKind kind, double weightKg, double distanceMeters);

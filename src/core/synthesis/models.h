@@ -52,6 +52,7 @@ inline constexpr std::array<ActivityKind, 4> allActivityKinds{
 constexpr const ActivityKindTraits &traits(ActivityKind k) { return activityKindTable[static_cast<std::size_t>(k)]; }
 
 QString rawValue(ActivityKind k);
+inline QString id(ActivityKind k) { return rawValue(k); }
 QString title(ActivityKind k);
 QString subtitle(ActivityKind k);
 QString symbol(ActivityKind k);
@@ -82,8 +83,11 @@ inline constexpr std::array<UnitsTraits, 2> unitsTable{{
     {Units::imperial, "imperial", "英里", "mi", 0.621371},
 }};
 
+inline constexpr std::array<Units, 2> allUnits{Units::metric, Units::imperial};
+
 constexpr const UnitsTraits &traits(Units u) { return unitsTable[static_cast<std::size_t>(u)]; }
 QString rawValue(Units u);
+inline QString id(Units u) { return rawValue(u); }
 QString title(Units u);
 QString distanceSuffix(Units u);
 constexpr double distanceFactor(Units u) { return traits(u).distanceFactor; }
@@ -106,8 +110,12 @@ inline constexpr std::array<RouteModeTraits, 4> routeModeTable{{
     {RouteMode::none, "none", "不带路线"},
 }};
 
+inline constexpr std::array<RouteMode, 4> allRouteModes{RouteMode::track, RouteMode::paste, RouteMode::library,
+                                                       RouteMode::none};
+
 constexpr const RouteModeTraits &traits(RouteMode m) { return routeModeTable[static_cast<std::size_t>(m)]; }
 QString rawValue(RouteMode m);
+inline QString id(RouteMode m) { return rawValue(m); }
 QString title(RouteMode m);
 std::optional<RouteMode> parseRouteMode(QStringView raw);
 
@@ -182,6 +190,7 @@ struct KilometreSplit {
     double distanceMeters = 0;
     double durationSeconds = 0;
 
+    int id() const { return index; }
     double paceSecondsPerKm() const;
 
     bool operator==(const KilometreSplit &) const = default;
