@@ -107,26 +107,25 @@ bool QuotaStore::record(int count, const QDateTime &now)
             m_defaults.setInteger(key(countStorageKey), used);
         }
     });
-    if (!stored) {
-        refresh(now);
+    if (!stored)
         return false;
-    }
     setUsed(used);
     return fits;
 }
 
 bool QuotaStore::release(int count, const QDateTime &now)
 {
-    const QString today = dayKey(now, m_calendar);
-    int used = m_used;
+    const QString day = dayKey(now, m_calendar);
+    std::optional<int> left;
     const bool stored = m_defaults.update([&] {
         // Yesterday's count is gone already; today's never drops below 0.
-        if (m_defaults.string(key(dayStorageKey)) != today)
+        if (m_defaults.string(key(dayStorageKey)) != day)
             return;
-        used = std::max(currentCount(today) - count, 0);
-        m_defaults.setInteger(key(countStorageKey), used);
+        left = std::max(currentCount(day) - count, 0);
+        m_defaults.setInteger(key(countStorageKey), *left);
     });
-    refresh(now);
+    if (stored && left)
+        setUsed(*left);
     return stored;
 }
 
