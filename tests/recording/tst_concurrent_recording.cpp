@@ -6,6 +6,7 @@
 #include "records/history_store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,10 +35,14 @@ class TestConcurrentRecording : public QObject {
         return env;
     }
 
-    std::unique_ptr<QProcess> start(const QStringList &arguments, const QByteArray &input = {}) const
+    std::unique_ptr<QProcess> start(const QStringList &arguments, const QByteArray &input = {},
+                                    const QString &configHome = {}) const
     {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        if (!configHome.isEmpty())
+            env.insert(u"XDG_CONFIG_HOME"_s, configHome);
+        process->setProcessEnvironment(env);
         process->start(QStringLiteral(PACELOOM_CLI), arguments);
         process->write(input);
         process->closeWriteChannel();
@@ -130,6 +135,27 @@ private slots:
         QCOMPARE(storedCount(), std::optional(50));
         QCOMPARE(workoutsInDatabase(), before + 2);
         QCOMPARE(HistoryStore::readFile(historyPath())->size(), historyBefore + 2);
+    }
+
+    // A daily count that cannot be stored stops the write with the file and the reason: an
+    // unwritable settings file never lifts the limit.
+    void unstorableCountStopsTheWrite()
+    {
+        const QString blocker = home.filePath(u"not-a-folder"_s);
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const qsizetype before = workoutsInDatabase();
+        auto run = start({u"generate"_s, u"--plan"_s, u"-"_s, u"--out"_s, out.path(), u"--format"_s, u"fit"_s,
+                          u"--write-health"_s},
+                         m_plan, blocker);
+        QVERIFY(run->waitForFinished(20000));
+        const QString err = QString::fromUtf8(run->readAllStandardError());
+        QCOMPARE(run->exitCode(), 1);
+        QVERIFY2(err.contains(u"paceloom-cli: 无法记录今日生成次数："_s + blocker + u"/Paceloom/Paceloom.ini.lock: "_s),
+                 qPrintable(err));
+        QVERIFY2(err.contains(u"paceloom.prefs: cannot lock"_s), qPrintable(err));
+        QCOMPARE(workoutsInDatabase(), before);
     }
 
     // Every run above was under umask 000: the files and folders the tool made for itself are
