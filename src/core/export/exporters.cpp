@@ -66,13 +66,6 @@ QString iso(const QDateTime &date)
     return QString::fromLatin1(out.take());
 }
 
-QString fixed(double value, int decimals)
-{
-    ExportText::ByteWriter out(400);
-    ExportText::appendFixed(out, value, decimals);
-    return QString::fromLatin1(out.take());
-}
-
 QByteArray data(const RunResult &result, ExportFormat format)
 {
     switch (format) {

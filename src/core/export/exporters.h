@@ -110,8 +110,6 @@ QList<ExportPoint> points(const RunResult &result);
 QString fileName(const RunResult &result, ExportFormat format);
 // "2024-05-01T07:30:00.000Z"
 QString iso(const QDateTime &date);
-// "%.Nf" with "." always; NaN and infinities print as zero.
-QString fixed(double value, int decimals);
 
 QByteArray tcxData(const RunResult &result);
 QByteArray gpxData(const RunResult &result);

@@ -134,7 +134,7 @@ public:
     // Ids are plain ASCII: no escaping needed.
     void uuid(const char *key, const QUuid &value)
     {
-        begin(key).append('"').append(value.toByteArray(QUuid::WithoutBraces).toUpper()).append('"');
+        begin(key).append('"').append(uuidText(value).toLatin1()).append('"');
     }
     QByteArray finish() { return m_out.append("\n    }"); }
 
@@ -175,7 +175,7 @@ namespace Coding {
 QJsonObject encode(const HistoryEntry &entry)
 {
     return QJsonObject{
-        {u"id"_s, entry.id.toString(QUuid::WithoutBraces).toUpper()},
+        {u"id"_s, uuidText(entry.id)},
         {u"startDate"_s, encodeDate(entry.startDate, DateStyle::wholeSeconds)},
         {u"kind"_s, rawValue(entry.kind)},
         {u"distanceMeters"_s, entry.distanceMeters},
@@ -393,7 +393,7 @@ QVariantList HistoryStore::entryList() const
     out.reserve(m_entries.size());
     for (const HistoryEntry &e : m_entries) {
         out.append(QVariantMap{
-            {u"id"_s, e.id.toString(QUuid::WithoutBraces).toUpper()},
+            {u"id"_s, uuidText(e.id)},
             {u"startDate"_s, e.startDate},
             {u"kind"_s, rawValue(e.kind)},
             {u"kindTitle"_s, title(e.kind)},

@@ -15,15 +15,6 @@ namespace paceloom {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-}  // namespace
-
 double SavedRoute::distanceMeters() const
 {
     return Geo::pathLength(points);
