@@ -3,6 +3,7 @@
 #include "export/exporters.h"
 #include "fixtures.h"
 #include "readers.h"
+#include "test_environment.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 
 #include <csignal>
@@ -63,11 +65,12 @@ private slots:
     {
         QTemporaryDir dir;
         const RunResult r = fixtures::withRoute(ActivityKind::outdoorRun, 1800, 5000, 100);
+        QSet<QString> ids;
         for (ExportFormat format : allExportFormats) {
             const ExportFile file = Exporters::write(r, format, dir.path());
+            ids.insert(file.id());
             const QString expectedName = u"paceloom-2024-05-01-0730-run."_s + fileExtension(format);
             QCOMPARE(file.name, expectedName);
-            QCOMPARE(file.id(), expectedName);
             QCOMPARE(file.format, format);
             QCOMPARE(file.url, QUrl::fromLocalFile(QDir(dir.path()).absoluteFilePath(expectedName)));
             const QByteArray expected = Exporters::data(r, format);
@@ -76,7 +79,10 @@ private slots:
             const QString problems = readerProblems(file, r.kind);
             QVERIFY2(problems.isEmpty(), qPrintable(problems));
         }
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+        // Each file is identified by the name it has in the folder.
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files);
+        QCOMPARE(names.size(), 3);
+        QCOMPARE(ids, QSet<QString>(names.cbegin(), names.cend()));
     }
 
     // The app's exports go to a folder of the user's own under the temporary directory, never

@@ -121,4 +121,10 @@ private:
     QString m_writeError;
 };
 
+inline size_t qHash(const HistoryEntry &e, size_t seed = 0)
+{
+    return qHashMulti(seed, e.id, e.startDate, e.kind, e.distanceMeters, e.durationSeconds, e.averageHeartRate,
+                      e.maxHeartRate, e.energyKcal, e.steps, e.wroteToHealth, e.message, e.createdAt);
+}
+
 }  // namespace paceloom
