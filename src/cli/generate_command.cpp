@@ -2,6 +2,7 @@
 #include "command.h"
 
 #include "export/exporters.h"
+#include "files/private_file.h"
 #include "health_commands.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstdio>
@@ -85,21 +85,8 @@ QString kindList()
 void writeResultJson(const RunResult &result, const QString &path)
 {
     const QByteArray json = QJsonDocument(Coding::encode(result)).toJson(QJsonDocument::Indented);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw ExportWriteError(path, file.error(), file.errorString());
-    qsizetype written = 0;
-    while (written < json.size()) {
-        const qint64 n = file.write(json.constData() + written, json.size() - written);
-        if (n <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw ExportWriteError(path, QFileDevice::WriteError, reason);
-        }
-        written += qsizetype(n);
-    }
-    if (!file.commit())
-        throw ExportWriteError(path, file.error(), file.errorString());
+    if (const auto failure = PrivateFile::write(path, json, PrivateFile::Access::shared))
+        throw ExportWriteError(failure->path, failure->error, failure->reason);
 }
 
 // Replaces `target` with the option's parsed value when the option is given; a value that does not

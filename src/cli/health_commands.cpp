@@ -149,7 +149,11 @@ WriteOutcome write(const WorkoutRecorder &recorder, const RunResult &result)
     if (!recorder.canRecordOne())
         return {false, WorkoutRecorder::dailyLimitMessage(recorder.used())};
     const WorkoutRecorder::Outcome outcome = recorder.writeAndWait(result, HealthWriteOptions{true, true, true});
-    return {outcome.written, outcome.written ? WorkoutRecorder::statusText(outcome.report) : outcome.errorText};
+    QString text = outcome.written ? WorkoutRecorder::statusText(outcome.report) : outcome.errorText;
+    // A workout whose history entry was lost is not a success to report.
+    if (!outcome.recordError.isEmpty())
+        text += u'\n' + outcome.recordError;
+    return {outcome.written && outcome.recordError.isEmpty(), text};
 }
 
 QString usage()

@@ -107,7 +107,7 @@ void GenerateModel::setRouteModeRaw(const QString &raw)
 
 QString GenerateModel::selectedRouteIDText() const
 {
-    return m_selectedRouteID ? m_selectedRouteID->toString(QUuid::WithoutBraces).toUpper() : QString();
+    return m_selectedRouteID ? uuidText(*m_selectedRouteID) : QString();
 }
 
 void GenerateModel::setSelectedRouteIDText(const QString &text)

@@ -1,6 +1,7 @@
 // The shared part of the exports: formats, the point series, file names and the two formatters.
 #include "test_compare.h"
 #include "export/exporters.h"
+#include "export/text_buffer.h"
 #include "fixtures.h"
 
 #include <QTest>
@@ -14,6 +15,19 @@
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The number form every writer prints, through the writers' own buffer: "%.Nf" with "." always;
+// NaN and infinities, which no file format holds, print as zero.
+QString fixedText(double value, int decimals)
+{
+    ExportText::ByteWriter out(400);
+    ExportText::appendFixed(out, value, decimals);
+    return QString::fromLatin1(out.take());
+}
+
+}  // namespace
 
 class TestExportPoints : public QObject {
     Q_OBJECT
@@ -111,7 +125,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(int, decimals);
         QFETCH(QString, expected);
-        QCOMPARE(Exporters::fixed(value, decimals), expected);
+        QCOMPARE(fixedText(value, decimals), expected);
     }
 
     void fixedMatchesPrintfEverywhere()
@@ -135,7 +149,7 @@ private slots:
                 char buffer[400];
                 const auto res = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
                 const QString expected = QString::fromLatin1(buffer, res.ptr - buffer);
-                const QString actual = Exporters::fixed(v, decimals);
+                const QString actual = fixedText(v, decimals);
                 if (actual != expected)
                     QFAIL(qPrintable(u"fixed(%1, %2) = %3, printf gives %4"_s.arg(v, 0, 'g', 17)
                                          .arg(decimals).arg(actual, expected)));
@@ -148,7 +162,7 @@ private slots:
         const QByteArray previous = std::setlocale(LC_ALL, nullptr);
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
             QSKIP("de_DE.UTF-8 is not generated on this machine (scripts/install-deps makes it)");
-        const QString text = Exporters::fixed(31.2304, 6);
+        const QString text = fixedText(31.2304, 6);
         const QString stamp = Exporters::iso(fixtures::may1());
         std::setlocale(LC_ALL, previous.constData());
         QCOMPARE(text, u"31.230400"_s);

@@ -49,7 +49,7 @@ private:
 // Instants on the 10 s grid keep milliseconds like every other date of a result.
 inline qint64 msecsAfter(qint64 start, double seconds)
 {
-    return std::isfinite(seconds) ? start + static_cast<qint64>(std::floor(seconds * 1000.0 + 1e-6)) : start;
+    return start + wholeMilliseconds(seconds);
 }
 
 // Grid times t = 0, 10, 20, … strictly below duration − 0.001.

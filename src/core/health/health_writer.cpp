@@ -147,7 +147,7 @@ HealthWriteReport writeResult(HealthStore &store, const RunResult &r, const Heal
     workout.totalDistanceMeters = r.distanceMeters;
     workout.metadata.insert(HealthMetadataKey::indoorWorkout.toString(), r.kind == ActivityKind::indoorRun);
     // Upper case, as the platform writes a UUID as text.
-    workout.metadata.insert(HealthMetadataKey::externalUuid.toString(), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    workout.metadata.insert(HealthMetadataKey::externalUuid.toString(), uuidText(QUuid::createUuid()));
     workout.metadata.insert(HealthWriter::activityMetadataKey.toString(), rawValue(r.kind));
 
     QList<QuantitySample> samples;

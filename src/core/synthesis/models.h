@@ -124,6 +124,11 @@ std::optional<RouteMode> parseRouteMode(QStringView raw);
 // Adds a (possibly fractional) number of seconds to an instant. Instants keep milliseconds;
 // the sub-millisecond part is dropped (the tiny bias absorbs binary rounding like 4.35 * 1000).
 QDateTime addSeconds(const QDateTime &date, double seconds);
+// Seconds as whole milliseconds, the precision of every date here: sub-millisecond parts are
+// cut off (with a hair of tolerance, so 0.001 s stays 1 ms); 0 for NaN and infinities.
+qint64 wholeMilliseconds(double seconds);
+// The canonical upper-case text of an id, as every file and screen shows it.
+QString uuidText(const QUuid &id);
 
 struct RoutePoint {
     QUuid id;
