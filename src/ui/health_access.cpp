@@ -32,7 +32,7 @@ QString symbolOf(HealthObjectType type)
     case HealthObjectType::workoutRoute: return u"point.topleft.down.curvedto.point.bottomright.up"_s;
     case HealthObjectType::distanceWalkingRunning: return u"figure.walk"_s;
     case HealthObjectType::distanceCycling: return u"figure.outdoor.cycle"_s;
-    case HealthObjectType::activeEnergyBurned: return u"heart.circle"_s;
+    case HealthObjectType::activeEnergyBurned: return u"flame"_s;
     case HealthObjectType::stepCount: return u"figure.walk"_s;
     case HealthObjectType::heartRate: return u"heart.text.square"_s;
     }

@@ -17,7 +17,7 @@ struct SymbolIconTraits {
     std::u16string_view material;  // the glyph's Material name, for people reading the table
 };
 
-inline constexpr std::array<SymbolIconTraits, 35> symbolIconTable{{
+inline constexpr std::array<SymbolIconTraits, 36> symbolIconTable{{
     // Tabs
     {u"waveform.path.ecg", 0xeaa2, u"monitor_heart"},
     {u"square.stack.3d.up", 0xe53b, u"layers"},
@@ -57,6 +57,7 @@ inline constexpr std::array<SymbolIconTraits, 35> symbolIconTable{{
     {u"doc.on.doc", 0xe14d, u"content_copy"},
     {u"square.and.arrow.down", 0xe171, u"save_alt"},
     {u"heart.circle", 0xe1d5, u"health_and_safety"},
+    {u"flame", 0xef55, u"local_fire_department"},
 }};
 
 // The glyph of a symbol name; nothing for a name the table lacks.

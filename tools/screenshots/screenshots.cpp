@@ -11,6 +11,7 @@
 #include "records/route_library.h"
 
 #include <QDir>
+#include <QFuture>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
@@ -127,6 +128,17 @@ int main(int argc, char *argv[])
         stores.quota.record(47);
         root->setProperty("tab", u"generate"_s);
         ok &= shoot(*window, out, u"root-quota-full"_s);
+
+        // A write asks for the types not decided yet.
+        QFuture<void> asking = stores.health.writer().requestAuthorization();
+        settle(600);
+        ok &= shoot(*window, out, u"health-consent"_s);
+        stores.health.dismissConsent();
+        try {
+            asking.waitForFinished();
+        } catch (const HealthWriterError &) {
+            // Dismissed, as intended.
+        }
 
         if (QObject *sheet = create(engine, "import Paceloom.UI\nTermsSheet {}\n", root)) {
             QMetaObject::invokeMethod(sheet, "open");

@@ -89,6 +89,9 @@ Rectangle {
             id: column
             readonly property alias screen: content.item
 
+            // Asked by the health database while a write waits; only the main interface writes.
+            HealthConsentDialog {}
+
             ColumnLayout {
                 anchors.fill: parent
                 spacing: 0
@@ -97,7 +100,8 @@ Rectangle {
                 RowLayout {
                     objectName: "header"
                     Layout.fillWidth: true
-                    Layout.maximumWidth: Theme.columnMaxWidth
+                    // The column's width less the header's own side padding.
+                    Layout.maximumWidth: Theme.columnMaxWidth - 32
                     Layout.alignment: Qt.AlignHCenter
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
