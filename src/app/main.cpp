@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QTimeZone>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace paceloom;
@@ -80,6 +81,9 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
     restoreGeometry(*window);
+    // For the start-up benchmark only: leave once the first frame is on screen.
+    if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::_Exit(0); });
     window->show();
     QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window] { saveGeometry(*window); });
     return app.exec();

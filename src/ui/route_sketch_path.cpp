@@ -172,13 +172,11 @@ void buildGlow(const QList<QPointF> &path, const QColor &color, double reach, QL
     }
 }
 
-void fillNode(QSGGeometryNode *node, const QList<QSGGeometry::ColoredPoint2D> &vertices, const QList<quint32> &indices)
+void fill(QSGGeometry *geometry, const QList<QSGGeometry::ColoredPoint2D> &vertices, const QList<quint32> &indices)
 {
-    QSGGeometry *geometry = node->geometry();
     geometry->allocate(int(vertices.size()), int(indices.size()));
     std::copy(vertices.begin(), vertices.end(), geometry->vertexDataAsColoredPoint2D());
     std::copy(indices.begin(), indices.end(), geometry->indexDataAsUInt());
-    node->markDirty(QSGNode::DirtyGeometry);
 }
 
 QSGGeometryNode *makeNode()
@@ -224,6 +222,36 @@ QList<QPointF> RouteSketchPath::normalizedPath(const QList<RoutePoint> &points, 
     for (const RoutePoint &p : points)
         path.append(QPointF(margin + sx * (p.longitude - minLng), h - margin - sy * (p.latitude - minLat)));
     return path;
+}
+
+QList<QPointF> RouteSketchPath::simplified(const QList<QPointF> &path, double tolerance)
+{
+    if (path.size() <= 2)
+        return path;
+    QList<QPointF> kept;
+    kept.reserve(path.size());
+    kept.append(path.first());
+    const double limit = tolerance * tolerance;
+    for (qsizetype i = 1; i + 1 < path.size(); ++i) {
+        const QPointF d = path[i] - kept.last();
+        if (d.x() * d.x() + d.y() * d.y() >= limit)
+            kept.append(path[i]);
+    }
+    kept.append(path.last());
+    return kept;
+}
+
+void RouteSketchPath::buildGeometry(const QList<QPointF> &path, const QColor &color, qreal lineWidth, QSGGeometry *glow,
+                                    QSGGeometry *stroke)
+{
+    QList<QSGGeometry::ColoredPoint2D> vertices;
+    QList<quint32> indices;
+    buildGlow(path, color, lineWidth / 2 + glowRadius, vertices, indices);
+    fill(glow, vertices, indices);
+
+    StrokeBuilder builder(color, lineWidth / 2);
+    builder.build(path);
+    fill(stroke, builder.vertices(), builder.indices());
 }
 
 QList<RoutePoint> RouteSketchPath::routePoints(const QVariant &value)
@@ -296,7 +324,8 @@ void RouteSketchPath::geometryChange(const QRectF &newGeometry, const QRectF &ol
 
 QSGNode *RouteSketchPath::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    const QList<QPointF> path = normalizedPath(m_points, size());
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1;
+    const QList<QPointF> path = simplified(normalizedPath(m_points, size()), 0.5 / dpr);
     if (path.isEmpty() || width() <= 0 || height() <= 0) {
         delete old;
         return nullptr;
@@ -319,14 +348,9 @@ QSGNode *RouteSketchPath::updateGeometryNodes(QSGNode *old, const QList<QPointF>
     auto *glow = static_cast<QSGGeometryNode *>(root->firstChild());
     auto *stroke = static_cast<QSGGeometryNode *>(root->lastChild());
 
-    QList<QSGGeometry::ColoredPoint2D> vertices;
-    QList<quint32> indices;
-    buildGlow(path, m_color, m_lineWidth / 2 + glowRadius, vertices, indices);
-    fillNode(glow, vertices, indices);
-
-    StrokeBuilder builder(m_color, m_lineWidth / 2);
-    builder.build(path);
-    fillNode(stroke, builder.vertices(), builder.indices());
+    buildGeometry(path, m_color, m_lineWidth, glow->geometry(), stroke->geometry());
+    glow->markDirty(QSGNode::DirtyGeometry);
+    stroke->markDirty(QSGNode::DirtyGeometry);
     return root;
 }
 

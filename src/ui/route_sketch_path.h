@@ -6,6 +6,7 @@
 #include "synthesis/models.h"
 
 #include <QColor>
+#include <QSGGeometry>
 #include <QList>
 #include <QPointF>
 #include <QQuickItem>
@@ -36,6 +37,12 @@ public:
 
     // The path's vertices in a box of `size`; empty for fewer than two points.
     static QList<QPointF> normalizedPath(const QList<RoutePoint> &points, QSizeF size);
+    // Drops points closer than `tolerance` to the last one kept (first and last always stay):
+    // thousands of track points collapse to what the pixels can show.
+    static QList<QPointF> simplified(const QList<QPointF> &path, double tolerance);
+    // The glow and the stroke of a path as vertex-coloured triangles.
+    static void buildGeometry(const QList<QPointF> &path, const QColor &color, qreal lineWidth, QSGGeometry *glow,
+                              QSGGeometry *stroke);
     // Reads the points of any list the property accepts; entries without coordinates are skipped.
     static QList<RoutePoint> routePoints(const QVariant &value);
 

@@ -50,11 +50,12 @@ QString Toolkit::copyFile(const QString &sourcePath, const QUrl &destination)
     if (!destination.isLocalFile())
         return u"只能存到本机的文件夹"_s;
     const QString target = destination.toLocalFile();
-    if (QFileInfo(target) == QFileInfo(sourcePath))
-        return {};
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
         return source.errorString();
+    // Saving the file onto itself: it is already there.
+    if (QFileInfo::exists(target) && QFileInfo(target).canonicalFilePath() == QFileInfo(sourcePath).canonicalFilePath())
+        return {};
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();

@@ -59,6 +59,23 @@ Rectangle {
 
     color: Theme.bg
 
+    // Keyboard users tab through the page: keep the focused control in view.
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.window.activeFocusItem
+            const flick = scroll.contentItem
+            if (!item || !flick || !root.visible || !column.contains(column.mapFromItem(item, 0, 0)))
+                return
+            const top = item.mapToItem(flick.contentItem, 0, 0).y - 12
+            const bottom = top + item.height + 24
+            if (top < flick.contentY)
+                flick.contentY = Math.max(0, top)
+            else if (bottom > flick.contentY + flick.height)
+                flick.contentY = Math.min(bottom - flick.height, Math.max(0, flick.contentHeight - flick.height))
+        }
+    }
+
     ScrollView {
         id: scroll
         objectName: "scroll"
