@@ -4,7 +4,6 @@
 #include <QJSValue>
 #include <QMetaProperty>
 #include <QPainter>
-#include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
 #include <QSGRendererInterface>
@@ -14,8 +13,10 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace paceloom {
 
@@ -50,33 +51,46 @@ std::optional<RoutePoint> pointOf(const QVariant &entry)
     return RoutePoint{QUuid(), lat, lng};
 }
 
-// Premultiplied, as the vertex-colour material wants.
-QSGGeometry::ColoredPoint2D vertex(QPointF p, const QColor &c, double alpha)
+// A colour at one opacity, premultiplied as the vertex-colour material wants; made once per build.
+struct Rgba {
+    uchar r, g, b, a;
+
+    Rgba(const QColor &c, double alpha)
+    {
+        const double k = c.alphaF() * alpha;
+        r = uchar(std::lround(c.redF() * k * 255));
+        g = uchar(std::lround(c.greenF() * k * 255));
+        b = uchar(std::lround(c.blueF() * k * 255));
+        a = uchar(std::lround(k * 255));
+    }
+};
+
+inline QSGGeometry::ColoredPoint2D vertex(QPointF p, const Rgba &c)
 {
-    const float a = float(c.alphaF() * alpha);
     QSGGeometry::ColoredPoint2D v;
-    v.set(float(p.x()), float(p.y()), uchar(std::lround(c.redF() * a * 255)), uchar(std::lround(c.greenF() * a * 255)),
-          uchar(std::lround(c.blueF() * a * 255)), uchar(std::lround(a * 255)));
+    v.set(float(p.x()), float(p.y()), c.r, c.g, c.b, c.a);
     return v;
 }
 
 // Triangles for a polyline: an anti-aliased band per segment, round joins and caps.
 class StrokeBuilder {
 public:
-    StrokeBuilder(const QColor &color, double halfWidth) : m_color(color), m_half(halfWidth) {}
+    StrokeBuilder(const QColor &color, double halfWidth) : m_solid(color, 1), m_clear(color, 0), m_half(halfWidth) {}
 
-    void build(const QList<QPointF> &path)
+    void reserve(qsizetype points)
     {
-        const qsizetype n = path.size();
-        m_vertices.clear();
-        m_indices.clear();
-        m_vertices.reserve(n * 8 + 64);
-        m_indices.reserve(n * 18 + 192);
+        m_vertices.reserve(points * 12 + 64);
+        m_indices.reserve(points * 24 + 192);
+    }
+
+    // Adds one run: its segments, round joins and a round cap at each end.
+    void add(const QList<QPointF> &path)
+    {
         QPointF previousDir;
-        for (qsizetype i = 0; i + 1 < n; ++i) {
+        for (qsizetype i = 0; i + 1 < path.size(); ++i) {
             const QPointF a = path[i], b = path[i + 1];
             const QPointF d = b - a;
-            const double len = std::hypot(d.x(), d.y());
+            const double len = std::sqrt(d.x() * d.x() + d.y() * d.y());
             if (len <= 0)
                 continue;
             const QPointF dir = d / len;
@@ -92,22 +106,19 @@ public:
             cap(path.last(), previousDir);
     }
 
-    const QList<QSGGeometry::ColoredPoint2D> &vertices() const { return m_vertices; }
-    const QList<quint32> &indices() const { return m_indices; }
+    const std::vector<QSGGeometry::ColoredPoint2D> &vertices() const { return m_vertices; }
+    const std::vector<quint32> &indices() const { return m_indices; }
 
 private:
     void band(QPointF a, QPointF b, QPointF normal)
     {
         const double inner = std::max(m_half - 0.5, 0.0), outer = m_half + 0.5;
         const auto base = quint32(m_vertices.size());
-        const double offsets[4] = {-outer, -inner, inner, outer};
-        const double alphas[4] = {0, 1, 1, 0};
-        for (int k = 0; k < 4; ++k)
-            m_vertices.append(vertex(a + normal * offsets[k], m_color, alphas[k]));
-        for (int k = 0; k < 4; ++k)
-            m_vertices.append(vertex(b + normal * offsets[k], m_color, alphas[k]));
+        const QPointF o = normal * outer, i = normal * inner;
+        m_vertices.insert(m_vertices.end(), {vertex(a - o, m_clear), vertex(a - i, m_solid), vertex(a + i, m_solid), vertex(a + o, m_clear),
+                           vertex(b - o, m_clear), vertex(b - i, m_solid), vertex(b + i, m_solid), vertex(b + o, m_clear)});
         for (quint32 k = 0; k < 3; ++k)
-            m_indices.append({base + k, base + k + 1, base + 4 + k, base + k + 1, base + 5 + k, base + 4 + k});
+            m_indices.insert(m_indices.end(), {base + k, base + k + 1, base + 4 + k, base + k + 1, base + 5 + k, base + 4 + k});
     }
 
     // A fan over the outer side of a turn; a straight or nearly straight join needs none.
@@ -131,50 +142,45 @@ private:
     {
         const int steps = std::max(2, int(std::ceil(std::abs(sweep) / (std::numbers::pi / 8))));
         const auto base = quint32(m_vertices.size());
-        m_vertices.append(vertex(centre, m_color, 1));
+        m_vertices.push_back(vertex(centre, m_solid));
         for (int k = 0; k <= steps; ++k) {
             const double angle = start + sweep * k / steps;
-            m_vertices.append(vertex(centre + QPointF(std::cos(angle), std::sin(angle)) * m_half, m_color, 1));
+            m_vertices.push_back(vertex(centre + QPointF(std::cos(angle), std::sin(angle)) * m_half, m_solid));
         }
         for (quint32 k = 0; k < quint32(steps); ++k)
-            m_indices.append({base, base + 1 + k, base + 2 + k});
+            m_indices.insert(m_indices.end(), {base, base + 1 + k, base + 2 + k});
     }
 
-    QColor m_color;
+    Rgba m_solid, m_clear;
     double m_half;
-    QList<QSGGeometry::ColoredPoint2D> m_vertices;
-    QList<quint32> m_indices;
+    std::vector<QSGGeometry::ColoredPoint2D> m_vertices;
+    std::vector<quint32> m_indices;
 };
 
 // A wide band fading from the centre line outwards: the glow under the stroke.
-void buildGlow(const QList<QPointF> &path, const QColor &color, double reach, QList<QSGGeometry::ColoredPoint2D> &vertices,
-               QList<quint32> &indices)
+void addGlow(const QList<QPointF> &path, const QColor &color, double reach, std::vector<QSGGeometry::ColoredPoint2D> &vertices,
+             std::vector<quint32> &indices)
 {
-    vertices.clear();
-    indices.clear();
-    vertices.reserve(path.size() * 6);
-    indices.reserve(path.size() * 12);
+    const Rgba centre(color, RouteSketchPath::glowOpacity), edge(color, 0);
     for (qsizetype i = 0; i + 1 < path.size(); ++i) {
         const QPointF a = path[i], b = path[i + 1];
         const QPointF d = b - a;
-        const double len = std::hypot(d.x(), d.y());
+        const double len = std::sqrt(d.x() * d.x() + d.y() * d.y());
         if (len <= 0)
             continue;
-        const QPointF normal(-d.y() / len, d.x() / len);
+        const QPointF n(-d.y() / len * reach, d.x() / len * reach);
         const auto base = quint32(vertices.size());
-        for (const QPointF &p : {a, b}) {
-            vertices.append(vertex(p - normal * reach, color, 0));
-            vertices.append(vertex(p, color, RouteSketchPath::glowOpacity));
-            vertices.append(vertex(p + normal * reach, color, 0));
-        }
-        indices.append({base, base + 1, base + 3, base + 1, base + 4, base + 3, base + 1, base + 2, base + 4, base + 2,
+        vertices.insert(vertices.end(), {vertex(a - n, edge), vertex(a, centre), vertex(a + n, edge), vertex(b - n, edge), vertex(b, centre),
+                         vertex(b + n, edge)});
+        indices.insert(indices.end(), {base, base + 1, base + 3, base + 1, base + 4, base + 3, base + 1, base + 2, base + 4, base + 2,
                         base + 5, base + 4});
     }
 }
 
-void fill(QSGGeometry *geometry, const QList<QSGGeometry::ColoredPoint2D> &vertices, const QList<quint32> &indices)
+void fill(QSGGeometry *geometry, const std::vector<QSGGeometry::ColoredPoint2D> &vertices, const std::vector<quint32> &indices)
 {
-    geometry->allocate(int(vertices.size()), int(indices.size()));
+    if (geometry->vertexCount() != int(vertices.size()) || geometry->indexCount() != int(indices.size()))
+        geometry->allocate(int(vertices.size()), int(indices.size()));
     std::copy(vertices.begin(), vertices.end(), geometry->vertexDataAsColoredPoint2D());
     std::copy(indices.begin(), indices.end(), geometry->indexDataAsUInt());
 }
@@ -231,26 +237,86 @@ QList<QPointF> RouteSketchPath::simplified(const QList<QPointF> &path, double to
     QList<QPointF> kept;
     kept.reserve(path.size());
     kept.append(path.first());
+    // A point goes when it lies within `tolerance` of the line from the last kept point to the next.
     const double limit = tolerance * tolerance;
     for (qsizetype i = 1; i + 1 < path.size(); ++i) {
-        const QPointF d = path[i] - kept.last();
-        if (d.x() * d.x() + d.y() * d.y() >= limit)
-            kept.append(path[i]);
+        const QPointF a = kept.last(), p = path[i], c = path[i + 1];
+        const QPointF ac = c - a, ap = p - a;
+        const double length2 = ac.x() * ac.x() + ac.y() * ac.y();
+        const double cross = ac.x() * ap.y() - ac.y() * ap.x();
+        const double along = ac.x() * ap.x() + ac.y() * ap.y();
+        // Off the line, or doubling back along it: keep.
+        if (length2 <= 0 || cross * cross > limit * length2 || along < 0 || along > length2)
+            kept.append(p);
     }
     kept.append(path.last());
     return kept;
 }
 
-void RouteSketchPath::buildGeometry(const QList<QPointF> &path, const QColor &color, qreal lineWidth, QSGGeometry *glow,
-                                    QSGGeometry *stroke)
+QList<QList<QPointF>> RouteSketchPath::visibleRuns(const QList<QPointF> &path, QSizeF size, double pixel)
 {
-    QList<QSGGeometry::ColoredPoint2D> vertices;
-    QList<quint32> indices;
-    buildGlow(path, color, lineWidth / 2 + glowRadius, vertices, indices);
+    QList<QList<QPointF>> runs;
+    if (path.size() < 2 || !(pixel > 0))
+        return runs;
+    const qsizetype columns = qsizetype(std::ceil(std::max(size.width(), 0.0) / pixel)) + 1;
+    const qsizetype rows = qsizetype(std::ceil(std::max(size.height(), 0.0) / pixel)) + 1;
+    std::vector<quint8> drawn(size_t(columns * rows), 0);
+    // The pixel under a point; -1 outside the box, where nothing counts as drawn.
+    const auto cell = [&](QPointF p) -> qsizetype {
+        const double cx = std::floor(p.x() / pixel), cy = std::floor(p.y() / pixel);
+        if (cx < 0 || cy < 0 || cx >= double(columns) || cy >= double(rows))
+            return -1;
+        return qsizetype(cy) * columns + qsizetype(cx);
+    };
+    QList<QPointF> run;
+    std::vector<qsizetype> cells;
+    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+        const QPointF a = path[i], b = path[i + 1];
+        const QPointF d = b - a;
+        const int steps = std::max(1, int(std::ceil(std::sqrt(d.x() * d.x() + d.y() * d.y()) / (pixel / 2))));
+        cells.clear();
+        bool covered = true;
+        for (int k = 0; k <= steps; ++k) {
+            const qsizetype c = cell(a + d * (double(k) / steps));
+            covered = covered && c >= 0 && drawn[size_t(c)];
+            if (c >= 0)
+                cells.push_back(c);
+        }
+        if (covered) {
+            if (!run.isEmpty())
+                runs.append(std::exchange(run, {}));
+            continue;
+        }
+        if (run.isEmpty())
+            run.append(a);
+        run.append(b);
+        for (qsizetype c : cells)
+            drawn[size_t(c)] = 1;
+    }
+    if (!run.isEmpty())
+        runs.append(run);
+    return runs;
+}
+
+void RouteSketchPath::buildGeometry(const QList<QList<QPointF>> &runs, const QColor &color, qreal lineWidth,
+                                    QSGGeometry *glow, QSGGeometry *stroke)
+{
+    qsizetype points = 0;
+    for (const QList<QPointF> &run : runs)
+        points += run.size();
+
+    std::vector<QSGGeometry::ColoredPoint2D> vertices;
+    std::vector<quint32> indices;
+    vertices.reserve(size_t(points) * 6);
+    indices.reserve(size_t(points) * 12);
+    for (const QList<QPointF> &run : runs)
+        addGlow(run, color, lineWidth / 2 + glowRadius, vertices, indices);
     fill(glow, vertices, indices);
 
     StrokeBuilder builder(color, lineWidth / 2);
-    builder.build(path);
+    builder.reserve(points);
+    for (const QList<QPointF> &run : runs)
+        builder.add(run);
     fill(stroke, builder.vertices(), builder.indices());
 }
 
@@ -325,18 +391,18 @@ void RouteSketchPath::geometryChange(const QRectF &newGeometry, const QRectF &ol
 QSGNode *RouteSketchPath::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1;
-    const QList<QPointF> path = simplified(normalizedPath(m_points, size()), 0.5 / dpr);
-    if (path.isEmpty() || width() <= 0 || height() <= 0) {
+    const QList<QList<QPointF>> runs = visibleRuns(simplified(normalizedPath(m_points, size()), 0.25 / dpr), size(), 1 / dpr);
+    if (runs.isEmpty() || width() <= 0 || height() <= 0) {
         delete old;
         return nullptr;
     }
     // The software renderer draws no custom geometry: it gets the same drawing as an image.
     if (window() && window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-        return updateTextureNode(old, path);
-    return updateGeometryNodes(old, path);
+        return updateTextureNode(old, runs);
+    return updateGeometryNodes(old, runs);
 }
 
-QSGNode *RouteSketchPath::updateGeometryNodes(QSGNode *old, const QList<QPointF> &path)
+QSGNode *RouteSketchPath::updateGeometryNodes(QSGNode *old, const QList<QList<QPointF>> &runs)
 {
     QSGNode *root = old;
     if (!root || root->childCount() != 2 || root->firstChild()->type() != QSGNode::GeometryNodeType) {
@@ -348,13 +414,13 @@ QSGNode *RouteSketchPath::updateGeometryNodes(QSGNode *old, const QList<QPointF>
     auto *glow = static_cast<QSGGeometryNode *>(root->firstChild());
     auto *stroke = static_cast<QSGGeometryNode *>(root->lastChild());
 
-    buildGeometry(path, m_color, m_lineWidth, glow->geometry(), stroke->geometry());
+    buildGeometry(runs, m_color, m_lineWidth, glow->geometry(), stroke->geometry());
     glow->markDirty(QSGNode::DirtyGeometry);
     stroke->markDirty(QSGNode::DirtyGeometry);
     return root;
 }
 
-QSGNode *RouteSketchPath::updateTextureNode(QSGNode *old, const QList<QPointF> &path)
+QSGNode *RouteSketchPath::updateTextureNode(QSGNode *old, const QList<QList<QPointF>> &runs)
 {
     auto *node = old && old->type() == QSGNode::GeometryNodeType && old->childCount() == 0
                          ? static_cast<QSGSimpleTextureNode *>(old)
@@ -371,18 +437,21 @@ QSGNode *RouteSketchPath::updateTextureNode(QSGNode *old, const QList<QPointF> &
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath line(path.first());
-        for (qsizetype i = 1; i < path.size(); ++i)
-            line.lineTo(path[i]);
-        // The glow as a few widening, fading strokes.
-        for (int k = 4; k >= 1; --k) {
+        // The glow as two wider, fainter strokes under the line; soft anyway, so without smoothing.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (const int reach : {4, 2}) {
             QColor c = m_color;
-            c.setAlphaF(float(glowOpacity / 4));
-            painter.strokePath(line, QPen(c, m_lineWidth + 2 * k, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            c.setAlphaF(float(glowOpacity / 2));
+            painter.setPen(QPen(c, m_lineWidth + 2 * reach, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            for (const QList<QPointF> &run : runs)
+                painter.drawPolyline(run.constData(), int(run.size()));
         }
+        painter.setRenderHint(QPainter::Antialiasing, true);
         QPen pen(m_color, m_lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         pen.setMiterLimit(10);
-        painter.strokePath(line, pen);
+        painter.setPen(pen);
+        for (const QList<QPointF> &run : runs)
+            painter.drawPolyline(run.constData(), int(run.size()));
     }
     node->setTexture(window()->createTextureFromImage(image));
     node->setRect(boundingRect());

@@ -37,11 +37,16 @@ public:
 
     // The path's vertices in a box of `size`; empty for fewer than two points.
     static QList<QPointF> normalizedPath(const QList<RoutePoint> &points, QSizeF size);
-    // Drops points closer than `tolerance` to the last one kept (first and last always stay):
-    // thousands of track points collapse to what the pixels can show.
+    // Drops each point that lies within `tolerance` of the line joining its neighbours (the last kept
+    // one and the next); first and last always stay. Thousands of track points shrink to what the
+    // pixels can show.
     static QList<QPointF> simplified(const QList<QPointF> &path, double tolerance);
-    // The glow and the stroke of a path as vertex-coloured triangles.
-    static void buildGeometry(const QList<QPointF> &path, const QColor &color, qreal lineWidth, QSGGeometry *glow,
+    // The pieces of the path that add to the picture. A lapped track passes the same pixels again
+    // and again; a segment whose centre line only crosses pixels (of size `pixel`) that earlier
+    // segments already drew is left out, so the line and its glow are drawn once, as one shape.
+    static QList<QList<QPointF>> visibleRuns(const QList<QPointF> &path, QSizeF size, double pixel);
+    // The glow and the stroke of the runs as vertex-coloured triangles.
+    static void buildGeometry(const QList<QList<QPointF>> &runs, const QColor &color, qreal lineWidth, QSGGeometry *glow,
                               QSGGeometry *stroke);
     // Reads the points of any list the property accepts; entries without coordinates are skipped.
     static QList<RoutePoint> routePoints(const QVariant &value);
@@ -71,8 +76,8 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
-    QSGNode *updateGeometryNodes(QSGNode *old, const QList<QPointF> &path);
-    QSGNode *updateTextureNode(QSGNode *old, const QList<QPointF> &path);
+    QSGNode *updateGeometryNodes(QSGNode *old, const QList<QList<QPointF>> &runs);
+    QSGNode *updateTextureNode(QSGNode *old, const QList<QList<QPointF>> &runs);
 
     QVariant m_source;
     QList<RoutePoint> m_points;

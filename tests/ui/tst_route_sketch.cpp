@@ -67,6 +67,49 @@ private slots:
         }
     }
 
+    // A lap driven again over the same pixels adds nothing; one that strays adds its stray part.
+    void visibleRunsDrawEachPixelOnce()
+    {
+        QList<QPointF> lap;
+        for (int i = 0; i <= 100; ++i) {
+            const double a = i * 2 * 3.141592653589793 / 100;
+            lap.append(QPointF(150 + 100 * std::cos(a), 60 + 40 * std::sin(a)));
+        }
+        const QSizeF box(300, 120);
+        const auto once = RouteSketchPath::visibleRuns(lap, box, 1);
+        QCOMPARE(once.size(), 1);
+        QCOMPARE(once.first(), lap);
+
+        QList<QPointF> twice = lap;
+        twice.append(lap.mid(1));
+        const auto again = RouteSketchPath::visibleRuns(twice, box, 1);
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again.first(), lap);
+
+        // The second lap 10 points further out is drawn in full, as its own run.
+        QList<QPointF> wider = lap;
+        for (const QPointF &p : lap.mid(1))
+            wider.append(QPointF(150 + (p.x() - 150) * 1.1, 60 + (p.y() - 60) * 1.1));
+        const auto both = RouteSketchPath::visibleRuns(wider, box, 1);
+        qsizetype points = 0;
+        for (const auto &run : both)
+            points += run.size();
+        QVERIFY(points >= wider.size() - 1);
+
+        // Outside the box nothing counts as drawn.
+        const QList<QPointF> outside{{-50, -50}, {-10, -10}, {-50, -50}};
+        QCOMPARE(RouteSketchPath::visibleRuns(outside, box, 1).first().size(), 3);
+        QVERIFY(RouteSketchPath::visibleRuns({{1, 1}}, box, 1).isEmpty());
+    }
+
+    void simplifiedKeepsTheShape()
+    {
+        // Collinear points go; corners, ends and a doubling back stay.
+        const QList<QPointF> line{{0, 0}, {1, 0}, {2, 0.1}, {3, 0}, {3, 5}, {3, 2}, {3, 1}};
+        QCOMPARE(RouteSketchPath::simplified(line, 0.25), (QList<QPointF>{{0, 0}, {3, 0}, {3, 5}, {3, 1}}));
+        QCOMPARE(RouteSketchPath::simplified({{0, 0}, {5, 5}}, 0.25), (QList<QPointF>{{0, 0}, {5, 5}}));
+    }
+
     // Screens hand over points as whatever they hold; entries without coordinates are left out.
     void acceptsPointLists()
     {
