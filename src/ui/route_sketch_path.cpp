@@ -162,19 +162,46 @@ void addGlow(const QList<QPointF> &path, const QColor &color, double reach, std:
              std::vector<quint32> &indices)
 {
     const Rgba centre(color, RouteSketchPath::glowOpacity), edge(color, 0);
+    // Fading from the point outwards over an arc: the glow's round joins and ends.
+    const auto fan = [&](QPointF p, double start, double sweep) {
+        const int steps = std::max(2, int(std::ceil(std::abs(sweep) / (std::numbers::pi / 8))));
+        const auto base = quint32(vertices.size());
+        vertices.push_back(vertex(p, centre));
+        for (int k = 0; k <= steps; ++k) {
+            const double angle = start + sweep * k / steps;
+            vertices.push_back(vertex(p + QPointF(std::cos(angle), std::sin(angle)) * reach, edge));
+        }
+        for (quint32 k = 0; k < quint32(steps); ++k)
+            indices.insert(indices.end(), {base, base + 1 + k, base + 2 + k});
+    };
+    QPointF previousDir;
     for (qsizetype i = 0; i + 1 < path.size(); ++i) {
         const QPointF a = path[i], b = path[i + 1];
         const QPointF d = b - a;
         const double len = std::sqrt(d.x() * d.x() + d.y() * d.y());
         if (len <= 0)
             continue;
-        const QPointF n(-d.y() / len * reach, d.x() / len * reach);
+        const QPointF dir = d / len;
+        if (previousDir.isNull()) {
+            fan(a, std::atan2(-dir.y(), -dir.x()) - std::numbers::pi / 2, std::numbers::pi);
+        } else {
+            const double turn = std::atan2(previousDir.x() * dir.y() - previousDir.y() * dir.x(),
+                                           previousDir.x() * dir.x() + previousDir.y() * dir.y());
+            if (std::abs(turn) >= 0.05) {
+                const double side = turn > 0 ? -1 : 1;
+                fan(a, std::atan2(previousDir.x() * side, -previousDir.y() * side), turn);
+            }
+        }
+        const QPointF n(-dir.y() * reach, dir.x() * reach);
         const auto base = quint32(vertices.size());
-        vertices.insert(vertices.end(), {vertex(a - n, edge), vertex(a, centre), vertex(a + n, edge), vertex(b - n, edge), vertex(b, centre),
-                         vertex(b + n, edge)});
-        indices.insert(indices.end(), {base, base + 1, base + 3, base + 1, base + 4, base + 3, base + 1, base + 2, base + 4, base + 2,
-                        base + 5, base + 4});
+        vertices.insert(vertices.end(), {vertex(a - n, edge), vertex(a, centre), vertex(a + n, edge), vertex(b - n, edge),
+                                         vertex(b, centre), vertex(b + n, edge)});
+        indices.insert(indices.end(), {base, base + 1, base + 3, base + 1, base + 4, base + 3, base + 1, base + 2, base + 4,
+                                       base + 2, base + 5, base + 4});
+        previousDir = dir;
     }
+    if (!previousDir.isNull())
+        fan(path.last(), std::atan2(previousDir.y(), previousDir.x()) - std::numbers::pi / 2, std::numbers::pi);
 }
 
 void fill(QSGGeometry *geometry, const std::vector<QSGGeometry::ColoredPoint2D> &vertices, const std::vector<quint32> &indices)
