@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test bench run clean
+.PHONY: deps configure build test bench run screenshots clean
 
 deps:
 	scripts/install-deps
@@ -22,9 +22,14 @@ bench: build
 	  if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; \
 	done
 
-run: build
-	@echo "The Paceloom desktop app is not part of the build yet; it arrives with the user-interface work."
-	@echo "Until then the command-line tool is the way in: $(BUILD_DIR)/src/cli/paceloom-cli --help"
+run: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target Paceloom
+	$(BUILD_DIR)/src/app/Paceloom
+
+# Every page and state as PNG, rendered offscreen at scale 2, into $(BUILD_DIR)/screenshots.
+screenshots: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target paceloom-screenshots
+	QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 QT_QUICK_BACKEND=software $(BUILD_DIR)/tools/screenshots/paceloom-screenshots $(BUILD_DIR)/screenshots
 
 clean:
 	rm -rf $(BUILD_DIR)

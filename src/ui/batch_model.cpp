@@ -8,6 +8,7 @@
 #include "synthesis/generator.h"
 #include "assign_field.h"
 #include "task_keep_alive.h"
+#include "ui_texts.h"
 
 #include <QMetaObject>
 #include <QRandomGenerator>
@@ -117,7 +118,20 @@ void BatchModel::setRouteModeRaw(const QString &raw)
         setRouteMode(*mode);
 }
 
-HistoryStore *BatchModel::history() const { return m_history ? m_history.data() : &HistoryStore::shared(); }
+void BatchModel::setHealth(HealthAccess *health)
+{
+    if (m_health == health)
+        return;
+    m_health = health;
+    emit healthChanged();
+}
+
+const HealthWriter *BatchModel::healthWriter() const
+{
+    if (m_writer)
+        return m_writer;
+    return m_health ? &m_health->writer() : nullptr;
+}
 
 void BatchModel::setHistory(HistoryStore *store)
 {
@@ -209,6 +223,13 @@ void BatchModel::run(AppSettings *settings, QuotaStore *quota)
         return;
     m_cancelRequested = false;
     setErrorText(std::nullopt);
+    const HealthWriter *writer = healthWriter();
+    if (!m_history || !writer) {
+        qCritical("BatchModel: run() needs its history and health (or healthWriter) set");
+        setErrorText(missingStoreText());
+        emit runFinished();
+        return;
+    }
 
     setIsRunning(true);
     setDoneCount(0);
@@ -224,8 +245,7 @@ void BatchModel::run(AppSettings *settings, QuotaStore *quota)
     m_run->denominator = total > 1 ? total : 1;
     m_run->options = HealthWriteOptions{settings->writeHeartRate(), settings->writeSteps(), settings->writeRoute()};
     m_run->quota = quota;
-    m_run->recorder = std::make_unique<WorkoutRecorder>(*quota, *history(),
-                                                        m_writer ? *m_writer : HealthWriter::shared(), m_clock);
+    m_run->recorder = std::make_unique<WorkoutRecorder>(*quota, *m_history, *writer, m_clock);
     quota->refresh(now());
 
     append(u"· 计划 "_s + decimal(m_run->days.size()) + u" 天 × "_s + decimal(m_runsPerDay) + u" 条 = "_s

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "health/health_writer.h"
+#include "health_access.h"
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
@@ -51,7 +52,9 @@ class BatchModel : public WorkoutFieldsModel {
     Q_PROPERTY(int dayCount READ dayCount NOTIFY planChanged)
     Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY planChanged)
 
+    // Dependencies, set by whoever creates the model; there is no fallback to shared instances.
     Q_PROPERTY(paceloom::HistoryStore *history READ history WRITE setHistory NOTIFY historyChanged)
+    Q_PROPERTY(paceloom::HealthAccess *health READ health WRITE setHealth NOTIFY healthChanged)
 
 public:
     // The one track every batch workout runs on.
@@ -96,9 +99,13 @@ public:
     int dayCount() const;
     QString hrSummary() const { return hrProfile().summary(); }
 
-    HistoryStore *history() const;
+    HistoryStore *history() const { return m_history.data(); }
     void setHistory(HistoryStore *store);
-    // for unit testing: the writer (default: the shared one), the clock and the calendar's zone.
+    HealthAccess *health() const { return m_health.data(); }
+    void setHealth(HealthAccess *health);
+    // The writer set for a test, else the health access's; null when neither is set.
+    const HealthWriter *healthWriter() const;
+    // for unit testing: a writer without the app's consent dialog, the clock and the calendar's zone.
     void setHealthWriter(const HealthWriter *writer) { m_writer = writer; }
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     void setTimeZone(const QTimeZone &zone) { m_zone = zone; }
@@ -127,6 +134,7 @@ signals:
     void logChanged();
     void errorTextChanged();
     void historyChanged();
+    void healthChanged();
     void runFinished();
 
 private:
@@ -162,6 +170,7 @@ private:
 
     std::unique_ptr<Run> m_run;
     QPointer<HistoryStore> m_history;
+    QPointer<HealthAccess> m_health;
     const HealthWriter *m_writer = nullptr;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
     QTimeZone m_zone;

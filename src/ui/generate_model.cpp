@@ -9,6 +9,7 @@
 #include "synthesis/number_text.h"
 #include "assign_field.h"
 #include "task_keep_alive.h"
+#include "ui_texts.h"
 
 #include <QFuture>
 
@@ -116,8 +117,6 @@ void GenerateModel::setSelectedRouteIDText(const QString &text)
     setSelectedRouteID(id.isNull() ? std::nullopt : std::optional(id));
 }
 
-HistoryStore *GenerateModel::history() const { return m_history ? m_history.data() : &HistoryStore::shared(); }
-
 void GenerateModel::setHistory(HistoryStore *store)
 {
     if (m_history == store)
@@ -126,7 +125,20 @@ void GenerateModel::setHistory(HistoryStore *store)
     emit historyChanged();
 }
 
-RouteLibrary *GenerateModel::routes() const { return m_routes ? m_routes.data() : &RouteLibrary::shared(); }
+void GenerateModel::setHealth(HealthAccess *health)
+{
+    if (m_health == health)
+        return;
+    m_health = health;
+    emit healthChanged();
+}
+
+const HealthWriter *GenerateModel::healthWriter() const
+{
+    if (m_writer)
+        return m_writer;
+    return m_health ? &m_health->writer() : nullptr;
+}
 
 void GenerateModel::setRoutes(RouteLibrary *library)
 {
@@ -151,7 +163,9 @@ QList<RoutePoint> GenerateModel::resolvedPoints() const
     case RouteMode::paste:
         return m_parsedPoints.isEmpty() ? Generator::parseCoordinates(m_pastedText) : m_parsedPoints;
     case RouteMode::library:
-        if (const auto route = routes()->route(m_selectedRouteID))
+        if (!m_routes)
+            return {};
+        if (const auto route = m_routes->route(m_selectedRouteID))
             return route->points;
         return {};
     case RouteMode::track:
@@ -295,8 +309,14 @@ void GenerateModel::write(AppSettings *settings, QuotaStore *quota)
         return;
     }
 
-    const HealthWriter &writer = m_writer ? *m_writer : HealthWriter::shared();
-    const WorkoutRecorder recorder(*quota, *history(), writer, m_clock);
+    const HealthWriter *writer = healthWriter();
+    if (!m_history || !writer) {
+        qCritical("GenerateModel: write() needs its history and health (or healthWriter) set");
+        setErrorText(missingStoreText());
+        emit writeFinished();
+        return;
+    }
+    const WorkoutRecorder recorder(*quota, *m_history, *writer, m_clock);
     if (!recorder.canRecordOne()) {
         setErrorText(WorkoutRecorder::dailyLimitMessage(quota->used()));
         emit writeFinished();

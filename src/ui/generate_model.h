@@ -3,6 +3,7 @@
 #pragma once
 
 #include "export/exporters.h"
+#include "health_access.h"
 #include "health/health_writer.h"
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
@@ -57,9 +58,10 @@ class GenerateModel : public WorkoutFieldsModel {
     // Empty when the plan passes validation.
     Q_PROPERTY(QString paceWarning READ paceWarningText NOTIFY planChanged)
 
-    // Dependencies; the shared stores unless set (tests set their own).
+    // Dependencies, set by whoever creates the model; there is no fallback to shared instances.
     Q_PROPERTY(paceloom::HistoryStore *history READ history WRITE setHistory NOTIFY historyChanged)
     Q_PROPERTY(paceloom::RouteLibrary *routes READ routes WRITE setRoutes NOTIFY routesChanged)
+    Q_PROPERTY(paceloom::HealthAccess *health READ health WRITE setHealth NOTIFY healthChanged)
 
 public:
     explicit GenerateModel(QObject *parent = nullptr);
@@ -121,11 +123,15 @@ public:
     std::optional<QString> paceWarning() const;
     QString paceWarningText() const { return paceWarning().value_or(QString()); }
 
-    HistoryStore *history() const;
+    HistoryStore *history() const { return m_history.data(); }
     void setHistory(HistoryStore *store);
-    RouteLibrary *routes() const;
+    RouteLibrary *routes() const { return m_routes.data(); }
     void setRoutes(RouteLibrary *library);
-    // for unit testing: the writer (default: the shared one) and the clock of the write.
+    HealthAccess *health() const { return m_health.data(); }
+    void setHealth(HealthAccess *health);
+    // The writer set for a test, else the health access's; null when neither is set.
+    const HealthWriter *healthWriter() const;
+    // for unit testing: a writer without the app's consent dialog, and the clock of the write.
     void setHealthWriter(const HealthWriter *writer) { m_writer = writer; }
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // for unit testing: where export files go (default: the temporary directory).
@@ -162,6 +168,7 @@ signals:
     void errorTextChanged();
     void historyChanged();
     void routesChanged();
+    void healthChanged();
     void writeFinished();
 
 private:
@@ -200,6 +207,7 @@ private:
 
     QPointer<HistoryStore> m_history;
     QPointer<RouteLibrary> m_routes;
+    QPointer<HealthAccess> m_health;
     const HealthWriter *m_writer = nullptr;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
     QString m_exportDirectory;

@@ -115,7 +115,7 @@ private slots:
         Run run = runCli(generate, defaultPlan());
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err.trimmed(),
-                 u"paceloom-cli: 健康权限被拒绝：去「设置 → 健康 → 数据访问」里给本 App 打开写入权限"_s);
+                 u"paceloom-cli: 健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s);
         QList<HistoryEntry> history = *HistoryStore::readFile(historyPath);
         QCOMPARE(history.size(), 1);
         QVERIFY(!history.first().wroteToHealth);

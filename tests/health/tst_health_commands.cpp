@@ -222,7 +222,7 @@ void TestHealthCommands::writeReportsOrFails()
     // Undecided: the writer's refusal text, nothing written or counted, the attempt in the history.
     const HealthCommands::WriteOutcome refused = HealthCommands::write(recorder, outdoorRun());
     QCOMPARE(refused, (HealthCommands::WriteOutcome{
-                          false, u"健康权限被拒绝：去「设置 → 健康 → 数据访问」里给本 App 打开写入权限"_s}));
+                          false, u"健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s}));
     QVERIFY(store->workouts().isEmpty());
     QCOMPARE(quota.used(), 0);
     QCOMPARE(history.count(), 1);

@@ -396,10 +396,10 @@ void TestHealthWriter::failures_data()
     QTest::newRow("authorization error") << Scenario::authorizationError << u"申请健康权限失败：数据库被锁定"_s
                                          << QStringList{} << 0 << 0 << 0 << false;
     QTest::newRow("prompt dismissed")
-        << Scenario::promptDismissed << u"健康权限被拒绝：去「设置 → 健康 → 数据访问」里给本 App 打开写入权限"_s
+        << Scenario::promptDismissed << u"健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s
         << QStringList{} << 0 << 0 << 0 << false;
     QTest::newRow("workout type denied") << Scenario::workoutDenied
-                                         << u"写入训练记录失败：没有写入「体能训练」的权限"_s << QStringList{} << 0
+                                         << u"健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s << QStringList{} << 0
                                          << 0 << 0 << false;
     // A thrown error keeps nothing: the workout goes with its samples.
     QTest::newRow("heart rate denied") << Scenario::heartRateDenied << samplesFailed + u"没有写入「心率」的权限"_s

@@ -3,6 +3,7 @@
 #include "synthesis/format.h"
 #include "synthesis/generator.h"
 #include "ui_fixture.h"
+#include "ui_texts.h"
 
 #include <QRegularExpression>
 
@@ -307,6 +308,24 @@ private slots:
         QVERIFY(runAndWait(*model, s));  // a new run clears the flag and the log
         QCOMPARE(model->doneCount(), 1);
         QCOMPARE(model->log().last(), u"· 完成：成功 1 条 / 失败 0 条"_s);
+    }
+
+    // A model someone forgot to wire writes nothing anywhere, and says so.
+    void missingStoresAreAnError()
+    {
+        Stores s;
+        BatchModel model;
+        model.setClock(s.clockFunction());
+        model.setTimeZone(s.zone);
+        model.setHealthWriter(s.writer.get());
+        QSignalSpy finished(&model, &BatchModel::runFinished);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"BatchModel: run\\(\\) needs"_s));
+        model.run(&s.settings, &s.quota);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(model.errorTextValue(), missingStoreText());
+        QVERIFY(!model.isRunning());
+        QCOMPARE(s.quota.used(), 0);
+        QVERIFY(s.database->workouts().isEmpty());
     }
 
     void runOutlivesItsScreen()

@@ -1,6 +1,9 @@
 #include "generate_model.h"
 #include "synthesis/generator.h"
 #include "ui_fixture.h"
+#include "ui_texts.h"
+
+#include <QRegularExpression>
 
 #include <QDir>
 #include <QFileInfo>
@@ -309,6 +312,40 @@ private slots:
         QCOMPARE(s.history.count(), 0);
         QCOMPARE(s.quota.used(), used);
         QVERIFY(s.database->workouts().isEmpty());
+    }
+
+    // A model someone forgot to wire writes nothing anywhere, and says so.
+    void missingStoresAreAnError_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<bool>("writer");
+        QTest::newRow("no history") << false << true;
+        QTest::newRow("no health") << true << false;
+        QTest::newRow("neither") << false << false;
+    }
+    void missingStoresAreAnError()
+    {
+        QFETCH(bool, history);
+        QFETCH(bool, writer);
+        Stores s;
+        auto model = makeModel(s);
+        if (!history)
+            model->setHistory(nullptr);
+        if (!writer)
+            model->setHealthWriter(nullptr);
+        QVERIFY(!model->routes() || model->routes() == &s.routes);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"GenerateModel: write\\(\\) needs"_s));
+        QVERIFY(writeAndWait(*model, s));
+        QCOMPARE(model->errorTextValue(), missingStoreText());
+        QCOMPARE(s.history.count(), 0);
+        QCOMPARE(s.quota.used(), 0);
+        QVERIFY(s.database->workouts().isEmpty());
+
+        // Library mode without a library reads no route rather than someone else's.
+        model->setRoutes(nullptr);
+        model->setRouteMode(RouteMode::library);
+        model->setSelectedRouteIDText(QUuid::createUuid().toString());
+        QVERIFY(model->plan().routePoints.isEmpty());
     }
 
     void libraryRoute()

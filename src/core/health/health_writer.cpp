@@ -30,7 +30,7 @@ QString HealthWriterError::errorDescription() const
     case Case::unavailable:
         return u"这台设备不支持 HealthKit（模拟器也可能没有健康数据源）"_s;
     case Case::notAuthorized:
-        return u"健康权限被拒绝：去「设置 → 健康 → 数据访问」里给本 App 打开写入权限"_s;
+        return u"健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s;
     }
     return {};
 }
@@ -52,6 +52,9 @@ void authorize(HealthStore &store)
     if (outcome.error)
         throw HealthWriterError::authorizationFailed(*outcome.error);
     if (!outcome.success)
+        throw HealthWriterError::notAuthorized();
+    // A workout the user refused to share is a refusal, not a failed save: say where to change it.
+    if (store.authorizationStatus(HealthObjectType::workout) == AuthorizationStatus::sharingDenied)
         throw HealthWriterError::notAuthorized();
 }
 

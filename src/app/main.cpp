@@ -1,0 +1,90 @@
+// Paceloom's composition root: every store is created here once, installed in the QML engine and
+// shown in the one window.
+#include "app_stores.h"
+#include "health_access.h"
+#include "health/sqlite_health_store.h"
+#include "prefs/app_settings.h"
+#include "prefs/preferences.h"
+#include "prefs/quota_store.h"
+#include "records/history_store.h"
+#include "records/route_library.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSettings>
+#include <QTimeZone>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace paceloom;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window's size and place live apart from the user's preferences.
+QSettings windowSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, u"Paceloom"_s, u"window"_s); }
+
+void restoreGeometry(QQuickWindow &window)
+{
+    const QRect saved = windowSettings().value(u"geometry"_s).toRect();
+    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 430, 900);
+    bool onScreen = false;
+    for (const QScreen *s : QGuiApplication::screens())
+        onScreen = onScreen || s->availableGeometry().intersects(saved);
+    if (saved.isValid() && onScreen) {
+        window.setGeometry(saved.intersected(QRect(saved.topLeft(), available.size().expandedTo(window.minimumSize()))));
+        return;
+    }
+    const QSize size(430, std::max(window.minimumHeight(), std::min(900, available.height())));
+    window.resize(size);
+    window.setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void saveGeometry(const QQuickWindow &window)
+{
+    QSettings settings = windowSettings();
+    settings.setValue(u"geometry"_s, window.geometry());
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(u"Paceloom"_s);
+    QGuiApplication::setOrganizationName(u"Paceloom"_s);
+    QGuiApplication::setApplicationDisplayName(u"Paceloom"_s);
+    QGuiApplication::setDesktopFileName(u"paceloom"_s);
+    QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
+
+    // Created once, living until the engine is gone.
+    SettingsPreferences preferences;
+    AppSettings settings(preferences);
+    QuotaStore quota(preferences, QTimeZone::systemTimeZone());
+    HistoryStore history;
+    RouteLibrary routes;
+    HealthAccess health(std::make_shared<SqliteHealthStore>());
+    PreferencesStore preferencesStore(preferences);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    installStores(engine, AppStores{&preferencesStore, &settings, &quota, &history, &routes, &health});
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+                     Qt::QueuedConnection);
+    engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window)
+        return 1;
+    restoreGeometry(*window);
+    // For the start-up benchmark only: leave once the first frame is on screen.
+    if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::_Exit(0); });
+    window->show();
+    QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window] { saveGeometry(*window); });
+    return app.exec();
+}

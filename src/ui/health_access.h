@@ -1,0 +1,70 @@
+// The app's side of the health database: its writer, and the consent dialog that stands in for the
+// platform's permission sheet. The store asks from the writer's thread; the question is shown on
+// the main thread and the writer's thread waits for the answer, so the event loop keeps running.
+#pragma once
+
+#include "health/health_writer.h"
+#include "health/sqlite_health_store.h"
+
+#include <QList>
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace paceloom {
+
+class HealthAccess : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(bool available READ isAvailable CONSTANT)
+    Q_PROPERTY(QString databasePath READ databasePath CONSTANT)
+    // A write waits for the user's decision on these types.
+    Q_PROPERTY(bool consentPending READ consentPending NOTIFY consentChanged)
+    // One map per type: identifier, title (Chinese name), symbol.
+    Q_PROPERTY(QVariantList consentTypes READ consentTypes NOTIFY consentChanged)
+
+public:
+    // Installs itself as the store's authorization prompt.
+    explicit HealthAccess(std::shared_ptr<SqliteHealthStore> store, QObject *parent = nullptr);
+    // A write still waiting gets "dismissed", so its thread never hangs.
+    ~HealthAccess() override;
+
+    // Published to QML from what the composition root installed in the engine.
+    static HealthAccess *create(QQmlEngine *engine, QJSEngine *);
+
+    const HealthWriter &writer() const { return m_writer; }
+    SqliteHealthStore &store() const { return *m_store; }
+
+    bool isAvailable() const { return m_writer.isAvailable(); }
+    QString databasePath() const { return m_store->databasePath(); }
+    bool consentPending() const { return !m_pending.isEmpty(); }
+    QVariantList consentTypes() const;
+    const QList<HealthObjectType> &pendingTypes() const { return m_pending; }
+
+    // "允许" / "不允许": every listed type gets that decision.
+    Q_INVOKABLE void answerConsent(bool allow);
+    // Closing the dialog: the types stay undecided.
+    Q_INVOKABLE void dismissConsent();
+
+signals:
+    void consentChanged();
+
+private:
+    struct Channel;
+    void showConsent(const QList<HealthObjectType> &types);
+    void finish(std::optional<QMap<HealthObjectType, bool>> answer);
+
+    std::shared_ptr<SqliteHealthStore> m_store;
+    HealthWriter m_writer;
+    std::shared_ptr<Channel> m_channel;
+    QList<HealthObjectType> m_pending;
+};
+
+}  // namespace paceloom

@@ -1,0 +1,257 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// What fills the window: the terms gate until it is accepted once, then the header with today's
+// quota, the selected tab's screen and the tab bar. Only the selected screen exists.
+Rectangle {
+    id: root
+    objectName: "rootView"
+
+    // The long-lived objects every screen is handed.
+    property QtObject settings: AppSettings
+    property QtObject quota: QuotaStore
+
+    readonly property string termsKey: "terms_v1"
+    property bool termsAccepted: PreferencesStore.boolValue(termsKey, false)
+    property string tab: "generate"
+
+    // The tabs in order; each screen is loaded from its file, so a screen plugs in by name.
+    readonly property var tabs: [
+        { id: "generate", title: "生成", symbol: "waveform.path.ecg", file: "GenerateView.qml" },
+        { id: "batch", title: "批量", symbol: "square.stack.3d.up", file: "BatchView.qml" },
+        { id: "routes", title: "路线", symbol: "point.topleft.down.curvedto.point.bottomright.up", file: "RouteView.qml" },
+        { id: "settings", title: "设置", symbol: "slider.horizontal.3", file: "SettingsView.qml" }
+    ]
+    readonly property var currentScreen: main.item ? main.item.screen : null
+
+    function acceptTerms() {
+        PreferencesStore.setBool(termsKey, true)
+        termsAccepted = true
+    }
+    function select(id) {
+        if (id !== tab)
+            tab = id
+    }
+    function refreshQuota() {
+        if (quota)
+            quota.refresh()
+    }
+
+    color: Theme.bg
+
+    // Re-read the day's count when the window comes back and when the calendar day changes.
+    readonly property bool windowActive: Window.active
+    onWindowActiveChanged: if (windowActive) refreshQuota()
+    Component.onCompleted: refreshQuota()
+    Timer {
+        id: midnight
+        running: root.termsAccepted
+        repeat: false
+        interval: root.msUntilNextDay()
+        onTriggered: {
+            root.refreshQuota()
+            interval = root.msUntilNextDay()
+            restart()
+        }
+    }
+    function msUntilNextDay() {
+        const now = new Date()
+        const next = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1, 0, 0, 1)
+        return Math.max(1000, next.getTime() - now.getTime())
+    }
+
+    Loader {
+        id: gate
+        objectName: "gate"
+        anchors.fill: parent
+        active: !root.termsAccepted
+        sourceComponent: TermsView {
+            objectName: "termsGate"
+            mode: TermsView.Gate
+            onAccepted: root.acceptTerms()
+        }
+    }
+
+    Loader {
+        id: main
+        objectName: "main"
+        anchors.fill: parent
+        active: root.termsAccepted
+        sourceComponent: mainColumn
+    }
+
+    Component {
+        id: mainColumn
+
+        Item {
+            id: column
+            readonly property alias screen: content.item
+
+            // Asked by the health database while a write waits; only the main interface writes.
+            HealthConsentDialog {}
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                // Header
+                RowLayout {
+                    objectName: "header"
+                    Layout.fillWidth: true
+                    // The column's width less the header's own side padding.
+                    Layout.maximumWidth: Theme.columnMaxWidth - 32
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.topMargin: 12
+                    Layout.bottomMargin: 10
+                    spacing: 10
+
+                    ColumnLayout {
+                        spacing: 0
+                        Text {
+                            text: "运动数据生成"
+                            color: Theme.ink
+                            font.pixelSize: 19
+                            font.weight: Font.Bold
+                            Accessible.role: Accessible.Heading
+                        }
+                        Text {
+                            text: "Paceloom · 写入本机「健康」"
+                            color: Theme.faint
+                            font.pixelSize: 11
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                    Rectangle {
+                        id: chip
+                        objectName: "quotaChip"
+                        readonly property int used: root.quota ? root.quota.used : 0
+                        readonly property bool exhausted: root.quota ? root.quota.dailyLimit - used < 1 : false
+                        readonly property color dotColor: exhausted ? Theme.danger : Theme.accent
+                        readonly property string text: "今日 " + used + "/50"
+                        implicitWidth: chipRow.implicitWidth + 20
+                        implicitHeight: chipRow.implicitHeight + 12
+                        radius: height / 2
+                        color: Theme.surface
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Row {
+                            id: chipRow
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Rectangle {
+                                objectName: "quotaDot"
+                                width: 6
+                                height: 6
+                                radius: 3
+                                color: chip.dotColor
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Text {
+                                objectName: "quotaText"
+                                text: chip.text
+                                color: Theme.dim
+                                font.pixelSize: 11
+                                font.weight: Font.Medium
+                                font.family: Theme.monoFamily
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                    }
+                }
+
+                // The selected tab's screen, made anew on every switch.
+                Loader {
+                    id: content
+                    objectName: "content"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.maximumWidth: Theme.columnMaxWidth
+                    Layout.alignment: Qt.AlignHCenter
+                    function load() {
+                        const entry = root.tabs.find(t => t.id === root.tab)
+                        setSource(Qt.resolvedUrl(entry.file), { settings: root.settings, quota: root.quota })
+                    }
+                    Component.onCompleted: load()
+                    Connections {
+                        target: root
+                        function onTabChanged() { content.load() }
+                    }
+                }
+
+                // Tab bar
+                Rectangle {
+                    objectName: "tabBar"
+                    Layout.fillWidth: true
+                    implicitHeight: tabRow.implicitHeight + 12
+                    color: Theme.surface
+                    Rectangle {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        height: 1
+                        color: Theme.line
+                    }
+                    RowLayout {
+                        id: tabRow
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(parent.width, Theme.columnMaxWidth) - 20
+                        spacing: 0
+                        Repeater {
+                            model: root.tabs
+                            delegate: AbstractButton {
+                                id: tabButton
+                                required property var modelData
+                                readonly property bool isSelected: root.tab === modelData.id
+                                objectName: "tab_" + modelData.id
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                text: modelData.title
+                                focusPolicy: Qt.StrongFocus
+                                padding: 0
+                                implicitHeight: tabLabel.implicitHeight + 16
+                                Accessible.role: Accessible.PageTab
+                                Accessible.name: modelData.title
+                                Accessible.checked: isSelected
+                                Keys.onReturnPressed: clicked()
+                                Keys.onEnterPressed: clicked()
+                                onClicked: root.select(modelData.id)
+                                readonly property color tint: isSelected ? Theme.accent : Theme.faint
+                                contentItem: Item {
+                                    Column {
+                                        id: tabLabel
+                                        anchors.centerIn: parent
+                                        spacing: 4
+                                        SymbolIcon {
+                                            name: tabButton.modelData.symbol
+                                            size: 15
+                                            color: tabButton.tint
+                                            anchors.horizontalCenter: parent.horizontalCenter
+                                        }
+                                        Text {
+                                            text: tabButton.modelData.title
+                                            color: tabButton.tint
+                                            font.pixelSize: 10
+                                            font.weight: Font.Medium
+                                            anchors.horizontalCenter: parent.horizontalCenter
+                                        }
+                                    }
+                                }
+                                background: Rectangle {
+                                    radius: 12
+                                    color: tabButton.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12) : "transparent"
+                                    border.width: tabButton.visualFocus ? 1 : 0
+                                    border.color: Theme.accent
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,16 @@
+import QtQuick
+import Paceloom.UI
+
+// The terms page in a sheet, as the Settings screen shows it; reading it changes nothing.
+Sheet {
+    id: sheet
+    objectName: "termsSheet"
+
+    TermsView {
+        objectName: "termsView"
+        anchors.fill: parent
+        radius: Theme.radius
+        mode: TermsView.Sheet
+        onCloseRequested: sheet.close()
+    }
+}

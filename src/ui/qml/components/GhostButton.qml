@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// A secondary action: a full-width surface capsule with its label in `tint`. `clicked` is its action.
+AbstractButton {
+    id: control
+
+    property string title
+    property string systemImage: ""
+    property color tint: Theme.ink
+
+    text: title
+    focusPolicy: Qt.StrongFocus
+    Layout.fillWidth: true
+    implicitWidth: label.implicitWidth + 28
+    implicitHeight: label.implicitHeight + 22
+    padding: 0
+    hoverEnabled: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
+
+    contentItem: Item {
+        implicitWidth: label.implicitWidth
+        implicitHeight: label.implicitHeight
+        Row {
+            id: label
+            anchors.centerIn: parent
+            spacing: 8
+            SymbolIcon {
+                objectName: "icon"
+                name: control.systemImage
+                size: 13
+                color: control.tint
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                objectName: "title"
+                text: control.title
+                color: control.tint
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    background: Rectangle {
+        objectName: "background"
+        radius: height / 2
+        color: control.down ? Qt.lighter(Theme.surface2, 1.25) : (control.hovered ? Qt.lighter(Theme.surface2, 1.1) : Theme.surface2)
+        border.width: control.visualFocus ? 2 : 0
+        border.color: control.tint
+    }
+}

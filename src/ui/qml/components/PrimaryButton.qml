@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// The screen's main action: a full-width accent capsule. `clicked` is its action; a button that
+// is not enabled shows muted colours and ignores taps.
+AbstractButton {
+    id: control
+
+    property string title
+    property string systemImage: ""
+    property bool isEnabled: true
+
+    text: title
+    enabled: isEnabled
+    focusPolicy: Qt.StrongFocus
+    Layout.fillWidth: true
+    implicitWidth: label.implicitWidth + 32
+    implicitHeight: label.implicitHeight + 26
+    padding: 0
+    hoverEnabled: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
+
+    readonly property color foreground: isEnabled ? Theme.accentInk : Theme.faint
+
+    contentItem: Item {
+        implicitWidth: label.implicitWidth
+        implicitHeight: label.implicitHeight
+        Row {
+            id: label
+            anchors.centerIn: parent
+            spacing: 8
+            SymbolIcon {
+                objectName: "icon"
+                name: control.systemImage
+                size: 14
+                color: control.foreground
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                objectName: "title"
+                text: control.title
+                color: control.foreground
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    background: Rectangle {
+        objectName: "background"
+        radius: height / 2
+        color: control.isEnabled ? (control.down ? Qt.darker(Theme.accent, 1.12) : Theme.accent) : Theme.surface2
+        border.width: control.visualFocus ? 2 : 0
+        border.color: Theme.ink
+    }
+}

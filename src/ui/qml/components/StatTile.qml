@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Layouts
+import Paceloom.UI
+
+// One figure with its label and unit, on an inner tile.
+Rectangle {
+    id: root
+
+    property string label
+    property string value
+    property string unit: ""
+
+    Layout.fillWidth: true
+    implicitWidth: column.implicitWidth + 20
+    implicitHeight: column.implicitHeight + 20
+    color: Theme.surface2
+    radius: 12
+
+    ColumnLayout {
+        id: column
+        x: 10
+        y: 10
+        width: root.width - 20
+        spacing: 3
+        Text {
+            objectName: "label"
+            text: root.label
+            color: Theme.faint
+            font.pixelSize: 11
+            Layout.fillWidth: true
+            elide: Text.ElideRight
+        }
+        RowLayout {
+            spacing: 3
+            Text {
+                objectName: "value"
+                text: root.value
+                color: Theme.ink
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                font.family: Theme.roundedFamily
+                Layout.alignment: Qt.AlignBaseline
+            }
+            Text {
+                objectName: "unit"
+                visible: root.unit !== ""
+                text: root.unit
+                color: Theme.dim
+                font.pixelSize: 11
+                Layout.alignment: Qt.AlignBaseline
+            }
+        }
+    }
+}

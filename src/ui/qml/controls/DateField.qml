@@ -1,0 +1,241 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import QtQuick.Layouts
+import Paceloom.UI
+
+// A compact date (and, with `showsTime`, time) field that opens a month calendar. It shows `date`
+// and reports the user's choice with `picked(date)`; Esc or a press outside leaves it unchanged.
+AbstractButton {
+    id: root
+
+    property string title
+    property date date: new Date()
+    property bool showsTime: false
+    signal picked(date value)
+
+    // The value being edited in the pop-up; copied from `date` each time it opens.
+    property date draft: new Date()
+    property int shownYear: draft.getFullYear()
+    property int shownMonth: draft.getMonth()
+
+    readonly property string format: showsTime ? "yyyy-MM-dd HH:mm" : "yyyy-MM-dd"
+
+    text: Qt.formatDateTime(date, format)
+    focusPolicy: Qt.StrongFocus
+    implicitHeight: 32
+    implicitWidth: fieldRow.implicitWidth + 24
+    Accessible.role: Accessible.Button
+    Accessible.name: title + " " + text
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    onClicked: {
+        draft = new Date(date.getTime())
+        shownYear = draft.getFullYear()
+        shownMonth = draft.getMonth()
+        hours.currentIndex = draft.getHours()
+        minutes.currentIndex = draft.getMinutes()
+        popup.open()
+    }
+
+    contentItem: Item {
+        implicitWidth: fieldRow.implicitWidth
+        implicitHeight: fieldRow.implicitHeight
+        Row {
+            id: fieldRow
+            anchors.centerIn: parent
+            spacing: 6
+            SymbolIcon {
+                name: "calendar"
+                size: 13
+                color: Theme.accent
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                objectName: "text"
+                text: root.text
+                color: Theme.ink
+                font.pixelSize: 13
+                font.family: Theme.monoFamily
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+    background: Rectangle {
+        radius: 8
+        color: root.down || popup.visible ? Qt.lighter(Theme.surface2, 1.25) : Theme.surface2
+        border.width: root.visualFocus ? 2 : 0
+        border.color: Theme.accent
+    }
+
+    function withDay(year, month, day) {
+        const d = new Date(draft.getTime())
+        d.setFullYear(year, month, day)
+        return d
+    }
+    function withTime(hour, minute) {
+        const d = new Date(draft.getTime())
+        d.setHours(hour, minute, 0, 0)
+        return d
+    }
+    function stepMonth(delta) {
+        let m = shownMonth + delta, y = shownYear
+        if (m < 0) { m = 11; --y }
+        if (m > 11) { m = 0; ++y }
+        shownMonth = m
+        shownYear = y
+    }
+    function commit() {
+        popup.close()
+        root.picked(draft)
+    }
+
+    Popup {
+        id: popup
+        objectName: "popup"
+        parent: T.Overlay.overlay
+        modal: true
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        x: parent ? Math.round((parent.width - width) / 2) : 0
+        y: parent ? Math.round((parent.height - height) / 2) : 0
+        width: 300
+        padding: 14
+        background: Rectangle {
+            color: Theme.surface
+            radius: Theme.radius
+            border.color: Theme.line
+        }
+        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+
+        contentItem: ColumnLayout {
+            spacing: 10
+            RowLayout {
+                Layout.fillWidth: true
+                ToolButton {
+                    objectName: "previousMonth"
+                    Accessible.name: "上个月"
+                    contentItem: SymbolIcon { name: "chevron.left"; size: 20; color: Theme.ink }
+                    background: Item {}
+                    onClicked: root.stepMonth(-1)
+                }
+                Text {
+                    objectName: "monthTitle"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.shownYear + "年" + (root.shownMonth + 1) + "月"
+                    color: Theme.ink
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                }
+                ToolButton {
+                    objectName: "nextMonth"
+                    Accessible.name: "下个月"
+                    contentItem: SymbolIcon { name: "chevron.right"; size: 20; color: Theme.ink }
+                    background: Item {}
+                    onClicked: root.stepMonth(1)
+                }
+            }
+            DayOfWeekRow {
+                Layout.fillWidth: true
+                locale: Qt.locale("zh_CN")
+                delegate: Text {
+                    required property string shortName
+                    text: shortName
+                    color: Theme.faint
+                    font.pixelSize: 11
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+            MonthGrid {
+                id: grid
+                objectName: "monthGrid"
+                Layout.fillWidth: true
+                locale: Qt.locale("zh_CN")
+                year: root.shownYear
+                month: root.shownMonth
+                delegate: Rectangle {
+                    required property var model
+                    readonly property bool isDraft: model.day === root.draft.getDate()
+                                                    && model.month === root.draft.getMonth()
+                                                    && model.year === root.draft.getFullYear()
+                    implicitWidth: 34
+                    implicitHeight: 30
+                    radius: 8
+                    color: isDraft ? Theme.accent : "transparent"
+                    Text {
+                        anchors.centerIn: parent
+                        text: parent.model.day
+                        color: parent.isDraft ? Theme.accentInk
+                              : parent.model.today ? Theme.accent
+                              : parent.model.month === grid.month ? Theme.ink : Theme.faint
+                        font.pixelSize: 13
+                        font.weight: parent.isDraft || parent.model.today ? Font.DemiBold : Font.Normal
+                    }
+                }
+                onClicked: date => {
+                    root.draft = root.withDay(date.getFullYear(), date.getMonth(), date.getDate())
+                    if (!root.showsTime)
+                        root.commit()
+                }
+            }
+            RowLayout {
+                visible: root.showsTime
+                Layout.fillWidth: true
+                spacing: 6
+                SymbolIcon { name: "clock"; size: 16; color: Theme.dim }
+                Tumbler {
+                    id: hours
+                    objectName: "hourTumbler"
+                    Layout.preferredWidth: 52
+                    Layout.preferredHeight: 90
+                    model: 24
+                    visibleItemCount: 3
+                    Accessible.name: "小时"
+                    delegate: Text {
+                        required property int index
+                        required property int modelData
+                        text: String(modelData).padStart(2, "0")
+                        color: Tumbler.tumbler.currentIndex === index ? Theme.accent : Theme.dim
+                        font.pixelSize: 15
+                        font.family: Theme.monoFamily
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
+                    }
+                    onCurrentIndexChanged: if (popup.opened) root.draft = root.withTime(currentIndex, minutes.currentIndex)
+                }
+                Text { text: ":"; color: Theme.dim; font.pixelSize: 15 }
+                Tumbler {
+                    id: minutes
+                    objectName: "minuteTumbler"
+                    Layout.preferredWidth: 52
+                    Layout.preferredHeight: 90
+                    model: 60
+                    visibleItemCount: 3
+                    Accessible.name: "分钟"
+                    delegate: Text {
+                        required property int index
+                        required property int modelData
+                        text: String(modelData).padStart(2, "0")
+                        color: Tumbler.tumbler.currentIndex === index ? Theme.accent : Theme.dim
+                        font.pixelSize: 15
+                        font.family: Theme.monoFamily
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
+                    }
+                    onCurrentIndexChanged: if (popup.opened) root.draft = root.withTime(hours.currentIndex, currentIndex)
+                }
+                Item { Layout.fillWidth: true }
+                PrimaryButton {
+                    objectName: "done"
+                    Layout.fillWidth: false
+                    Layout.preferredWidth: 80
+                    title: "完成"
+                    onClicked: root.commit()
+                }
+            }
+        }
+    }
+}

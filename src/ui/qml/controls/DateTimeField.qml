@@ -1,0 +1,7 @@
+import QtQuick
+import Paceloom.UI
+
+// The date field with hour and minute wheels.
+DateField {
+    showsTime: true
+}

@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// A pop-up menu of choices. `options` is a list of {value, title}; it shows `selection` (or
+// `placeholder` when nothing matches) and reports the user's choice with `selected(value)`.
+ComboBox {
+    id: control
+
+    property string title
+    property var options: []
+    property var selection
+    property string placeholder: ""
+    signal selected(var value)
+
+    readonly property int selectedIndex: {
+        for (let i = 0; i < options.length; ++i)
+            if (options[i].value === selection)
+                return i
+        return -1
+    }
+
+    Layout.fillWidth: true
+    model: options
+    textRole: "title"
+    valueRole: "value"
+    currentIndex: selectedIndex
+    displayText: selectedIndex >= 0 ? options[selectedIndex].title : placeholder
+    implicitHeight: 36
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: title
+    onActivated: index => {
+        const v = options[index].value
+        currentIndex = Qt.binding(() => control.selectedIndex)
+        if (v !== selection)
+            control.selected(v)
+    }
+
+    contentItem: Text {
+        leftPadding: 12
+        rightPadding: 8
+        text: control.displayText
+        color: control.selectedIndex >= 0 ? Theme.ink : Theme.faint
+        font.pixelSize: 13
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    indicator: SymbolIcon {
+        x: control.width - width - 10
+        y: (control.height - height) / 2
+        name: "chevron.down"
+        size: 18
+        color: Theme.dim
+    }
+    background: Rectangle {
+        radius: 10
+        color: Theme.surface2
+        border.width: control.visualFocus ? 2 : 0
+        border.color: Theme.accent
+    }
+    delegate: ItemDelegate {
+        id: item
+        required property var modelData
+        required property int index
+        width: ListView.view ? ListView.view.width : implicitWidth
+        highlighted: control.highlightedIndex === index
+        contentItem: RowLayout {
+            spacing: 8
+            Text {
+                Layout.fillWidth: true
+                text: item.modelData.title
+                color: Theme.ink
+                font.pixelSize: 13
+                elide: Text.ElideRight
+            }
+            SymbolIcon {
+                name: "checkmark"
+                size: 16
+                color: Theme.accent
+                opacity: item.index === control.selectedIndex ? 1 : 0
+            }
+        }
+        background: Rectangle {
+            color: item.highlighted ? Qt.lighter(Theme.surface2, 1.3) : "transparent"
+            radius: 6
+        }
+    }
+    popup: Popup {
+        y: control.height + 4
+        width: control.width
+        implicitHeight: Math.min(contentItem.implicitHeight + 8, 320)
+        padding: 4
+        contentItem: ListView {
+            clip: true
+            implicitHeight: contentHeight
+            model: control.popup.visible ? control.delegateModel : null
+            currentIndex: control.highlightedIndex
+            ScrollIndicator.vertical: ScrollIndicator {}
+        }
+        background: Rectangle {
+            color: Theme.surface
+            radius: 10
+            border.color: Theme.line
+        }
+    }
+}

@@ -1,0 +1,42 @@
+// Small helpers the QML layer needs from C++: icon glyphs, the Latin-only upper-casing of section
+// labels, and the desktop stand-ins for the share sheet and for ending the process.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace paceloom {
+
+class Toolkit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit Toolkit(QObject *parent = nullptr);
+
+    // The icon font's glyph for a system symbol name; empty text for an unknown name.
+    Q_INVOKABLE static QString glyph(const QString &symbol);
+    Q_INVOKABLE static bool hasGlyph(const QString &symbol);
+    Q_INVOKABLE static QStringList symbolNames();
+
+    // Upper case for Latin letters only: "Karvonen 心率" becomes "KARVONEN 心率".
+    Q_INVOKABLE static QString upperLatin(const QString &text);
+
+    // Copies a file whole to the chosen place (written atomically); empty text on success,
+    // otherwise the reason.
+    Q_INVOKABLE static QString copyFile(const QString &sourcePath, const QUrl &destination);
+    // Opens the folder that holds the file in the desktop's file manager.
+    Q_INVOKABLE static bool showInFolder(const QString &filePath);
+    Q_INVOKABLE static void copyText(const QString &text);
+    // The folder URL a save dialog should start in for this file.
+    Q_INVOKABLE static QUrl folderOf(const QString &filePath);
+
+    // Ends the process at once, storing nothing (the terms page's "不同意，退出").
+    Q_INVOKABLE static void exitNow(int status);
+};
+
+}  // namespace paceloom

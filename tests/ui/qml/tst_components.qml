@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Layouts
+import QtTest
+import Paceloom.UI
+
+Item {
+    id: top
+    width: 400
+    height: 700
+
+    Component { id: sectionLabel; SectionLabel {} }
+    Component { id: primaryButton; PrimaryButton { width: 300 } }
+    Component { id: ghostButton; GhostButton { width: 300 } }
+    Component { id: statTile; StatTile { width: 180 } }
+    Component { id: toggleRow; ToggleRow { width: 360 } }
+    Component { id: kvRow; KVRow { width: 360 } }
+    Component { id: valueSlider; ValueSlider { width: 360 } }
+    Component { id: routeSketch; RouteSketch { width: 300; height: 120 } }
+    Component { id: card; Card { width: 360; Text { text: "内容" } } }
+    Component { id: spy; SignalSpy {} }
+
+    TestCase {
+        name: "Components"
+        when: windowShown
+
+        function sameColor(actual, expected) {
+            // Compared as the 8-bit values the screen shows.
+            compare(String(actual), String(expected))
+        }
+
+        function find(item, name) { return findChild(item, name) }
+
+        function test_sectionLabel_upperCasesLatinOnly_data() {
+            return [
+                { tag: "karvonen", input: "心率（Karvonen 心率储备）· 步频 · 体重", shown: "心率（KARVONEN 心率储备）· 步频 · 体重" },
+                { tag: "accented latin", input: "café · Ärger", shown: "CAFÉ · ÄRGER" },
+                { tag: "digits and cjk kept", input: "写入 hr 10 秒", shown: "写入 HR 10 秒" },
+                { tag: "greek untouched", input: "αβ km", shown: "αβ KM" },
+                { tag: "empty", input: "", shown: "" }
+            ]
+        }
+        function test_sectionLabel_upperCasesLatinOnly(data) {
+            const label = createTemporaryObject(sectionLabel, top, { text: data.input })
+            compare(label.shownText, data.shown)
+            const text = find(label, "label")
+            compare(text.font.pixelSize, 11)
+            compare(text.font.weight, Font.DemiBold)
+            fuzzyCompare(text.font.letterSpacing, 1.1, 0.01)
+            sameColor(text.color, Theme.faint)
+        }
+
+        function test_primaryButton_disabledIgnoresTaps() {
+            const button = createTemporaryObject(primaryButton, top, { title: "生成并写入「健康」", systemImage: "heart.text.square", isEnabled: false })
+            const clicks = createTemporaryObject(spy, top, { target: button, signalName: "clicked" })
+            waitForRendering(button)
+            mouseClick(button)
+            button.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Return)
+            compare(clicks.count, 0)
+            sameColor(find(button, "background").color, Theme.surface2)
+            sameColor(find(button, "title").color, Theme.faint)
+            sameColor(find(button, "icon").color, Theme.faint)
+
+            button.isEnabled = true
+            mouseClick(button)
+            compare(clicks.count, 1)
+            sameColor(find(button, "background").color, Theme.accent)
+            sameColor(find(button, "title").color, Theme.accentInk)
+        }
+
+        function test_primaryButton_withoutImageShowsTitleCentred() {
+            const button = createTemporaryObject(primaryButton, top, { title: "我已阅读并同意" })
+            waitForRendering(button)
+            const icon = find(button, "icon")
+            const title = find(button, "title")
+            verify(!icon.visible)
+            const centre = title.mapToItem(button, title.width / 2, title.height / 2)
+            fuzzyCompare(centre.x, button.width / 2, 1)
+            fuzzyCompare(centre.y, button.height / 2, 1)
+            compare(title.font.pixelSize, 15)
+            // 13 above and below the label.
+            fuzzyCompare(button.implicitHeight, title.implicitHeight + 26, 0.5)
+        }
+
+        function test_buttons_keyboardAndAccessibleName() {
+            const ghost = createTemporaryObject(ghostButton, top, { title: "关闭", systemImage: "xmark", tint: Theme.dim })
+            const clicks = createTemporaryObject(spy, top, { target: ghost, signalName: "clicked" })
+            ghost.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Return)
+            keyClick(Qt.Key_Enter)
+            compare(clicks.count, 3)
+            compare(ghost.Accessible.name, "关闭")
+            sameColor(find(ghost, "title").color, Theme.dim)
+            sameColor(find(ghost, "background").color, Theme.surface2)
+        }
+
+        function test_statTile_emptyUnitLeavesNoGap() {
+            const tile = createTemporaryObject(statTile, top, { label: "用时", value: "35:00", unit: "" })
+            waitForRendering(tile)
+            verify(!find(tile, "unit").visible)
+            const value = find(tile, "value")
+            const row = value.parent
+            fuzzyCompare(row.implicitWidth, value.implicitWidth, 1)
+
+            tile.unit = "km"
+            waitForRendering(tile)
+            verify(find(tile, "unit").visible)
+            fuzzyCompare(row.implicitWidth, value.implicitWidth + 3 + find(tile, "unit").implicitWidth, 1.5)
+        }
+
+        function test_toggleRow_subtitleAndWriteBack() {
+            const row = createTemporaryObject(toggleRow, top, { title: "写入心率", subtitle: "", isOn: false })
+            verify(!find(row, "subtitle").visible)
+            row.subtitle = "每 10 秒一个样本"
+            verify(find(row, "subtitle").visible)
+
+            const toggles = createTemporaryObject(spy, top, { target: row, signalName: "toggled" })
+            const sw = find(row, "switch")
+            waitForRendering(row)
+            mouseClick(sw)
+            compare(toggles.count, 1)
+            compare(toggles.signalArguments[0][0], true)
+            // The owner did not store it, so the row still shows the owner's value...
+            compare(sw.checked, false)
+            // ...and follows it when the owner does.
+            row.isOn = true
+            compare(sw.checked, true)
+            compare(sw.Accessible.name, "写入心率")
+        }
+
+        function test_kvRow_accent_data() {
+            return [
+                { tag: "accent", accent: true, color: Theme.accent, weight: Font.DemiBold },
+                { tag: "plain", accent: false, color: Theme.ink, weight: Font.Normal }
+            ]
+        }
+        function test_kvRow_accent(data) {
+            const row = createTemporaryObject(kvRow, top, { key: "平均心率", value: "152 bpm", accent: data.accent })
+            const value = find(row, "value")
+            sameColor(value.color, data.color)
+            compare(value.font.weight, data.weight)
+            compare(value.font.pixelSize, 13)
+            compare(value.font.family, Theme.monoFamily)
+            sameColor(find(row, "key").color, Theme.dim)
+        }
+
+        function test_valueSlider_snapsToStepAndReports() {
+            const slider = createTemporaryObject(valueSlider, top, { title: "步频", display: "172 spm", from: 120, to: 220, step: 5, value: 170 })
+            const moves = createTemporaryObject(spy, top, { target: slider, signalName: "moved" })
+            const control = find(slider, "slider")
+            control.forceActiveFocus()
+            keyClick(Qt.Key_Right)
+            compare(moves.count, 1)
+            compare(moves.signalArguments[0][0], 175)
+            // Not written back by the owner: still shows the owner's value.
+            compare(control.value, 170)
+            compare(find(slider, "display").text, "172 spm")
+            compare(control.Accessible.name, "步频")
+        }
+
+        function test_routeSketch_emptyNote_data() {
+            return [
+                { tag: "no points", points: [], empty: true },
+                { tag: "one point", points: [{ latitude: 30, longitude: 120 }], empty: true },
+                { tag: "two points", points: [{ latitude: 30, longitude: 120 }, { latitude: 30.01, longitude: 120.01 }], empty: false }
+            ]
+        }
+        function test_routeSketch_emptyNote(data) {
+            const sketch = createTemporaryObject(routeSketch, top, { points: data.points })
+            compare(find(sketch, "empty").visible, data.empty)
+            compare(find(sketch, "empty").text, "没有可画的轨迹")
+            compare(sketch.hasPath, !data.empty)
+            sameColor(sketch.color, Theme.surface2)
+            compare(sketch.radius, 12)
+        }
+
+        function test_card_padsAndOutlines() {
+            const c = createTemporaryObject(card, top)
+            waitForRendering(c)
+            const text = c.children[0].children[0]
+            const at = text.mapToItem(c, 0, 0)
+            compare(at.x, 14)
+            compare(at.y, 14)
+            compare(c.radius, 16)
+            sameColor(c.color, Theme.surface)
+            compare(c.border.width, 1)
+        }
+    }
+}

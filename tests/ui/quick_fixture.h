@@ -1,0 +1,124 @@
+// Real stores in a temporary folder for the QML tests, one set per QML engine, and the few hooks a
+// test needs to act as the rest of the app would (a write asking for consent, the day's count).
+#pragma once
+
+#include "app_stores.h"
+#include "health_access.h"
+#include "health/sqlite_health_store.h"
+#include "prefs/app_settings.h"
+#include "prefs/preferences.h"
+#include "prefs/quota_store.h"
+#include "records/history_store.h"
+#include "records/route_library.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <memory>
+
+namespace paceloom::fixtures {
+
+struct TemporaryStores {
+    QTemporaryDir dir;
+    SettingsPreferences preferences{dir.filePath(QStringLiteral("Paceloom.ini"))};
+    AppSettings settings{preferences};
+    QuotaStore quota{preferences, QTimeZone::systemTimeZone()};
+    HistoryStore history{dir.filePath(QStringLiteral("history.json"))};
+    RouteLibrary routes{dir.filePath(QStringLiteral("routes.json"))};
+    std::shared_ptr<SqliteHealthStore> database =
+        std::make_shared<SqliteHealthStore>(dir.filePath(QStringLiteral("health/health.sqlite")), QStringLiteral("org.paceloom.tests"));
+    HealthAccess health{database};
+    PreferencesStore preferencesStore{preferences};
+
+    AppStores stores() { return {&preferencesStore, &settings, &quota, &history, &routes, &health}; }
+};
+
+// Published to the QML tests as `fixture`.
+class QuickFixture : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString lastWriteError READ lastWriteError NOTIFY writeFinished)
+    Q_PROPERTY(bool writeDone READ writeDone NOTIFY writeFinished)
+
+public:
+    explicit QuickFixture(QObject *parent = nullptr) : QObject(parent) {}
+
+    void attach(QQmlEngine &engine)
+    {
+        m_stores = std::make_unique<TemporaryStores>();
+        installStores(engine, m_stores->stores());
+    }
+    TemporaryStores &stores() { return *m_stores; }
+
+    // Stores the flag as an earlier run would have.
+    Q_INVOKABLE void setTermsAccepted(bool accepted) { m_stores->preferences.setBool(QStringLiteral("terms_v1"), accepted); }
+    // Reads the INI file afresh, as the next launch would.
+    Q_INVOKABLE QVariant storedTermsFlag() const
+    {
+        return SettingsPreferences(m_stores->dir.filePath(QStringLiteral("Paceloom.ini"))).object(QStringLiteral("terms_v1"));
+    }
+    Q_INVOKABLE void useQuota(int used)
+    {
+        m_stores->quota.reset();
+        m_stores->quota.record(used);
+    }
+
+    // Asks for authorization as a write does, on the writer's thread.
+    Q_INVOKABLE void requestAuthorization()
+    {
+        m_writeDone = false;
+        m_lastWriteError.clear();
+        auto *watcher = new QFutureWatcher<void>(this);
+        connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+            try {
+                watcher->future().waitForFinished();
+            } catch (const HealthWriterError &error) {
+                m_lastWriteError = error.errorDescription();
+            }
+            m_writeDone = true;
+            watcher->deleteLater();
+            emit writeFinished();
+        });
+        watcher->setFuture(m_stores->health.writer().requestAuthorization());
+    }
+    // "notDetermined", "sharingDenied" or "sharingAuthorized" as the database holds it.
+    Q_INVOKABLE QString authorizationStatus(const QString &identifier) const
+    {
+        const auto type = parseHealthObjectType(identifier);
+        if (!type)
+            return QStringLiteral("unknown type");
+        switch (m_stores->database->authorizationStatus(*type)) {
+        case AuthorizationStatus::notDetermined: return QStringLiteral("notDetermined");
+        case AuthorizationStatus::sharingDenied: return QStringLiteral("sharingDenied");
+        case AuthorizationStatus::sharingAuthorized: return QStringLiteral("sharingAuthorized");
+        }
+        return {};
+    }
+    // Back to "not asked yet" for every type.
+    Q_INVOKABLE void forgetDecisions()
+    {
+        m_stores->database->setAuthorization(HealthWriter::shareTypes(*m_stores->database), AuthorizationStatus::notDetermined);
+    }
+    Q_INVOKABLE QStringList shareTypeIdentifiers() const
+    {
+        QStringList ids;
+        for (HealthObjectType type : HealthWriter::shareTypes(*m_stores->database))
+            ids.append(identifier(type));
+        return ids;
+    }
+
+    QString lastWriteError() const { return m_lastWriteError; }
+    bool writeDone() const { return m_writeDone; }
+
+signals:
+    void writeFinished();
+
+private:
+    std::unique_ptr<TemporaryStores> m_stores;
+    QString m_lastWriteError;
+    bool m_writeDone = false;
+};
+
+}  // namespace paceloom::fixtures
