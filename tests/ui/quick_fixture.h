@@ -57,7 +57,10 @@ public:
     // Reads the INI file afresh, as the next launch would.
     Q_INVOKABLE QVariant storedTermsFlag() const
     {
-        return SettingsPreferences(m_stores->dir.filePath(QStringLiteral("Paceloom.ini"))).object(QStringLiteral("terms_v1"));
+        // Read back as the app reads it: an INI file keeps a Boolean as text.
+        const std::optional<bool> flag =
+            SettingsPreferences(m_stores->dir.filePath(QStringLiteral("Paceloom.ini"))).boolValue(QStringLiteral("terms_v1"));
+        return flag ? QVariant(*flag) : QVariant();
     }
     Q_INVOKABLE void useQuota(int used)
     {
