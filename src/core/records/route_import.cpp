@@ -89,6 +89,13 @@ namespace RouteImport {
 
 Result parse(const QByteArray &document)
 {
+    if (std::optional<ImportedRoute> route = scanPlain(document))
+        return std::move(*route);
+    return parseStreaming(document);
+}
+
+Result parseStreaming(const QByteArray &document)
+{
     QXmlStreamReader xml(document);
     Collected found;
     std::vector<Tag> open;
@@ -181,8 +188,10 @@ Result readFile(const QString &path)
         return RouteImportFailure{RouteImportError::unreadable};
     if (file.size() > maxFileBytes)
         return RouteImportFailure{RouteImportError::tooLarge};
-    // A device or pipe reports no size: read one byte past the bound to tell.
-    const QByteArray bytes = file.read(maxFileBytes + 1);
+    // One byte past what is expected tells a file that grew; a device or pipe reports no size,
+    // so it is read up to one byte past the bound.
+    const qint64 expected = file.size() > 0 ? file.size() : maxFileBytes;
+    const QByteArray bytes = file.read(expected + 1);
     if (bytes.size() > maxFileBytes)
         return RouteImportFailure{RouteImportError::tooLarge};
     if (file.error() != QFileDevice::NoError)

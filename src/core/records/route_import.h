@@ -53,6 +53,10 @@ using Result = std::variant<ImportedRoute, RouteImportFailure>;
 
 // Reads a GPX or TCX document; the format is told by its root element, not a file name.
 Result parse(const QByteArray &document);
+// The two ways parse() reads: a one-pass scan of plain UTF-8 documents, which gives up (nothing)
+// on anything outside that subset or on any failure, and the streaming XML reader for the rest.
+std::optional<ImportedRoute> scanPlain(const QByteArray &document);
+Result parseStreaming(const QByteArray &document);
 // Reads the file at `path`, at most maxFileBytes of it; without a name in the file the route is
 // named after the file.
 Result readFile(const QString &path);
