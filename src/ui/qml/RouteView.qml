@@ -117,8 +117,16 @@ Item {
                     id: nameField
                     objectName: "nameField"
                     Layout.fillWidth: true
-                    text: routeEditor.newName
+                    // Two-way, with no binding that an assignment could break.
+                    Component.onCompleted: text = routeEditor.newName
                     onTextChanged: routeEditor.newName = text
+                    Connections {
+                        target: routeEditor
+                        function onNewNameChanged() {
+                            if (nameField.text !== routeEditor.newName)
+                                nameField.text = routeEditor.newName
+                        }
+                    }
                     placeholderText: "路线名字，例如「西湖环湖」"
                     placeholderTextColor: Theme.faint
                     color: Theme.ink
@@ -155,8 +163,15 @@ Item {
                     TextArea {
                         id: coordinates
                         objectName: "coordinateEditor"
-                        text: routeEditor.newText
+                        Component.onCompleted: text = routeEditor.newText
                         onTextChanged: routeEditor.newText = text
+                        Connections {
+                            target: routeEditor
+                            function onNewTextChanged() {
+                                if (coordinates.text !== routeEditor.newText)
+                                    coordinates.text = routeEditor.newText
+                            }
+                        }
                         color: Theme.ink
                         selectionColor: Theme.accent
                         selectedTextColor: Theme.accentInk
