@@ -272,11 +272,20 @@ void TestHealthCommands::runDispatches()
         QCOMPARE(HealthCommands::run({u"list"_s, u"--db"_s, db}, term.console), 0);
         QCOMPARE(term.output.count(u'\n'), 2);  // the file, one workout
     }
-    const QList<QStringList> misuse{{}, {u"erase"_s}, {u"list"_s, u"--yes"_s}, {u"list"_s, u"extra"_s},
-                                    {u"write"_s}};
-    for (const QStringList &args : misuse) {
+    // Each misuse with the first line it prints before the usage.
+    const QList<std::pair<QStringList, QString>> misuse{
+        {{}, u"缺少命令。"_s},
+        {{u"erase"_s}, u"不认识的命令：erase"_s},
+        {{u"list"_s, u"--yes"_s}, u"不认识的选项：--yes"_s},
+        {{u"authorize"_s, u"--force"_s}, u"不认识的选项：--force"_s},
+        {{u"list"_s, u"--db"_s}, u"不认识的选项：--db"_s},
+        {{u"list"_s, u"extra"_s}, u"多余的参数：extra"_s},
+        {{u"write"_s}, u"write 需要一个结果文件。"_s},
+    };
+    for (const auto &[args, why] : misuse) {
         ScriptedConsole term(QString(), false);
         QCOMPARE(HealthCommands::run(args, term.console), 2);
+        QCOMPARE(term.errors.section(u'\n', 0, 0), why);
         QVERIFY(term.errors.contains(u"用法："_s));
         QVERIFY(term.output.isEmpty());
     }

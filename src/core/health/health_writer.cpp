@@ -54,7 +54,7 @@ void authorize(HealthStore &store)
         throw HealthWriterError::notAuthorized();
 }
 
-// save(_:): one platform call; its failure is returned for the caller to name.
+// One HealthStore::save call; its failure is returned for the caller to name.
 std::optional<QString> save(HealthStore &store, const QList<HealthObject> &objects)
 {
     const HealthStoreOutcome outcome = store.save(objects);
@@ -63,7 +63,7 @@ std::optional<QString> save(HealthStore &store, const QList<HealthObject> &objec
     return describe(outcome.error, u"未知错误"_s);
 }
 
-// addSamples(_:to:)
+// Attaches the samples to the saved workout.
 void addSamples(HealthStore &store, const QList<QuantitySample> &samples, const Workout &workout)
 {
     const HealthStoreOutcome outcome = store.addSamples(samples, workout);
@@ -71,7 +71,7 @@ void addSamples(HealthStore &store, const QList<QuantitySample> &samples, const 
         throw HealthWriterError::samplesFailed(describe(outcome.error, u"未知错误"_s));
 }
 
-// writeRoute(_:to:)
+// Builds the workout's route from the locations and attaches it.
 void writeRoute(HealthStore &store, const QList<Location> &locations, const Workout &workout)
 {
     const std::unique_ptr<WorkoutRouteBuilder> builder = store.makeRouteBuilder();

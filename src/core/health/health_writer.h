@@ -102,4 +102,15 @@ private:
     std::shared_ptr<HealthStore> m_store;
 };
 
+inline size_t qHash(const HealthWriteOptions &o, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, o.includeHeartRate, o.includeSteps, o.includeRoute);
+}
+
+inline size_t qHash(const HealthWriteReport &r, size_t seed = 0)
+{
+    return qHashMulti(seed, r.workoutSaved, r.sampleCount, r.heartRateSamples, r.routeSaved, r.routePointCount,
+                      r.warnings);
+}
+
 }  // namespace paceloom
