@@ -156,6 +156,15 @@ int main(int argc, char *argv[])
             editor->setNewText(u"30.2687,120.1551\n30.2690,120.1555\n"_s);
             editor->save();
             ok &= shoot(*window, out, u"routes-message"_s);
+            // The file chooser of "导入文件…", over a refused import's message.
+            editor->importPath(stores.dir.filePath(u"history.json"_s));
+            if (auto *routeView = root->findChild<QQuickItem *>(u"RouteView"_s)) {
+                QMetaObject::invokeMethod(routeView, "chooseFile");
+                ok &= shoot(*window, out, u"routes-import-dialog"_s);
+                if (QObject *dialog = routeView->findChild<QObject *>(u"importDialog"_s))
+                    QMetaObject::invokeMethod(dialog, "reject");
+                settle();
+            }
         }
 
         window->resize(820, 700);
