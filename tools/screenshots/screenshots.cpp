@@ -9,6 +9,7 @@
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
 #include "records/route_library.h"
+#include "route_editor.h"
 
 #include <QDir>
 #include <QFuture>
@@ -25,6 +26,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -145,6 +147,36 @@ int main(int argc, char *argv[])
             ok &= shoot(*window, out, u"terms-sheet"_s);
             QMetaObject::invokeMethod(sheet, "close");
             settle();
+        }
+
+        // Routes: a small library, the sample just saved with its drawing open, then a refused save.
+        root->setProperty("tab", u"routes"_s);
+        settle();
+        if (auto *editor = root->findChild<RouteEditor *>(u"routeEditor"_s)) {
+            QList<RoutePoint> lake;
+            for (int i = 0; i <= 60; ++i) {
+                const double a = i / 60.0 * 2 * M_PI;
+                lake.append(RoutePoint{QUuid::createUuid(), 30.2450 + 0.012 * std::sin(a) + 0.002 * std::sin(3 * a),
+                                       120.1450 + 0.014 * std::cos(a)});
+            }
+            stores.routes.save(u"西湖环湖"_s, lake);
+            stores.routes.save(u"滨江绿道"_s, lake.mid(0, 25));
+            editor->fillSample();
+            editor->save();
+            ok &= shoot(*window, out, u"routes-sketch"_s);
+            editor->setNewName(u"  "_s);
+            editor->setNewText(u"30.2687,120.1551\n30.2690,120.1555\n"_s);
+            editor->save();
+            ok &= shoot(*window, out, u"routes-message"_s);
+            // The file chooser of "导入文件…", over a refused import's message.
+            editor->importPath(stores.dir.filePath(u"history.json"_s));
+            if (auto *routeView = root->findChild<QQuickItem *>(u"RouteView"_s)) {
+                QMetaObject::invokeMethod(routeView, "chooseFile");
+                ok &= shoot(*window, out, u"routes-import-dialog"_s);
+                if (QObject *dialog = routeView->findChild<QObject *>(u"importDialog"_s))
+                    QMetaObject::invokeMethod(dialog, "reject");
+                settle();
+            }
         }
 
         window->resize(820, 700);

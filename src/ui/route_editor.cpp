@@ -1,0 +1,134 @@
+#include "route_editor.h"
+
+#include "assign_field.h"
+#include "records/route_import.h"
+#include "synthesis/format.h"
+#include "synthesis/generator.h"
+#include "synthesis/track_shape.h"
+
+#include <variant>
+
+namespace paceloom {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The sample lap: a 400 m lane on the standard track, 1000 m at 5 m spacing, seed 7.
+constexpr TrackConfig sampleTrack{400, 30.2687, 120.1551, 0};
+constexpr double sampleDistance = 1000;
+constexpr double sampleSpacing = 5;
+constexpr qint64 sampleSeed = 7;
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+}  // namespace
+
+RouteEditor::RouteEditor(QObject *parent) : QObject(parent) {}
+
+void RouteEditor::setNewName(const QString &name) { assignField(this, m_newName, name, &RouteEditor::newNameChanged); }
+void RouteEditor::setNewText(const QString &text) { assignField(this, m_newText, text, &RouteEditor::newTextChanged); }
+void RouteEditor::setMessage(const QString &message) { assignField(this, m_message, message, &RouteEditor::messageChanged); }
+
+void RouteEditor::setSelectedID(const QString &id)
+{
+    assignField(this, m_selectedID, id, &RouteEditor::selectedIDChanged);
+}
+
+void RouteEditor::setLibrary(RouteLibrary *library)
+{
+    if (m_library == library)
+        return;
+    m_library = library;
+    emit libraryChanged();
+}
+
+bool RouteEditor::messageIsSuccess() const
+{
+    return m_message.startsWith(u"已保存"_s);
+}
+
+QString RouteEditor::sampleText()
+{
+    const TrackShape shape(sampleTrack, sampleDistance, sampleSeed);
+    return RouteImport::coordinateText(shape.points(sampleDistance, sampleSpacing));
+}
+
+QString RouteEditor::dateTimeText(const QDateTime &date)
+{
+    return Format::dateTime(date);
+}
+
+void RouteEditor::fillSample()
+{
+    setNewText(sampleText());
+    if (m_newName.isEmpty())
+        setNewName(sampleName());
+}
+
+bool RouteEditor::save()
+{
+    const QList<RoutePoint> points = Generator::parseCoordinates(m_newText);
+    if (points.size() < 2) {
+        setMessage(u"至少要有两个合法坐标（一行一个 lat,lng）。"_s);
+        return false;
+    }
+    const QString name = m_newName.trimmed();
+    if (name.isEmpty()) {
+        setMessage(u"先给路线起个名字。"_s);
+        return false;
+    }
+    const std::optional<SavedRoute> saved = m_library ? m_library->save(name, points) : std::nullopt;
+    if (!saved) {
+        setMessage(u"保存失败，检查坐标格式。"_s);
+        return false;
+    }
+    setMessage(u"已保存："_s + saved->name + u"（"_s + QString::number(saved->pointCount()) + u" 点 / "_s
+               + saved->distanceKmText() + u" km）"_s);
+    setSelectedID(uuidText(saved->id));
+    setNewName({});
+    setNewText({});
+    return true;
+}
+
+void RouteEditor::toggle(const QString &id)
+{
+    setSelectedID(m_selectedID == id ? QString() : id);
+}
+
+void RouteEditor::remove(const QString &id)
+{
+    if (m_library)
+        m_library->remove(id);
+    if (m_selectedID == id)
+        setSelectedID({});
+}
+
+bool RouteEditor::importFile(const QUrl &file)
+{
+    // A dialog hands a URL; only local files are read.
+    return importPath(file.isLocalFile() ? file.toLocalFile() : QString());
+}
+
+bool RouteEditor::importPath(const QString &path)
+{
+    const RouteImport::Result result = path.isEmpty()
+        ? RouteImport::Result(RouteImportFailure{RouteImportError::unreadable})
+        : RouteImport::readFile(path);
+    if (const auto *failure = std::get_if<RouteImportFailure>(&result)) {
+        setMessage(RouteImport::message(*failure));
+        return false;
+    }
+    const ImportedRoute &route = std::get<ImportedRoute>(result);
+    setNewText(RouteImport::coordinateText(route.points));
+    if (m_newName.trimmed().isEmpty())
+        setNewName(route.name);
+    // An older save or import message no longer describes the form.
+    setMessage({});
+    return true;
+}
+
+}  // namespace paceloom

@@ -1,0 +1,81 @@
+// The Routes tab's editor state: the name and coordinate text of a new route, the outcome of the
+// last save or import, and which saved route shows its drawing. Lives as long as the tab's view.
+#pragma once
+
+#include "records/route_library.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace paceloom {
+
+class RouteEditor : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QString newName READ newName WRITE setNewName NOTIFY newNameChanged)
+    Q_PROPERTY(QString newText READ newText WRITE setNewText NOTIFY newTextChanged)
+    // Empty when there is none.
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(bool messageIsSuccess READ messageIsSuccess NOTIFY messageChanged)
+    // The id (as the library lists it) of the route whose drawing is open; empty when none is.
+    Q_PROPERTY(QString selectedID READ selectedID WRITE setSelectedID NOTIFY selectedIDChanged)
+    // Set by whoever creates the editor; there is no fallback to the shared library.
+    Q_PROPERTY(paceloom::RouteLibrary *library READ library WRITE setLibrary NOTIFY libraryChanged)
+
+public:
+    explicit RouteEditor(QObject *parent = nullptr);
+
+    QString newName() const { return m_newName; }
+    void setNewName(const QString &name);
+    QString newText() const { return m_newText; }
+    void setNewText(const QString &text);
+    QString message() const { return m_message; }
+    bool messageIsSuccess() const;
+    QString selectedID() const { return m_selectedID; }
+    void setSelectedID(const QString &id);
+    RouteLibrary *library() const { return m_library; }
+    void setLibrary(RouteLibrary *library);
+
+    // A lap and a half of the 400 m track as text; names the form "田径场 400m" when it has no name.
+    Q_INVOKABLE void fillSample();
+    // Parses the text and saves it under the name; the message tells how it went.
+    Q_INVOKABLE bool save();
+    // Opens or closes the drawing of one saved route.
+    Q_INVOKABLE void toggle(const QString &id);
+    // Deletes the route at once, closing its drawing if it was open.
+    Q_INVOKABLE void remove(const QString &id);
+    // Reads a GPX or TCX file into the editor without saving it; on failure the message says why
+    // and the editor keeps what it had.
+    Q_INVOKABLE bool importFile(const QUrl &file);
+    bool importPath(const QString &path);
+
+    // "MM-dd HH:mm" of a route's creation, in local time.
+    Q_INVOKABLE static QString dateTimeText(const QDateTime &date);
+
+    // The sample's text: 201 "lat,lng" lines.
+    static QString sampleText();
+    static QString sampleName() { return QStringLiteral("田径场 400m"); }
+
+signals:
+    void newNameChanged();
+    void newTextChanged();
+    void messageChanged();
+    void selectedIDChanged();
+    void libraryChanged();
+
+private:
+    void setMessage(const QString &message);
+
+    QString m_newName;
+    QString m_newText;
+    QString m_message;
+    QString m_selectedID;
+    QPointer<RouteLibrary> m_library;
+};
+
+}  // namespace paceloom
