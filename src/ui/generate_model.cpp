@@ -54,7 +54,7 @@ double coordinate(const QString &text, double fallback)
 
 }  // namespace
 
-GenerateModel::GenerateModel(QObject *parent) : QObject(parent), m_startDate(QDateTime::currentDateTime()) {}
+GenerateModel::GenerateModel(QObject *parent) : WorkoutFieldsModel(parent), m_startDate(QDateTime::currentDateTime()) {}
 
 GenerateModel::~GenerateModel() = default;
 
@@ -82,13 +82,6 @@ void GenerateModel::setKindRaw(const QString &raw)
 }
 
 void GenerateModel::setStartDate(const QDateTime &date) { assign(this, m_startDate, date, &GenerateModel::startDateChanged); }
-void GenerateModel::setDurationMinutes(double value) { assign(this, m_durationMinutes, value, &GenerateModel::durationMinutesChanged); }
-void GenerateModel::setDistanceKm(double value) { assign(this, m_distanceKm, value, &GenerateModel::distanceKmChanged); }
-void GenerateModel::setRestBpm(double value) { assign(this, m_restBpm, value, &GenerateModel::restBpmChanged); }
-void GenerateModel::setMaxBpm(double value) { assign(this, m_maxBpm, value, &GenerateModel::maxBpmChanged); }
-void GenerateModel::setPaceMaxSeconds(double value) { assign(this, m_paceMaxSeconds, value, &GenerateModel::paceMaxSecondsChanged); }
-void GenerateModel::setCadence(double value) { assign(this, m_cadence, value, &GenerateModel::cadenceChanged); }
-void GenerateModel::setWeightKg(double value) { assign(this, m_weightKg, value, &GenerateModel::weightKgChanged); }
 void GenerateModel::setRouteMode(RouteMode mode) { assign(this, m_routeMode, mode, &GenerateModel::routeModeChanged); }
 void GenerateModel::setTrackLaneMeters(double value) { assign(this, m_trackLaneMeters, value, &GenerateModel::trackLaneMetersChanged); }
 void GenerateModel::setSeed(double value) { assign(this, m_seed, value, &GenerateModel::seedChanged); }
@@ -115,7 +108,7 @@ void GenerateModel::setRouteModeRaw(const QString &raw)
 
 QString GenerateModel::selectedRouteIDText() const
 {
-    return m_selectedRouteID ? m_selectedRouteID->toString(QUuid::WithoutBraces).toUpper() : QString();
+    return m_selectedRouteID ? uuidText(*m_selectedRouteID) : QString();
 }
 
 void GenerateModel::setSelectedRouteIDText(const QString &text)
@@ -158,11 +151,6 @@ void GenerateModel::setRoutes(RouteLibrary *library)
 
 // ---- derived values ----------------------------------------------------------------------------
 
-HrProfile GenerateModel::hrProfile() const
-{
-    return HrProfile::fromEditedValues(m_restBpm, m_maxBpm, m_paceMaxSeconds);
-}
-
 TrackConfig GenerateModel::trackConfig() const
 {
     return TrackConfig{m_trackLaneMeters, coordinate(m_trackLatitudeText, standardTrack.centerLatitude),
@@ -191,11 +179,11 @@ RunPlan GenerateModel::makePlan() const
 {
     return RunPlan{m_kind,
                    m_startDate,
-                   m_durationMinutes,
-                   m_distanceKm,
+                   durationMinutes(),
+                   distanceKm(),
                    hrProfile(),
-                   roundedInt(m_cadence),
-                   m_weightKg,
+                   roundedInt(cadence()),
+                   weightKg(),
                    supportsRoute(m_kind) ? m_routeMode : RouteMode::none,
                    trackConfig(),
                    m_pastedText,
@@ -252,20 +240,6 @@ QVariantList GenerateModel::exportList() const
 }
 
 // ---- operations ------------------------------------------------------------------------------
-
-void GenerateModel::applyDefaults(AppSettings *settings)
-{
-    if (m_defaultsApplied || !settings)
-        return;
-    m_defaultsApplied = true;
-    setWeightKg(settings->defaultWeightKg());
-    setCadence(settings->defaultCadence());
-    setDurationMinutes(settings->defaultDurationMinutes());
-    setDistanceKm(settings->defaultDistanceKm());
-    setRestBpm(settings->restBpm());
-    setMaxBpm(settings->maxBpm());
-    setPaceMaxSeconds(settings->paceMaxSec());
-}
 
 void GenerateModel::refreshPreview()
 {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QJsonDocument>
 #include <QString>
 #include <QTest>
 
@@ -24,6 +25,15 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Rewrites a JSON file in the compact form and returns its bytes: the same content, so a later
+// rewrite by a store (always indented) shows.
+inline QByteArray compactJson(const QString &path)
+{
+    const QByteArray compact = QJsonDocument::fromJson(readFile(path)).toJson(QJsonDocument::Compact);
+    writeFile(path, compact);
+    return compact;
 }
 
 // Lowers the size a file may grow to, so writes beyond it fail; restored on scope exit.

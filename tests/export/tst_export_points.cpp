@@ -1,5 +1,7 @@
 // The shared part of the exports: formats, the point series, file names and the two formatters.
+#include "test_compare.h"
 #include "export/exporters.h"
+#include "export/text_buffer.h"
 #include "fixtures.h"
 
 #include <QTest>
@@ -13,6 +15,19 @@
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The number form every writer prints, through the writers' own buffer: "%.Nf" with "." always;
+// NaN and infinities, which no file format holds, print as zero.
+QString fixedText(double value, int decimals)
+{
+    ExportText::ByteWriter out(400);
+    ExportText::appendFixed(out, value, decimals);
+    return QString::fromLatin1(out.take());
+}
+
+}  // namespace
 
 class TestExportPoints : public QObject {
     Q_OBJECT
@@ -35,7 +50,8 @@ private slots:
         QCOMPARE(hint(ExportFormat::gpx), u"只含路线，华为 / 小米运动健康可导入"_s);
         for (ExportFormat f : allExportFormats) {
             QCOMPARE(parseExportFormat(rawValue(f)), f);
-            QCOMPARE(fileExtension(f), id(f));
+            QCOMPARE(fileExtension(f), title(f).toLower());
+            QCOMPARE(parseExportFormat(id(f)), f);
         }
         QCOMPARE(parseExportFormat(u"FIT"), std::nullopt);
         QCOMPARE(parseExportFormat(u"Gpx"), std::nullopt);
@@ -109,7 +125,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(int, decimals);
         QFETCH(QString, expected);
-        QCOMPARE(Exporters::fixed(value, decimals), expected);
+        QCOMPARE(fixedText(value, decimals), expected);
     }
 
     void fixedMatchesPrintfEverywhere()
@@ -133,7 +149,7 @@ private slots:
                 char buffer[400];
                 const auto res = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
                 const QString expected = QString::fromLatin1(buffer, res.ptr - buffer);
-                const QString actual = Exporters::fixed(v, decimals);
+                const QString actual = fixedText(v, decimals);
                 if (actual != expected)
                     QFAIL(qPrintable(u"fixed(%1, %2) = %3, printf gives %4"_s.arg(v, 0, 'g', 17)
                                          .arg(decimals).arg(actual, expected)));
@@ -146,7 +162,7 @@ private slots:
         const QByteArray previous = std::setlocale(LC_ALL, nullptr);
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
             QSKIP("de_DE.UTF-8 is not generated on this machine (scripts/install-deps makes it)");
-        const QString text = Exporters::fixed(31.2304, 6);
+        const QString text = fixedText(31.2304, 6);
         const QString stamp = Exporters::iso(fixtures::may1());
         std::setlocale(LC_ALL, previous.constData());
         QCOMPARE(text, u"31.230400"_s);
@@ -201,7 +217,7 @@ private slots:
         const auto pts = Exporters::points(r);
         QCOMPARE(pts.size(), 3);
         QCOMPARE(pts[0].distanceMeters, 0.0);
-        QVERIFY(std::abs(pts[1].distanceMeters - 1500) < 1e-6);
+        COMPARE_NEAR(pts[1].distanceMeters, 1500, 1e-6);
         QCOMPARE(pts[2].distanceMeters, 3000.0);
         QCOMPARE(pts[1].latitude, 0.0);  // the equator is a position, not a missing one
         QCOMPARE(pts[1].longitude, fixtures::equatorDegrees(1250));

@@ -152,7 +152,7 @@ void TestAppSettings::assignmentStoresAndNotifies()
         QCOMPARE(spy.count(), 1);
 
         // The same value again is stored but announces nothing.
-        store = MemoryPreferences();
+        store.clear();
         QVERIFY(p.write(&settings, f.other));
         QCOMPARE(storedAs(store, f), f.other);
         QVERIFY2(spy.count() == 1, f.property);
@@ -239,7 +239,7 @@ void TestAppSettings::sharedInstance()
 {
     AppSettings &shared = AppSettings::shared();
     QCOMPARE(&AppSettings::shared(), &shared);
-    QCOMPARE(&shared.defaults(), &Preferences::standard());
+    QCOMPARE(&shared.preferences(), &Preferences::standard());
     shared.setDefaultCadence(181);
     SettingsPreferences onDisk(m_home.filePath(u"config/Paceloom/Paceloom.ini"_s));
     QCOMPARE(onDisk.intValue(key(AppSettings::Keys::cadence)), 181);

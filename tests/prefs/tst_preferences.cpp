@@ -1,12 +1,18 @@
 #include "prefs/preferences.h"
 
 #include <QFile>
+#include <QDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
@@ -33,6 +39,11 @@ private slots:
     void textReads();
     void writesPersistAcrossRestart();
     void standardStore();
+    void sameFileAsQSettings();
+    void damagedFileIsMovedAside_data();
+    void damagedFileIsMovedAside();
+    void twoStoresLoseNoWrite();
+    void privateAndUnfollowable();
 
 private:
     QTemporaryDir m_home;
@@ -205,6 +216,122 @@ void TestPreferences::standardStore()
     QCOMPARE(settings->fileName(), m_home.filePath(u"config/Paceloom/Paceloom.ini"_s));
     standard.setBool(u"terms_v1"_s, true);
     QCOMPARE(SettingsPreferences(settings->fileName()).boolean(u"terms_v1"_s, false), true);
+}
+
+// QSettings, as an independent reader and writer, agrees with our file in both directions (the
+// settings of earlier versions were written by it).
+void TestPreferences::sameFileAsQSettings()
+{
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(u"ours.ini"_s);
+    {
+        SettingsPreferences file(ours);
+        file.setDouble(u"paceloom.settings.weight"_s, 70.25);
+        file.setInteger(u"paceloom.quota.count"_s, -3);
+        file.setBool(u"terms_v1"_s, true);
+        file.setString(u"paceloom.settings.units"_s, u"a, b; \"c\" = @d"_s);
+    }
+    QSettings reader(ours, QSettings::IniFormat);
+    QCOMPARE(reader.status(), QSettings::NoError);
+    QCOMPARE(reader.value(u"paceloom.settings.weight"_s).toDouble(), 70.25);
+    QCOMPARE(reader.value(u"paceloom.quota.count"_s).toInt(), -3);
+    QCOMPARE(reader.value(u"terms_v1"_s).toBool(), true);
+    QCOMPARE(reader.value(u"paceloom.settings.units"_s).toString(), u"a, b; \"c\" = @d"_s);
+
+    const QString theirs = dir.filePath(u"theirs.ini"_s);
+    {
+        QSettings writer(theirs, QSettings::IniFormat);
+        writer.setValue(u"paceloom.settings.cadence"_s, 180);
+        writer.setValue(u"paceloom.settings.distance"_s, 6.5);
+        writer.setValue(u"paceloom.settings.writeRoute"_s, false);
+        writer.setValue(u"paceloom.quota.day"_s, u"2024-03-07"_s);
+        writer.setValue(u"paceloom.settings.units"_s, u"@imperial, x"_s);
+    }
+    SettingsPreferences file(theirs);
+    QCOMPARE(file.intValue(u"paceloom.settings.cadence"_s), 180);
+    QCOMPARE(file.doubleValue(u"paceloom.settings.distance"_s), 6.5);
+    QCOMPARE(file.boolValue(u"paceloom.settings.writeRoute"_s), false);
+    QCOMPARE(file.string(u"paceloom.quota.day"_s), u"2024-03-07"_s);
+    QCOMPARE(file.string(u"paceloom.settings.units"_s), u"@imperial, x"_s);
+}
+
+void TestPreferences::damagedFileIsMovedAside_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("line without =") << QByteArray("[General]\nterms_v1=true\npaceloom.quota.co");
+    QTest::newRow("section cut short") << QByteArray("[Gener");
+    QTest::newRow("not UTF-8") << QByteArray("[General]\nterms_v1=\xff\xfe\n");
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n", 8);
+}
+
+void TestPreferences::damagedFileIsMovedAside()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"prefs.ini"_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    SettingsPreferences file(path);
+    QVERIFY(!file.object(u"terms_v1"_s).isValid());
+    QVERIFY(file.update([] {}));  // reading alone changes nothing on disk
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"prefs.ini"_s});
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not read .*prefs.ini - kept it as .*prefs.ini.damaged-\\d{8}-\\d{6}"_s));
+    QVERIFY(file.setBool(u"terms_v1"_s, true));
+    QCOMPARE(SettingsPreferences(path).boolean(u"terms_v1"_s, false), true);
+    const QStringList aside = QDir(dir.path()).entryList({u"prefs.ini.damaged-*"_s}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QFile kept(dir.filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
+}
+
+// The app and the tool each hold the file: a value one of them sets survives the other's writes.
+void TestPreferences::twoStoresLoseNoWrite()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"prefs.ini"_s);
+    SettingsPreferences app(path);
+    SettingsPreferences tool(path);
+    QSignalSpy told(&app, &Preferences::changedElsewhere);
+    app.setInteger(u"paceloom.settings.cadence"_s, 180);
+    tool.setInteger(u"paceloom.quota.count"_s, 7);
+    app.setBool(u"terms_v1"_s, true);
+    QVERIFY(tool.update([&tool] { tool.setInteger(u"paceloom.quota.count"_s, tool.integer(u"paceloom.quota.count"_s) + 1); }));
+    const SettingsPreferences reread(path);
+    QCOMPARE(reread.intValue(u"paceloom.settings.cadence"_s), 180);
+    QCOMPARE(reread.intValue(u"paceloom.quota.count"_s), 8);
+    QCOMPARE(reread.boolean(u"terms_v1"_s, false), true);
+    QTRY_COMPARE(app.integer(u"paceloom.quota.count"_s), 8);
+    QVERIFY(told.count() >= 1);
+}
+
+void TestPreferences::privateAndUnfollowable()
+{
+    QTemporaryDir dir;
+    const mode_t saved = ::umask(0);
+    auto restore = qScopeGuard([saved] { ::umask(saved); });
+    const QString victim = dir.filePath(u"victim"_s);
+    QFile v(victim);
+    QVERIFY(v.open(QIODevice::WriteOnly));
+    v.write("keep me");
+    v.close();
+    const QString path = dir.filePath(u"prefs.ini"_s);
+    QVERIFY(QFile::link(victim, path));
+
+    SettingsPreferences file(path);
+    // What the link shows is no settings file: the link itself is put aside, not its target.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"kept it as"_s));
+    QVERIFY(file.setBool(u"terms_v1"_s, true));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QVERIFY(v.open(QIODevice::ReadOnly));
+    QCOMPARE(v.readAll(), QByteArray("keep me"));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0600);
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

@@ -1,6 +1,7 @@
 #include "prefs/quota_store.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +47,11 @@ private slots:
     void creationRefreshesAndPublishes();
     void survivesRestart();
     void sharedInstance();
+    void storedCountOutOfShape_data();
+    void storedCountOutOfShape();
+    void twoProcessesShareOneCount();
+    void unstorableCountRefuses();
+    void countFromAnotherProcessIsPublished();
 
 private:
     QTemporaryDir m_home;
@@ -238,6 +244,102 @@ void TestQuotaStore::sharedInstance()
     SettingsPreferences onDisk(m_home.filePath(u"config/Paceloom/Paceloom.ini"_s));
     QCOMPARE(onDisk.integer(countKey), 2);
     QCOMPARE(onDisk.string(dayKey), QuotaStore::dayKey(now, QTimeZone::systemTimeZone()));
+}
+
+void TestQuotaStore::storedCountOutOfShape_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("used");
+    // Below 0 is 0: it cannot buy more than a day's limit.
+    QTest::newRow("-1000") << QVariant(qint64(-1000)) << 0;
+    QTest::newRow("-1 as text") << QVariant(u"-1"_s) << 0;
+    // Not a whole number: not to be trusted, so nothing more today.
+    QTest::newRow("4.5") << QVariant(4.5) << 50;
+    QTest::newRow("text") << QVariant(u"many"_s) << 50;
+    QTest::newRow("empty text") << QVariant(u""_s) << 50;
+    QTest::newRow("48 as text") << QVariant(u"48"_s) << 48;
+}
+
+void TestQuotaStore::storedCountOutOfShape()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, used);
+    Fixture f(local(2024, 3, 7, 9, 0));
+    f.store.put(dayKey, u"2024-03-07"_s);
+    f.store.put(countKey, stored);
+    QuotaStore quota = f.make();
+    QCOMPARE(quota.used(), used);
+    QCOMPARE(quota.canGenerate(50 - used, f.now), true);
+    QCOMPARE(quota.canGenerate(51 - used, f.now), false);
+    QCOMPARE(quota.record(51 - used, f.now), false);
+    QVERIFY(quota.record(50 - used, f.now));
+    QCOMPARE(quota.used(), 50);
+    // The next day starts afresh.
+    f.now = f.now.addDays(1);
+    QCOMPARE(quota.state(f.now).used, 0);
+}
+
+// Two stores on one settings file stand for the app and the tool: the check and the count are
+// one step against the latest file, so neither loses the other's counts or passes the limit.
+void TestQuotaStore::twoProcessesShareOneCount()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"prefs.ini"_s);
+    const QDateTime now = local(2024, 3, 7, 18, 0);
+    SettingsPreferences appFile(path);
+    SettingsPreferences toolFile(path);
+    QuotaStore app(appFile, shanghai, [&now] { return now; });
+    QuotaStore tool(toolFile, shanghai, [&now] { return now; });
+    for (int i = 0; i < 24; ++i) {
+        QVERIFY(app.record(1, now));
+        QVERIFY(tool.record(1, now));
+    }
+    QCOMPARE(SettingsPreferences(path).integer(countKey), 48);
+    QVERIFY(app.canGenerate(2, now));
+    QVERIFY(tool.canGenerate(2, now));  // both see room for two ...
+    QVERIFY(app.record(2, now));
+    QVERIFY(!tool.record(1, now));      // ... but only one gets it
+    QCOMPARE(tool.used(), 50);
+    QVERIFY(tool.release(1, now));
+    QCOMPARE(app.state(now).used, 49);
+    QVERIFY(tool.release(5, now));  // never below 0 ...
+    QCOMPARE(app.state(now).used, 44);
+    QVERIFY(app.release(1, now.addDays(-1)));  // ... and yesterday's count is not today's
+    QCOMPARE(app.state(now).used, 44);
+}
+
+void TestQuotaStore::unstorableCountRefuses()
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(u"config"_s);
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString path = blocker + u"/prefs.ini"_s;
+    const QDateTime now = local(2024, 3, 7, 18, 0);
+    SettingsPreferences store(path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*prefs.ini.lock"_s));
+    QuotaStore quota(store, shanghai, [&now] { return now; });
+    // Not counted, so not allowed: an unwritable file never lifts the limit.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*prefs.ini.lock"_s));
+    QVERIFY(!quota.record(1, now));
+    QVERIFY2(quota.writeError().startsWith(path + u".lock: "_s), qPrintable(quota.writeError()));
+    QCOMPARE(quota.used(), 0);
+}
+
+void TestQuotaStore::countFromAnotherProcessIsPublished()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"prefs.ini"_s);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    SettingsPreferences shownFile(path);
+    QuotaStore shown(shownFile, shanghai, [&now] { return now; });
+    QSignalSpy used(&shown, &QuotaStore::usedChanged);
+    SettingsPreferences otherFile(path);
+    QuotaStore other(otherFile, shanghai, [&now] { return now; });
+    QVERIFY(other.record(3, now));
+    QTRY_COMPARE(shown.used(), 3);
+    QVERIFY(used.count() >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestQuotaStore)

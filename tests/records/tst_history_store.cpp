@@ -1,5 +1,6 @@
 #include "records/history_store.h"
 #include "records/storage.h"
+#include "test_environment.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +22,8 @@
 #include <memory>
 #include <cstdio>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace paceloom;
 using namespace paceloom::testing;
@@ -78,6 +84,12 @@ private slots:
     void undecodableFileLoadsEmptyAndIsKept();
     void unwritableLocationKeepsMemory();
     void failedWriteLeavesOldFile();
+    void unreadableFileIsMovedAside();
+    void twoStoresOnOneFileLoseNothing();
+    void watcherPublishesOtherWriters();
+    void concurrentProcessesLoseNothing();
+    void privateModesUnderOpenUmask();
+    void plantedSymlinkIsReplacedNotFollowed();
     void qmlList();
     void storageDirectoryAndShared();
     void killedWriterNeverBreaksFile();
@@ -258,10 +270,11 @@ void TestHistoryStore::duplicateIdsAndRemoval()
     QCOMPARE(HistoryStore(path).count(), 1);
 
     // An unknown id changes nothing but the file is written again.
-    writeFile(path, "[]");
+    const QByteArray before = compactJson(path);
     store.remove(QUuid::createUuid());
     QCOMPARE(store.count(), 1);
     QCOMPARE(changed.count(), 1);
+    QVERIFY(readFile(path) != before);
     QCOMPARE(HistoryStore(path).entries().size(), 1);
 
     store.removeAll();
@@ -317,10 +330,38 @@ void TestHistoryStore::undecodableFileLoadsEmptyAndIsKept()
     QVERIFY(!HistoryStore::readFile(path).has_value());
     QCOMPARE(readFile(path), bytes);
 
-    // The next change replaces the broken file with a whole one.
+    // The next change keeps the broken file for the user, aside, and writes a whole one.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not read .*history.json - kept it as .*damaged-"_s));
     const HistoryEntry entry = makeEntry(7);
     store.add(entry);
     QCOMPARE(HistoryStore::readFile(path)->size(), 1);
+    QVERIFY(store.writeError().isEmpty());
+    const QStringList aside = QDir(dir.path()).entryList({u"history.json.damaged-*"_s}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(QRegularExpression(u"^history\\.json\\.damaged-\\d{8}-\\d{6}$"_s).match(aside.first()).hasMatch());
+    QCOMPARE(readFile(dir.filePath(aside.first())), bytes);
+}
+
+// A file the user cannot read (mode 000) is no reason to lose it either.
+void TestHistoryStore::unreadableFileIsMovedAside()
+{
+    if (::geteuid() == 0)
+        QSKIP("root reads every file");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"history.json"_s);
+    HistoryStore(path).add(makeEntry(1));
+    const QByteArray bytes = readFile(path);
+    QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
+
+    HistoryStore store(path);
+    QVERIFY(store.entries().isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"kept it as"_s));
+    store.add(makeEntry(2));
+    QCOMPARE(HistoryStore::readFile(path)->size(), 1);
+    const QStringList aside = QDir(dir.path()).entryList({u"history.json.damaged-*"_s}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(QFile::setPermissions(dir.filePath(aside.first()), QFile::ReadOwner));
+    QCOMPARE(readFile(dir.filePath(aside.first())), bytes);
 }
 
 void TestHistoryStore::unwritableLocationKeepsMemory()
@@ -333,7 +374,12 @@ void TestHistoryStore::unwritableLocationKeepsMemory()
 
     HistoryStore store(path);
     QSignalSpy changed(&store, &HistoryStore::entriesChanged);
+    // Every failed write says so, with the file and the reason.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*Paceloom/history.json.lock"_s));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock"_s));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock"_s));
     const HistoryEntry a = store.add(makeEntry(1));
+    QVERIFY2(store.writeError().contains(path + u".lock"_s), qPrintable(store.writeError()));
     const HistoryEntry b = store.add(makeEntry(2));
     QCOMPARE(store.entries(), (QList<HistoryEntry>{b, a}));
     QCOMPARE(changed.count(), 2);
@@ -359,6 +405,7 @@ void TestHistoryStore::failedWriteLeavesOldFile()
             store.add(makeEntry(i));
     }
     QCOMPARE(store.count(), 6);
+    QVERIFY(store.writeError().startsWith(path + u": "_s));
     QCOMPARE(readFile(path), before);
     QCOMPARE(HistoryStore::readFile(path)->size(), 1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"history.json"_s});
@@ -367,6 +414,7 @@ void TestHistoryStore::failedWriteLeavesOldFile()
     store.add(makeEntry(7));
     QCOMPARE(HistoryStore(path).entries(), store.entries());
     QCOMPARE(store.count(), 7);
+    QVERIFY(store.writeError().isEmpty());
 }
 
 void TestHistoryStore::qmlList()
@@ -398,25 +446,19 @@ void TestHistoryStore::qmlList()
 void TestHistoryStore::storageDirectoryAndShared()
 {
     QTemporaryDir home;
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"fresh/share"_s)));
+    const auto restore = testing::overrideEnvironment("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"fresh/share"_s)));
 
     const QString expected = home.filePath(u"fresh/share/Paceloom"_s);
     QVERIFY(!QFileInfo::exists(expected));
     QCOMPARE(Storage::directory(), expected);
     QVERIFY(QFileInfo(expected).isDir());
-    QCOMPARE(Storage::fileURL(u"history.json"_s), expected + u"/history.json"_s);
+    QCOMPARE(Storage::filePath(u"history.json"_s), expected + u"/history.json"_s);
 
     HistoryStore &shared = HistoryStore::shared();
     QCOMPARE(&HistoryStore::shared(), &shared);
     QCOMPARE(shared.filePath(), expected + u"/history.json"_s);
     shared.add(makeEntry(1));
     QCOMPARE(HistoryStore::readFile(expected + u"/history.json"_s)->size(), 1);
-
-    if (saved.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", saved);
 }
 
 void TestHistoryStore::killedWriterNeverBreaksFile()
@@ -458,11 +500,126 @@ void TestHistoryStore::killedWriterNeverBreaksFile()
     QVERIFY(newestSeen > 0);
 }
 
+// Two stores on one file stand for the app and the tool: each change applies to what the other
+// stored, whatever each had loaded.
+void TestHistoryStore::twoStoresOnOneFileLoseNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"history.json"_s);
+    HistoryStore app(path);
+    HistoryStore tool(path);
+    const HistoryEntry a = app.add(makeEntry(1));
+    const HistoryEntry b = tool.add(makeEntry(2));
+    const HistoryEntry c = app.add(makeEntry(3));
+    QCOMPARE(app.entries(), (QList<HistoryEntry>{c, b, a}));
+    tool.remove(a.id);
+    QCOMPARE(HistoryStore::readFile(path), (QList<HistoryEntry>{c, b}));
+    app.add(makeEntry(4));
+    QCOMPARE(HistoryStore::readFile(path)->size(), 3);
+    QCOMPARE(HistoryStore::readFile(path)->at(1), c);
+}
+
+void TestHistoryStore::watcherPublishesOtherWriters()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"history.json"_s);
+    HistoryStore shown(path);
+    QSignalSpy changed(&shown, &HistoryStore::entriesChanged);
+    HistoryStore(path).add(makeEntry(1));
+    QTRY_COMPARE(shown.count(), 1);
+    QCOMPARE(changed.count(), 1);
+    // A broken file written by someone else does not wipe what is shown.
+    writeFile(path, "[{");
+    QTest::qWait(200);
+    QCOMPARE(shown.count(), 1);
+}
+
+void TestHistoryStore::concurrentProcessesLoseNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"history.json"_s);
+    constexpr int writers = 4;
+    constexpr int each = 15;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int w = 0; w < writers; ++w) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QCoreApplication::applicationFilePath(),
+                 {u"--history-adder"_s, path, QString::number(each), u"w"_s + QString::number(w)});
+        processes.push_back(std::move(p));
+    }
+    for (auto &p : processes) {
+        QVERIFY(p->waitForFinished(30000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+    const std::optional<QList<HistoryEntry>> onDisk = HistoryStore::readFile(path);
+    QVERIFY(onDisk);
+    QSet<QString> messages;
+    for (const HistoryEntry &e : *onDisk)
+        messages.insert(e.message);
+    QCOMPARE(onDisk->size(), writers * each);
+    QCOMPARE(messages.size(), writers * each);
+}
+
+void TestHistoryStore::privateModesUnderOpenUmask()
+{
+    QTemporaryDir home;
+    const mode_t saved = ::umask(0);
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    auto restore = qScopeGuard([&] {
+        ::umask(saved);
+        qputenv("XDG_DATA_HOME", savedData);
+    });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"a/b"_s)));
+    const QString dir = Storage::directory();
+    HistoryStore store(dir + u"/history.json"_s);
+    store.add(makeEntry(1));
+    constexpr auto folder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    constexpr auto file = QFile::ReadOwner | QFile::WriteOwner;
+    const auto mode = [](const QString &p) {
+        return QFileInfo(p).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    QCOMPARE(mode(dir), folder);
+    QCOMPARE(mode(home.filePath(u"a"_s)), folder);  // parents it created too
+    QCOMPARE(mode(dir + u"/history.json"_s), file);
+
+    // A folder left open by an earlier version is closed again.
+    QVERIFY(QFile::setPermissions(dir, folder | QFile::ReadOther | QFile::ExeOther | QFile::WriteGroup));
+    Storage::directory();
+    QCOMPARE(mode(dir), folder);
+}
+
+void TestHistoryStore::plantedSymlinkIsReplacedNotFollowed()
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(u"victim.txt"_s);
+    writeFile(victim, "keep me");
+    const QString path = dir.filePath(u"history.json"_s);
+    QVERIFY(QFile::link(victim, path));
+
+    HistoryStore store(path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"kept it as"_s));  // the link did not decode
+    store.add(makeEntry(1));
+    QCOMPARE(readFile(victim), QByteArray("keep me"));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(HistoryStore::readFile(path)->size(), 1);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc >= 4 && qstrcmp(argv[1], "--history-writer") == 0)
         return runWriter(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    if (argc >= 5 && qstrcmp(argv[1], "--history-adder") == 0) {
+        HistoryStore store(QString::fromLocal8Bit(argv[2]));
+        for (int i = 0; i < QByteArray(argv[3]).toInt(); ++i) {
+            HistoryEntry e = makeEntry(i);
+            e.message = QString::fromLocal8Bit(argv[4]) + u'-' + QString::number(i);
+            store.add(e);
+            if (!store.writeError().isEmpty())
+                return 1;
+        }
+        return 0;
+    }
     TestHistoryStore test;
     return QTest::qExec(&test, argc, argv);
 }

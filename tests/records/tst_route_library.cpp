@@ -1,3 +1,4 @@
+#include "test_compare.h"
 #include "records/route_library.h"
 #include "test_files.h"
 
@@ -7,6 +8,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace paceloom;
@@ -53,6 +55,7 @@ private slots:
     void undecodableFileLoadsEmpty_data();
     void undecodableFileLoadsEmpty();
     void unwritableLocationKeepsMemory();
+    void twoLibrariesOnOneFileLoseNothing();
 };
 
 void TestRouteLibrary::saveTrimsAndReplacesByName()
@@ -155,10 +158,10 @@ void TestRouteLibrary::rename()
     const SavedRoute b = *library.save(u"B"_s, loop());
 
     // Neither a blank name nor an unknown id touches the file.
-    writeFile(path, "[]");
+    const QByteArray before = compactJson(path);
     library.rename(a.id, u"  \n"_s);
     library.rename(QUuid::createUuid(), u"C"_s);
-    QCOMPARE(readFile(path), QByteArray("[]"));
+    QCOMPARE(readFile(path), before);
     QCOMPARE(library.routes().at(1).name, u"A"_s);
 
     QSignalSpy changed(&library, &RouteLibrary::routesChanged);
@@ -190,8 +193,9 @@ void TestRouteLibrary::removal()
     QCOMPARE(library.routes(), (QList<SavedRoute>{c, a}));
     QCOMPARE(RouteLibrary(path).routes(), library.routes());
 
-    writeFile(path, "[]");
+    const QByteArray before = compactJson(path);
     library.remove(QUuid::createUuid());  // rewritten even when nothing matched
+    QVERIFY(readFile(path) != before);
     QCOMPARE(RouteLibrary(path).count(), 2);
 
     library.removeAll();
@@ -249,7 +253,7 @@ void TestRouteLibrary::distance()
     QFETCH(QString, kmText);
     const SavedRoute saved{QUuid::createUuid(), u"r"_s, route, QDateTime::currentDateTimeUtc()};
     QCOMPARE(saved.pointCount(), route.size());
-    QVERIFY2(std::abs(saved.distanceMeters() - meters) < 1e-3, qPrintable(QString::number(saved.distanceMeters(), 'f', 6)));
+    COMPARE_NEAR(saved.distanceMeters(), meters, 1e-3);
     QCOMPARE(saved.distanceKmText(), kmText);
 }
 
@@ -288,8 +292,33 @@ void TestRouteLibrary::undecodableFileLoadsEmpty()
     RouteLibrary library(path);
     QCOMPARE(library.count(), 0);
     QCOMPARE(readFile(path), bytes);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not read .*routes.json - kept it as"_s));
     library.save(u"New"_s, loop());
     QCOMPARE(RouteLibrary(path).count(), 1);
+    const QStringList aside = QDir(dir.path()).entryList({u"routes.json.damaged-*"_s}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(dir.filePath(aside.first())), bytes);
+}
+
+// The app and the tool each hold a library on the same file: no save of one hides the other's.
+void TestRouteLibrary::twoLibrariesOnOneFileLoseNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"routes.json"_s);
+    RouteLibrary app(path);
+    RouteLibrary tool(path);
+    const SavedRoute a = *app.save(u"A"_s, loop());
+    const SavedRoute b = *tool.save(u"B"_s, loop());
+    // Same name from the other side: the route the other saved is replaced in place.
+    const SavedRoute a2 = *tool.save(u"A"_s, loop().mid(0, 2));
+    QCOMPARE(a2.id, a.id);
+    app.rename(b.id, u"Bee"_s);
+    const QList<SavedRoute> onDisk = *RouteLibrary::readFile(path);
+    QCOMPARE(onDisk.size(), 2);
+    QCOMPARE(onDisk.at(0).name, u"Bee"_s);
+    QCOMPARE(onDisk.at(1).points.size(), 2);
+    QCOMPARE(app.routes(), onDisk);
+    QTRY_COMPARE(tool.routes(), onDisk);  // told by its file watcher
 }
 
 void TestRouteLibrary::unwritableLocationKeepsMemory()
@@ -299,8 +328,11 @@ void TestRouteLibrary::unwritableLocationKeepsMemory()
     writeFile(blocker, "x");
     RouteLibrary library(blocker + u"/routes.json"_s);
 
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*routes.json.lock"_s));
     const std::optional<SavedRoute> saved = library.save(u"A"_s, loop());
     QVERIFY(saved);
+    QVERIFY(!library.writeError().isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock"_s));
     QCOMPARE(library.route(saved->id), saved);
     library.rename(saved->id, u"B"_s);
     QCOMPARE(library.routes().first().name, u"B"_s);

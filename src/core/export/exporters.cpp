@@ -2,15 +2,19 @@
 
 #include "export/point_series.h"
 #include "export/text_buffer.h"
+#include "files/private_file.h"
 
 #include <QDir>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
 
+#include <unistd.h>
+
 namespace paceloom {
+
+Q_LOGGING_CATEGORY(lcExport, "paceloom.export")
 
 using namespace Qt::StringLiterals;
 
@@ -62,13 +66,6 @@ QString iso(const QDateTime &date)
     return QString::fromLatin1(out.take());
 }
 
-QString fixed(double value, int decimals)
-{
-    ExportText::ByteWriter out(400);
-    ExportText::appendFixed(out, value, decimals);
-    return QString::fromLatin1(out.take());
-}
-
 QByteArray data(const RunResult &result, ExportFormat format)
 {
     switch (format) {
@@ -82,31 +79,34 @@ QByteArray data(const RunResult &result, ExportFormat format)
     return {};
 }
 
+QString directory()
+{
+    // One folder per user: the shared temporary folder is open to every local user, who could
+    // otherwise plant a file or a link under the names these files get.
+    const QString dir = QDir::tempPath() + u"/paceloom-"_s + QString::number(::getuid());
+    if (const auto failure = PrivateFile::makePrivateDirectory(dir)) {
+        qCWarning(lcExport).noquote() << "cannot prepare" << failure->path << "-" << failure->reason;
+        throw ExportWriteError(failure->path, failure->error, failure->reason);
+    }
+    return dir;
+}
+
 ExportFile write(const RunResult &result, ExportFormat format, const QString &directory)
 {
     const QString name = fileName(result, format);
-    const QString dir = directory.isEmpty() ? QDir::tempPath() : directory;
+    const QString dir = directory.isEmpty() ? Exporters::directory() : directory;
     const QString path = QDir(dir).filePath(name);
-
-    // QSaveFile writes a side file and renames it over the target only when everything was written.
-    // Unbuffered, so a failing write reports the system's reason rather than "Unknown error".
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw ExportWriteError(path, file.error(), file.errorString());
-
-    // A short write (disk full, size limit) is retried once more so the system names the reason.
-    qint64 total = 0;
-    const auto sink = [&file, &total](const char *bytes, qsizetype size) {
-        qsizetype written = 0;
-        while (written < size) {
-            const qint64 n = file.write(bytes + written, size - written);
-            if (n <= 0)
-                return false;
-            written += qsizetype(n);
-        }
-        total += size;
-        return true;
+    // A folder the user chose keeps the usual modes; the app's own folder holds private files.
+    PrivateFile::AtomicFile file(path, directory.isEmpty() ? PrivateFile::Access::ownerOnly : PrivateFile::Access::shared);
+    const auto fail = [&file]() -> ExportWriteError {
+        const PrivateFile::Error &e = file.error();
+        qCWarning(lcExport).noquote() << "cannot write" << e.path << "-" << e.reason;
+        return ExportWriteError(e.path, e.error, e.reason);
     };
+    if (!file.open())
+        throw fail();
+
+    const auto sink = [&file](const char *bytes, qsizetype size) { return file.write(bytes, size); };
     // The text formats stream through a small buffer instead of holding megabytes at once; the
     // bytes are those of data(result, format).
     bool written = false;
@@ -127,15 +127,9 @@ ExportFile write(const RunResult &result, ExportFormat format, const QString &di
         break;
     }
     }
-    if (!written) {
-        const auto error = file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error();
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw ExportWriteError(path, error, reason);
-    }
-    if (!file.commit())
-        throw ExportWriteError(path, file.error(), file.errorString());
-    return ExportFile{name, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), format, total};
+    if (!written || !file.commit())
+        throw fail();
+    return ExportFile{name, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), format, file.size()};
 }
 
 }  // namespace Exporters

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFileDevice>
+#include <QLoggingCategory>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -18,6 +19,8 @@
 #include <string_view>
 
 namespace paceloom {
+
+Q_DECLARE_LOGGING_CATEGORY(lcExport)
 
 // ---- ExportFormat -----------------------------------------------------------------------------
 
@@ -107,18 +110,33 @@ QList<ExportPoint> points(const RunResult &result);
 QString fileName(const RunResult &result, ExportFormat format);
 // "2024-05-01T07:30:00.000Z"
 QString iso(const QDateTime &date);
-// "%.Nf" with "." always; NaN and infinities print as zero.
-QString fixed(double value, int decimals);
 
 QByteArray tcxData(const RunResult &result);
 QByteArray gpxData(const RunResult &result);
 QByteArray fitData(const RunResult &result);
 
 QByteArray data(const RunResult &result, ExportFormat format);
-// Writes the file atomically into `directory` (the temporary directory when empty), replacing
-// any file of that name. Throws ExportWriteError; an earlier file then stays as it was.
+// The user's own folder for export files, "paceloom-<uid>" in the temporary directory: created
+// 0700 (tightened when looser); refused with ExportWriteError when it is not this user's folder.
+QString directory();
+// Writes the file atomically into `directory` (directory() when empty, the file then 0600),
+// replacing any file of that name; a symbolic link of that name is replaced, never followed.
+// Throws ExportWriteError; an earlier file then stays as it was.
 ExportFile write(const RunResult &result, ExportFormat format, const QString &directory = {});
 
 }  // namespace Exporters
+
+inline size_t qHash(ExportFormat f, size_t seed = 0) noexcept { return qHashMulti(seed, int(f)); }
+
+inline size_t qHash(const ExportPoint &p, size_t seed = 0)
+{
+    return qHashMulti(seed, p.date, hashOptional(p.latitude, seed), hashOptional(p.longitude, seed), p.altitude,
+                      p.distanceMeters, p.speed, hashOptional(p.heartRate, seed), hashOptional(p.cadence, seed));
+}
+
+inline size_t qHash(const ExportFile &f, size_t seed = 0)
+{
+    return qHashMulti(seed, f.name, f.url, f.format, f.byteCount);
+}
 
 }  // namespace paceloom

@@ -260,8 +260,6 @@ SportValues sportValues(ActivityKind kind)
     return {1, 0};
 }
 
-double roundedHalfAway(double v) { return std::round(v); }
-
 }  // namespace
 
 QByteArray fitData(const RunResult &result)
@@ -273,7 +271,7 @@ QByteArray fitData(const RunResult &result)
     const double end = fitTime(result.endDate().toMSecsSinceEpoch());
     const double elapsed = std::max(1.0, result.durationSeconds);
     const double totalCycles = ride ? absent : double(result.steps);
-    const double calories = roundedHalfAway(result.activeEnergyKcal);
+    const double calories = std::round(result.activeEnergyKcal);
 
     const std::uint64_t s = static_cast<std::uint64_t>(result.startDate.toMSecsSinceEpoch() / 1000);
     const std::uint64_t d = static_cast<std::uint64_t>(static_cast<std::int64_t>(result.distanceMeters * 7));
@@ -339,7 +337,7 @@ QByteArray fitData(const RunResult &result)
                                       result.distanceMeters, totalCycles, calories, result.distanceMeters / elapsed,
                                       maxSpeed, avgHR, maxHR, avgCad, maxCad});
     } else {
-        const double lapCalories = roundedHalfAway(result.activeEnergyKcal / double(result.splits.size()));
+        const double lapCalories = std::round(result.activeEnergyKcal / double(result.splits.size()));
         double offset = 0;
         for (const KilometreSplit &split : result.splits) {
             const double lapStart = start + offset;

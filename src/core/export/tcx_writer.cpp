@@ -121,8 +121,7 @@ void detail::writeTcx(const RunResult &result, ExportText::ByteWriter &out)
 
     double offset = 0;
     for (const KilometreSplit &split : result.splits) {
-        const qint64 lapStart =
-            std::isfinite(offset) ? start + static_cast<qint64>(std::floor(offset * 1000.0 + 1e-6)) : start;
+        const qint64 lapStart = detail::msecsAfter(start, offset);
         append(out, "<Lap StartTime=\"");
         appendIso(out, lapStart);
         append(out, "\"><TotalTimeSeconds>");

@@ -15,21 +15,50 @@ QString key(const char16_t *k)
 
 }  // namespace
 
-AppSettings::AppSettings(Preferences &defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
+AppSettings::AppSettings(Preferences &preferences, QObject *parent) : QObject(parent), m_preferences(preferences)
 {
-    m_defaultWeightKg = m_defaults.doubleValue(key(Keys::weight)).value_or(Defaults::weightKg);
-    m_defaultPaceSecondsPerKm = m_defaults.doubleValue(key(Keys::pace)).value_or(Defaults::paceSecondsPerKm);
-    m_writeHeartRate = m_defaults.boolValue(key(Keys::writeHeartRate)).value_or(Defaults::writeHeartRate);
-    m_writeSteps = m_defaults.boolValue(key(Keys::writeSteps)).value_or(Defaults::writeSteps);
-    m_writeRoute = m_defaults.boolValue(key(Keys::writeRoute)).value_or(Defaults::writeRoute);
+    load();
+    connect(&m_preferences, &Preferences::changedElsewhere, this, &AppSettings::load);
+}
+
+void AppSettings::load()
+{
+    const Preferences &p = m_preferences;
+    bool hrChanged = false;
+    const auto take = [](auto &field, auto value, auto signal, AppSettings *self) {
+        if (field == value)
+            return false;
+        field = value;
+        emit(self->*signal)();
+        return true;
+    };
+    take(m_defaultWeightKg, p.doubleValue(key(Keys::weight)).value_or(Defaults::weightKg),
+         &AppSettings::defaultWeightKgChanged, this);
+    take(m_defaultPaceSecondsPerKm, p.doubleValue(key(Keys::pace)).value_or(Defaults::paceSecondsPerKm),
+         &AppSettings::defaultPaceSecondsPerKmChanged, this);
+    take(m_writeHeartRate, p.boolValue(key(Keys::writeHeartRate)).value_or(Defaults::writeHeartRate),
+         &AppSettings::writeHeartRateChanged, this);
+    take(m_writeSteps, p.boolValue(key(Keys::writeSteps)).value_or(Defaults::writeSteps),
+         &AppSettings::writeStepsChanged, this);
+    take(m_writeRoute, p.boolValue(key(Keys::writeRoute)).value_or(Defaults::writeRoute),
+         &AppSettings::writeRouteChanged, this);
     // Only the exact text "imperial" switches; anything else is the metric default.
-    m_units = m_defaults.string(key(Keys::units)) == rawValue(Units::imperial) ? Units::imperial : Units::metric;
-    m_defaultCadence = m_defaults.intValue(key(Keys::cadence)).value_or(Defaults::cadence);
-    m_defaultDurationMinutes = m_defaults.doubleValue(key(Keys::duration)).value_or(Defaults::durationMinutes);
-    m_defaultDistanceKm = m_defaults.doubleValue(key(Keys::distance)).value_or(Defaults::distanceKm);
-    m_restBpm = m_defaults.intValue(key(Keys::restBpm)).value_or(Defaults::restBpm);
-    m_maxBpm = m_defaults.intValue(key(Keys::maxBpm)).value_or(Defaults::maxBpm);
-    m_paceMaxSec = m_defaults.intValue(key(Keys::paceMaxSec)).value_or(Defaults::paceMaxSec);
+    take(m_units, p.string(key(Keys::units)) == rawValue(Units::imperial) ? Units::imperial : Units::metric,
+         &AppSettings::unitsChanged, this);
+    take(m_defaultCadence, p.intValue(key(Keys::cadence)).value_or(Defaults::cadence),
+         &AppSettings::defaultCadenceChanged, this);
+    take(m_defaultDurationMinutes, p.doubleValue(key(Keys::duration)).value_or(Defaults::durationMinutes),
+         &AppSettings::defaultDurationMinutesChanged, this);
+    take(m_defaultDistanceKm, p.doubleValue(key(Keys::distance)).value_or(Defaults::distanceKm),
+         &AppSettings::defaultDistanceKmChanged, this);
+    hrChanged |= take(m_restBpm, p.intValue(key(Keys::restBpm)).value_or(Defaults::restBpm),
+                      &AppSettings::restBpmChanged, this);
+    hrChanged |= take(m_maxBpm, p.intValue(key(Keys::maxBpm)).value_or(Defaults::maxBpm),
+                      &AppSettings::maxBpmChanged, this);
+    hrChanged |= take(m_paceMaxSec, p.intValue(key(Keys::paceMaxSec)).value_or(Defaults::paceMaxSec),
+                      &AppSettings::paceMaxSecChanged, this);
+    if (hrChanged)
+        emit hrProfileChanged();
 }
 
 AppSettings &AppSettings::shared()
@@ -45,7 +74,7 @@ void AppSettings::setDefaultWeightKg(double value)
     m_defaultWeightKg = value;
     if (changed)
         emit defaultWeightKgChanged();
-    m_defaults.setDouble(key(Keys::weight), value);
+    m_preferences.setDouble(key(Keys::weight), value);
 }
 
 void AppSettings::setDefaultPaceSecondsPerKm(double value)
@@ -54,7 +83,7 @@ void AppSettings::setDefaultPaceSecondsPerKm(double value)
     m_defaultPaceSecondsPerKm = value;
     if (changed)
         emit defaultPaceSecondsPerKmChanged();
-    m_defaults.setDouble(key(Keys::pace), value);
+    m_preferences.setDouble(key(Keys::pace), value);
 }
 
 void AppSettings::setWriteHeartRate(bool value)
@@ -63,7 +92,7 @@ void AppSettings::setWriteHeartRate(bool value)
     m_writeHeartRate = value;
     if (changed)
         emit writeHeartRateChanged();
-    m_defaults.setBool(key(Keys::writeHeartRate), value);
+    m_preferences.setBool(key(Keys::writeHeartRate), value);
 }
 
 void AppSettings::setWriteSteps(bool value)
@@ -72,7 +101,7 @@ void AppSettings::setWriteSteps(bool value)
     m_writeSteps = value;
     if (changed)
         emit writeStepsChanged();
-    m_defaults.setBool(key(Keys::writeSteps), value);
+    m_preferences.setBool(key(Keys::writeSteps), value);
 }
 
 void AppSettings::setWriteRoute(bool value)
@@ -81,7 +110,7 @@ void AppSettings::setWriteRoute(bool value)
     m_writeRoute = value;
     if (changed)
         emit writeRouteChanged();
-    m_defaults.setBool(key(Keys::writeRoute), value);
+    m_preferences.setBool(key(Keys::writeRoute), value);
 }
 
 void AppSettings::setUnits(Units value)
@@ -90,7 +119,7 @@ void AppSettings::setUnits(Units value)
     m_units = value;
     if (changed)
         emit unitsChanged();
-    m_defaults.setString(key(Keys::units), rawValue(value));
+    m_preferences.setString(key(Keys::units), rawValue(value));
 }
 
 void AppSettings::setUnitsRawValue(const QString &raw)
@@ -105,7 +134,7 @@ void AppSettings::setDefaultCadence(int value)
     m_defaultCadence = value;
     if (changed)
         emit defaultCadenceChanged();
-    m_defaults.setInteger(key(Keys::cadence), value);
+    m_preferences.setInteger(key(Keys::cadence), value);
 }
 
 void AppSettings::setDefaultDurationMinutes(double value)
@@ -114,7 +143,7 @@ void AppSettings::setDefaultDurationMinutes(double value)
     m_defaultDurationMinutes = value;
     if (changed)
         emit defaultDurationMinutesChanged();
-    m_defaults.setDouble(key(Keys::duration), value);
+    m_preferences.setDouble(key(Keys::duration), value);
 }
 
 void AppSettings::setDefaultDistanceKm(double value)
@@ -123,7 +152,7 @@ void AppSettings::setDefaultDistanceKm(double value)
     m_defaultDistanceKm = value;
     if (changed)
         emit defaultDistanceKmChanged();
-    m_defaults.setDouble(key(Keys::distance), value);
+    m_preferences.setDouble(key(Keys::distance), value);
 }
 
 void AppSettings::setRestBpm(int value)
@@ -134,7 +163,7 @@ void AppSettings::setRestBpm(int value)
         emit restBpmChanged();
         emit hrProfileChanged();
     }
-    m_defaults.setInteger(key(Keys::restBpm), value);
+    m_preferences.setInteger(key(Keys::restBpm), value);
 }
 
 void AppSettings::setMaxBpm(int value)
@@ -145,7 +174,7 @@ void AppSettings::setMaxBpm(int value)
         emit maxBpmChanged();
         emit hrProfileChanged();
     }
-    m_defaults.setInteger(key(Keys::maxBpm), value);
+    m_preferences.setInteger(key(Keys::maxBpm), value);
 }
 
 void AppSettings::setPaceMaxSec(int value)
@@ -156,7 +185,7 @@ void AppSettings::setPaceMaxSec(int value)
         emit paceMaxSecChanged();
         emit hrProfileChanged();
     }
-    m_defaults.setInteger(key(Keys::paceMaxSec), value);
+    m_preferences.setInteger(key(Keys::paceMaxSec), value);
 }
 
 HrProfile AppSettings::hrProfile() const

@@ -62,13 +62,14 @@ public:
         static constexpr int paceMaxSec = HrProfile::defaultPaceMaxSec;
     };
 
-    // Reads every preference from `defaults`, which must outlive this object. Writes nothing.
-    explicit AppSettings(Preferences &defaults, QObject *parent = nullptr);
+    // Reads every preference from `preferences`, which must outlive this object. Writes nothing.
+    // Values another process stores later are taken in and announced.
+    explicit AppSettings(Preferences &preferences, QObject *parent = nullptr);
 
     // The app-wide instance over Preferences::standard(), created on first use.
     static AppSettings &shared();
 
-    Preferences &defaults() const { return m_defaults; }
+    Preferences &preferences() const { return m_preferences; }
 
     double defaultWeightKg() const { return m_defaultWeightKg; }
     double defaultPaceSecondsPerKm() const { return m_defaultPaceSecondsPerKm; }
@@ -125,7 +126,10 @@ signals:
     void hrProfileChanged();
 
 private:
-    Preferences &m_defaults;
+    // Every property from the store, announcing those that changed.
+    void load();
+
+    Preferences &m_preferences;
     double m_defaultWeightKg = Defaults::weightKg;
     double m_defaultPaceSecondsPerKm = Defaults::paceSecondsPerKm;
     bool m_writeHeartRate = Defaults::writeHeartRate;

@@ -1,11 +1,18 @@
 #include "preferences.h"
 
-#include <QSettings>
+#include "files/shared_file.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <cmath>
 #include <limits>
 
 namespace paceloom {
+
+Q_LOGGING_CATEGORY(lcPrefs, "paceloom.prefs")
 
 using namespace Qt::StringLiterals;
 
@@ -153,6 +160,18 @@ std::optional<bool> Preferences::boolValue(const QString &key) const
     return std::nullopt;
 }
 
+bool Preferences::update(const std::function<void()> &change)
+{
+    if (m_updating) {
+        change();
+        return true;
+    }
+    m_updating = true;
+    const bool stored = commit(change);
+    m_updating = false;
+    return stored;
+}
+
 Preferences &Preferences::standard()
 {
     // Never destroyed: the shared settings and quota keep a reference until the process ends.
@@ -160,34 +179,244 @@ Preferences &Preferences::standard()
     return *store;
 }
 
-SettingsPreferences::SettingsPreferences()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, u"Paceloom"_s,
-                                             u"Paceloom"_s))
+namespace {
+
+bool plainKeyChar(char16_t c)
 {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.'
+        || c == u'_' || c == u'-';
 }
 
-SettingsPreferences::SettingsPreferences(const QString &iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+QString escapedKey(const QString &key)
 {
+    QString out;
+    for (const QChar c : key) {
+        if (plainKeyChar(c.unicode()))
+            out.append(c);
+        else
+            for (const char b : QString(c).toUtf8())
+                out.append(u'%').append(QString::number(uchar(b), 16).rightJustified(2, u'0').toUpper());
+    }
+    return out;
+}
+
+QString unescapedKey(QStringView key)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(key.toUtf8()));
+}
+
+// As QSettings writes them: numbers and Booleans as text, a text quoted when it would not read
+// back as itself, and a leading "@" doubled (QSettings keeps "@" for typed values).
+QString escapedValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        break;
+    }
+    QString text = value.toString();
+    if (text.startsWith(u'@'))
+        text.prepend(u'@');
+    const bool quote = text != text.trimmed() || text.contains(QRegularExpression(u"[;,=\"\\\\\\x00-\\x1f]"_s));
+    if (!quote)
+        return text;
+    QString out = u"\""_s;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"': out += u"\\\""_s; break;
+        case u'\\': out += u"\\\\"_s; break;
+        case u'\n': out += u"\\n"_s; break;
+        case u'\r': out += u"\\r"_s; break;
+        case u'\t': out += u"\\t"_s; break;
+        default:
+            if (c.unicode() < 0x20)
+                out += u"\\x"_s + QString::number(c.unicode(), 16);
+            else
+                out += c;
+        }
+    }
+    return out + u'"';
+}
+
+QVariant unescapedValue(QStringView raw)
+{
+    QString text;
+    bool quoted = false;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (c == u'\\' && i + 1 < raw.size()) {
+            const QChar n = raw[++i];
+            switch (n.unicode()) {
+            case u'n': text += u'\n'; break;
+            case u'r': text += u'\r'; break;
+            case u't': text += u'\t'; break;
+            case u'x': {
+                qsizetype end = i + 1;
+                while (end < raw.size() && end < i + 5 && QStringLiteral("0123456789abcdefABCDEF").contains(raw[end]))
+                    ++end;
+                text += QChar(raw.sliced(i + 1, end - i - 1).toUShort(nullptr, 16));
+                i = end - 1;
+                break;
+            }
+            default: text += n;
+            }
+        } else if (quoted || c != u' ' || !text.isEmpty()) {
+            text += c;
+        }
+    }
+    if (!quoted)
+        text = text.trimmed();
+    if (text.startsWith(u"@@"))
+        return text.sliced(1);
+    if (text == u"@Invalid()")
+        return {};
+    return text;
+}
+
+constexpr const char *generalSection = "General";
+
+}  // namespace
+
+std::optional<QMap<QString, QVariant>> SettingsPreferences::parse(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    QMap<QString, QVariant> values;
+    QString section;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            if (!line.endsWith(u']'))
+                return std::nullopt;
+            section = unescapedKey(line.sliced(1, line.size() - 2).trimmed());
+            if (section == QLatin1StringView(generalSection))
+                section.clear();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0)
+            return std::nullopt;  // a line cut short, or not an INI file at all
+        const QString key = unescapedKey(line.first(equals).trimmed());
+        values.insert(section.isEmpty() ? key : section + u'/' + key, unescapedValue(line.sliced(equals + 1)));
+    }
+    return values;
+}
+
+QByteArray SettingsPreferences::serialize(const QMap<QString, QVariant> &values)
+{
+    QString out = u"["_s + QLatin1StringView(generalSection) + u"]\n"_s;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        out += escapedKey(it.key()) + u'=' + escapedValue(it.value()) + u'\n';
+    return out.toUtf8();
+}
+
+namespace {
+
+QString standardIniPath()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/Paceloom"_s;
+    if (const auto failure = PrivateFile::makePrivateDirectory(folder))
+        qCWarning(lcPrefs).noquote() << "cannot prepare" << failure->path << "-" << failure->reason;
+    return folder + u"/Paceloom.ini"_s;
+}
+
+}  // namespace
+
+SettingsPreferences::SettingsPreferences() : SettingsPreferences(standardIniPath()) {}
+
+SettingsPreferences::SettingsPreferences(const QString &iniPath)
+    : m_file(new SharedFile(iniPath, lcPrefs(), this))
+{
+    readLatest();
+    connect(m_file, &SharedFile::changedOnDisk, this, &SettingsPreferences::reload);
 }
 
 SettingsPreferences::~SettingsPreferences() = default;
 
-QVariant SettingsPreferences::object(const QString &key) const
+QVariant SettingsPreferences::object(const QString &key) const { return m_values.value(key); }
+
+QString SettingsPreferences::fileName() const { return m_file->path(); }
+
+bool SettingsPreferences::readLatest()
 {
-    return m_settings->value(key);
+    const SharedFile::Content content = m_file->read();
+    if (content.state == SharedFile::Content::State::missing) {
+        m_values.clear();
+        m_diskBytes = QByteArray("");
+        return true;
+    }
+    if (content.state == SharedFile::Content::State::read) {
+        if (content.bytes == m_diskBytes)
+            return true;
+        if (auto parsed = parse(content.bytes)) {
+            m_values = std::move(*parsed);
+            m_diskBytes = content.bytes;
+            return true;
+        }
+    }
+    m_values.clear();
+    m_diskBytes = QByteArray();
+    return false;
 }
 
-QString SettingsPreferences::fileName() const
+void SettingsPreferences::reload()
 {
-    return m_settings->fileName();
+    const QMap<QString, QVariant> before = m_values;
+    if (readLatest() && m_values != before)
+        emit changedElsewhere();
 }
 
 void SettingsPreferences::setValue(const QString &key, const QVariant &value)
 {
-    m_settings->setValue(key, value);
-    // Written through now: the app may be closed or killed before QSettings would flush.
-    m_settings->sync();
+    m_values.insert(key, value);
+    m_dirty = true;
+}
+
+bool SettingsPreferences::commit(const std::function<void()> &change)
+{
+    QString error;
+    const QMap<QString, QVariant> before = m_values;
+    QMap<QString, QVariant> latest = before;
+    const bool stored = m_file->withLock(
+        [&] {
+            const bool readable = readLatest();
+            latest = m_values;
+            m_dirty = false;
+            change();
+            if (!m_dirty)
+                return true;
+            // Unreadable: keep what it holds for the user, then start afresh.
+            if (!readable && !m_file->moveAside(&error))
+                return false;
+            const QByteArray bytes = serialize(m_values);
+            if (!m_file->write(bytes, &error))
+                return false;
+            m_diskBytes = bytes;
+            return true;
+        },
+        &error);
+    m_dirty = false;
+    if (!stored) {
+        m_values = latest;
+        setWriteError(error);
+    } else {
+        setWriteError({});
+    }
+    // Told from the event loop: the caller may be in the middle of an update of its own.
+    if (latest != before)
+        QMetaObject::invokeMethod(this, &Preferences::changedElsewhere, Qt::QueuedConnection);
+    return stored;
 }
 
 }  // namespace paceloom

@@ -2,22 +2,29 @@
 #pragma once
 
 #include <QHash>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
-#include <memory>
+#include <functional>
 #include <optional>
 
-class QSettings;
-
 namespace paceloom {
+
+Q_DECLARE_LOGGING_CATEGORY(lcPrefs)
+
+class SharedFile;
 
 // Values go in typed and may come back as text (an INI file keeps no types), so the typed reads
 // accept a value only when it converts exactly: 62 or "62" is the double 62, "62.5" is no int,
 // 1e10 is no int, "yes" is no Boolean.
-class Preferences {
+class Preferences : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~Preferences();
+    ~Preferences() override;
 
     // The stored value; invalid when the key is absent.
     virtual QVariant object(const QString &key) const = 0;
@@ -35,23 +42,55 @@ public:
     std::optional<qint64> int64Value(const QString &key) const;
     std::optional<bool> boolValue(const QString &key) const;
 
-    // Readable at once by every later read, and after a restart for a persistent store.
-    void setDouble(const QString &key, double value) { setValue(key, QVariant(value)); }
-    void setInteger(const QString &key, qint64 value) { setValue(key, QVariant(value)); }
-    void setBool(const QString &key, bool value) { setValue(key, QVariant(value)); }
-    void setString(const QString &key, const QString &value) { setValue(key, QVariant(value)); }
+    // Readable at once by every later read, and after a restart for a persistent store. False
+    // when the value could not be stored (writeError() says why); it is then not set here either.
+    bool setDouble(const QString &key, double value) { return store(key, QVariant(value)); }
+    bool setInteger(const QString &key, qint64 value) { return store(key, QVariant(value)); }
+    bool setBool(const QString &key, bool value) { return store(key, QVariant(value)); }
+    bool setString(const QString &key, const QString &value) { return store(key, QVariant(value)); }
+
+    // Runs `change` on the latest stored values, with every other process that shares the store
+    // held off meanwhile, and stores all it set in one write: a read-then-set inside `change`
+    // cannot lose another process's write. False, with none of it set, when the write failed.
+    // Sets inside `change` join its write; an update inside `change` joins it too.
+    bool update(const std::function<void()> &change);
+
+    // Why the last write failed; empty after one that worked.
+    const QString &writeError() const { return m_writeError; }
 
     // The app's own store, created on first use: an INI file where the platform keeps such files.
     static Preferences &standard();
 
+signals:
+    // Another process changed stored values; reads now give the new ones.
+    void changedElsewhere();
+
 protected:
+    // Inside update(): the value as the store keeps it until the write.
     virtual void setValue(const QString &key, const QVariant &value) = 0;
+    // Runs `change` and stores what it set, all or nothing.
+    virtual bool commit(const std::function<void()> &change) = 0;
+    void setWriteError(const QString &error) { m_writeError = error; }
+
+private:
+    bool store(const QString &key, const QVariant &value)
+    {
+        return update([&] { setValue(key, value); });
+    }
+
+    QString m_writeError;
+    bool m_updating = false;
 };
 
-// A QSettings INI file; every write is flushed so a crash loses nothing already set.
+// An INI file in the form QSettings reads and writes ([General], key=value), shared by every
+// Paceloom process of the user: each write is a read-modify-write of the latest file under a lock
+// beside it, written whole, 0600, and never through a symbolic link. A file that cannot be read
+// gives no values and is moved aside (with a timestamp) before the first write replaces it.
 class SettingsPreferences final : public Preferences {
+    Q_OBJECT
+
 public:
-    // The platform's per-user location for the app's settings.
+    // The platform's per-user location for the app's settings, in a private "Paceloom" folder.
     SettingsPreferences();
     // Any INI file, e.g. in a temporary directory.
     explicit SettingsPreferences(const QString &iniPath);
@@ -59,25 +98,46 @@ public:
 
     QVariant object(const QString &key) const override;
     QString fileName() const;
+    // The stored values as a file holds them; nothing when the bytes are not such a file.
+    static std::optional<QMap<QString, QVariant>> parse(const QByteArray &bytes);
+    static QByteArray serialize(const QMap<QString, QVariant> &values);
+
+    // Takes in what another process wrote since.
+    void reload();
 
 protected:
     void setValue(const QString &key, const QVariant &value) override;
+    bool commit(const std::function<void()> &change) override;
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    // Reads the file into the values; false when it exists and cannot be read.
+    bool readLatest();
+
+    SharedFile *m_file;
+    QMap<QString, QVariant> m_values;
+    QByteArray m_diskBytes;
+    bool m_dirty = false;
 };
 
 // Values kept in memory, with their types; for tests.
 class MemoryPreferences final : public Preferences {
+    Q_OBJECT
+
 public:
     QVariant object(const QString &key) const override { return m_values.value(key); }
     bool contains(const QString &key) const { return m_values.contains(key); }
     qsizetype size() const { return m_values.size(); }
     // Stores a raw value as another writer might have left it.
     void put(const QString &key, const QVariant &value) { m_values.insert(key, value); }
+    void clear() { m_values.clear(); }
 
 protected:
     void setValue(const QString &key, const QVariant &value) override { m_values.insert(key, value); }
+    bool commit(const std::function<void()> &change) override
+    {
+        change();
+        return true;
+    }
 
 private:
     QHash<QString, QVariant> m_values;

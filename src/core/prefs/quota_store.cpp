@@ -23,6 +23,8 @@ QuotaStore::QuotaStore(Preferences &defaults, const QTimeZone &calendar, Clock c
     : QObject(parent), m_defaults(defaults), m_calendar(calendar), m_clock(std::move(clock))
 {
     refresh(m_clock());
+    // Another process (the command-line tool, a second window) counted: show it.
+    connect(&m_defaults, &Preferences::changedElsewhere, this, [this] { refresh(m_clock()); });
 }
 
 QuotaStore &QuotaStore::shared()
@@ -48,15 +50,34 @@ void QuotaStore::setUsed(int used)
     emit usedChanged();
 }
 
-void QuotaStore::refresh(const QDateTime &now)
+int QuotaStore::currentCount(const QString &today)
 {
-    const QString today = dayKey(now, m_calendar);
     if (m_defaults.string(key(dayStorageKey)) != today) {
         m_defaults.setString(key(dayStorageKey), today);
         m_defaults.setInteger(key(countStorageKey), 0);
+        return 0;
     }
-    const qint64 stored = m_defaults.integer(key(countStorageKey));
-    setUsed(static_cast<int>(std::clamp<qint64>(stored, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+    const QVariant raw = m_defaults.object(key(countStorageKey));
+    if (!raw.isValid())
+        return 0;
+    // A count that is no whole number is not to be trusted: nothing more today.
+    const std::optional<qint64> stored = m_defaults.int64Value(key(countStorageKey));
+    if (!stored)
+        return dailyLimit;
+    return static_cast<int>(std::clamp<qint64>(*stored, 0, std::numeric_limits<int>::max()));
+}
+
+void QuotaStore::refresh(const QDateTime &now)
+{
+    const QString today = dayKey(now, m_calendar);
+    int count = 0;
+    if (!m_defaults.update([&] { count = currentCount(today); })) {
+        // The new day could not be stored; count what is there.
+        count = m_defaults.string(key(dayStorageKey)) == today
+            ? static_cast<int>(std::clamp<qint64>(m_defaults.integer(key(countStorageKey)), 0, dailyLimit))
+            : 0;
+    }
+    setUsed(count);
 }
 
 QuotaState QuotaStore::state(const QDateTime &now)
@@ -74,20 +95,48 @@ bool QuotaStore::canGenerate(int count, const QDateTime &now)
 
 bool QuotaStore::record(int count, const QDateTime &now)
 {
-    refresh(now);
-    const qint64 total = qint64(m_used) + count;
-    if (total > dailyLimit)
+    const QString today = dayKey(now, m_calendar);
+    bool fits = false;
+    int used = m_used;
+    const bool stored = m_defaults.update([&] {
+        used = currentCount(today);
+        const qint64 total = qint64(used) + count;
+        fits = total <= dailyLimit;
+        if (fits) {
+            used = static_cast<int>(total);
+            m_defaults.setInteger(key(countStorageKey), used);
+        }
+    });
+    if (!stored)
         return false;
-    setUsed(static_cast<int>(total));
-    m_defaults.setInteger(key(countStorageKey), m_used);
-    return true;
+    setUsed(used);
+    return fits;
+}
+
+bool QuotaStore::release(int count, const QDateTime &now)
+{
+    const QString day = dayKey(now, m_calendar);
+    std::optional<int> left;
+    const bool stored = m_defaults.update([&] {
+        // Yesterday's count is gone already; today's never drops below 0.
+        if (m_defaults.string(key(dayStorageKey)) != day)
+            return;
+        left = std::max(currentCount(day) - count, 0);
+        m_defaults.setInteger(key(countStorageKey), *left);
+    });
+    if (stored && left)
+        setUsed(*left);
+    return stored;
 }
 
 void QuotaStore::reset(const QDateTime &now)
 {
-    m_defaults.setString(key(dayStorageKey), dayKey(now, m_calendar));
-    m_defaults.setInteger(key(countStorageKey), 0);
-    setUsed(0);
+    const QString today = dayKey(now, m_calendar);
+    m_defaults.update([&] {
+        m_defaults.setString(key(dayStorageKey), today);
+        m_defaults.setInteger(key(countStorageKey), 0);
+    });
+    refresh(now);
 }
 
 }  // namespace paceloom

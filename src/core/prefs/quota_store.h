@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QHashFunctions>
 #include <QString>
 #include <QTimeZone>
 
@@ -54,12 +55,20 @@ public:
     const QTimeZone &calendar() const { return m_calendar; }
 
     // Starts the stored count again from 0 when `now` falls on another day than the stored one.
+    // A stored count below 0 counts as 0; one that is not a whole number as the limit reached.
     void refresh(const QDateTime &now);
     QuotaState state(const QDateTime &now);
     bool canGenerate(int count, const QDateTime &now);
-    // All or nothing: a count that would cross the limit records none of it.
+    // All or nothing, and checked and counted in one step against the latest stored count, so
+    // processes recording at once never pass the limit together. False when the count would
+    // cross the limit or could not be stored (writeError() then says why).
     bool record(int count, const QDateTime &now);
+    // Gives back `count` recorded on the day of `now` that did not lead to a workout after all.
+    bool release(int count, const QDateTime &now);
     void reset(const QDateTime &now);
+
+    // Why the last change of the stored count failed; empty after one that worked.
+    QString writeError() const { return m_defaults.writeError(); }
 
     // The same with the current time, for the screens.
     Q_INVOKABLE void refresh() { refresh(m_clock()); }
@@ -71,6 +80,8 @@ signals:
     void usedChanged();
 
 private:
+    // Inside a preferences update: the count for `today`, starting the day when it changed.
+    int currentCount(const QString &today);
     void setUsed(int used);
 
     Preferences &m_defaults;
@@ -78,5 +89,10 @@ private:
     Clock m_clock;
     int m_used = 0;
 };
+
+inline size_t qHash(const QuotaState &s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.used, s.limit, s.dayKey);
+}
 
 }  // namespace paceloom

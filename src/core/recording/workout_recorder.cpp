@@ -57,12 +57,20 @@ int WorkoutRecorder::used() const { return m_quota->used(); }
 QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result, const HealthWriteOptions &options,
                                                          QObject *context) const
 {
+    const QDateTime reservedAt = m_clock();
+    if (!m_quota->record(1, reservedAt)) {
+        Outcome refused;
+        refused.refused = true;
+        const QString error = m_quota->writeError();
+        refused.errorText = error.isEmpty() ? dailyLimitMessage(m_quota->used()) : u"无法记录今日生成次数："_s + error;
+        return QtFuture::makeReadyFuture(refused);
+    }
     // Copies, not `this`: the recorder may be gone by the time the write ends.
     QuotaStore *quota = m_quota;
     HistoryStore *history = m_history;
     Clock clock = m_clock;
     return m_writer->write(result, options)
-        .then(context, [quota, history, clock, result](QFuture<HealthWriteReport> done) {
+        .then(context, [quota, history, clock, result, reservedAt](QFuture<HealthWriteReport> done) {
             Outcome outcome;
             try {
                 outcome.report = done.result();
@@ -75,11 +83,14 @@ QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result
             }
             const QDateTime now = clock();
             if (outcome.written) {
-                quota->record(1, now);
                 outcome.entry = history->add(historyEntry(result, true, joinedWarnings(outcome.report.warnings), now));
             } else {
+                // Nothing was written, so nothing counts.
+                quota->release(1, reservedAt);
                 outcome.entry = history->add(historyEntry(result, false, outcome.errorText, now));
             }
+            if (!history->writeError().isEmpty())
+                outcome.recordError = u"无法保存历史记录："_s + history->writeError();
             return outcome;
         });
 }

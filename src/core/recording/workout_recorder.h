@@ -19,12 +19,14 @@ class QuotaStore;
 
 class WorkoutRecorder {
 public:
-    // How a write ended; the history entry has been added either way.
+    // How a write ended. Unless the limit refused it, a history entry has been added either way.
     struct Outcome {
         bool written = false;
+        bool refused = false;      // today's limit (or a count that could not be stored) stopped it
         HealthWriteReport report;  // when written
-        QString errorText;         // when not: the writer's error text
+        QString errorText;         // when not: the writer's error text, or why it was refused
         HistoryEntry entry;
+        QString recordError;       // the history could not be stored: why
     };
 
     using Clock = std::function<QDateTime()>;
@@ -45,9 +47,11 @@ public:
     bool canRecordOne() const;
     int used() const;
 
-    // Writes on the thread pool. Once the write has ended, on `context`'s thread: a success is
-    // counted against today's limit, and either way one history entry is added. The returned
-    // future finishes after that. `context` must outlive the write.
+    // Counts the workout against today's limit first (refused when there is no room), writes it
+    // on the thread pool, then on `context`'s thread adds one history entry either way and gives
+    // the count back when the write failed. Counting first means a crash in between leaves a
+    // workout counted but not written, never one written but not counted. The returned future
+    // finishes after all that. `context` must outlive the write.
     QFuture<Outcome> write(const RunResult &result, const HealthWriteOptions &options, QObject *context) const;
 
     // Blocks until write() is done, running the caller's event loop meanwhile; for tools

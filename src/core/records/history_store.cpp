@@ -1,7 +1,10 @@
 #include "history_store.h"
 
+#include "files/shared_file.h"
 #include "json_file.h"
 #include "storage.h"
+
+#include <QFile>
 
 #include <QVariantMap>
 
@@ -131,7 +134,7 @@ public:
     // Ids are plain ASCII: no escaping needed.
     void uuid(const char *key, const QUuid &value)
     {
-        begin(key).append('"').append(value.toByteArray(QUuid::WithoutBraces).toUpper()).append('"');
+        begin(key).append('"').append(uuidText(value).toLatin1()).append('"');
     }
     QByteArray finish() { return m_out.append("\n    }"); }
 
@@ -172,7 +175,7 @@ namespace Coding {
 QJsonObject encode(const HistoryEntry &entry)
 {
     return QJsonObject{
-        {u"id"_s, entry.id.toString(QUuid::WithoutBraces).toUpper()},
+        {u"id"_s, uuidText(entry.id)},
         {u"startDate"_s, encodeDate(entry.startDate, DateStyle::wholeSeconds)},
         {u"kind"_s, rawValue(entry.kind)},
         {u"distanceMeters"_s, entry.distanceMeters},
@@ -209,12 +212,41 @@ HistoryEntry decode<HistoryEntry>(const QJsonValue &value, const QString &path)
 
 }  // namespace Coding
 
-HistoryStore::HistoryStore(const QString &filePath, QObject *parent)
-    : QObject(parent), m_filePath(filePath.isEmpty() ? Storage::fileURL(u"history.json"_s) : filePath)
+namespace {
+
+std::optional<QList<HistoryEntry>> decodeEntries(const QByteArray &bytes)
 {
-    if (auto loaded = readFile(m_filePath))
-        m_entries = std::move(*loaded);
+    const std::optional<QJsonArray> array = JsonFile::parseArray(bytes);
+    if (!array)
+        return std::nullopt;
+    try {
+        QList<HistoryEntry> entries = Coding::decodeList<HistoryEntry>(*array, u"history"_s);
+        // A file written elsewhere may hold more than we keep.
+        if (entries.size() > HistoryStore::maxEntries)
+            entries.resize(HistoryStore::maxEntries);
+        return entries;
+    } catch (const Coding::DecodeError &) {
+        return std::nullopt;
+    }
 }
+
+}  // namespace
+
+HistoryStore::HistoryStore(const QString &filePath, QObject *parent)
+    : QObject(parent),
+      m_filePath(filePath.isEmpty() ? Storage::filePath(u"history.json"_s) : filePath),
+      m_file(new SharedFile(m_filePath, lcRecords(), this))
+{
+    const SharedFile::Content content = m_file->read();
+    if (content.state == SharedFile::Content::State::read) {
+        if (std::optional<Listing> listing = decoded(content.bytes))
+            m_entries = listing->entries;
+    }
+    // The file itself is kept as it is: it is moved aside only when a change would replace it.
+    connect(m_file, &SharedFile::changedOnDisk, this, &HistoryStore::reload);
+}
+
+HistoryStore::~HistoryStore() = default;
 
 HistoryStore &HistoryStore::shared()
 {
@@ -225,61 +257,134 @@ HistoryStore &HistoryStore::shared()
 
 std::optional<QList<HistoryEntry>> HistoryStore::readFile(const QString &filePath)
 {
-    const std::optional<QJsonArray> array = JsonFile::readArray(filePath);
-    if (!array)
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    try {
-        QList<HistoryEntry> entries = Coding::decodeList<HistoryEntry>(*array, u"history"_s);
-        // A file written elsewhere may hold more than we keep.
-        if (entries.size() > maxEntries)
-            entries.resize(maxEntries);
-        return entries;
-    } catch (const Coding::DecodeError &) {
+    return decodeEntries(file.readAll());
+}
+
+std::optional<HistoryStore::Listing> HistoryStore::decoded(const QByteArray &bytes)
+{
+    if (!m_diskBytes.isNull() && bytes == m_diskBytes)
+        return m_disk;
+    std::optional<QList<HistoryEntry>> entries = decodeEntries(bytes);
+    if (!entries)
         return std::nullopt;
+    Listing listing;
+    listing.entries = std::move(*entries);
+    listing.encoded.reserve(listing.entries.size());
+    for (const HistoryEntry &e : std::as_const(listing.entries))
+        listing.encoded.append(encodedElement(e));
+    m_diskBytes = bytes;
+    m_disk = listing;
+    return listing;
+}
+
+void HistoryStore::apply(Listing &listing, const Change &change)
+{
+    switch (change.kind) {
+    case Change::Kind::add:
+        listing.entries.prepend(change.entry);
+        listing.encoded.prepend(encodedElement(change.entry));
+        if (listing.entries.size() > maxEntries) {
+            listing.entries.resize(maxEntries);
+            listing.encoded.resize(maxEntries);
+        }
+        break;
+    case Change::Kind::remove:
+        for (qsizetype i = listing.entries.size() - 1; i >= 0; --i) {
+            if (listing.entries[i].id == change.id) {
+                listing.entries.removeAt(i);
+                listing.encoded.removeAt(i);
+            }
+        }
+        break;
+    case Change::Kind::removeAll:
+        listing.entries.clear();
+        listing.encoded.clear();
+        break;
     }
+}
+
+void HistoryStore::publish(Listing listing)
+{
+    if (listing.entries == m_entries)
+        return;
+    m_entries = std::move(listing.entries);
+    emit entriesChanged();
+}
+
+void HistoryStore::persist(const Change &change)
+{
+    m_unsaved.append(change);
+    std::optional<Listing> result;
+    QString error;
+    const bool stored = m_file->withLock(
+        [&] {
+            const SharedFile::Content content = m_file->read();
+            std::optional<Listing> latest;
+            if (content.state == SharedFile::Content::State::read)
+                latest = decoded(content.bytes);
+            else if (content.state == SharedFile::Content::State::missing)
+                latest = Listing{};
+            // Unreadable: keep what it holds for the user, then start afresh.
+            if (!latest && !m_file->moveAside(&error))
+                return false;
+            result = latest.value_or(Listing{});
+            for (const Change &c : std::as_const(m_unsaved))
+                apply(*result, c);
+            const QByteArray bytes = JsonFile::arrayOfElements(result->encoded);
+            if (!m_file->write(bytes, &error))
+                return false;
+            m_diskBytes = bytes;
+            m_disk = *result;
+            return true;
+        },
+        &error);
+    if (stored) {
+        m_unsaved.clear();
+        m_writeError.clear();
+    } else {
+        m_writeError = error;
+        if (!result) {
+            // Not read under the lock: the changes apply to what was last known.
+            result = m_disk;
+            for (const Change &c : std::as_const(m_unsaved))
+                apply(*result, c);
+        }
+    }
+    publish(std::move(*result));
+}
+
+void HistoryStore::reload()
+{
+    const SharedFile::Content content = m_file->read();
+    std::optional<Listing> latest;
+    if (content.state == SharedFile::Content::State::missing)
+        latest = Listing{};
+    else if (content.state == SharedFile::Content::State::read)
+        latest = decoded(content.bytes);
+    if (!latest)
+        return;  // half-understood content is no reason to drop what is shown
+    for (const Change &c : std::as_const(m_unsaved))
+        apply(*latest, c);
+    publish(std::move(*latest));
 }
 
 HistoryEntry HistoryStore::add(const HistoryEntry &entry)
 {
-    const bool encodedInStep = m_encoded.size() == m_entries.size();
-    m_entries.prepend(entry);
-    if (encodedInStep)
-        m_encoded.prepend(encodedElement(entry));
-    if (m_entries.size() > maxEntries) {
-        m_entries.resize(maxEntries);
-        if (encodedInStep)
-            m_encoded.resize(maxEntries);
-    }
-    emit entriesChanged();
-    persist();
+    persist(Change{Change::Kind::add, entry, {}});
     return entry;
 }
 
 void HistoryStore::remove(const QUuid &id)
 {
-    qsizetype removed = 0;
-    const bool encodedInStep = m_encoded.size() == m_entries.size();
-    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
-        if (m_entries[i].id != id)
-            continue;
-        m_entries.removeAt(i);
-        if (encodedInStep)
-            m_encoded.removeAt(i);
-        ++removed;
-    }
-    if (removed > 0)
-        emit entriesChanged();
-    persist();
+    persist(Change{Change::Kind::remove, {}, id});
 }
 
 void HistoryStore::removeAll()
 {
-    const bool hadEntries = !m_entries.isEmpty();
-    m_entries.clear();
-    m_encoded.clear();
-    if (hadEntries)
-        emit entriesChanged();
-    persist();
+    persist(Change{Change::Kind::removeAll, {}, {}});
 }
 
 QVariantList HistoryStore::entryList() const
@@ -288,7 +393,7 @@ QVariantList HistoryStore::entryList() const
     out.reserve(m_entries.size());
     for (const HistoryEntry &e : m_entries) {
         out.append(QVariantMap{
-            {u"id"_s, e.id.toString(QUuid::WithoutBraces).toUpper()},
+            {u"id"_s, uuidText(e.id)},
             {u"startDate"_s, e.startDate},
             {u"kind"_s, rawValue(e.kind)},
             {u"kindTitle"_s, title(e.kind)},
@@ -306,17 +411,6 @@ QVariantList HistoryStore::entryList() const
         });
     }
     return out;
-}
-
-void HistoryStore::persist() const
-{
-    if (m_encoded.size() != m_entries.size()) {
-        m_encoded.clear();
-        m_encoded.reserve(m_entries.size());
-        for (const HistoryEntry &e : m_entries)
-            m_encoded.append(encodedElement(e));
-    }
-    JsonFile::writeElements(m_filePath, m_encoded);
 }
 
 }  // namespace paceloom

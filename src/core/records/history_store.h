@@ -12,7 +12,11 @@
 #include <QUuid>
 #include <QVariantList>
 
+#include <optional>
+
 namespace paceloom {
+
+class SharedFile;
 
 struct HistoryEntry {
     QUuid id;
@@ -56,6 +60,7 @@ public:
     // Loads `filePath` (default: "history.json" in the data directory). A missing or
     // undecodable file gives an empty history; nothing is written until the first change.
     explicit HistoryStore(const QString &filePath = {}, QObject *parent = nullptr);
+    ~HistoryStore() override;
 
     // The store every screen uses, created on first use over the default file.
     static HistoryStore &shared();
@@ -63,6 +68,9 @@ public:
     const QList<HistoryEntry> &entries() const { return m_entries; }
     int count() const { return static_cast<int>(m_entries.size()); }
     QString filePath() const { return m_filePath; }
+    // Why the last change could not be stored; empty once one was. The change stays in memory
+    // and is stored with the next one that succeeds.
+    const QString &writeError() const { return m_writeError; }
 
     // Inserts at the front and drops the oldest beyond 500. Duplicate ids are kept.
     HistoryEntry add(const HistoryEntry &entry);
@@ -73,6 +81,9 @@ public:
 
     QVariantList entryList() const;
 
+    // Takes in what another process wrote since; changes made here but not yet stored stay.
+    void reload();
+
     // The entries a history file holds, or nothing when it is missing or does not decode.
     static std::optional<QList<HistoryEntry>> readFile(const QString &filePath);
 
@@ -80,14 +91,40 @@ signals:
     void entriesChanged();
 
 private:
-    // Failures are ignored: the in-memory list stays the truth and the next write stores it all.
-    void persist() const;
+    // A change not yet stored, replayed on the latest file content.
+    struct Change {
+        enum class Kind { add, remove, removeAll } kind;
+        HistoryEntry entry;  // add
+        QUuid id;            // remove
+    };
+    // Entries with each one's encoded form, in step, so an add encodes one entry rather than 500.
+    struct Listing {
+        QList<HistoryEntry> entries;
+        QList<QByteArray> encoded;
+    };
+
+    // Applies `change` and every earlier one not yet stored to the file's latest content under
+    // the lock and writes the result; a failure is warned about and kept in writeError().
+    void persist(const Change &change);
+    // The listing a file holds: from the cache when its bytes are those last seen.
+    std::optional<Listing> decoded(const QByteArray &bytes);
+    static void apply(Listing &listing, const Change &change);
+    void publish(Listing listing);
 
     QString m_filePath;
+    SharedFile *m_file;
     QList<HistoryEntry> m_entries;
-    // Each entry's encoded form, in list order, so an add encodes one entry rather than 500.
-    // Empty until the first write after loading a non-empty file.
-    mutable QList<QByteArray> m_encoded;
+    QList<Change> m_unsaved;
+    // The file's content as last read or written, and its listing.
+    QByteArray m_diskBytes;
+    Listing m_disk;
+    QString m_writeError;
 };
+
+inline size_t qHash(const HistoryEntry &e, size_t seed = 0)
+{
+    return qHashMulti(seed, e.id, e.startDate, e.kind, e.distanceMeters, e.durationSeconds, e.averageHeartRate,
+                      e.maxHeartRate, e.energyKcal, e.steps, e.wroteToHealth, e.message, e.createdAt);
+}
 
 }  // namespace paceloom

@@ -1,24 +1,20 @@
-// Whole-file reading and atomic writing of the stores' JSON arrays.
+// The stores' JSON arrays as bytes: parsed, and written in the indented form.
 #pragma once
 
 #include <QByteArray>
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QList>
-#include <QString>
 
 #include <optional>
 
 namespace paceloom::JsonFile {
 
-// The file's top-level array; nothing when the file is missing, unreadable or not a JSON array.
-std::optional<QJsonArray> readArray(const QString &path);
-// Pretty-printed (QJsonObject keeps keys sorted), written aside and renamed over the old file,
-// so a reader sees either the old document or the new one. False when anything failed.
-bool writeArray(const QString &path, const QJsonArray &array);
-
-// Writes the array of these elements, each already encoded in the indented form (four spaces
-// in front of the braces) that writeArray produces; lets a store keep its elements encoded.
-bool writeElements(const QString &path, const QList<QByteArray> &elements);
+// The document's top-level array; nothing when the bytes are not a JSON array.
+std::optional<QJsonArray> parseArray(const QByteArray &bytes);
+// Pretty-printed; QJsonObject keeps keys sorted.
+QByteArray indented(const QJsonArray &array);
+// The array of these elements, each already encoded in the indented form (four spaces in front
+// of the braces) that indented() produces; lets a store keep its elements encoded.
+QByteArray arrayOfElements(const QList<QByteArray> &elements);
 
 }  // namespace paceloom::JsonFile

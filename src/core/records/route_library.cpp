@@ -1,10 +1,12 @@
 #include "route_library.h"
 
+#include "files/shared_file.h"
 #include "json_file.h"
 #include "storage.h"
 #include "synthesis/format.h"
 #include "synthesis/geo.h"
 
+#include <QFile>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -12,15 +14,6 @@
 namespace paceloom {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-}  // namespace
 
 double SavedRoute::distanceMeters() const
 {
@@ -61,14 +54,45 @@ SavedRoute decode<SavedRoute>(const QJsonValue &value, const QString &path)
 
 }  // namespace Coding
 
+namespace {
+
+std::optional<QList<SavedRoute>> decodeRoutes(const QByteArray &bytes)
+{
+    const std::optional<QJsonArray> array = JsonFile::parseArray(bytes);
+    if (!array)
+        return std::nullopt;
+    try {
+        return Coding::decodeList<SavedRoute>(*array, u"routes"_s);
+    } catch (const Coding::DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+QByteArray encodeRoutes(const QList<SavedRoute> &routes)
+{
+    QJsonArray array;
+    for (const SavedRoute &r : routes)
+        array.append(Coding::encode(r));
+    return JsonFile::indented(array);
+}
+
+}  // namespace
+
 RouteLibrary::RouteLibrary(const QString &filePath, QObject *parent)
     : QObject(parent),
-      m_filePath(filePath.isEmpty() ? Storage::fileURL(u"routes.json"_s) : filePath),
+      m_filePath(filePath.isEmpty() ? Storage::filePath(u"routes.json"_s) : filePath),
+      m_file(new SharedFile(m_filePath, lcRecords(), this)),
       m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
-    if (auto loaded = readFile(m_filePath))
-        m_routes = std::move(*loaded);
+    const SharedFile::Content content = m_file->read();
+    if (content.state == SharedFile::Content::State::read) {
+        if (auto loaded = decoded(content.bytes))
+            m_routes = std::move(*loaded);
+    }
+    connect(m_file, &SharedFile::changedOnDisk, this, &RouteLibrary::reload);
 }
+
+RouteLibrary::~RouteLibrary() = default;
 
 RouteLibrary &RouteLibrary::shared()
 {
@@ -79,14 +103,91 @@ RouteLibrary &RouteLibrary::shared()
 
 std::optional<QList<SavedRoute>> RouteLibrary::readFile(const QString &filePath)
 {
-    const std::optional<QJsonArray> array = JsonFile::readArray(filePath);
-    if (!array)
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    try {
-        return Coding::decodeList<SavedRoute>(*array, u"routes"_s);
-    } catch (const Coding::DecodeError &) {
-        return std::nullopt;
+    return decodeRoutes(file.readAll());
+}
+
+std::optional<QList<SavedRoute>> RouteLibrary::decoded(const QByteArray &bytes)
+{
+    if (!m_diskBytes.isNull() && bytes == m_diskBytes)
+        return m_disk;
+    auto routes = decodeRoutes(bytes);
+    if (routes) {
+        m_diskBytes = bytes;
+        m_disk = *routes;
     }
+    return routes;
+}
+
+void RouteLibrary::publish(QList<SavedRoute> routes)
+{
+    if (routes == m_routes)
+        return;
+    m_routes = std::move(routes);
+    emit routesChanged();
+}
+
+bool RouteLibrary::persist(Change change)
+{
+    m_unsaved.append(std::move(change));
+    std::optional<QList<SavedRoute>> result;
+    bool changed = false;
+    QString error;
+    const bool stored = m_file->withLock(
+        [&] {
+            const SharedFile::Content content = m_file->read();
+            std::optional<QList<SavedRoute>> latest;
+            if (content.state == SharedFile::Content::State::read)
+                latest = decoded(content.bytes);
+            else if (content.state == SharedFile::Content::State::missing)
+                latest = QList<SavedRoute>{};
+            // Unreadable: keep what it holds for the user, then start afresh.
+            if (!latest && !m_file->moveAside(&error))
+                return false;
+            result = latest.value_or(QList<SavedRoute>{});
+            for (const Change &c : std::as_const(m_unsaved))
+                changed = c(*result) || changed;
+            if (!changed)
+                return true;
+            const QByteArray bytes = encodeRoutes(*result);
+            if (!m_file->write(bytes, &error))
+                return false;
+            m_diskBytes = bytes;
+            m_disk = *result;
+            return true;
+        },
+        &error);
+    if (stored) {
+        m_unsaved.clear();
+        m_writeError.clear();
+    } else {
+        m_writeError = error;
+        if (!result) {
+            // Not read under the lock: the changes apply to what was last known.
+            result = m_disk;
+            for (const Change &c : std::as_const(m_unsaved))
+                changed = c(*result) || changed;
+        }
+    }
+    publish(std::move(*result));
+    return changed;
+}
+
+void RouteLibrary::reload()
+{
+    const SharedFile::Content content = m_file->read();
+    std::optional<QList<SavedRoute>> latest;
+    if (content.state == SharedFile::Content::State::missing)
+        latest = QList<SavedRoute>{};
+    else if (content.state == SharedFile::Content::State::read)
+        latest = decoded(content.bytes);
+    if (!latest)
+        return;  // half-understood content is no reason to drop what is shown
+    for (const Change &c : std::as_const(m_unsaved))
+        c(*latest);
+    publish(std::move(*latest));
 }
 
 std::optional<SavedRoute> RouteLibrary::save(const QString &name, const QList<RoutePoint> &points)
@@ -95,20 +196,25 @@ std::optional<SavedRoute> RouteLibrary::save(const QString &name, const QList<Ro
     if (points.size() < 2 || trimmed.isEmpty())
         return std::nullopt;
 
-    const auto it = std::find_if(m_routes.begin(), m_routes.end(),
+    // Chosen once, so a replay after a failed write saves the same route.
+    // Whole seconds, as the file keeps them: this process and the others see the same route.
+    QDateTime now = m_clock();
+    now = now.addMSecs(-now.time().msec());
+    const SavedRoute fresh{QUuid::createUuid(), trimmed, points, now};
+    persist([fresh](QList<SavedRoute> &routes) {
+        const auto it = std::find_if(routes.begin(), routes.end(),
+                                     [&fresh](const SavedRoute &r) { return r.name == fresh.name; });
+        if (it != routes.end()) {
+            it->points = fresh.points;
+            it->createdAt = fresh.createdAt;
+        } else {
+            routes.prepend(fresh);
+        }
+        return true;
+    });
+    const auto it = std::find_if(m_routes.cbegin(), m_routes.cend(),
                                  [&trimmed](const SavedRoute &r) { return r.name == trimmed; });
-    SavedRoute saved;
-    if (it != m_routes.end()) {
-        it->points = points;
-        it->createdAt = m_clock();
-        saved = *it;
-    } else {
-        saved = SavedRoute{QUuid::createUuid(), trimmed, points, m_clock()};
-        m_routes.prepend(saved);
-    }
-    emit routesChanged();
-    persist();
-    return saved;
+    return it != m_routes.cend() ? std::optional<SavedRoute>(*it) : std::nullopt;
 }
 
 void RouteLibrary::rename(const QUuid &id, const QString &name)
@@ -116,31 +222,29 @@ void RouteLibrary::rename(const QUuid &id, const QString &name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return;
-    const auto it = std::find_if(m_routes.begin(), m_routes.end(), [&id](const SavedRoute &r) { return r.id == id; });
-    if (it == m_routes.end())
-        return;
-    const bool changed = it->name != trimmed;
-    it->name = trimmed;
-    if (changed)
-        emit routesChanged();
-    persist();
+    persist([id, trimmed](QList<SavedRoute> &routes) {
+        const auto it = std::find_if(routes.begin(), routes.end(), [&id](const SavedRoute &r) { return r.id == id; });
+        if (it == routes.end())
+            return false;
+        it->name = trimmed;
+        return true;
+    });
 }
 
 void RouteLibrary::remove(const QUuid &id)
 {
-    const qsizetype removed = m_routes.removeIf([&id](const SavedRoute &r) { return r.id == id; });
-    if (removed > 0)
-        emit routesChanged();
-    persist();
+    persist([id](QList<SavedRoute> &routes) {
+        routes.removeIf([&id](const SavedRoute &r) { return r.id == id; });
+        return true;
+    });
 }
 
 void RouteLibrary::removeAll()
 {
-    const bool hadRoutes = !m_routes.isEmpty();
-    m_routes.clear();
-    if (hadRoutes)
-        emit routesChanged();
-    persist();
+    persist([](QList<SavedRoute> &routes) {
+        routes.clear();
+        return true;
+    });
 }
 
 std::optional<SavedRoute> RouteLibrary::route(const std::optional<QUuid> &id) const
@@ -179,14 +283,6 @@ QVariantList RouteLibrary::routePoints(const QString &id) const
             out.append(QVariantMap{{u"latitude"_s, p.latitude}, {u"longitude"_s, p.longitude}});
     }
     return out;
-}
-
-void RouteLibrary::persist() const
-{
-    QJsonArray array;
-    for (const SavedRoute &r : m_routes)
-        array.append(Coding::encode(r));
-    JsonFile::writeArray(m_filePath, array);
 }
 
 }  // namespace paceloom

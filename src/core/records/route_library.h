@@ -17,6 +17,8 @@
 
 namespace paceloom {
 
+class SharedFile;
+
 struct SavedRoute {
     QUuid id;
     QString name;
@@ -51,6 +53,7 @@ public:
     // Loads `filePath` (default: "routes.json" in the data directory). A missing or
     // undecodable file gives an empty library; nothing is written until the first change.
     explicit RouteLibrary(const QString &filePath = {}, QObject *parent = nullptr);
+    ~RouteLibrary() override;
 
     // The library every screen uses, created on first use over the default file.
     static RouteLibrary &shared();
@@ -58,6 +61,9 @@ public:
     const QList<SavedRoute> &routes() const { return m_routes; }
     int count() const { return static_cast<int>(m_routes.size()); }
     QString filePath() const { return m_filePath; }
+    // Why the last change could not be stored; empty once one was. The change stays in memory
+    // and is stored with the next one that succeeds.
+    const QString &writeError() const { return m_writeError; }
 
     // Saves under the trimmed name; an existing route of exactly that name gets the new points
     // (keeping its id and place). Nothing when the name is blank or there are fewer than two points.
@@ -76,6 +82,9 @@ public:
     // {latitude, longitude} maps of one route, for drawing its sketch; empty for an unknown id.
     Q_INVOKABLE QVariantList routePoints(const QString &id) const;
 
+    // Takes in what another process wrote since; changes made here but not yet stored stay.
+    void reload();
+
     // Injected clock for the save time.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }  // for unit testing
 
@@ -86,11 +95,30 @@ signals:
     void routesChanged();
 
 private:
-    void persist() const;
+    // A change not yet stored, replayed on the latest file content; false when it found nothing
+    // to change (the file is then left as it is).
+    using Change = std::function<bool(QList<SavedRoute> &)>;
+
+    // Applies `change` and every earlier one not yet stored to the file's latest content under
+    // the lock and writes the result; a failure is warned about and kept in writeError().
+    // False when nothing changed.
+    bool persist(Change change);
+    std::optional<QList<SavedRoute>> decoded(const QByteArray &bytes);
+    void publish(QList<SavedRoute> routes);
 
     QString m_filePath;
+    SharedFile *m_file;
     QList<SavedRoute> m_routes;
+    QList<Change> m_unsaved;
+    QByteArray m_diskBytes;
+    QList<SavedRoute> m_disk;
+    QString m_writeError;
     std::function<QDateTime()> m_clock;
 };
+
+inline size_t qHash(const SavedRoute &r, size_t seed = 0)
+{
+    return qHashMulti(seed, r.id, r.name, r.points, r.createdAt);
+}
 
 }  // namespace paceloom

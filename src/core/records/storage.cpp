@@ -1,9 +1,15 @@
 #include "storage.h"
 
+#include "files/private_file.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
-namespace paceloom::Storage {
+namespace paceloom {
+
+Q_LOGGING_CATEGORY(lcRecords, "paceloom.records")
+
+namespace Storage {
 
 QString directory()
 {
@@ -11,13 +17,16 @@ QString directory()
     if (base.isEmpty())
         base = QDir::tempPath();
     const QString dir = base + QStringLiteral("/Paceloom");
-    QDir().mkpath(dir);  // errors surface as failed writes, which the stores already tolerate
+    if (const auto failure = PrivateFile::makePrivateDirectory(dir))
+        qCWarning(lcRecords).noquote() << "cannot prepare" << failure->path << "-" << failure->reason;
     return dir;
 }
 
-QString fileURL(const QString &name)
+QString filePath(const QString &name)
 {
     return directory() + u'/' + name;
 }
 
-}  // namespace paceloom::Storage
+}  // namespace Storage
+
+}  // namespace paceloom

@@ -1,14 +1,22 @@
-// Where the app keeps its own files: one "Paceloom" folder in the user's data directory.
+// Where the app keeps its own files: one private "Paceloom" folder in the user's data directory.
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 
-namespace paceloom::Storage {
+namespace paceloom {
+
+Q_DECLARE_LOGGING_CATEGORY(lcRecords)
+
+namespace Storage {
 
 // The user's data directory + "/Paceloom" (the temporary directory when the platform names
-// none). Created with its parents on first use; a failure to create it is left to the writes.
+// none). Created 0700 with its parents on first use, and tightened to 0700 when it is looser;
+// a failure is warned about and left to the writes, which report it.
 QString directory();
 // directory() + "/" + name.
-QString fileURL(const QString &name);
+QString filePath(const QString &name);
 
-}  // namespace paceloom::Storage
+}  // namespace Storage
+
+}  // namespace paceloom

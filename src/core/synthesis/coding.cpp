@@ -178,7 +178,7 @@ QJsonValue parseDocument(const QByteArray &bytes, const QString &path)
 QJsonObject encode(const RoutePoint &point)
 {
     return QJsonObject{
-        {u"id"_s, point.id.toString(QUuid::WithoutBraces).toUpper()},
+        {u"id"_s, uuidText(point.id)},
         {u"latitude"_s, point.latitude},
         {u"longitude"_s, point.longitude},
     };

@@ -50,12 +50,14 @@ std::optional<RouteMode> parseRouteMode(QStringView raw)
     return std::nullopt;
 }
 
-QDateTime addSeconds(const QDateTime &date, double seconds)
+qint64 wholeMilliseconds(double seconds)
 {
-    if (!std::isfinite(seconds))
-        return date;
-    return date.addMSecs(static_cast<qint64>(std::floor(seconds * 1000.0 + 1e-6)));
+    return std::isfinite(seconds) ? static_cast<qint64>(std::floor(seconds * 1000.0 + 1e-6)) : 0;
 }
+
+QDateTime addSeconds(const QDateTime &date, double seconds) { return date.addMSecs(wholeMilliseconds(seconds)); }
+
+QString uuidText(const QUuid &id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
 double RunPlan::durationSeconds() const { return std::max(durationMinutes, 0.1) * 60.0; }
 double RunPlan::distanceMeters() const { return std::max(distanceKm, 0.0) * 1000.0; }

@@ -57,8 +57,6 @@ TrackShape::Point leftNormal(const TrackShape::Layout &layout, double s)
     return {0, 1};
 }
 
-double roundHalfAway(double v) { return std::round(v); }
-
 }  // namespace
 
 // ---- Layout ---------------------------------------------------------------------------------
@@ -224,8 +222,8 @@ TrackShape::TrackShape(const TrackConfig &config, double distanceMeters, qint64 
         JavaRng rng(s32 ^ swayStream);
         l.ph1 = twoPi * rng.nextDouble();
         l.ph2 = twoPi * rng.nextDouble();
-        l.harmonicA = std::max(roundHalfAway(l.lap / harmonicDivisorA), 1.0);
-        l.harmonicB = std::max(roundHalfAway(l.lap / harmonicDivisorB), 1.0);
+        l.harmonicA = std::max(std::round(l.lap / harmonicDivisorA), 1.0);
+        l.harmonicB = std::max(std::round(l.lap / harmonicDivisorB), 1.0);
     }
 
     // Scale the offset down until a lap is at most 0.6 % longer than the centre line.

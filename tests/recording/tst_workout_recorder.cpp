@@ -2,6 +2,8 @@
 #include "synthesis/generator.h"
 #include "ui_fixture.h"
 
+#include <QRegularExpression>
+
 using namespace paceloom;
 using namespace paceloom::fixtures;
 using namespace Qt::StringLiterals;
@@ -59,6 +61,64 @@ private slots:
         QCOMPARE(s.quota.used(), 0);
         QCOMPARE(s.history.count(), 1);
         QVERIFY(!s.history.entries().first().wroteToHealth);
+    }
+
+    // Counted before the health store sees the workout: a crash during the write leaves it
+    // counted but not written, which keeps the limit safe.
+    void countedBeforeTheWrite()
+    {
+        Stores s;
+        auto gated = std::make_shared<GatedHealthStore>(s.database);
+        s.useStore(gated);
+        const WorkoutRecorder recorder(s.quota, s.history, *s.writer, s.clockFunction());
+        QObject context;
+        QFuture<WorkoutRecorder::Outcome> future =
+            recorder.write(sixKilometres(s.clock), HealthWriteOptions{true, true, true}, &context);
+        QVERIFY(gated->entered.tryAcquire(1, 10000));
+        QCOMPARE(s.quota.state(s.clock).used, 1);
+        QCOMPARE(s.history.count(), 0);
+        gated->gate.release();
+        QTRY_VERIFY(future.isFinished());
+        QVERIFY(future.result().written);
+        QCOMPARE(s.quota.used(), 1);
+        QCOMPARE(s.history.count(), 1);
+    }
+
+    // Another writer took the last place after the check: nothing is written, counted or kept.
+    void refusedWhenTheLimitFillsMeanwhile()
+    {
+        Stores s;
+        s.useQuota(49);
+        const WorkoutRecorder recorder(s.quota, s.history, *s.writer, s.clockFunction());
+        QVERIFY(recorder.canRecordOne());
+        QVERIFY(s.quota.record(1, s.clock));  // the other writer
+        const WorkoutRecorder::Outcome outcome =
+            recorder.writeAndWait(sixKilometres(s.clock), HealthWriteOptions{true, true, true});
+        QVERIFY(!outcome.written);
+        QVERIFY(outcome.refused);
+        QCOMPARE(outcome.errorText, WorkoutRecorder::dailyLimitMessage(50));
+        QCOMPARE(s.history.count(), 0);
+        QCOMPARE(s.database->workouts().size(), 0);
+        QCOMPARE(s.quota.used(), 50);
+    }
+
+    // A history that cannot be stored is said, not swallowed.
+    void unstorableHistoryIsReported()
+    {
+        Stores s;
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(u"blocker"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        HistoryStore history(dir.filePath(u"blocker/history.json"_s));
+        const WorkoutRecorder recorder(s.quota, history, *s.writer, s.clockFunction());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*blocker/history.json.lock"_s));
+        const WorkoutRecorder::Outcome outcome =
+            recorder.writeAndWait(sixKilometres(s.clock), HealthWriteOptions{true, true, true});
+        QVERIFY(outcome.written);
+        QVERIFY2(outcome.recordError.startsWith(u"无法保存历史记录："_s + dir.filePath(u"blocker/history.json.lock"_s)),
+                 qPrintable(outcome.recordError));
+        QCOMPARE(history.count(), 1);  // kept in memory for the next write
     }
 
     void limitReached()

@@ -1,0 +1,68 @@
+// How Paceloom puts files on disk: whole or not at all, never through a symbolic link planted at
+// the target name, and private to the user where the file is the app's own.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <optional>
+
+namespace paceloom::PrivateFile {
+
+enum class Access {
+    ownerOnly,  // 0600, whatever the umask: the app's own records and settings
+    shared,     // a new file follows the umask and a replaced one keeps its mode, as editors do
+};
+
+struct Error {
+    QString path;
+    QFileDevice::FileError error = QFileDevice::WriteError;
+    QString reason;  // the system's text, e.g. "Permission denied"
+
+    QString description() const { return path + QStringLiteral(": ") + reason; }
+};
+
+// One file written aside in the target's folder and renamed over the target at commit(), so a
+// reader sees the old file or the new one. A symbolic link at the target name is replaced by the
+// file, never followed. Not committed by destruction: the side file is then removed.
+class AtomicFile {
+public:
+    AtomicFile(QString path, Access access);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    bool open();
+    bool write(const char *bytes, qsizetype size);
+    bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    bool commit();
+    void cancel();
+
+    // What went wrong, once open(), write() or commit() returned false.
+    const Error &error() const { return m_error; }
+    qint64 size() const { return m_size; }
+
+private:
+    bool fail(QFileDevice::FileError error, const QString &reason);
+
+    QString m_path;
+    Access m_access;
+    QFile m_side;
+    qint64 m_size = 0;
+    Error m_error;
+};
+
+// The whole of `bytes` as `path`, through AtomicFile.
+std::optional<Error> write(const QString &path, const QByteArray &bytes, Access access = Access::ownerOnly);
+
+// Makes `path` a folder only its owner can enter: missing folders (parents too) are created 0700
+// and an existing one is tightened to 0700. Refused, with the reason, when `path` is not a folder
+// of this user, or is a symbolic link another user made.
+std::optional<Error> makePrivateDirectory(const QString &path);
+
+// "history.json" → "history.json.damaged-20261215-101500" (local time; "-2", "-3" … when taken):
+// moves a file that could not be read out of the way, so nothing replaces it.
+std::optional<Error> moveAside(const QString &path, QString *movedTo = nullptr);
+
+}  // namespace paceloom::PrivateFile

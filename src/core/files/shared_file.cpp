@@ -1,0 +1,115 @@
+#include "shared_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace paceloom {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Long enough for a slow disk, short enough that a wedged process does not hang the others.
+constexpr int lockTimeoutMs = 10000;
+
+QString lockFailure(QLockFile::LockError error)
+{
+    switch (error) {
+    case QLockFile::LockFailedError:
+        return u"another Paceloom process holds the lock"_s;
+    case QLockFile::PermissionError:
+        return u"Permission denied"_s;
+    case QLockFile::NoError:
+    case QLockFile::UnknownError:
+        break;
+    }
+    return u"cannot create the lock file"_s;
+}
+
+}  // namespace
+
+SharedFile::SharedFile(QString path, const QLoggingCategory &category, QObject *parent)
+    : QObject(parent), m_path(std::move(path)), m_category(category)
+{
+    // Several events arrive for one rename; tell the store once.
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(30);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        watch();
+        emit changedOnDisk();
+    });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
+    watch();
+}
+
+void SharedFile::watch()
+{
+    // The folder sees the renames that replace the file; the file itself sees in-place edits.
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!m_watcher.directories().contains(folder) && QFileInfo(folder).isDir())
+        m_watcher.addPath(folder);
+    if (!m_watcher.files().contains(m_path) && QFileInfo::exists(m_path))
+        m_watcher.addPath(m_path);
+}
+
+SharedFile::Content SharedFile::read() const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(m_path) && !QFileInfo(m_path).isSymLink())
+            return {};
+        return {Content::State::unreadable, {}, file.errorString()};
+    }
+    Content content{Content::State::read, file.readAll(), {}};
+    if (file.error() != QFileDevice::NoError)
+        return {Content::State::unreadable, {}, file.errorString()};
+    return content;
+}
+
+bool SharedFile::withLock(const std::function<bool()> &work, QString *error)
+{
+    QLockFile lock(lockPath());
+    // A lock left by a process that was killed is taken over at once (QLockFile checks the pid);
+    // the stale time only matters for a holder that hangs.
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(lockTimeoutMs)) {
+        const QString reason = lockFailure(lock.error());
+        qCWarning(m_category).noquote() << "cannot lock" << lockPath() << "-" << reason;
+        if (error)
+            *error = lockPath() + u": "_s + reason;
+        return false;
+    }
+    const bool done = work();
+    lock.unlock();
+    return done;
+}
+
+bool SharedFile::write(const QByteArray &bytes, QString *error)
+{
+    if (const auto failure = PrivateFile::write(m_path, bytes, PrivateFile::Access::ownerOnly)) {
+        qCWarning(m_category).noquote() << "cannot write" << failure->path << "-" << failure->reason;
+        if (error)
+            *error = failure->description();
+        return false;
+    }
+    watch();
+    return true;
+}
+
+bool SharedFile::moveAside(QString *error)
+{
+    QString movedTo;
+    if (const auto failure = PrivateFile::moveAside(m_path, &movedTo)) {
+        qCWarning(m_category).noquote() << "cannot move the unreadable" << failure->path << "aside -"
+                                        << failure->reason;
+        if (error)
+            *error = failure->description();
+        return false;
+    }
+    qCWarning(m_category).noquote() << "could not read" << m_path << "- kept it as" << movedTo;
+    return true;
+}
+
+}  // namespace paceloom

@@ -1,0 +1,60 @@
+// A file several Paceloom processes change at once (the app, the command-line tool): every change
+// is a read-modify-write of the latest content under a lock beside the file, and a watcher tells
+// this process when another one changed it.
+#pragma once
+
+#include "private_file.h"
+
+#include <QByteArray>
+#include <QFileSystemWatcher>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace paceloom {
+
+class SharedFile : public QObject {
+    Q_OBJECT
+
+public:
+    struct Content {
+        enum class State { missing, read, unreadable };
+        State state = State::missing;
+        QByteArray bytes;
+        QString reason;  // when unreadable
+    };
+
+    // `category` names the subsystem in the warnings.
+    SharedFile(QString path, const QLoggingCategory &category, QObject *parent = nullptr);
+
+    const QString &path() const { return m_path; }
+    QString lockPath() const { return m_path + QStringLiteral(".lock"); }
+
+    // The file as it is now. Writers replace it by renaming, so this never sees half a file.
+    Content read() const;
+
+    // Runs `work` while holding the lock every Paceloom process takes before changing the file.
+    // False when the lock could not be had; `error` then says why.
+    bool withLock(const std::function<bool()> &work, QString *error);
+
+    // Both warn in the category with the path and the system's reason when they fail.
+    bool write(const QByteArray &bytes, QString *error);
+    bool moveAside(QString *error);
+
+signals:
+    // Something in the file's folder changed; the file may have (our own writes included).
+    void changedOnDisk();
+
+private:
+    void watch();
+
+    QString m_path;
+    const QLoggingCategory &m_category;
+    QFileSystemWatcher m_watcher;
+    QTimer m_settle;
+};
+
+}  // namespace paceloom
