@@ -66,7 +66,8 @@ BatchModel::BatchModel(QObject *parent)
       m_weights{{ActivityKind::outdoorRun, 0.4},
                 {ActivityKind::indoorRun, 0.25},
                 {ActivityKind::outdoorWalk, 0.2},
-                {ActivityKind::outdoorRide, 0.15}}
+                {ActivityKind::outdoorRide, 0.15}},
+      m_logModel(new BatchLogModel(this))
 {
 }
 
@@ -144,6 +145,7 @@ void BatchModel::setHistory(HistoryStore *store)
 void BatchModel::append(const QString &line)
 {
     m_log.append(line);
+    m_logModel->append(line);
     emit logChanged();
 }
 
@@ -236,6 +238,7 @@ void BatchModel::run(AppSettings *settings, QuotaStore *quota)
     setFailCount(0);
     setProgress(0);
     m_log.clear();
+    m_logModel->clear();
     emit logChanged();
 
     m_run = std::make_unique<Run>(this);

@@ -3,6 +3,7 @@
 // thread.
 #pragma once
 
+#include "batch_log_model.h"
 #include "health/health_writer.h"
 #include "health_access.h"
 #include "prefs/app_settings.h"
@@ -46,6 +47,8 @@ class BatchModel : public WorkoutFieldsModel {
     Q_PROPERTY(int doneCount READ doneCount NOTIFY doneCountChanged)
     Q_PROPERTY(int failCount READ failCount NOTIFY failCountChanged)
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
+    // The same log for views: rows are appended, never re-sent whole.
+    Q_PROPERTY(paceloom::BatchLogModel *logModel READ logModel CONSTANT)
     // Empty unless the daily limit stopped the last run.
     Q_PROPERTY(QString errorText READ errorTextValue NOTIFY errorTextChanged)
     Q_PROPERTY(qint64 totalRuns READ totalRuns NOTIFY planChanged)
@@ -90,6 +93,7 @@ public:
     int doneCount() const { return m_doneCount; }
     int failCount() const { return m_failCount; }
     const QStringList &log() const { return m_log; }
+    BatchLogModel *logModel() const { return m_logModel; }
     const std::optional<QString> &errorText() const { return m_errorText; }
     QString errorTextValue() const { return m_errorText.value_or(QString()); }
 
@@ -165,6 +169,7 @@ private:
     int m_doneCount = 0;
     int m_failCount = 0;
     QStringList m_log;
+    BatchLogModel *m_logModel = nullptr;
     std::optional<QString> m_errorText;
     bool m_cancelRequested = false;
 

@@ -88,6 +88,37 @@ QVariantList HealthAccess::consentTypes() const
     return list;
 }
 
+QVariantList HealthAccess::shareDecisions() const
+{
+    QVariantList list;
+    for (HealthObjectType type : HealthWriter::shareTypes(*m_store)) {
+        QString status;
+        switch (m_store->authorizationStatus(type)) {
+        case AuthorizationStatus::notDetermined: status = u"notDetermined"_s; break;
+        case AuthorizationStatus::sharingDenied: status = u"sharingDenied"_s; break;
+        case AuthorizationStatus::sharingAuthorized: status = u"sharingAuthorized"_s; break;
+        }
+        list.append(QVariantMap{{u"identifier"_s, identifier(type)},
+                                {u"title"_s, title(type)},
+                                {u"symbol"_s, symbolOf(type)},
+                                {u"status"_s, status}});
+    }
+    return list;
+}
+
+QString HealthAccess::setShared(const QString &typeIdentifier, bool allowed)
+{
+    const std::optional<HealthObjectType> type = parseHealthObjectType(typeIdentifier);
+    if (!type || !HealthWriter::shareTypes(*m_store).contains(*type))
+        return u"未知的数据类型："_s + typeIdentifier;
+    const HealthStoreOutcome outcome = m_store->setAuthorization(
+        {*type}, allowed ? AuthorizationStatus::sharingAuthorized : AuthorizationStatus::sharingDenied);
+    emit decisionsChanged();
+    if (outcome.success)
+        return {};
+    return outcome.error.value_or(u"无法保存权限设置"_s);
+}
+
 void HealthAccess::showConsent(const QList<HealthObjectType> &types)
 {
     m_pending = types;
@@ -120,6 +151,8 @@ void HealthAccess::finish(std::optional<QMap<HealthObjectType, bool>> answer)
     }
     m_pending.clear();
     emit consentChanged();
+    // The store records the answer on the writer's thread once it wakes; read it after that.
+    QMetaObject::invokeMethod(this, &HealthAccess::decisionsChanged, Qt::QueuedConnection);
 }
 
 }  // namespace paceloom

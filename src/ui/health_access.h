@@ -29,6 +29,9 @@ class HealthAccess : public QObject {
     Q_PROPERTY(bool consentPending READ consentPending NOTIFY consentChanged)
     // One map per type: identifier, title (Chinese name), symbol.
     Q_PROPERTY(QVariantList consentTypes READ consentTypes NOTIFY consentChanged)
+    // Every type Paceloom writes with its decision in the database, for the Settings screen:
+    // identifier, title, symbol, status ("notDetermined", "sharingDenied", "sharingAuthorized").
+    Q_PROPERTY(QVariantList shareDecisions READ shareDecisions NOTIFY decisionsChanged)
 
 public:
     // Installs itself as the store's authorization prompt.
@@ -53,8 +56,16 @@ public:
     // Closing the dialog: the types stay undecided.
     Q_INVOKABLE void dismissConsent();
 
+    QVariantList shareDecisions() const;
+    // The user's switch for one type: granted or denied from now on. Empty text on success,
+    // otherwise the database's reason (the decision is then unchanged).
+    Q_INVOKABLE QString setShared(const QString &identifier, bool allowed);
+    // Re-reads the decisions, e.g. after a write asked for them.
+    Q_INVOKABLE void refreshDecisions() { emit decisionsChanged(); }
+
 signals:
     void consentChanged();
+    void decisionsChanged();
 
 private:
     struct Channel;

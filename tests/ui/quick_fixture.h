@@ -99,6 +99,11 @@ public:
         }
         return {};
     }
+    // Every type granted, as after "允许" in the consent dialog.
+    Q_INVOKABLE void allowAll()
+    {
+        m_stores->database->setAuthorization(HealthWriter::shareTypes(*m_stores->database), AuthorizationStatus::sharingAuthorized);
+    }
     // Back to "not asked yet" for every type.
     Q_INVOKABLE void forgetDecisions()
     {

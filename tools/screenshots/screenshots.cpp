@@ -12,6 +12,7 @@
 #include "route_editor.h"
 
 #include <QDir>
+#include <QVariantMap>
 #include <QFuture>
 #include <QElapsedTimer>
 #include <QFont>
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -58,9 +60,9 @@ void settle(int ms = 350)
     }
 }
 
-bool shoot(QQuickWindow &window, const QDir &out, const QString &name)
+bool shoot(QQuickWindow &window, const QDir &out, const QString &name, int settleMs = 350)
 {
-    settle();
+    settle(settleMs);
     const QImage image = window.grabWindow();
     const QString path = out.filePath(name + u".png"_s);
     if (image.isNull() || !image.save(path)) {
@@ -87,6 +89,75 @@ QObject *create(QQmlEngine &engine, const QByteArray &qml, QQuickItem *parent)
     else
         object->setProperty("parent", QVariant::fromValue(parent));
     return object;
+}
+
+// Scrolls a screen's Flickable so that `item` sits at its top (or the end is reached).
+void scrollTo(QQuickItem &screen, QQuickItem *item)
+{
+    auto *flick = screen.findChild<QQuickItem *>(u"scroll"_s);
+    if (!flick || !item)
+        return;
+    const double top = item->mapToItem(flick->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y() - 12;
+    const double maxY = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
+    flick->setProperty("contentY", std::clamp(top, 0.0, maxY));
+}
+
+// The Batch tab during a run and after it, with pace-limit failures (walks) in the log.
+bool shootBatchRun(QQuickWindow &window, const QDir &out, QQuickItem &root, TemporaryStores &stores)
+{
+    stores.quota.reset();
+    stores.health.store().setAuthorization(HealthWriter::shareTypes(stores.health.store()), AuthorizationStatus::sharingAuthorized);
+    root.setProperty("tab", u"batch"_s);
+    settle();
+    auto *screen = root.property("currentScreen").value<QQuickItem *>();
+    QObject *model = screen ? screen->property("model").value<QObject *>() : nullptr;
+    if (!model)
+        return false;
+    model->setProperty("endDay", model->property("startDay").toDateTime().addDays(5));
+    model->setProperty("runsPerDay", 4);
+    model->setProperty("durationMinutes", 27.0);  // 4'30" a km: too fast for a walk
+    model->setProperty("weights", QVariantMap{{u"outdoor_run"_s, 0.4}, {u"indoor_run"_s, 0.2}, {u"outdoor_walk"_s, 0.3}, {u"outdoor_ride"_s, 0.1}});
+    scrollTo(*screen, screen->findChild<QQuickItem *>(u"runCard"_s));
+    settle();
+    QMetaObject::invokeMethod(screen, "startRun");
+    QElapsedTimer timer;
+    timer.start();
+    while (model->property("doneCount").toInt() + model->property("failCount").toInt() < 9 && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    bool ok = shoot(window, out, u"batch-running"_s, 0);
+    while (model->property("isRunning").toBool() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    scrollTo(*screen, screen->findChild<QQuickItem *>(u"runCard"_s));
+    ok &= shoot(window, out, u"batch-finished"_s);
+    // The daily limit stops a run with its error text.
+    stores.quota.reset();
+    stores.quota.record(49);
+    QMetaObject::invokeMethod(screen, "startRun");
+    while (model->property("isRunning").toBool() && timer.elapsed() < 80000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    scrollTo(*screen, screen->findChild<QQuickItem *>(u"runCard"_s));
+    ok &= shoot(window, out, u"batch-limit-stop"_s);
+    stores.quota.reset();
+    stores.quota.record(3);
+    return ok;
+}
+
+// The Settings tab scrolled to each of its cards.
+bool shootSettingsCards(QQuickWindow &window, const QDir &out, QQuickItem &root, TemporaryStores &)
+{
+    root.setProperty("tab", u"settings"_s);
+    settle();
+    auto *screen = root.property("currentScreen").value<QQuickItem *>();
+    if (!screen)
+        return false;
+    bool ok = true;
+    const QStringList cards{u"defaultsCard"_s, u"heartRateCard"_s, u"writeCard"_s, u"healthAccessCard"_s,
+                            u"unitsCard"_s, u"limitCard"_s, u"termsCard"_s, u"aboutCard"_s};
+    for (const QString &card : cards) {
+        scrollTo(*screen, screen->findChild<QQuickItem *>(card));
+        ok &= shoot(window, out, u"settings-"_s + card.chopped(4).toLower());
+    }
+    return ok;
 }
 
 }  // namespace
@@ -127,6 +198,8 @@ int main(int argc, char *argv[])
             root->setProperty("tab", tab);
             ok &= shoot(*window, out, u"root-"_s + tab);
         }
+        ok &= shootBatchRun(*window, out, *root, stores);
+        ok &= shootSettingsCards(*window, out, *root, stores);
         stores.quota.record(47);
         root->setProperty("tab", u"generate"_s);
         ok &= shoot(*window, out, u"root-quota-full"_s);
