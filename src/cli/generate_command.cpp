@@ -102,6 +102,24 @@ void writeResultJson(const RunResult &result, const QString &path)
         throw ExportWriteError(path, file.error(), file.errorString());
 }
 
+// Replaces `target` with the option's parsed value when the option is given; a value that does not
+// parse is a usage error naming the option and what it wants.
+template <typename Parse, typename T>
+bool overrideFrom(const QCommandLineParser &parser, const QCommandLineOption &option, Parse parse,
+                  const char *wants, T &target)
+{
+    if (!parser.isSet(option))
+        return true;
+    const QString text = parser.value(option);
+    const auto value = parse(text);
+    if (!value) {
+        printError(u"--"_s + option.names().constFirst() + u": \""_s + text + u"\" is not "_s + QLatin1StringView(wants));
+        return false;
+    }
+    target = *value;
+    return true;
+}
+
 }  // namespace
 
 int runGenerate(const QStringList &arguments)
@@ -179,40 +197,17 @@ int runGenerate(const QStringList &arguments)
         }
         plan.kind = *kind;
     }
-    if (parser.isSet(startOption)) {
-        const auto start = parseStart(parser.value(startOption));
-        if (!start) {
-            printError(u"--start: \""_s + parser.value(startOption) +
-                       u"\" is not an ISO 8601 time such as 2024-05-01T07:30:00+08:00"_s);
-            return badInput;
-        }
-        plan.startDate = *start;
-    }
-    if (parser.isSet(durationOption)) {
-        const auto minutes = finiteNumber(parser.value(durationOption));
-        if (!minutes) {
-            printError(u"--duration: \""_s + parser.value(durationOption) + u"\" is not a number of minutes"_s);
-            return badInput;
-        }
-        plan.durationMinutes = *minutes;
-    }
-    if (parser.isSet(distanceOption)) {
-        const auto km = finiteNumber(parser.value(distanceOption));
-        if (!km) {
-            printError(u"--distance: \""_s + parser.value(distanceOption) + u"\" is not a number of kilometres"_s);
-            return badInput;
-        }
-        plan.distanceKm = *km;
-    }
-    if (parser.isSet(seedOption)) {
+    const auto wholeNumber = [](const QString &text) -> std::optional<qint64> {
         bool okay = false;
-        const qint64 seed = parser.value(seedOption).trimmed().toLongLong(&okay);
-        if (!okay) {
-            printError(u"--seed: \""_s + parser.value(seedOption) + u"\" is not a whole number"_s);
-            return badInput;
-        }
-        plan.seed = seed;
-    }
+        const qint64 n = text.trimmed().toLongLong(&okay);
+        return okay ? std::optional(n) : std::nullopt;
+    };
+    if (!overrideFrom(parser, startOption, parseStart, "an ISO 8601 time such as 2024-05-01T07:30:00+08:00",
+                      plan.startDate) ||
+        !overrideFrom(parser, durationOption, finiteNumber, "a number of minutes", plan.durationMinutes) ||
+        !overrideFrom(parser, distanceOption, finiteNumber, "a number of kilometres", plan.distanceKm) ||
+        !overrideFrom(parser, seedOption, wholeNumber, "a whole number", plan.seed))
+        return badInput;
 
     // The app's own stores, so the tool and the app share one daily count and one history.
     std::optional<WorkoutRecorder> recorder;

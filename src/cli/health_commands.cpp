@@ -5,9 +5,9 @@
 #include "synthesis/coding.h"
 #include "synthesis/format.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <unistd.h>
@@ -75,6 +75,13 @@ int authorize(SqliteHealthStore &store, bool yes, Console &console)
 {
     const QList<HealthObjectType> types = HealthWriter::shareTypes(store);
     console.out << u"健康数据库："_s << QDir::toNativeSeparators(store.databasePath()) << u'\n';
+    // A file that cannot be used is named before any question is asked about it.
+    if (const auto problem = store.readProblem()) {
+        console.out.flush();
+        console.err << *problem << u'\n';
+        console.err.flush();
+        return 1;
+    }
     console.out << u"Paceloom 要写入「健康」的数据："_s << u'\n';
     for (HealthObjectType type : types)
         console.out << u"  "_s << title(type) << u"（"_s << statusText(store.authorizationStatus(type)) << u"）\n"_s;
@@ -114,12 +121,7 @@ int authorize(SqliteHealthStore &store, bool yes, Console &console)
 int list(SqliteHealthStore &store, Console &console)
 {
     console.out << u"健康数据库："_s << QDir::toNativeSeparators(store.databasePath()) << u'\n';
-    // Listing must not create a store that is not there yet.
-    if (!QFileInfo::exists(store.databasePath())) {
-        console.out << u"（还没有训练记录）"_s << u'\n';
-        console.out.flush();
-        return 0;
-    }
+    // Reading opens the file read-only: a missing store lists as empty and is not created.
     QString error;
     const QList<StoredWorkout> workouts = store.workouts(&error);
     if (!error.isEmpty()) {
@@ -168,20 +170,23 @@ int run(const QStringList &args, Console &console)
     if (args.isEmpty())
         return misuse(u"缺少命令。"_s);
     const QString command = args.first();
-    bool yes = false;
-    QString database = SqliteHealthStore::defaultDatabasePath();
-    QStringList positional;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (arg == u"--yes" && command == u"authorize")
-            yes = true;
-        else if (arg == u"--db" && i + 1 < args.size())
-            database = args[++i];
-        else if (arg.startsWith(u"--"))
-            return misuse(u"不认识的选项："_s + arg);
-        else
-            positional.append(arg);
+    QCommandLineParser parser;
+    const QCommandLineOption yesOption(u"yes"_s);
+    const QCommandLineOption databaseOption(u"db"_s, QString(), u"file"_s);
+    parser.addOption(databaseOption);
+    if (command == u"authorize")
+        parser.addOption(yesOption);
+    // The parser takes the program's name first.
+    if (!parser.parse(QStringList{u"health"_s} + args.mid(1))) {
+        // Either an unknown option or --db without its file.
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString name = unknown.isEmpty() ? u"db"_s : unknown.first();
+        return misuse(u"不认识的选项："_s + (name.size() == 1 ? u"-"_s : u"--"_s) + name);
     }
+    const bool yes = command == u"authorize" && parser.isSet(yesOption);
+    const QString database =
+        parser.isSet(databaseOption) ? parser.value(databaseOption) : SqliteHealthStore::defaultDatabasePath();
+    const QStringList positional = parser.positionalArguments();
     if (database.isEmpty()) {
         console.err << u"系统没有提供数据目录，请用 --db 指定健康数据库文件。"_s << u'\n';
         console.err.flush();

@@ -37,7 +37,8 @@ private:
 // answers for scripts. Without a terminal and without `yes` nothing is decided.
 int authorize(SqliteHealthStore &store, bool yes, Console &console);
 
-// Names the database file, then one line per workout, newest first.
+// Names the database file, then one line per workout, newest first. Never writes: a missing
+// file lists as empty, one that is not Paceloom's is refused (exit 1) and left as it was.
 int list(SqliteHealthStore &store, Console &console);
 
 struct WriteOutcome {

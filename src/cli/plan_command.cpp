@@ -1,6 +1,7 @@
 // paceloom-cli plan: a complete plan with the app's defaults, ready to edit.
 #include "command.h"
 
+#include "prefs/app_settings.h"
 #include "synthesis/coding.h"
 #include "synthesis/models.h"
 
@@ -12,21 +13,40 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using Defaults = AppSettings::Defaults;
+constexpr qint64 exampleSeed = 7;
+
 RunPlan examplePlan()
 {
     RunPlan plan;
     plan.kind = ActivityKind::outdoorRun;
-    // Now, to the second: a plan file reads better without milliseconds.
+    // Now, to the whole second, so the start reads as a round time (still written with ".000").
     plan.startDate = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
-    plan.durationMinutes = 35;
-    plan.distanceKm = 6;
-    plan.hrProfile = HrProfile{60, 190, 240};
-    plan.cadence = 172;
-    plan.weightKg = 62;
+    plan.durationMinutes = Defaults::durationMinutes;
+    plan.distanceKm = Defaults::distanceKm;
+    plan.hrProfile = HrProfile{Defaults::restBpm, Defaults::maxBpm, Defaults::paceMaxSec};
+    plan.cadence = Defaults::cadence;
+    plan.weightKg = Defaults::weightKg;
     plan.routeMode = RouteMode::track;
     plan.track = standardTrack;
-    plan.seed = 7;
+    plan.seed = exampleSeed;
     return plan;
+}
+
+QString number(double value) { return QString::number(value, 'g', 10); }
+
+// The help names the example's values, taken from the same definitions as the plan.
+QString planHelp()
+{
+    return u"Prints an example plan as JSON: an outdoor run starting now, %1 min, %2 km,\n"
+           "heart-rate profile %3/%4/%5, cadence %6, %7 kg, a %8 m track at\n"
+           "%9, %10 heading %11, seed %12. Every key is required by generate.\n"
+           "kind: outdoor_run, indoor_run, outdoor_walk, outdoor_ride; routeMode: track,\n"
+           "paste (pastedCoordinates, one \"lat,lng\" per line), library (routePoints), none."_s
+        .arg(number(Defaults::durationMinutes), number(Defaults::distanceKm), number(Defaults::restBpm),
+             number(Defaults::maxBpm), number(Defaults::paceMaxSec), number(Defaults::cadence),
+             number(Defaults::weightKg), number(standardTrack.laneLengthMeters), number(standardTrack.centerLatitude))
+        .arg(number(standardTrack.centerLongitude), number(standardTrack.headingDegrees), number(exampleSeed));
 }
 
 }  // namespace
@@ -34,12 +54,7 @@ RunPlan examplePlan()
 int runPlan(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    const int stop = parseOrExit(parser, arguments, "plan",
-                                 u"Prints an example plan as JSON: an outdoor run starting now, 35 min, 6 km,\n"
-                                 "heart-rate profile 60/190/240, cadence 172, 62 kg, a 400 m track at\n"
-                                 "30.2687, 120.1551 heading 0, seed 7. Every key is required by generate.\n"
-                                 "kind: outdoor_run, indoor_run, outdoor_walk, outdoor_ride; routeMode: track,\n"
-                                 "paste (pastedCoordinates, one \"lat,lng\" per line), library (routePoints), none."_s);
+    const int stop = parseOrExit(parser, arguments, "plan", planHelp());
     if (stop >= 0)
         return stop;
     printOut(QString::fromUtf8(QJsonDocument(Coding::encode(examplePlan())).toJson(QJsonDocument::Indented)));

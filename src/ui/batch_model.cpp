@@ -60,7 +60,7 @@ QString decimal(qint64 n) { return QString::number(n); }
 }  // namespace
 
 BatchModel::BatchModel(QObject *parent)
-    : QObject(parent),
+    : WorkoutFieldsModel(parent),
       m_startDay(QDateTime::currentDateTime()),
       m_endDay(m_startDay),
       m_weights{{ActivityKind::outdoorRun, 0.4},
@@ -80,13 +80,6 @@ void BatchModel::setRunsPerDay(int value) { assign(this, m_runsPerDay, value, &B
 void BatchModel::setWindowStart(int hour) { assign(this, m_windowStart, hour, &BatchModel::windowStartChanged); }
 void BatchModel::setWindowEnd(int hour) { assign(this, m_windowEnd, hour, &BatchModel::windowEndChanged); }
 void BatchModel::setWeights(const QMap<ActivityKind, double> &weights) { assign(this, m_weights, weights, &BatchModel::weightsChanged); }
-void BatchModel::setDurationMinutes(double value) { assign(this, m_durationMinutes, value, &BatchModel::durationMinutesChanged); }
-void BatchModel::setDistanceKm(double value) { assign(this, m_distanceKm, value, &BatchModel::distanceKmChanged); }
-void BatchModel::setRestBpm(double value) { assign(this, m_restBpm, value, &BatchModel::restBpmChanged); }
-void BatchModel::setMaxBpm(double value) { assign(this, m_maxBpm, value, &BatchModel::maxBpmChanged); }
-void BatchModel::setPaceMaxSeconds(double value) { assign(this, m_paceMaxSeconds, value, &BatchModel::paceMaxSecondsChanged); }
-void BatchModel::setCadence(double value) { assign(this, m_cadence, value, &BatchModel::cadenceChanged); }
-void BatchModel::setWeightKg(double value) { assign(this, m_weightKg, value, &BatchModel::weightKgChanged); }
 void BatchModel::setRouteMode(RouteMode mode) { assign(this, m_routeMode, mode, &BatchModel::routeModeChanged); }
 void BatchModel::setSeed(qint64 value) { assign(this, m_seed, value, &BatchModel::seedChanged); }
 void BatchModel::setIsRunning(bool running) { assign(this, m_isRunning, running, &BatchModel::isRunningChanged, false); }
@@ -156,15 +149,10 @@ void BatchModel::append(const QString &line)
 
 // ---- derived values ----------------------------------------------------------------------------
 
-HrProfile BatchModel::hrProfile() const
-{
-    return HrProfile::fromEditedValues(m_restBpm, m_maxBpm, m_paceMaxSeconds);
-}
-
 BatchPlan BatchModel::plan() const
 {
-    const RunPlan templatePlan{ActivityKind::outdoorRun, now(),    m_durationMinutes, m_distanceKm,
-                               hrProfile(),              truncatedInt(m_cadence),     m_weightKg,
+    const RunPlan templatePlan{ActivityKind::outdoorRun, now(),    durationMinutes(), distanceKm(),
+                               hrProfile(),              truncatedInt(cadence()),     weightKg(),
                                m_routeMode,              fixedTrack, QString(),       {},
                                m_seed};
     return BatchPlan{m_startDay, m_endDay, m_runsPerDay, m_windowStart, m_windowEnd, m_weights, templatePlan};
@@ -209,11 +197,11 @@ RunPlan BatchModel::slotPlan(ActivityKind kind, const QDateTime &start) const
     const qint64 seed = qint64(quint64(m_seed) + 13u * quint64(attempt));
     return RunPlan{kind,
                    start,
-                   m_durationMinutes,
-                   m_distanceKm,
+                   durationMinutes(),
+                   distanceKm(),
                    hrProfile(),
-                   truncatedInt(m_cadence),
-                   m_weightKg,
+                   truncatedInt(cadence()),
+                   weightKg(),
                    kind == ActivityKind::indoorRun ? RouteMode::none : m_routeMode,
                    fixedTrack,
                    QString(),
@@ -222,20 +210,6 @@ RunPlan BatchModel::slotPlan(ActivityKind kind, const QDateTime &start) const
 }
 
 // ---- operations ------------------------------------------------------------------------------
-
-void BatchModel::applyDefaults(AppSettings *settings)
-{
-    if (m_defaultsApplied || !settings)
-        return;
-    m_defaultsApplied = true;
-    setWeightKg(settings->defaultWeightKg());
-    setDurationMinutes(settings->defaultDurationMinutes());
-    setDistanceKm(settings->defaultDistanceKm());
-    setCadence(settings->defaultCadence());
-    setRestBpm(settings->restBpm());
-    setMaxBpm(settings->maxBpm());
-    setPaceMaxSeconds(settings->paceMaxSec());
-}
 
 void BatchModel::cancel()
 {

@@ -9,6 +9,7 @@
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
 #include "synthesis/models.h"
+#include "workout_fields_model.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -27,7 +28,7 @@ namespace paceloom {
 
 class TaskKeepAlive;
 
-class BatchModel : public QObject {
+class BatchModel : public WorkoutFieldsModel {
     Q_OBJECT
     QML_ELEMENT
 
@@ -38,13 +39,6 @@ class BatchModel : public QObject {
     Q_PROPERTY(int windowEnd READ windowEnd WRITE setWindowEnd NOTIFY windowEndChanged)
     // Raw kind value → relative weight, e.g. {"outdoor_run": 0.4, ...}.
     Q_PROPERTY(QVariantMap weights READ weightMap WRITE setWeightMap NOTIFY weightsChanged)
-    Q_PROPERTY(double durationMinutes READ durationMinutes WRITE setDurationMinutes NOTIFY durationMinutesChanged)
-    Q_PROPERTY(double distanceKm READ distanceKm WRITE setDistanceKm NOTIFY distanceKmChanged)
-    Q_PROPERTY(double restBpm READ restBpm WRITE setRestBpm NOTIFY restBpmChanged)
-    Q_PROPERTY(double maxBpm READ maxBpm WRITE setMaxBpm NOTIFY maxBpmChanged)
-    Q_PROPERTY(double paceMaxSeconds READ paceMaxSeconds WRITE setPaceMaxSeconds NOTIFY paceMaxSecondsChanged)
-    Q_PROPERTY(double cadence READ cadence WRITE setCadence NOTIFY cadenceChanged)
-    Q_PROPERTY(double weightKg READ weightKg WRITE setWeightKg NOTIFY weightKgChanged)
     Q_PROPERTY(QString routeMode READ routeModeRaw WRITE setRouteModeRaw NOTIFY routeModeChanged)
     Q_PROPERTY(qint64 seed READ seed WRITE setSeed NOTIFY seedChanged)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
@@ -84,20 +78,6 @@ public:
     void setWeight(ActivityKind kind, double weight);
     QVariantMap weightMap() const;
     void setWeightMap(const QVariantMap &map);
-    double durationMinutes() const { return m_durationMinutes; }
-    void setDurationMinutes(double value);
-    double distanceKm() const { return m_distanceKm; }
-    void setDistanceKm(double value);
-    double restBpm() const { return m_restBpm; }
-    void setRestBpm(double value);
-    double maxBpm() const { return m_maxBpm; }
-    void setMaxBpm(double value);
-    double paceMaxSeconds() const { return m_paceMaxSeconds; }
-    void setPaceMaxSeconds(double value);
-    double cadence() const { return m_cadence; }
-    void setCadence(double value);
-    double weightKg() const { return m_weightKg; }
-    void setWeightKg(double value);
     RouteMode routeMode() const { return m_routeMode; }
     void setRouteMode(RouteMode mode);
     QString routeModeRaw() const { return rawValue(m_routeMode); }
@@ -117,7 +97,6 @@ public:
     BatchPlan plan() const;
     qint64 totalRuns() const;
     int dayCount() const;
-    HrProfile hrProfile() const;
     QString hrSummary() const { return hrProfile().summary(); }
 
     HistoryStore *history() const { return m_history.data(); }
@@ -131,7 +110,6 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     void setTimeZone(const QTimeZone &zone) { m_zone = zone; }
 
-    Q_INVOKABLE void applyDefaults(paceloom::AppSettings *settings);
     // Starts a whole run and returns at once; runFinished() is emitted when it has ended.
     Q_INVOKABLE void run(paceloom::AppSettings *settings, paceloom::QuotaStore *quota);
     // Asks a running batch to stop once the workout in progress is written.
@@ -147,13 +125,6 @@ signals:
     void windowStartChanged();
     void windowEndChanged();
     void weightsChanged();
-    void durationMinutesChanged();
-    void distanceKmChanged();
-    void restBpmChanged();
-    void maxBpmChanged();
-    void paceMaxSecondsChanged();
-    void cadenceChanged();
-    void weightKgChanged();
     void routeModeChanged();
     void seedChanged();
     void isRunningChanged();
@@ -162,7 +133,6 @@ signals:
     void failCountChanged();
     void logChanged();
     void errorTextChanged();
-    void planChanged();
     void historyChanged();
     void healthChanged();
     void runFinished();
@@ -188,13 +158,6 @@ private:
     int m_windowStart = 7;
     int m_windowEnd = 21;
     QMap<ActivityKind, double> m_weights;
-    double m_durationMinutes = 35;
-    double m_distanceKm = 6;
-    double m_restBpm = 60;
-    double m_maxBpm = 190;
-    double m_paceMaxSeconds = 240;
-    double m_cadence = 172;
-    double m_weightKg = 62;
     RouteMode m_routeMode = RouteMode::track;
     qint64 m_seed = 7;
     bool m_isRunning = false;
@@ -204,7 +167,6 @@ private:
     QStringList m_log;
     std::optional<QString> m_errorText;
     bool m_cancelRequested = false;
-    bool m_defaultsApplied = false;
 
     std::unique_ptr<Run> m_run;
     QPointer<HistoryStore> m_history;

@@ -56,7 +56,7 @@ double coordinate(const QString &text, double fallback)
 
 }  // namespace
 
-GenerateModel::GenerateModel(QObject *parent) : QObject(parent), m_startDate(QDateTime::currentDateTime())
+GenerateModel::GenerateModel(QObject *parent) : WorkoutFieldsModel(parent), m_startDate(QDateTime::currentDateTime())
 {
     connect(this, &GenerateModel::planChanged, this, &GenerateModel::steadyBpmChanged);
     connect(this, &GenerateModel::previewChanged, this, &GenerateModel::steadyBpmChanged);
@@ -88,13 +88,6 @@ void GenerateModel::setKindRaw(const QString &raw)
 }
 
 void GenerateModel::setStartDate(const QDateTime &date) { assign(this, m_startDate, date, &GenerateModel::startDateChanged); }
-void GenerateModel::setDurationMinutes(double value) { assign(this, m_durationMinutes, value, &GenerateModel::durationMinutesChanged); }
-void GenerateModel::setDistanceKm(double value) { assign(this, m_distanceKm, value, &GenerateModel::distanceKmChanged); }
-void GenerateModel::setRestBpm(double value) { assign(this, m_restBpm, value, &GenerateModel::restBpmChanged); }
-void GenerateModel::setMaxBpm(double value) { assign(this, m_maxBpm, value, &GenerateModel::maxBpmChanged); }
-void GenerateModel::setPaceMaxSeconds(double value) { assign(this, m_paceMaxSeconds, value, &GenerateModel::paceMaxSecondsChanged); }
-void GenerateModel::setCadence(double value) { assign(this, m_cadence, value, &GenerateModel::cadenceChanged); }
-void GenerateModel::setWeightKg(double value) { assign(this, m_weightKg, value, &GenerateModel::weightKgChanged); }
 void GenerateModel::setRouteMode(RouteMode mode) { assign(this, m_routeMode, mode, &GenerateModel::routeModeChanged); }
 void GenerateModel::setTrackLaneMeters(double value) { assign(this, m_trackLaneMeters, value, &GenerateModel::trackLaneMetersChanged); }
 void GenerateModel::setSeed(double value) { assign(this, m_seed, value, &GenerateModel::seedChanged); }
@@ -174,11 +167,6 @@ void GenerateModel::setRoutes(RouteLibrary *library)
 
 // ---- derived values ----------------------------------------------------------------------------
 
-HrProfile GenerateModel::hrProfile() const
-{
-    return HrProfile::fromEditedValues(m_restBpm, m_maxBpm, m_paceMaxSeconds);
-}
-
 TrackConfig GenerateModel::trackConfig() const
 {
     return TrackConfig{m_trackLaneMeters, coordinate(m_trackLatitudeText, standardTrack.centerLatitude),
@@ -207,11 +195,11 @@ RunPlan GenerateModel::makePlan() const
 {
     return RunPlan{m_kind,
                    m_startDate,
-                   m_durationMinutes,
-                   m_distanceKm,
+                   durationMinutes(),
+                   distanceKm(),
                    hrProfile(),
-                   roundedInt(m_cadence),
-                   m_weightKg,
+                   roundedInt(cadence()),
+                   weightKg(),
                    supportsRoute(m_kind) ? m_routeMode : RouteMode::none,
                    trackConfig(),
                    m_pastedText,
@@ -291,20 +279,6 @@ QVariantList GenerateModel::exportList() const
 }
 
 // ---- operations ------------------------------------------------------------------------------
-
-void GenerateModel::applyDefaults(AppSettings *settings)
-{
-    if (m_defaultsApplied || !settings)
-        return;
-    m_defaultsApplied = true;
-    setWeightKg(settings->defaultWeightKg());
-    setCadence(settings->defaultCadence());
-    setDurationMinutes(settings->defaultDurationMinutes());
-    setDistanceKm(settings->defaultDistanceKm());
-    setRestBpm(settings->restBpm());
-    setMaxBpm(settings->maxBpm());
-    setPaceMaxSeconds(settings->paceMaxSec());
-}
 
 void GenerateModel::refreshPreview()
 {

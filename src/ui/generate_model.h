@@ -11,6 +11,7 @@
 #include "records/route_library.h"
 #include "generate_preview.h"
 #include "synthesis/models.h"
+#include "workout_fields_model.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -47,20 +48,13 @@ public:
     qint64 byteCount = 0;
 };
 
-class GenerateModel : public QObject {
+class GenerateModel : public WorkoutFieldsModel {
     Q_OBJECT
     QML_ELEMENT
 
     // Enumerations travel to QML as their raw values ("outdoor_run", "track").
     Q_PROPERTY(QString kind READ kindRaw WRITE setKindRaw NOTIFY kindChanged)
     Q_PROPERTY(QDateTime startDate READ startDate WRITE setStartDate NOTIFY startDateChanged)
-    Q_PROPERTY(double durationMinutes READ durationMinutes WRITE setDurationMinutes NOTIFY durationMinutesChanged)
-    Q_PROPERTY(double distanceKm READ distanceKm WRITE setDistanceKm NOTIFY distanceKmChanged)
-    Q_PROPERTY(double restBpm READ restBpm WRITE setRestBpm NOTIFY restBpmChanged)
-    Q_PROPERTY(double maxBpm READ maxBpm WRITE setMaxBpm NOTIFY maxBpmChanged)
-    Q_PROPERTY(double paceMaxSeconds READ paceMaxSeconds WRITE setPaceMaxSeconds NOTIFY paceMaxSecondsChanged)
-    Q_PROPERTY(double cadence READ cadence WRITE setCadence NOTIFY cadenceChanged)
-    Q_PROPERTY(double weightKg READ weightKg WRITE setWeightKg NOTIFY weightKgChanged)
     Q_PROPERTY(QString routeMode READ routeModeRaw WRITE setRouteModeRaw NOTIFY routeModeChanged)
     Q_PROPERTY(double trackLaneMeters READ trackLaneMeters WRITE setTrackLaneMeters NOTIFY trackLaneMetersChanged)
     Q_PROPERTY(double seed READ seed WRITE setSeed NOTIFY seedChanged)
@@ -126,20 +120,6 @@ public:
 
     QDateTime startDate() const { return m_startDate; }
     void setStartDate(const QDateTime &date);
-    double durationMinutes() const { return m_durationMinutes; }
-    void setDurationMinutes(double value);
-    double distanceKm() const { return m_distanceKm; }
-    void setDistanceKm(double value);
-    double restBpm() const { return m_restBpm; }
-    void setRestBpm(double value);
-    double maxBpm() const { return m_maxBpm; }
-    void setMaxBpm(double value);
-    double paceMaxSeconds() const { return m_paceMaxSeconds; }
-    void setPaceMaxSeconds(double value);
-    double cadence() const { return m_cadence; }
-    void setCadence(double value);
-    double weightKg() const { return m_weightKg; }
-    void setWeightKg(double value);
     RouteMode routeMode() const { return m_routeMode; }
     void setRouteMode(RouteMode mode);
     QString routeModeRaw() const { return rawValue(m_routeMode); }
@@ -188,7 +168,6 @@ public:
     QString errorTextValue() const { return m_errorText.value_or(QString()); }
 
     // Derived on every read.
-    HrProfile hrProfile() const;
     TrackConfig trackConfig() const;
     RunPlan plan() const;
     std::optional<QString> paceWarning() const;
@@ -218,7 +197,6 @@ public:
     // for unit testing: where export files go (default: the temporary directory).
     void setExportDirectory(const QString &directory) { m_exportDirectory = directory; }
 
-    Q_INVOKABLE void applyDefaults(paceloom::AppSettings *settings);
     Q_INVOKABLE void refreshPreview();
     Q_INVOKABLE void clearPreview();
     Q_INVOKABLE void shuffleSeed();
@@ -233,13 +211,6 @@ public:
 signals:
     void kindChanged();
     void startDateChanged();
-    void durationMinutesChanged();
-    void distanceKmChanged();
-    void restBpmChanged();
-    void maxBpmChanged();
-    void paceMaxSecondsChanged();
-    void cadenceChanged();
-    void weightKgChanged();
     void routeModeChanged();
     void trackLaneMetersChanged();
     void seedChanged();
@@ -260,8 +231,6 @@ signals:
     void steadyBpmChanged();
     void statusTextChanged();
     void errorTextChanged();
-    // Any field the plan is built from changed.
-    void planChanged();
     void historyChanged();
     void routesChanged();
     void healthChanged();
@@ -284,13 +253,6 @@ private:
 
     ActivityKind m_kind = ActivityKind::outdoorRun;
     QDateTime m_startDate;
-    double m_durationMinutes = 35;
-    double m_distanceKm = 6;
-    double m_restBpm = 60;
-    double m_maxBpm = 190;
-    double m_paceMaxSeconds = 240;
-    double m_cadence = 172;
-    double m_weightKg = 62;
     RouteMode m_routeMode = RouteMode::track;
     double m_trackLaneMeters = 400;
     double m_seed = 7;
@@ -311,7 +273,6 @@ private:
     bool m_isExporting = false;
     std::optional<QString> m_statusText;
     std::optional<QString> m_errorText;
-    bool m_defaultsApplied = false;
 
     QPointer<HistoryStore> m_history;
     QPointer<RouteLibrary> m_routes;

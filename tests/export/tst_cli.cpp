@@ -1,4 +1,5 @@
 // paceloom-cli as a process: exit codes, what it prints and the files it leaves.
+#include "test_compare.h"
 #include "export/exporters.h"
 #include "prefs/preferences.h"
 #include "readers.h"
@@ -169,7 +170,7 @@ private slots:
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         const RunPlan plan = Coding::decode<RunPlan>(Coding::parseDocument(run.out.toUtf8(), u"RunPlan"_s));
         QCOMPARE(plan.kind, ActivityKind::outdoorRun);
-        QVERIFY(std::abs(plan.startDate.toSecsSinceEpoch() - before) <= 5);
+        COMPARE_NEAR(plan.startDate.toSecsSinceEpoch(), before, 5);
         QCOMPARE(plan.durationMinutes, 35.0);
         QCOMPARE(plan.distanceKm, 6.0);
         QCOMPARE(plan.hrProfile, (HrProfile{60, 190, 240}));

@@ -3,11 +3,13 @@
 #include "export/exporters.h"
 #include "fixtures.h"
 #include "readers.h"
+#include "test_environment.h"
 #include "test_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 
 #include <csignal>
@@ -53,11 +55,12 @@ private slots:
     {
         QTemporaryDir dir;
         const RunResult r = fixtures::withRoute(ActivityKind::outdoorRun, 1800, 5000, 100);
+        QSet<QString> ids;
         for (ExportFormat format : allExportFormats) {
             const ExportFile file = Exporters::write(r, format, dir.path());
+            ids.insert(file.id());
             const QString expectedName = u"paceloom-2024-05-01-0730-run."_s + fileExtension(format);
             QCOMPARE(file.name, expectedName);
-            QCOMPARE(file.id(), expectedName);
             QCOMPARE(file.format, format);
             QCOMPARE(file.url, QUrl::fromLocalFile(QDir(dir.path()).absoluteFilePath(expectedName)));
             const QByteArray expected = Exporters::data(r, format);
@@ -66,16 +69,20 @@ private slots:
             const QString problems = readerProblems(file, r.kind);
             QVERIFY2(problems.isEmpty(), qPrintable(problems));
         }
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+        // Each file is identified by the name it has in the folder.
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files);
+        QCOMPARE(names.size(), 3);
+        QCOMPARE(ids, QSet<QString>(names.cbegin(), names.cend()));
     }
 
     void defaultsToTheTemporaryDirectory()
     {
         QTemporaryDir dir;
-        const QByteArray saved = qgetenv("TMPDIR");
-        qputenv("TMPDIR", dir.path().toLocal8Bit());
-        const ExportFile file = Exporters::write(fixtures::plain(ActivityKind::indoorRun, 600, 2000), ExportFormat::fit);
-        qputenv("TMPDIR", saved);
+        ExportFile file;
+        {
+            const auto restore = testing::overrideEnvironment("TMPDIR", QFile::encodeName(dir.path()));
+            file = Exporters::write(fixtures::plain(ActivityKind::indoorRun, 600, 2000), ExportFormat::fit);
+        }
         QCOMPARE(QFileInfo(file.url.toLocalFile()).absolutePath(), QDir(dir.path()).absolutePath());
         QVERIFY(QFile::exists(dir.filePath(u"paceloom-2024-05-01-0730-tread.fit"_s)));
         const QString problems = readerProblems(file, ActivityKind::indoorRun);

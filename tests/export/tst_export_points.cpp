@@ -1,4 +1,5 @@
 // The shared part of the exports: formats, the point series, file names and the two formatters.
+#include "test_compare.h"
 #include "export/exporters.h"
 #include "fixtures.h"
 
@@ -35,7 +36,8 @@ private slots:
         QCOMPARE(hint(ExportFormat::gpx), u"只含路线，华为 / 小米运动健康可导入"_s);
         for (ExportFormat f : allExportFormats) {
             QCOMPARE(parseExportFormat(rawValue(f)), f);
-            QCOMPARE(fileExtension(f), id(f));
+            QCOMPARE(fileExtension(f), title(f).toLower());
+            QCOMPARE(parseExportFormat(id(f)), f);
         }
         QCOMPARE(parseExportFormat(u"FIT"), std::nullopt);
         QCOMPARE(parseExportFormat(u"Gpx"), std::nullopt);
@@ -201,7 +203,7 @@ private slots:
         const auto pts = Exporters::points(r);
         QCOMPARE(pts.size(), 3);
         QCOMPARE(pts[0].distanceMeters, 0.0);
-        QVERIFY(std::abs(pts[1].distanceMeters - 1500) < 1e-6);
+        COMPARE_NEAR(pts[1].distanceMeters, 1500, 1e-6);
         QCOMPARE(pts[2].distanceMeters, 3000.0);
         QCOMPARE(pts[1].latitude, 0.0);  // the equator is a position, not a missing one
         QCOMPARE(pts[1].longitude, fixtures::equatorDegrees(1250));

@@ -1,8 +1,10 @@
 // The GPX, TCX and FIT writers and the file write, each checked byte by byte where the layout is
 // fixed and by a real reader (xmllint with the schemas, the official FIT SDK) for every file.
+#include "test_compare.h"
 #include "export/exporters.h"
 #include "export/fit_writer.h"
 #include "fixtures.h"
+#include "golden.h"
 #include "readers.h"
 #include "test_files.h"
 
@@ -23,23 +25,14 @@ using namespace paceloom::testing;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(paceloom::RunResult)
+Q_DECLARE_METATYPE(paceloom::testing::GoldenForm)
 
 namespace {
 
-// Compares a writer's whole output with an expected file; on a difference leaves <name>.fail
-// beside the build's working directory for a diff.
-QString compareWithExpected(const QByteArray &actual, const QString &name)
+// A writer's whole output against its golden file in tests/data/export.
+QString compareWithExpected(const QByteArray &actual, const QString &name, GoldenForm form)
 {
-    const QString expectedPath = QStringLiteral(PACELOOM_TEST_DATA "/export/") + name;
-    const QByteArray expected = readFile(expectedPath);
-    if (expected.isEmpty())
-        return u"missing expected file "_s + expectedPath;
-    if (actual == expected)
-        return {};
-    QFile fail(name + u".fail"_s);
-    if (fail.open(QIODevice::WriteOnly))
-        fail.write(actual);
-    return u"differs from "_s + expectedPath + u"; actual output in "_s + QFileInfo(fail).absoluteFilePath();
+    return compareGolden(actual, QStringLiteral(PACELOOM_TEST_DATA "/export/") + name, form);
 }
 
 std::uint32_t le32(const QByteArray &b, qsizetype at)
@@ -82,7 +75,7 @@ private slots:
     void gpxGolden()
     {
         const QByteArray gpx = Exporters::gpxData(fixtures::shortRun());
-        const QString diff = compareWithExpected(gpx, u"short-run.gpx"_s);
+        const QString diff = compareWithExpected(gpx, u"short-run.gpx"_s, GoldenForm::text);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         const QString problems = readers::xmlProblems(gpx, readers::gpxSchema(), u"gpx"_s);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
@@ -148,11 +141,59 @@ private slots:
     void tcxGolden()
     {
         const QByteArray tcx = Exporters::tcxData(fixtures::shortRun());
-        const QString diff = compareWithExpected(tcx, u"short-run.tcx"_s);
+        const QString diff = compareWithExpected(tcx, u"short-run.tcx"_s, GoldenForm::xmlOneLine);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QVERIFY(!tcx.contains('\n'));
         const QString problems = readers::xmlProblems(tcx, readers::tcxSchema(), u"tcx"_s);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    // ---- FIT ----------------------------------------------------------------------------------
+
+    void fitGolden()
+    {
+        const QByteArray fit = Exporters::fitData(fixtures::shortRun());
+        const QString diff = compareWithExpected(fit, u"short-run.fit"_s, GoldenForm::binary);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        const readers::FitDecode decoded = readers::decodeFit(fit);
+        QVERIFY2(readers::fitProblems(decoded).isEmpty(), qPrintable(readers::fitProblems(decoded)));
+    }
+
+    // The failure report of a golden file: the output kept beside it and a readable diff.
+    void goldenFailureReport_data()
+    {
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QByteArray>("actual");
+        QTest::addColumn<GoldenForm>("form");
+        QTest::addColumn<QString>("diffLine");
+        QTest::newRow("text") << QByteArray("a\nb\nc\n") << QByteArray("a\nB\nc\n") << GoldenForm::text << u"+B"_s;
+        QTest::newRow("one-line xml, diffed indented")
+            << QByteArray("<?xml version=\"1.0\"?><a><b>1</b><c>2</c></a>")
+            << QByteArray("<?xml version=\"1.0\"?><a><b>1</b><c>3</c></a>") << GoldenForm::xmlOneLine << u"+  <c>3</c>"_s;
+        QTest::newRow("binary, diffed as hex")
+            << QByteArray::fromHex("0e2088080000") << QByteArray::fromHex("0e2088090000") << GoldenForm::binary
+            << u"+00000000  0e 20 88 09 00 00"_s;
+    }
+
+    void goldenFailureReport()
+    {
+        QFETCH(QByteArray, expected);
+        QFETCH(QByteArray, actual);
+        QFETCH(GoldenForm, form);
+        QFETCH(QString, diffLine);
+        if (updatingGoldens())
+            QSKIP("rewriting goldens");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"sample"_s);
+        writeFile(path, expected);
+        const QString report = compareGolden(actual, path, form);
+        QVERIFY2(report.contains(u"\n"_s + diffLine), qPrintable(report));
+        QVERIFY2(report.contains(u"--- sample"_s), qPrintable(report));
+        QCOMPARE(readFile(path + u".fail"_s), actual);
+        QCOMPARE(readFile(path), expected);
+        // Equal output passes and takes the stale .fail away.
+        QCOMPARE(compareGolden(expected, path, form), QString());
+        QVERIFY(!QFileInfo::exists(path + u".fail"_s));
     }
 
     void tcxSummaryLap()
@@ -251,6 +292,28 @@ private slots:
 
     // ---- FIT ----------------------------------------------------------------------------------
 
+    // The low 32 bits, little-endian; negative values in two's complement.
+    void fitU32_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("zero") << qint64(0) << QByteArray::fromHex("00000000");
+        QTest::newRow("byte order") << qint64(0x12345678) << QByteArray::fromHex("78563412");
+        QTest::newRow("minus one") << qint64(-1) << QByteArray::fromHex("ffffffff");
+        QTest::newRow("negative semicircles") << qint64(-399670568) << QByteArray::fromHex("d8822de8");
+        QTest::newRow("beyond 32 bits keeps the low ones") << qint64(0x123456789) << QByteArray::fromHex("89674523");
+    }
+
+    void fitU32()
+    {
+        QFETCH(qint64, value);
+        QFETCH(QByteArray, bytes);
+        Fit::FitWriter writer;
+        writer.u8(0xAA);
+        writer.u32(value);
+        QCOMPARE(writer.bytes().toByteArray(), QByteArray("\xAA") + bytes);
+    }
+
     void crc16()
     {
         QCOMPARE(Fit::crc16(QByteArray("123456789")), std::uint16_t(0xBB3D));
@@ -347,10 +410,10 @@ private slots:
             QCOMPARE(qint64(number(rec, "timestamp")), fitTime(p.date));
             QCOMPARE(has(rec, "positionLat"), p.latitude.has_value() && result.kind != ActivityKind::indoorRun);
             if (p.latitude)
-                QVERIFY(std::abs(number(rec, "positionLat") * Exporters::degreePerSemicircle - *p.latitude) < 1e-7);
-            QVERIFY(std::abs(number(rec, "altitude") - p.altitude) <= 0.1);
-            QVERIFY(std::abs(number(rec, "distance") - p.distanceMeters) <= 0.005);
-            QVERIFY(std::abs(number(rec, "speed") - p.speed) <= 0.0005);
+                COMPARE_NEAR(number(rec, "positionLat") * Exporters::degreePerSemicircle, *p.latitude, 1e-7);
+            COMPARE_NEAR(number(rec, "altitude"), p.altitude, 0.1);
+            COMPARE_NEAR(number(rec, "distance"), p.distanceMeters, 0.005);
+            COMPARE_NEAR(number(rec, "speed"), p.speed, 0.0005);
             QCOMPARE(has(rec, "heartRate"), p.heartRate.has_value());
             if (p.heartRate)
                 QCOMPARE(int(number(rec, "heartRate")), *p.heartRate);

@@ -19,6 +19,7 @@ enum class Fault {
     saveSamples,   // a save call holding samples only
     insertRoute,
     finishRoute,
+    commitUnit,    // performAtomically: the work runs, then nothing of it is kept
 };
 
 class FaultyHealthStore final : public HealthStore {
@@ -68,6 +69,17 @@ public:
     std::unique_ptr<WorkoutRouteBuilder> makeRouteBuilder() override
     {
         return std::make_unique<Builder>(this, m_inner->makeRouteBuilder());
+    }
+    HealthStoreOutcome performAtomically(const std::function<bool()> &work) override
+    {
+        if (!has(Fault::commitUnit))
+            return m_inner->performAtomically(work);
+        // As a commit that fails: the work's calls all succeed, yet none of them stays.
+        m_inner->performAtomically([&work] {
+            work();
+            return false;
+        });
+        return failure();
     }
 
 private:

@@ -10,10 +10,13 @@
 #include "records/history_store.h"
 #include "synthesis/coding.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <ctime>
 
@@ -68,6 +71,7 @@ private slots:
     void authorizeReplacesEarlierDecision();
     void listShowsNewestFirst();
     void listDoesNotCreateTheStore();
+    void refusesForeignDatabase();
     void writeReportsOrFails();
     void reportText_data();
     void reportText();
@@ -168,11 +172,40 @@ void TestHealthCommands::listDoesNotCreateTheStore()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"PaceloomHealth/health.sqlite"_s);
-    SqliteHealthStore store(path);
     ScriptedConsole term{QString()};
-    QCOMPARE(HealthCommands::list(store, term.console), 0);
+    QCOMPARE(HealthCommands::run({u"list"_s, u"--db"_s, path}, term.console), 0);
     QCOMPARE(term.output, u"健康数据库："_s + path + u"\n（还没有训练记录）\n"_s);
-    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(term.errors.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"PaceloomHealth"_s)));
+}
+
+void TestHealthCommands::refusesForeignDatabase()
+{
+    // Another program's SQLite file must not turn into a health store.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"notes.sqlite"_s);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('keep me')", nullptr, nullptr,
+                          nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    // Neither listing nor the share question touches it; both name it.
+    const QString refusal = u"「"_s + path + u"」不是 Paceloom 的健康数据库，已拒绝使用，文件保持原样\n"_s;
+    for (const QStringList &args : {QStringList{u"list"_s, u"--db"_s, path},
+                                    QStringList{u"authorize"_s, u"--yes"_s, u"--db"_s, path}}) {
+        ScriptedConsole term(QString(), false);
+        QCOMPARE(HealthCommands::run(args, term.console), 1);
+        QCOMPARE(term.errors, refusal);
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"notes.sqlite"_s});
 }
 
 void TestHealthCommands::writeReportsOrFails()
@@ -272,11 +305,20 @@ void TestHealthCommands::runDispatches()
         QCOMPARE(HealthCommands::run({u"list"_s, u"--db"_s, db}, term.console), 0);
         QCOMPARE(term.output.count(u'\n'), 2);  // the file, one workout
     }
-    const QList<QStringList> misuse{{}, {u"erase"_s}, {u"list"_s, u"--yes"_s}, {u"list"_s, u"extra"_s},
-                                    {u"write"_s}};
-    for (const QStringList &args : misuse) {
+    // Each misuse with the first line it prints before the usage.
+    const QList<std::pair<QStringList, QString>> misuse{
+        {{}, u"缺少命令。"_s},
+        {{u"erase"_s}, u"不认识的命令：erase"_s},
+        {{u"list"_s, u"--yes"_s}, u"不认识的选项：--yes"_s},
+        {{u"authorize"_s, u"--force"_s}, u"不认识的选项：--force"_s},
+        {{u"list"_s, u"--db"_s}, u"不认识的选项：--db"_s},
+        {{u"list"_s, u"extra"_s}, u"多余的参数：extra"_s},
+        {{u"write"_s}, u"write 需要一个结果文件。"_s},
+    };
+    for (const auto &[args, why] : misuse) {
         ScriptedConsole term(QString(), false);
         QCOMPARE(HealthCommands::run(args, term.console), 2);
+        QCOMPARE(term.errors.section(u'\n', 0, 0), why);
         QVERIFY(term.errors.contains(u"用法："_s));
         QVERIFY(term.output.isEmpty());
     }

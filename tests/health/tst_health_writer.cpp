@@ -101,6 +101,8 @@ enum class Scenario {
     routeInsertFailsSilently,
     routeFinishFailsSilently,
     attachAndRouteFail,
+    negativeHeartRate,
+    commitFails,
 };
 
 }  // namespace
@@ -399,8 +401,14 @@ void TestHealthWriter::failures_data()
     QTest::newRow("workout type denied") << Scenario::workoutDenied
                                          << u"健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s << QStringList{} << 0
                                          << 0 << 0 << false;
+    // A thrown error keeps nothing: the workout goes with its samples.
     QTest::newRow("heart rate denied") << Scenario::heartRateDenied << samplesFailed + u"没有写入「心率」的权限"_s
-                                       << QStringList{} << 1 << 0 << 0 << false;
+                                       << QStringList{} << 0 << 0 << 0 << false;
+    QTest::newRow("a heart rate of -1 bpm")
+        << Scenario::negativeHeartRate << samplesFailed + u"数据无效：「心率」样本的数值不是有效的数"_s << QStringList{}
+        << 0 << 0 << 0 << false;
+    QTest::newRow("the unit cannot commit") << Scenario::commitFails << u"写入训练记录失败：磁盘已满"_s
+                                            << QStringList{} << 0 << 0 << 0 << false;
     QTest::newRow("route type denied") << Scenario::routeDenied << QString()
                                        << QStringList{routeWarning + u"没有写入「体能训练路线」的权限"_s} << 1 << 184
                                        << 0 << false;
@@ -414,7 +422,7 @@ void TestHealthWriter::failures_data()
     QTest::newRow("attach fails without words") << Scenario::attachFailsSilently << QString()
                                                 << QStringList{attachWarning + u"未知错误"_s} << 1 << 0 << 184 << true;
     QTest::newRow("separate save fails too") << Scenario::separateSaveFails << samplesFailed + u"存储空间不足"_s
-                                             << QStringList{} << 1 << 0 << 0 << false;
+                                             << QStringList{} << 0 << 0 << 0 << false;
     QTest::newRow("route insert fails") << Scenario::routeInsertFails << QString()
                                         << QStringList{routeWarning + u"坐标无效"_s} << 1 << 184 << 0 << false;
     QTest::newRow("route insert fails without words") << Scenario::routeInsertFailsSilently << QString()
@@ -463,11 +471,15 @@ void TestHealthWriter::failures()
     case Scenario::routeInsertFailsSilently: faults = {Fault::insertRoute}; break;
     case Scenario::routeFinishFailsSilently: faults = {Fault::finishRoute}; break;
     case Scenario::attachAndRouteFail: faults = {Fault::attachSamples, Fault::insertRoute}; break;
+    case Scenario::commitFails: faults = {Fault::commitUnit}; words = u"磁盘已满"_s; break;
     default: break;
     }
     const HealthWriter writer(std::make_shared<FaultyHealthStore>(env.store, faults, words));
+    RunResult r = outdoorRun();
+    if (scenario == Scenario::negativeHeartRate)
+        r.heartRates[5].bpm = -1;
 
-    const Outcome outcome = writeAndWait(writer, outdoorRun(), allOn);
+    const Outcome outcome = writeAndWait(writer, r, allOn);
     if (error.isEmpty()) {
         QVERIFY(std::holds_alternative<HealthWriteReport>(outcome));
         const HealthWriteReport report = std::get<HealthWriteReport>(outcome);
@@ -482,7 +494,7 @@ void TestHealthWriter::failures()
         QCOMPARE(std::get<HealthWriterError>(outcome).errorDescription(), error);
     }
 
-    // What stayed in the database: no rollback of what was saved before the failure.
+    // What stayed in the database: all of a successful write, with its fallbacks, or nothing.
     const QList<StoredWorkout> stored = env.store->workouts();
     QCOMPARE(stored.size(), workouts);
     if (workouts > 0) {

@@ -1,5 +1,6 @@
 // The SQLite health store on its own: where and how the file is made, the schema, share decisions,
-// all-or-nothing saves, refusing files it must not touch, and surviving a writer killed mid-save.
+// all-or-nothing saves and units, reading without writing, refusing files it must not touch, and
+// keeping whole workouts when a writer is killed mid-write.
 #include "health_fixtures.h"
 
 #include "health/health_writer.h"
@@ -12,12 +13,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -74,43 +79,35 @@ QuantitySample sampleAt(HealthObjectType type, const QDateTime &start, double va
     return QuantitySample{QUuid::createUuid(), type, value, traits(type).unit, start, start.addSecs(10)};
 }
 
+QList<QuantitySample> withoutIds(QList<QuantitySample> samples)
+{
+    for (QuantitySample &s : samples)
+        s.uuid = QUuid();
+    return samples;
+}
+
+
 // ---- The writer child of the kill test ----------------------------------------------------------
 
-constexpr int looseSamplesPerSave = 40;
-constexpr int attachedSamplesPerCall = 60;
-constexpr int locationsPerRoute = 500;
+// Each workout of the child: 3 metadata entries, 184 samples (distance, energy, steps, 181 heart
+// rates) and a route long enough that a kill often lands in the middle of it.
+constexpr int samplesPerWorkout = 184;
+constexpr int locationsPerRoute = 3000;
 
-// Saves workouts in a loop until killed. Every call has a shape the parent can check afterwards:
-// a workout with 3 metadata entries and 40 loose samples starting with it; 60 attached samples;
-// a route of 500 locations.
+// Writes workouts through the health writer in a loop until killed.
 int runKillableWriter(const QString &path, int round)
 {
-    SqliteHealthStore store(path);
-    if (!store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success)
+    auto store = std::make_shared<SqliteHealthStore>(path);
+    if (!store->setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success)
         return 2;
-    // Each round writes in its own stretch of time, so the parent can match samples to workouts.
+    const HealthWriter writer(store);
     const QDateTime base = fixtures::fixtureStart().addDays(100 * round);
     for (qint64 i = 0;; ++i) {
-        const QDateTime start = base.addSecs(60 * i);
-        Workout w = workoutAt(start);
-        w.metadata = {{u"HKIndoorWorkout"_s, false}, {u"HKExternalUUID"_s, QUuid::createUuid().toString()},
-                      {u"PaceloomActivity"_s, u"outdoor_run"_s}};
-        QList<HealthObject> objects{w};
-        for (int k = 0; k < looseSamplesPerSave; ++k)
-            objects.append(sampleAt(HealthObjectType::heartRate, start, 100 + k));
-        if (!store.save(objects).success)
+        const RunResult r =
+            fixtures::result(ActivityKind::outdoorRun, 1800, 5000, locationsPerRoute, base.addSecs(3600 * i));
+        const HealthWriteReport report = writer.writeNow(r, HealthWriteOptions{true, true, true});
+        if (report.sampleCount != samplesPerWorkout || !report.routeSaved)
             return 3;
-        QList<QuantitySample> attached;
-        for (int k = 0; k < attachedSamplesPerCall; ++k)
-            attached.append(sampleAt(HealthObjectType::stepCount, start.addSecs(k), k));
-        if (!store.addSamples(attached, w).success)
-            return 4;
-        QList<Location> locations;
-        for (int k = 0; k < locationsPerRoute; ++k)
-            locations.append({31 + k * 1e-5, 121, 5, 4, 6, -1, 3, start.addSecs(k)});
-        auto builder = store.makeRouteBuilder();
-        if (!builder->insertRouteData(locations).success || !builder->finishRoute(w).route)
-            return 5;
         if (i == 0) {
             std::fputs("ready\n", stdout);
             std::fflush(stdout);
@@ -138,9 +135,13 @@ private slots:
     void attachNeedsSavedWorkout();
     void routeBuilderRules();
     void storedValuesReadBack();
+    void unknownStoredValuesAreLeftOut_data();
+    void unknownStoredValuesAreLeftOut();
+    void unitKeepsAllOrNothing();
+    void readingNeverWrites();
     void refusesForeignFiles_data();
     void refusesForeignFiles();
-    void killedWriterLeavesConsistentDatabase();
+    void killedWriterLeavesWholeWorkouts();
 };
 
 void TestSqliteHealthStore::defaultLocation()
@@ -154,12 +155,14 @@ void TestSqliteHealthStore::defaultLocation()
     const auto *store = dynamic_cast<const SqliteHealthStore *>(HealthWriter::shared().store().get());
     QVERIFY(store);
     QCOMPARE(store->databasePath(), SqliteHealthStore::defaultDatabasePath());
-    QCOMPARE(&HealthWriter::shared(), &HealthWriter::shared());
     QVERIFY(HealthWriter::shared().isAvailable());
 }
 
 void TestSqliteHealthStore::createsPrivateFiles()
 {
+    // Private whatever the umask, including every folder made on the way.
+    const mode_t previous = ::umask(0);
+    const auto restore = qScopeGuard([previous] { ::umask(previous); });
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"data/PaceloomHealth"_s);
     const QString path = folder + u"/health.sqlite"_s;
@@ -169,12 +172,15 @@ void TestSqliteHealthStore::createsPrivateFiles()
     QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
     QVERIFY(store.save({workoutAt(fixtures::fixtureStart())}).success);
 
-    QCOMPARE(QFileInfo(folder).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-                                                  QFile::WriteUser | QFile::ExeUser);
+    const auto ownerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                             QFile::WriteUser | QFile::ExeUser;
+    QCOMPARE(QFileInfo(folder).permissions(), ownerFolder);
+    QCOMPARE(QFileInfo(dir.filePath(u"data"_s)).permissions(), ownerFolder);
     const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
     QCOMPARE(QFileInfo(path).permissions(), ownerOnly);
     QVERIFY(QFileInfo::exists(path + u"-wal"_s));
     QCOMPARE(QFileInfo(path + u"-wal"_s).permissions(), ownerOnly);
+    QCOMPARE(QFileInfo(path + u"-shm"_s).permissions(), ownerOnly);
     QCOMPARE(scalar(path, "PRAGMA journal_mode"), u"wal"_s);
 }
 
@@ -184,7 +190,7 @@ void TestSqliteHealthStore::schemaIsVersioned()
     const QString path = dir.filePath(u"health.sqlite"_s);
     {
         SqliteHealthStore store(path);
-        QCOMPARE(store.authorizationStatus(HealthObjectType::workout), AuthorizationStatus::notDetermined);
+        QVERIFY(store.setAuthorization({HealthObjectType::workout}, AuthorizationStatus::notDetermined).success);
     }
     QCOMPARE(scalar(path, "PRAGMA user_version"), QString::number(SqliteHealthStore::schemaVersion));
     QCOMPARE(query(path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
@@ -435,51 +441,221 @@ void TestSqliteHealthStore::storedValuesReadBack()
     QCOMPARE(back[0].workout, w);
 }
 
+void TestSqliteHealthStore::unknownStoredValuesAreLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<int>("workouts");
+    QTest::addColumn<int>("samples");
+    QTest::newRow("sample type") << QByteArray("UPDATE quantity_samples SET type = 'blood_glucose' WHERE value = 2")
+                                 << u"unknown sample type blood_glucose"_s << 2 << 1;
+    QTest::newRow("unit") << QByteArray("UPDATE quantity_samples SET unit = 'mmol/L' WHERE value = 2")
+                          << u"unknown unit mmol/L"_s << 2 << 1;
+    QTest::newRow("activity type") << QByteArray("UPDATE workouts SET activity_type = 'swimming' WHERE start_ms > "
+                                                 "(SELECT min(start_ms) FROM workouts)")
+                                   << u"unknown activity type swimming"_s << 1 << 2;
+}
+
+void TestSqliteHealthStore::unknownStoredValuesAreLeftOut()
+{
+    // A row a later version (or another program) wrote is never read as heart rate or running.
+    QFETCH(QByteArray, change);
+    QFETCH(QString, logged);
+    QFETCH(int, workouts);
+    QFETCH(int, samples);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"health.sqlite"_s);
+    SqliteHealthStore store(path);
+    QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+    const Workout w = workoutAt(fixtures::fixtureStart());
+    QVERIFY(store.save({w, workoutAt(w.startDate.addDays(1))}).success);
+    QVERIFY(store.addSamples({sampleAt(HealthObjectType::heartRate, w.startDate, 1),
+                              sampleAt(HealthObjectType::heartRate, w.startDate, 2)},
+                             w)
+                .success);
+    QCOMPARE(query(path, change.constData()), QStringList());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^left out a row of "_s + QRegularExpression::escape(path) +
+                                                          u" with "_s + QRegularExpression::escape(logged) + u'$'));
+    QString error;
+    QCOMPARE(store.workouts(&error).size(), workouts);
+    const QList<QuantitySample> kept = store.samples(w.uuid, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(kept.size(), samples);
+    QCOMPARE(kept.first().value, 1.0);
+    QCOMPARE(kept.first().type, HealthObjectType::heartRate);
+}
+
+void TestSqliteHealthStore::unitKeepsAllOrNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"health.sqlite"_s);
+    SqliteHealthStore store(path);
+    QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+    const Workout first = workoutAt(fixtures::fixtureStart());
+    const Location here{31.2, 121.4, 5, 4, 6, -1, 3, first.startDate};
+
+    // Work that gives up takes back every call it made, each of which succeeded on its own.
+    HealthStoreOutcome outcome = store.performAtomically([&] {
+        const bool saved = store.save({first}).success &&
+                           store.addSamples({sampleAt(HealthObjectType::heartRate, first.startDate)}, first).success;
+        auto builder = store.makeRouteBuilder();
+        const bool routed = builder->insertRouteData({here, here}).success && builder->finishRoute(first).route;
+        return !(saved && routed);
+    });
+    QVERIFY(!outcome.success);
+    QVERIFY(!outcome.error);
+    QCOMPARE(scalar(path, "SELECT (SELECT count(*) FROM workouts) + (SELECT count(*) FROM quantity_samples) + "
+                          "(SELECT count(*) FROM workout_routes) + (SELECT count(*) FROM route_locations)"),
+             u"0"_s);
+
+    // A call that fails inside the unit takes back only its own part; the rest commits together,
+    // and no other connection sees any of it before then.
+    const QList<QuantitySample> attached{sampleAt(HealthObjectType::stepCount, first.startDate)};
+    QString seenMeanwhile;
+    bool saved = false, attachedToo = false;
+    std::optional<QString> repeated;
+    outcome = store.performAtomically([&] {
+        saved = store.save({first}).success;
+        // Its loose sample goes in before the repeated workout is refused, and must go again.
+        repeated = store.save({sampleAt(HealthObjectType::heartRate, first.startDate), first}).error;
+        attachedToo = store.addSamples(attached, first).success;
+        seenMeanwhile = scalar(path, "SELECT count(*) FROM workouts");
+        return true;
+    });
+    QVERIFY(saved);
+    QCOMPARE(repeated.value_or(QString()), u"这条数据已经保存过了"_s);
+    QVERIFY(attachedToo);
+    QVERIFY(outcome.success);
+    QCOMPARE(seenMeanwhile, u"0"_s);
+    QCOMPARE(store.workouts().size(), 1);
+    QCOMPARE(withoutIds(store.samples(first.uuid)), withoutIds(attached));
+    QVERIFY(store.unattachedSamples().isEmpty());
+}
+
+void TestSqliteHealthStore::readingNeverWrites()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"PaceloomHealth"_s);
+    const QString path = folder + u"/health.sqlite"_s;
+    const auto everyRead = [](SqliteHealthStore &store) {
+        QString error;
+        const QUuid someone = QUuid::createUuid();
+        const bool empty = store.workouts(&error).isEmpty() && store.samples(someone, &error).isEmpty() &&
+                           store.unattachedSamples(&error).isEmpty() && store.routes(someone, &error).isEmpty() &&
+                           store.routeLocations(someone, &error).isEmpty() &&
+                           store.authorizationStatus(HealthObjectType::workout) == AuthorizationStatus::notDetermined;
+        return empty ? error : u"not empty"_s;
+    };
+
+    // A missing store reads as empty and stays missing, folder and all; so does asking for
+    // authorization with nobody to answer.
+    {
+        SqliteHealthStore store(path);
+        QCOMPARE(everyRead(store), QString());
+        QCOMPARE(store.requestAuthorization(allTypes(), {}).success, false);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // An empty file (as another process creates it before building the tables) reads as empty.
+    QVERIFY(QDir().mkpath(folder));
+    {
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    {
+        SqliteHealthStore store(path);
+        QCOMPARE(everyRead(store), QString());
+    }
+    QCOMPARE(QFileInfo(path).size(), 0);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"health.sqlite"_s});
+
+    // Reading a store with workouts in it leaves its file exactly as it was.
+    {
+        SqliteHealthStore writer(path);
+        QVERIFY(writer.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+        QVERIFY(writer.save({workoutAt(fixtures::fixtureStart())}).success);
+    }
+    const QByteArray before = digest(path);
+    {
+        SqliteHealthStore reader(path);
+        QString error;
+        QCOMPARE(reader.workouts(&error).size(), 1);
+        QCOMPARE(error, QString());
+    }
+    QCOMPARE(digest(path), before);
+    // A reader of a WAL database shares SQLite's index file beside it; it writes no log.
+    QCOMPARE(QFileInfo(path + u"-wal"_s).size(), 0);
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        QVERIFY2(name.startsWith(u"health.sqlite"_s), qPrintable(name));
+}
+
 void TestSqliteHealthStore::refusesForeignFiles_data()
 {
-    QTest::addColumn<QByteArray>("setup");  // "garbage" or "newer"
-    QTest::addColumn<QString>("errorStart");
-    QTest::newRow("not a database") << QByteArray("garbage") << u"无法打开健康数据库："_s;
-    QTest::newRow("from a newer version") << QByteArray("newer")
-                                          << u"健康数据库来自更新版本的 Paceloom（版本 7）"_s;
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<QString>("error");  // {path} stands for the file
+    QTest::newRow("not a database") << QByteArray("garbage")
+                                    << u"无法打开健康数据库：file is not a database ({path})"_s;
+    QTest::newRow("from a newer version")
+        << QByteArray("PRAGMA user_version = 7")
+        << u"健康数据库来自更新版本的 Paceloom（版本 7），这一版无法使用它"_s;
+    const QString foreign = u"「{path}」不是 Paceloom 的健康数据库，已拒绝使用，文件保持原样"_s;
+    QTest::newRow("another program's tables") << QByteArray("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+                                                            "INSERT INTO notes (body) VALUES ('keep me')")
+                                              << foreign;
+    QTest::newRow("our version number, another schema")
+        << QByteArray("CREATE TABLE workouts (id INTEGER PRIMARY KEY, name TEXT); PRAGMA user_version = 1")
+        << foreign;
 }
 
 void TestSqliteHealthStore::refusesForeignFiles()
 {
     QFETCH(QByteArray, setup);
-    QFETCH(QString, errorStart);
+    QFETCH(QString, error);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"health.sqlite"_s);
+    error.replace(u"{path}"_s, path);
     if (setup == "garbage") {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(8192, 'x'));
     } else {
-        QCOMPARE(scalar(path, "PRAGMA user_version = 7"), QString());
+        QCOMPARE(query(path, setup.constData()), QStringList());
     }
     const QByteArray before = digest(path);
     QVERIFY(!before.isEmpty());
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
 
+    // Every way in, reading or writing, meets the same refusal.
     SqliteHealthStore store(path);
     store.setAuthorizationPrompt([](const QString &, const QList<HealthObjectType> &) {
         return std::optional(QMap<HealthObjectType, bool>{{HealthObjectType::workout, true}});
     });
-    const HealthStoreOutcome outcome = store.requestAuthorization({HealthObjectType::workout}, {});
-    QVERIFY(!outcome.success);
-    QVERIFY2(outcome.error.value_or(QString()).startsWith(errorStart), qPrintable(outcome.error.value_or(QString())));
     QString readError;
     QVERIFY(store.workouts(&readError).isEmpty());
-    QVERIFY(readError.startsWith(errorStart));
-    QCOMPARE(digest(path), before);  // the file is left as it was
+    QCOMPARE(readError, error);
+    QCOMPARE(store.requestAuthorization({HealthObjectType::workout}, {}).error.value_or(QString()), error);
+    QCOMPARE(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).error.value_or(QString()),
+             error);
+    QCOMPARE(store.save({workoutAt(fixtures::fixtureStart())}).error.value_or(QString()), error);
+    QCOMPARE(store.performAtomically([] { return true; }).error.value_or(QString()), error);
+    // Where the answer cannot carry the refusal, the log keeps it with the file.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^share decision for workout in "_s +
+                                                          QRegularExpression::escape(path) + u" read as undecided: "_s +
+                                                          QRegularExpression::escape(error) + u'$'));
+    QCOMPARE(store.authorizationStatus(HealthObjectType::workout), AuthorizationStatus::notDetermined);
+
+    QCOMPARE(digest(path), before);  // the file is left as it was, with no journal beside it
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
 }
 
-void TestSqliteHealthStore::killedWriterLeavesConsistentDatabase()
+void TestSqliteHealthStore::killedWriterLeavesWholeWorkouts()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"health.sqlite"_s);
     auto *random = QRandomGenerator::global();
     int previousWorkouts = -1;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 15; ++round) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {u"--killable-writer"_s, path, QString::number(round)});
         QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
@@ -491,26 +667,22 @@ void TestSqliteHealthStore::killedWriterLeavesConsistentDatabase()
 
         QCOMPARE(query(path, "PRAGMA integrity_check"), QStringList{u"ok"_s});
         QCOMPARE(scalar(path, "PRAGMA foreign_key_check"), QString());
-        // Every save call is whole: a workout with its metadata and its loose samples, ...
+        // Every workout is whole: its metadata, all its samples attached, its one complete route;
+        // nothing of a workout that was cut off is left behind.
         QCOMPARE(scalar(path, "SELECT count(*) FROM workouts w WHERE "
                               "(SELECT count(*) FROM workout_metadata m WHERE m.workout_id = w.id) != 3 OR "
-                              "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id IS NULL "
-                              "AND s.start_ms = w.start_ms) != 40"),
-                 u"0"_s);
-        QCOMPARE(scalar(path, "SELECT count(*) FROM quantity_samples s WHERE s.workout_id IS NULL AND NOT EXISTS "
-                              "(SELECT 1 FROM workouts w WHERE w.start_ms = s.start_ms)"),
-                 u"0"_s);
-        // ... every attach call all or nothing, every route complete.
-        QCOMPARE(scalar(path, "SELECT count(*) FROM workouts w WHERE "
-                              "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id = w.id) NOT IN (0, 60)"),
+                              "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id = w.id) != 184 OR "
+                              "(SELECT count(*) FROM workout_routes r WHERE r.workout_id = w.id) != 1"),
                  u"0"_s);
         QCOMPARE(scalar(path, "SELECT count(*) FROM workout_routes r WHERE "
-                              "(SELECT count(*) FROM route_locations l WHERE l.route_id = r.id) != 500"),
+                              "(SELECT count(*) FROM route_locations l WHERE l.route_id = r.id) != 3000"),
                  u"0"_s);
+        QCOMPARE(scalar(path, "SELECT count(*) FROM quantity_samples WHERE workout_id IS NULL"), u"0"_s);
         const int workouts = scalar(path, "SELECT count(*) FROM workouts").toInt();
         QVERIFY(workouts > previousWorkouts);  // each round really wrote
         previousWorkouts = workouts;
     }
+    static_assert(samplesPerWorkout == 184 && locationsPerRoute == 3000, "the queries above spell them out");
     // The store opens the survivor and keeps writing into it.
     SqliteHealthStore store(path);
     QVERIFY(store.save({workoutAt(fixtures::fixtureStart().addYears(1))}).success);

@@ -1,5 +1,6 @@
 #include "records/history_store.h"
 #include "records/storage.h"
+#include "test_environment.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -398,8 +399,7 @@ void TestHistoryStore::qmlList()
 void TestHistoryStore::storageDirectoryAndShared()
 {
     QTemporaryDir home;
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"fresh/share"_s)));
+    const auto restore = testing::overrideEnvironment("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"fresh/share"_s)));
 
     const QString expected = home.filePath(u"fresh/share/Paceloom"_s);
     QVERIFY(!QFileInfo::exists(expected));
@@ -412,11 +412,6 @@ void TestHistoryStore::storageDirectoryAndShared()
     QCOMPARE(shared.filePath(), expected + u"/history.json"_s);
     shared.add(makeEntry(1));
     QCOMPARE(HistoryStore::readFile(expected + u"/history.json"_s)->size(), 1);
-
-    if (saved.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", saved);
 }
 
 void TestHistoryStore::killedWriterNeverBreaksFile()

@@ -1,3 +1,4 @@
+#include "test_compare.h"
 #include "records/route_library.h"
 #include "test_files.h"
 
@@ -249,7 +250,7 @@ void TestRouteLibrary::distance()
     QFETCH(QString, kmText);
     const SavedRoute saved{QUuid::createUuid(), u"r"_s, route, QDateTime::currentDateTimeUtc()};
     QCOMPARE(saved.pointCount(), route.size());
-    QVERIFY2(std::abs(saved.distanceMeters() - meters) < 1e-3, qPrintable(QString::number(saved.distanceMeters(), 'f', 6)));
+    COMPARE_NEAR(saved.distanceMeters(), meters, 1e-3);
     QCOMPARE(saved.distanceKmText(), kmText);
 }
 

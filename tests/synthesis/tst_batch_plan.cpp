@@ -1,4 +1,5 @@
 // Days, total runs and weight shares of a batch.
+#include "test_compare.h"
 #include "synthesis/models.h"
 
 #include <QTest>
@@ -198,10 +199,10 @@ void TestBatchPlan::normalizedWeights()
     double sum = 0;
     for (qsizetype i = 0; i < 4; ++i) {
         QCOMPARE(result[i].first, allActivityKinds[std::size_t(i)]);
-        QVERIFY(std::abs(result[i].second - shares[i]) < 1e-12);
+        COMPARE_NEAR(result[i].second, shares[i], 1e-12);
         sum += result[i].second;
     }
-    QVERIFY(std::abs(sum - 1) < 1e-12);
+    COMPARE_NEAR(sum, 1, 1e-12);
 }
 
 QTEST_GUILESS_MAIN(TestBatchPlan)

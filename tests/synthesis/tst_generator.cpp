@@ -1,7 +1,9 @@
 // Validation and synthesis of one workout.
+#include "test_compare.h"
 #include "synthesis/generator.h"
 #include "synthesis/geo.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <cmath>
@@ -289,15 +291,19 @@ void TestGenerator::splits()
     double total = 0;
     double slowest = 0;
     double fastest = inf;
+    QSet<int> ids;  // a list of splits can key its rows by id
+    for (const KilometreSplit &s : splits)
+        ids.insert(s.id());
+    QCOMPARE(ids.size(), splits.size());
     for (qsizetype i = 0; i < splits.size(); ++i) {
         QCOMPARE(splits[i].index, int(i + 1));
-        QVERIFY(std::abs(splits[i].distanceMeters - lengths[i]) < 1e-6);
+        COMPARE_NEAR(splits[i].distanceMeters, lengths[i], 1e-6);
         QVERIFY(splits[i].durationSeconds > 0);
         total += splits[i].durationSeconds;
         slowest = std::max(slowest, splits[i].paceSecondsPerKm());
         fastest = std::min(fastest, splits[i].paceSecondsPerKm());
     }
-    QVERIFY(std::abs(total - seconds) < 1e-9 * seconds);
+    COMPARE_NEAR(total, seconds, 1e-9 * seconds);
     // Each length is stretched by a factor between 0.945 and 1.055.
     QVERIFY(slowest / fastest <= 1.055 / 0.945 + 1e-12);
 }
@@ -321,7 +327,7 @@ void TestGenerator::routeFollowsTheRouteMode()
     const QList<RoutePoint> points = Generator::trackPoints(p.track, 1000, 7);
     QCOMPARE(track.route[37].latitude, points[37].latitude);
     QCOMPARE(track.route[37].longitude, points[37].longitude);
-    QVERIFY(std::abs(track.route[5].speed - Geo::pathLength(points) / 360.0) < 1e-12);
+    COMPARE_NEAR(track.route[5].speed, Geo::pathLength(points) / 360.0, 1e-12);
     // Exactly the timed resolved points.
     const QList<RouteSample> timed = Generator::routeSamples(Generator::resolvedPoints(p, 1000), start, 360);
     QCOMPARE(track.route, timed);

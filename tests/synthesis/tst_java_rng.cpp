@@ -15,7 +15,6 @@ private slots:
         QCOMPARE(rng.t, 0x6D2B79F5u);
         QCOMPARE(rng.next(), quint64(0x00159C37));
         QCOMPARE(rng.t, 0xDA56F3EAu);
-        QVERIFY(qAbs(1144304738.0 / 4294967296.0 - 0.2664292087) < 1e-10);
     }
 
     void nextMatchesNextDouble()

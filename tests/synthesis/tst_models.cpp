@@ -2,6 +2,7 @@
 #include "synthesis/models.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QTest>
 
 using namespace paceloom;
@@ -67,6 +68,22 @@ QString decodeError(const QByteArray &json)
 
 }  // namespace
 
+// The all-list of an enumeration names every case once, in declaration order (the order of its
+// traits table), and each case is identified by an id of its own that parses back to it.
+template <typename Enum, std::size_t N, typename Table, typename Parse>
+void checkCases(const std::array<Enum, N> &all, const Table &table, Parse parse)
+{
+    QCOMPARE(all.size(), table.size());
+    QSet<QString> ids;
+    for (std::size_t i = 0; i < N; ++i) {
+        QCOMPARE(static_cast<std::size_t>(all[i]), i);
+        QCOMPARE(traits(all[i]).rawValue, table[i].rawValue);
+        QCOMPARE(parse(id(all[i])), std::optional(all[i]));
+        ids.insert(id(all[i]));
+    }
+    QCOMPARE(ids.size(), qsizetype(N));
+}
+
 class TestModels : public QObject {
     Q_OBJECT
 
@@ -85,10 +102,11 @@ private slots:
         QCOMPARE(paceCapSeconds(ActivityKind::outdoorWalk), 300);
         QCOMPARE(paceFloorSeconds(ActivityKind::outdoorRide), 1200);
         QCOMPARE(caloriesPerKm(ActivityKind::outdoorWalk), 0.85);
-        for (ActivityKind k : allActivityKinds) {
+        for (ActivityKind k : allActivityKinds)
             QCOMPARE(parseActivityKind(rawValue(k)), std::optional(k));
-            QCOMPARE(id(k), rawValue(k));
-        }
+        checkCases(allActivityKinds, paceloom::activityKindTable, parseActivityKind);
+        checkCases(allUnits, unitsTable, parseUnits);
+        checkCases(allRouteModes, routeModeTable, parseRouteMode);
         QCOMPARE(parseActivityKind(u"treadmill"), std::nullopt);
         QCOMPARE(parseActivityKind(u"Outdoor_Run"), std::nullopt);
         QCOMPARE(parseUnits(u"imperial"), std::optional(Units::imperial));
@@ -134,7 +152,6 @@ private slots:
 
         QCOMPARE((KilometreSplit{6, 300, 120}.paceSecondsPerKm()), 400.0);
         QCOMPARE((KilometreSplit{1, 0, 120}.paceSecondsPerKm()), 0.0);
-        QCOMPARE((KilometreSplit{3, 1000, 1}.id()), 3);
     }
 
     void addSecondsKeepsMilliseconds()

@@ -1,4 +1,5 @@
 // Pasted coordinates, the points a plan follows and the timed samples along them.
+#include "test_compare.h"
 #include "synthesis/generator.h"
 #include "synthesis/geo.h"
 
@@ -216,13 +217,13 @@ void TestRouteInput::routeSamplesAlongALine()
     QCOMPARE(samples[1].date, start.addSecs(200));
     QCOMPARE(samples[2].date, start.addSecs(600));
     for (const RouteSample &s : samples)
-        QVERIFY(std::abs(s.speed - 0.5) < 1e-9);
+        COMPARE_NEAR(s.speed, 0.5, 1e-9);
     QCOMPARE(samples[1].latitude, north(100).latitude);
     QCOMPARE(samples[1].longitude, 0.0);
     const double twoPi = 2 * std::numbers::pi;
-    QVERIFY(std::abs(samples[0].altitude - 6.934605) < 1e-6);
-    QVERIFY(std::abs(samples[1].altitude - (6 + 2.4 * std::sin(twoPi * 1.5 / 3 + 0.4))) < 1e-9);
-    QVERIFY(std::abs(samples[2].altitude - (6 + 2.4 * std::sin(twoPi * 1.5 + 0.4))) < 1e-9);
+    COMPARE_NEAR(samples[0].altitude, 6.934605, 1e-6);
+    COMPARE_NEAR(samples[1].altitude, (6 + 2.4 * std::sin(twoPi * 1.5 / 3 + 0.4)), 1e-9);
+    COMPARE_NEAR(samples[2].altitude, (6 + 2.4 * std::sin(twoPi * 1.5 + 0.4)), 1e-9);
 
     // Without a duration every sample sits at the start and the speed is 0.
     const QList<RouteSample> instant = Generator::routeSamples({north(0), north(100)}, start, 0);

@@ -1,4 +1,5 @@
 // Running-track shape and the great-circle helpers.
+#include "test_compare.h"
 #include "synthesis/geo.h"
 #include "synthesis/track_shape.h"
 
@@ -51,8 +52,8 @@ void TestTrackShape::workedExampleLayout()
 {
     const TrackShape shape(hangzhou(), 1000, 7);
     QCOMPARE(shape.amplitudeScale(), 0.92847900390625);
-    QVERIFY(std::abs(shape.lapLength() - 400.0012) < 1e-4);
-    QVERIFY(std::abs(shape.curveLength() - 115.6106) < 1e-4);
+    COMPARE_NEAR(shape.lapLength(), 400.0012, 1e-4);
+    COMPARE_NEAR(shape.curveLength(), 115.6106, 1e-4);
     QCOMPARE(shape.span(), 1000.0);
 
     const auto &l = shape.layout();
@@ -61,21 +62,21 @@ void TestTrackShape::workedExampleLayout()
     QCOMPARE(l.waypointU.size(), u.size());
     QCOMPARE(l.waypointY.size(), y.size());
     for (qsizetype i = 0; i < u.size(); ++i) {
-        QVERIFY2(std::abs(l.waypointU[i] - u[i]) < 1e-3, qPrintable(QString::number(l.waypointU[i])));
-        QVERIFY2(std::abs(l.waypointY[i] - y[i]) < 1e-3, qPrintable(QString::number(l.waypointY[i])));
+        COMPARE_NEAR(l.waypointU[i], u[i], 1e-3);
+        COMPARE_NEAR(l.waypointY[i], y[i], 1e-3);
     }
     QCOMPARE(l.waypointU.last(), l.lap);
     QCOMPARE(l.waypointY.last(), l.waypointY.first());
     QCOMPARE(l.harmonicA, 14.0);
     QCOMPARE(l.harmonicB, 36.0);
-    QVERIFY(std::abs(l.ph1 - 0.312358) < 1e-6);
-    QVERIFY(std::abs(l.ph2 - 0.373894) < 1e-6);
+    COMPARE_NEAR(l.ph1, 0.312358, 1e-6);
+    COMPARE_NEAR(l.ph2, 0.373894, 1e-6);
 
     // Uncalibrated the lap is too long, which is why the bisection ran.
     TrackShape::Layout uncalibrated = l;
     uncalibrated.amp = 1;
     const double raw = uncalibrated.loopLength(2);
-    QVERIFY2(std::abs(raw - 402.69) < 0.01, qPrintable(QString::number(raw)));
+    COMPARE_NEAR(raw, 402.69, 0.01);
     QVERIFY(raw > 1.006 * l.lap);
     QCOMPARE(shape.loopPolylineLength(2), l.loopLength(2));
 }
@@ -85,19 +86,19 @@ void TestTrackShape::workedExamplePoints()
     const TrackShape shape(hangzhou(), 1000, 7);
     const QList<RoutePoint> points = shape.points(1000, 5);
     QCOMPARE(points.size(), 201);
-    QVERIFY(std::abs(points[0].latitude - 30.268320) < 5e-7);
-    QVERIFY(std::abs(points[0].longitude - 120.154705) < 5e-7);
+    COMPARE_NEAR(points[0].latitude, 30.268320, 5e-7);
+    COMPARE_NEAR(points[0].longitude, 120.154705, 5e-7);
     const double length = Geo::pathLength(points);
-    QVERIFY2(std::abs(length - 1006.7) < 0.05, qPrintable(QString::number(length, 'f', 3)));
+    COMPARE_NEAR(length, 1006.7, 0.05);
 
     // South end of the west straight, running north.
     const auto [north0, east0] = northEast(points[0], shape);
     const auto [north1, east1] = northEast(points[1], shape);
     QVERIFY(north0 < -40 && east0 < -36);
     QVERIFY(north1 > north0);
-    QVERIFY(std::abs(east1 - east0) < 0.5);
+    COMPARE_NEAR(east1, east0, 0.5);
 
-    // Every point lies where point(atDistance:) puts it; the last one at the distance itself.
+    // Every point lies where TrackShape::point puts it; the last one at the distance itself.
     const RoutePoint last = shape.point(1000);
     QCOMPARE(points.last().latitude, last.latitude);
     QCOMPARE(points.last().longitude, last.longitude);
@@ -122,11 +123,11 @@ void TestTrackShape::headingTurnsTheLongAxis()
     const QList<RoutePoint> points = shape.points(1000, 5);
     QCOMPARE(points.size(), 201);
     const auto [north0, east0] = northEast(points[0], shape);
-    QVERIFY2(std::abs(north0 - 38) < 0.5, qPrintable(QString::number(north0)));
-    QVERIFY2(std::abs(east0 + 42.2) < 0.5, qPrintable(QString::number(east0)));
+    COMPARE_NEAR(north0, 38, 0.5);
+    COMPARE_NEAR(east0, -42.2, 0.5);
     const auto [north1, east1] = northEast(points[1], shape);
     QVERIFY(east1 > east0 + 4);
-    QVERIFY(std::abs(north1 - north0) < 0.5);
+    COMPARE_NEAR(north1, north0, 0.5);
     // The shape itself does not depend on the heading.
     QCOMPARE(shape.layout(), TrackShape(hangzhou(0), 1000, 7).layout());
 }
@@ -136,7 +137,7 @@ void TestTrackShape::smallestLaneAndFloors()
     TrackConfig small = hangzhou();
     small.laneLengthMeters = 30;
     const TrackShape shape(small, 1000, 7);
-    QVERIFY(std::abs(shape.lapLength() - 50.0002) < 1e-4);
+    COMPARE_NEAR(shape.lapLength(), 50.0002, 1e-4);
     QCOMPARE(shape.layout(), TrackShape(TrackConfig{50, 30.2687, 120.1551, 0}, 1000, 7).layout());
     small.laneLengthMeters = std::nan("");
     QCOMPARE(TrackShape(small, 1000, 7).lapLength(), shape.lapLength());
@@ -212,20 +213,20 @@ void TestTrackShape::curveFadeOnlyOnFirstCurve()
         QCOMPARE(l.bend(secondMid), 0.0);
         // Outward offsets vanish at full fade, inward ones keep 35 %.
         QVERIFY(shape.sway(firstMid) <= 0);
-        QVERIFY(std::abs(shape.sway(firstMid) - 0.35 * std::min(unfaded(firstMid), 0.0)) < 1e-12);
-        QVERIFY(std::abs(shape.sway(secondMid) - unfaded(secondMid)) < 1e-12);
+        COMPARE_NEAR(shape.sway(firstMid), 0.35 * std::min(unfaded(firstMid), 0.0), 1e-12);
+        COMPARE_NEAR(shape.sway(secondMid), unfaded(secondMid), 1e-12);
         // Straights are never faded; the same pattern repeats every lap.
-        QVERIFY(std::abs(shape.sway(10) - unfaded(10)) < 1e-12);
-        QVERIFY(std::abs(shape.sway(10 + 3 * l.lap) - shape.sway(10)) < 1e-9);
+        COMPARE_NEAR(shape.sway(10), unfaded(10), 1e-12);
+        COMPARE_NEAR(shape.sway(10 + 3 * l.lap), shape.sway(10), 1e-9);
     }
 
     // The fade ramps smoothly over 18 m at both ends of the first curve.
     const TrackShape shape(hangzhou(), 1000, 7);
     const double st = shape.straight();
     QCOMPARE(shape.layout().bend(st), 0.0);
-    QVERIFY(std::abs(shape.layout().bend(st + 9) - 0.5) < 1e-12);
+    COMPARE_NEAR(shape.layout().bend(st + 9), 0.5, 1e-12);
     QCOMPARE(shape.layout().bend(st + 18), 1.0);
-    QVERIFY(std::abs(shape.layout().bend(st + shape.curveLength() - 9) - 0.5) < 1e-9);
+    COMPARE_NEAR(shape.layout().bend(st + shape.curveLength() - 9), 0.5, 1e-9);
 }
 
 void TestTrackShape::centerlineIsClosedAndContinuous()
@@ -242,7 +243,7 @@ void TestTrackShape::centerlineIsClosedAndContinuous()
         length += step;
         previous = p;
     }
-    QVERIFY(std::abs(length - lap) < 1e-3);
+    COMPARE_NEAR(length, lap, 1e-3);
     const TrackShape::Point start = shape.centerline(0);
     QCOMPARE(start.x, -shape.straight() / 2);
     QCOMPARE(start.y, shape.radius());
@@ -250,7 +251,7 @@ void TestTrackShape::centerlineIsClosedAndContinuous()
     QVERIFY(shape.centerline(shape.straight() + shape.curveLength() / 2).x > shape.straight() / 2 + 36);
     QVERIFY(shape.centerline(lap - shape.curveLength() / 2).x < -shape.straight() / 2 - 36);
     // Negative arc positions wrap backwards.
-    QVERIFY(std::abs(shape.centerline(-1).x - shape.centerline(lap - 1).x) < 1e-9);
+    COMPARE_NEAR(shape.centerline(-1).x, shape.centerline(lap - 1).x, 1e-9);
 }
 
 void TestTrackShape::staticHelpersMatchLayout()
@@ -271,14 +272,14 @@ void TestTrackShape::staticHelpersMatchLayout()
         const RoutePoint p = shape.point(d);
         const double lat = shape.centerLat() + (q.x * std::cos(b) + q.y * std::sin(b)) / shape.metresPerDegreeLat();
         const double lng = shape.centerLng() + (q.x * std::sin(b) - q.y * std::cos(b)) / shape.metresPerDegreeLng();
-        QVERIFY(std::abs(p.latitude - lat) < 1e-9);
-        QVERIFY(std::abs(p.longitude - lng) < 1e-9);
+        COMPARE_NEAR(p.latitude, lat, 1e-9);
+        COMPARE_NEAR(p.longitude, lng, 1e-9);
     }
     // Offset positions lie the lateral offset away from the centre line.
     for (double s = 0; s < shape.lapLength(); s += 3.1) {
         const TrackShape::Point c = l.centerline(s);
         const TrackShape::Point q = l.position(s);
-        QVERIFY(std::abs(std::hypot(q.x - c.x, q.y - c.y) - std::abs(l.lateral(s))) < 1e-9);
+        COMPARE_NEAR(std::hypot(q.x - c.x, q.y - c.y), std::abs(l.lateral(s)), 1e-9);
     }
 }
 
@@ -362,8 +363,8 @@ void TestTrackShape::geoDistances()
     QFETCH(double, expected);
     const RoutePoint a{QUuid(), lat1, lng1};
     const RoutePoint b{QUuid(), lat2, lng2};
-    QVERIFY(std::abs(Geo::distanceMeters(a, b) - expected) < 1e-6);
-    QVERIFY(std::abs(Geo::distanceMeters(b, a) - expected) < 1e-6);
+    COMPARE_NEAR(Geo::distanceMeters(a, b), expected, 1e-6);
+    COMPARE_NEAR(Geo::distanceMeters(b, a), expected, 1e-6);
     QVERIFY(!std::isnan(Geo::distanceMeters(a, b)));
 }
 
@@ -372,7 +373,7 @@ void TestTrackShape::geoPathLength()
     QCOMPARE(Geo::pathLength({}), 0.0);
     QCOMPARE(Geo::pathLength({RoutePoint{QUuid(), 1, 2}}), 0.0);
     const QList<RoutePoint> line{{QUuid(), 0, 0}, {QUuid(), 1, 0}, {QUuid(), 1, 0}, {QUuid(), 2, 0}};
-    QVERIFY(std::abs(Geo::pathLength(line) - 2 * 6371000.0 * std::numbers::pi / 180.0) < 1e-6);
+    COMPARE_NEAR(Geo::pathLength(line), 2 * 6371000.0 * std::numbers::pi / 180.0, 1e-6);
 }
 
 QTEST_GUILESS_MAIN(TestTrackShape)

@@ -51,6 +51,10 @@ public:
         return m_inner->addSamples(samples, workout);
     }
     std::unique_ptr<WorkoutRouteBuilder> makeRouteBuilder() override { return m_inner->makeRouteBuilder(); }
+    HealthStoreOutcome performAtomically(const std::function<bool()> &work) override
+    {
+        return m_inner->performAtomically(work);
+    }
 
 private:
     std::shared_ptr<HealthStore> m_inner;

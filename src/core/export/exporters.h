@@ -121,4 +121,17 @@ ExportFile write(const RunResult &result, ExportFormat format, const QString &di
 
 }  // namespace Exporters
 
+inline size_t qHash(ExportFormat f, size_t seed = 0) noexcept { return qHashMulti(seed, int(f)); }
+
+inline size_t qHash(const ExportPoint &p, size_t seed = 0)
+{
+    return qHashMulti(seed, p.date, hashOptional(p.latitude, seed), hashOptional(p.longitude, seed), p.altitude,
+                      p.distanceMeters, p.speed, hashOptional(p.heartRate, seed), hashOptional(p.cadence, seed));
+}
+
+inline size_t qHash(const ExportFile &f, size_t seed = 0)
+{
+    return qHashMulti(seed, f.name, f.url, f.format, f.byteCount);
+}
+
 }  // namespace paceloom

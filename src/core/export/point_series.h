@@ -31,16 +31,12 @@ public:
         const std::size_t count = m_msecs.size();
         if (count == 0)
             return std::nullopt;
-        std::size_t lo = 0, hi = count - 1;
-        if (count >= 3) {
-            do {
-                const std::size_t mid = (lo + hi) / 2;
-                if (msecs < m_msecs[mid])
-                    hi = mid;
-                else
-                    lo = mid;
-            } while (hi - lo > 1);
-        }
+        if (count == 1)
+            return m_bpm[0];
+        // The first sample after the instant, kept off both ends so it has a neighbour before it.
+        const auto after = std::upper_bound(m_msecs.cbegin(), m_msecs.cend(), msecs);
+        const std::size_t hi = std::clamp<std::size_t>(std::size_t(after - m_msecs.cbegin()), 1, count - 1);
+        const std::size_t lo = hi - 1;
         const bool earlier = std::llabs(msecs - m_msecs[lo]) <= std::llabs(msecs - m_msecs[hi]);
         return m_bpm[earlier ? lo : hi];
     }

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -173,6 +174,12 @@ public:
     virtual HealthStoreOutcome addSamples(const QList<QuantitySample> &samples, const Workout &workout) = 0;
     // The builder must not outlive the store that made it.
     virtual std::unique_ptr<WorkoutRouteBuilder> makeRouteBuilder() = 0;
+    // Runs `work` on this thread as one unit: what its saves, attachments and routes store is
+    // kept together when it returns true and the unit commits, and none of it otherwise. A call
+    // that fails inside the unit takes back only its own part, so `work` may fall back and carry
+    // on. Other writers wait meanwhile, so `work` must not wait on a person (authorization).
+    // Fails without an error description when `work` returned false.
+    virtual HealthStoreOutcome performAtomically(const std::function<bool()> &work) = 0;
 };
 
 }  // namespace paceloom

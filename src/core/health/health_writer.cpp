@@ -1,5 +1,6 @@
 #include "health_writer.h"
 
+#include "health/health_log.h"
 #include "health/sqlite_health_store.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -57,7 +58,7 @@ void authorize(HealthStore &store)
         throw HealthWriterError::notAuthorized();
 }
 
-// save(_:): one platform call; its failure is returned for the caller to name.
+// One HealthStore::save call; its failure is returned for the caller to name.
 std::optional<QString> save(HealthStore &store, const QList<HealthObject> &objects)
 {
     const HealthStoreOutcome outcome = store.save(objects);
@@ -66,7 +67,7 @@ std::optional<QString> save(HealthStore &store, const QList<HealthObject> &objec
     return describe(outcome.error, u"未知错误"_s);
 }
 
-// addSamples(_:to:)
+// Attaches the samples to the saved workout.
 void addSamples(HealthStore &store, const QList<QuantitySample> &samples, const Workout &workout)
 {
     const HealthStoreOutcome outcome = store.addSamples(samples, workout);
@@ -74,7 +75,7 @@ void addSamples(HealthStore &store, const QList<QuantitySample> &samples, const 
         throw HealthWriterError::samplesFailed(describe(outcome.error, u"未知错误"_s));
 }
 
-// writeRoute(_:to:)
+// Builds the workout's route from the locations and attaches it.
 void writeRoute(HealthStore &store, const QList<Location> &locations, const Workout &workout)
 {
     const std::unique_ptr<WorkoutRouteBuilder> builder = store.makeRouteBuilder();
@@ -89,6 +90,46 @@ void writeRoute(HealthStore &store, const QList<Location> &locations, const Work
 QuantitySample quantity(HealthObjectType type, double value, const QDateTime &start, const QDateTime &end)
 {
     return QuantitySample{QUuid::createUuid(), type, value, traits(type).unit, start, end};
+}
+
+// The steps inside the unit: workout, samples (attached, or on their own when attaching fails),
+// route. Partial failures that do not stop the write become warnings.
+HealthWriteReport saveWorkout(HealthStore &store, const Workout &workout, const QList<QuantitySample> &samples,
+                              const QList<Location> &locations)
+{
+    if (auto failure = save(store, {workout}))
+        throw HealthWriterError::workoutFailed(*failure);
+
+    HealthWriteReport report;
+    report.workoutSaved = true;
+    if (!samples.isEmpty()) {
+        try {
+            addSamples(store, samples, workout);
+        } catch (const HealthWriterError &attachFailure) {
+            qCWarning(lcHealth).noquote() << "attaching samples failed, saving them on their own:"
+                                          << attachFailure.text();
+            report.warnings.append(u"挂到训练记录失败，改为单独保存样本："_s + attachFailure.errorDescription());
+            QList<HealthObject> loose;
+            loose.reserve(samples.size());
+            for (const QuantitySample &sample : samples)
+                loose.append(sample);
+            if (auto failure = save(store, loose))
+                throw HealthWriterError::samplesFailed(*failure);
+        }
+    }
+    report.sampleCount = samples.size();
+
+    if (!locations.isEmpty()) {
+        try {
+            writeRoute(store, locations, workout);
+            report.routeSaved = true;
+            report.routePointCount = locations.size();
+        } catch (const HealthWriterError &routeFailure) {
+            qCWarning(lcHealth).noquote() << "the workout is kept without its route:" << routeFailure.text();
+            report.warnings.append(u"路线写入失败："_s + routeFailure.errorDescription());
+        }
+    }
+    return report;
 }
 
 HealthWriteReport writeResult(HealthStore &store, const RunResult &r, const HealthWriteOptions &options)
@@ -112,19 +153,12 @@ HealthWriteReport writeResult(HealthStore &store, const RunResult &r, const Heal
     workout.metadata.insert(HealthMetadataKey::externalUuid.toString(), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     workout.metadata.insert(HealthWriter::activityMetadataKey.toString(), rawValue(r.kind));
 
-    if (auto failure = save(store, {workout}))
-        throw HealthWriterError::workoutFailed(*failure);
-
-    HealthWriteReport report;
-    report.workoutSaved = true;
-
     QList<QuantitySample> samples;
+    qsizetype heartRateSamples = 0;
     samples.reserve(3 + (options.includeHeartRate ? r.heartRates.size() : 0));
     const auto add = [&](HealthObjectType type, double value, const QDateTime &from, const QDateTime &to) {
-        if (!store.supportsType(type))
-            return false;
-        samples.append(quantity(type, value, from, to));
-        return true;
+        if (store.supportsType(type))
+            samples.append(quantity(type, value, from, to));
     };
     if (r.distanceMeters > 0)
         add(HealthWriter::distanceTypeIdentifier(r.kind), r.distanceMeters, start, end);
@@ -139,39 +173,35 @@ HealthWriteReport writeResult(HealthStore &store, const RunResult &r, const Heal
             if (e < s)
                 continue;
             add(HealthObjectType::heartRate, h.bpm, s, e);
-            ++report.heartRateSamples;
+            ++heartRateSamples;
         }
     }
 
-    if (!samples.isEmpty()) {
-        try {
-            addSamples(store, samples, workout);
-        } catch (const HealthWriterError &attachFailure) {
-            report.warnings.append(u"挂到训练记录失败，改为单独保存样本："_s + attachFailure.errorDescription());
-            QList<HealthObject> loose;
-            loose.reserve(samples.size());
-            for (const QuantitySample &sample : samples)
-                loose.append(sample);
-            // The workout stays saved; only the samples are lost.
-            if (auto failure = save(store, loose))
-                throw HealthWriterError::samplesFailed(*failure);
-        }
-    }
-    report.sampleCount = samples.size();
-
+    QList<Location> locations;
     if (options.includeRoute && r.kind != ActivityKind::indoorRun && r.route.size() >= 2) {
-        QList<Location> locations;
         locations.reserve(r.route.size());
         for (const RouteSample &p : r.route)
             locations.append(Location{p.latitude, p.longitude, p.altitude, 4, 6, -1, p.speed > 0 ? p.speed : 0, p.date});
-        try {
-            writeRoute(store, locations, workout);
-            report.routeSaved = true;
-            report.routePointCount = locations.size();
-        } catch (const HealthWriterError &routeFailure) {
-            report.warnings.append(u"路线写入失败："_s + routeFailure.errorDescription());
-        }
     }
+
+    // The workout, its samples and its route are one unit: a thrown error keeps none of them, so
+    // a failed write never leaves a workout that the caller counts as not written.
+    HealthWriteReport report;
+    std::optional<HealthWriterError> thrown;
+    const HealthStoreOutcome unit = store.performAtomically([&] {
+        try {
+            report = saveWorkout(store, workout, samples, locations);
+            report.heartRateSamples = heartRateSamples;
+            return true;
+        } catch (const HealthWriterError &error) {
+            thrown = error;
+            return false;
+        }
+    });
+    if (thrown)
+        throw *thrown;
+    if (!unit.success)
+        throw HealthWriterError::workoutFailed(describe(unit.error, u"未知错误"_s));
     return report;
 }
 
@@ -190,8 +220,6 @@ HealthWriter &HealthWriter::shared()
 }
 
 bool HealthWriter::isAvailable() const { return m_store->isHealthDataAvailable(); }
-
-void HealthWriter::requestAuthorizationNow() const { authorize(*m_store); }
 
 HealthWriteReport HealthWriter::writeNow(const RunResult &result, const HealthWriteOptions &options) const
 {

@@ -89,8 +89,7 @@ public:
     QFuture<void> requestAuthorization() const;
     QFuture<HealthWriteReport> write(const RunResult &result, const HealthWriteOptions &options) const;
 
-    // The same work on the calling thread, for callers that are already off the main thread.
-    void requestAuthorizationNow() const;
+    // The same write on the calling thread, for callers that are already off the main thread.
     HealthWriteReport writeNow(const RunResult &result, const HealthWriteOptions &options) const;
 
     static WorkoutActivityType workoutActivityType(ActivityKind kind);
@@ -101,5 +100,16 @@ public:
 private:
     std::shared_ptr<HealthStore> m_store;
 };
+
+inline size_t qHash(const HealthWriteOptions &o, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, o.includeHeartRate, o.includeSteps, o.includeRoute);
+}
+
+inline size_t qHash(const HealthWriteReport &r, size_t seed = 0)
+{
+    return qHashMulti(seed, r.workoutSaved, r.sampleCount, r.heartRateSamples, r.routeSaved, r.routePointCount,
+                      r.warnings);
+}
 
 }  // namespace paceloom

@@ -1,475 +1,29 @@
 #include "sqlite_health_store.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "health_database.h"
+#include "health_log.h"
+#include "health_schema.h"
+#include "health_validation.h"
+#include "sqlite_statement.h"
+#include "store_failure.h"
+
 #include <QMutexLocker>
 #include <QStandardPaths>
-#include <QTimeZone>
 
-#include <sqlite3.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cmath>
-#include <cstring>
 #include <set>
-#include <string>
-#include <unordered_map>
 
 namespace paceloom {
 
 using namespace Qt::StringLiterals;
 
+static_assert(SqliteHealthStore::schemaVersion == HealthSchema::currentVersion);
+
 namespace {
-
-// What the store tells its caller when it refuses or fails; shown inside the writer's messages.
-enum class StoreFailure {
-    noDataLocation,
-    cannotOpen,
-    newerSchema,
-    database,
-    notAuthorized,
-    notDetermined,
-    invalidObject,
-    duplicateObject,
-    workoutMissing,
-    emptyRoute,
-    routeFinished,
-};
-
-QString failureText(StoreFailure failure, const QString &detail = {})
-{
-    switch (failure) {
-    case StoreFailure::noDataLocation:
-        return u"系统没有提供数据目录，无法创建健康数据库"_s;
-    case StoreFailure::cannotOpen:
-        return u"无法打开健康数据库："_s + detail;
-    case StoreFailure::newerSchema:
-        return u"健康数据库来自更新版本的 Paceloom（版本 "_s + detail + u"），这一版无法使用它"_s;
-    case StoreFailure::database:
-        return u"健康数据库出错："_s + detail;
-    case StoreFailure::notAuthorized:
-        return u"没有写入「"_s + detail + u"」的权限"_s;
-    case StoreFailure::notDetermined:
-        return u"还没有决定是否允许写入「"_s + detail + u"」"_s;
-    case StoreFailure::invalidObject:
-        return u"数据无效："_s + detail;
-    case StoreFailure::duplicateObject:
-        return u"这条数据已经保存过了"_s;
-    case StoreFailure::workoutMissing:
-        return u"这条训练记录不在健康数据库里"_s;
-    case StoreFailure::emptyRoute:
-        return u"路线里没有轨迹点"_s;
-    case StoreFailure::routeFinished:
-        return u"这条路线已经收尾，不能再改动"_s;
-    }
-    return {};
-}
-
-HealthStoreOutcome fail(StoreFailure failure, const QString &detail = {})
-{
-    return HealthStoreOutcome::failure(failureText(failure, detail));
-}
 
 constexpr auto grantedText = "granted";
 constexpr auto deniedText = "denied";
 
-// ---- Schema -----------------------------------------------------------------------------------
-
-constexpr const char *schemaV1 = R"sql(
-CREATE TABLE workouts (
-    id INTEGER PRIMARY KEY,
-    uuid BLOB NOT NULL UNIQUE,
-    app_id TEXT NOT NULL,
-    activity_type TEXT NOT NULL,
-    start_ms INTEGER NOT NULL,
-    end_ms INTEGER NOT NULL,
-    total_energy_kcal REAL NOT NULL,
-    total_distance_m REAL NOT NULL
-);
-CREATE INDEX workouts_by_start ON workouts(start_ms);
--- Samples get no index on their random uuid: thousands of random keys per save would dirty
--- pages all over such an index, and nothing looks a sample up by it.
-CREATE TABLE workout_metadata (
-    workout_id INTEGER NOT NULL REFERENCES workouts(id) ON DELETE CASCADE,
-    key TEXT NOT NULL,
-    value_type TEXT NOT NULL CHECK (value_type IN ('bool', 'text', 'number')),
-    value,  -- no declared type: stored exactly as bound, text that looks numeric stays text
-    PRIMARY KEY (workout_id, key)
-) WITHOUT ROWID;
-CREATE TABLE quantity_samples (
-    id INTEGER PRIMARY KEY,
-    uuid BLOB NOT NULL,
-    app_id TEXT NOT NULL,
-    type TEXT NOT NULL,
-    value REAL NOT NULL,
-    unit TEXT NOT NULL,
-    start_ms INTEGER NOT NULL,
-    end_ms INTEGER NOT NULL,
-    workout_id INTEGER REFERENCES workouts(id) ON DELETE SET NULL
-);
-CREATE INDEX quantity_samples_by_workout ON quantity_samples(workout_id);
-CREATE TABLE workout_routes (
-    id INTEGER PRIMARY KEY,
-    uuid BLOB NOT NULL UNIQUE,
-    app_id TEXT NOT NULL,
-    workout_id INTEGER NOT NULL REFERENCES workouts(id) ON DELETE CASCADE
-);
-CREATE INDEX workout_routes_by_workout ON workout_routes(workout_id);
-CREATE TABLE route_locations (
-    route_id INTEGER NOT NULL REFERENCES workout_routes(id) ON DELETE CASCADE,
-    seq INTEGER NOT NULL,
-    timestamp_ms INTEGER NOT NULL,
-    latitude REAL NOT NULL,
-    longitude REAL NOT NULL,
-    altitude REAL NOT NULL,
-    horizontal_accuracy REAL NOT NULL,
-    vertical_accuracy REAL NOT NULL,
-    course REAL NOT NULL,
-    speed REAL NOT NULL,
-    PRIMARY KEY (route_id, seq)
-) WITHOUT ROWID;
-CREATE TABLE authorizations (
-    app_id TEXT NOT NULL,
-    type TEXT NOT NULL,
-    status TEXT NOT NULL CHECK (status IN ('granted', 'denied')),
-    decided_ms INTEGER NOT NULL,
-    PRIMARY KEY (app_id, type)
-) WITHOUT ROWID;
-)sql";
-
-// ---- Small helpers ------------------------------------------------------------------------------
-
-QByteArray uuidBytes(const QUuid &uuid) { return uuid.toRfc4122(); }
-
-QUuid uuidFrom(sqlite3_stmt *s, int column)
-{
-    const auto *data = static_cast<const char *>(sqlite3_column_blob(s, column));
-    return QUuid::fromRfc4122(QByteArrayView(data, sqlite3_column_bytes(s, column)));
-}
-
-QString textFrom(sqlite3_stmt *s, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, column)),
-                             sqlite3_column_bytes(s, column));
-}
-
-QDateTime dateFrom(sqlite3_stmt *s, int column)
-{
-    return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s, column), Qt::UTC);
-}
-
-void bindText(sqlite3_stmt *s, int index, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(s, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
-void bindUuid(sqlite3_stmt *s, int index, const QByteArray &bytes)
-{
-    sqlite3_bind_blob(s, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-}
-
-void bindStatic(sqlite3_stmt *s, int index, std::string_view text)
-{
-    sqlite3_bind_text(s, index, text.data(), int(text.size()), SQLITE_STATIC);
-}
-
-// Resets a cached statement however the block is left. Every use binds all parameters anew, so
-// the old bindings need no clearing.
-class Use {
-public:
-    explicit Use(sqlite3_stmt *s) : m_s(s) {}
-    ~Use()
-    {
-        if (m_s)
-            sqlite3_reset(m_s);
-    }
-    Use(const Use &) = delete;
-    Use &operator=(const Use &) = delete;
-    sqlite3_stmt *operator*() const { return m_s; }
-
-private:
-    sqlite3_stmt *m_s;
-};
-
-bool finiteAll(std::initializer_list<double> values)
-{
-    for (double v : values) {
-        if (!std::isfinite(v))
-            return false;
-    }
-    return true;
-}
-
-std::optional<QString> invalidDates(const QDateTime &start, const QDateTime &end)
-{
-    if (!start.isValid() || !end.isValid())
-        return u"时间缺失"_s;
-    if (end < start)
-        return u"结束时间早于开始时间"_s;
-    return std::nullopt;
-}
-
-std::optional<QString> validate(const Workout &w)
-{
-    if (w.uuid.isNull())
-        return u"训练记录没有标识"_s;
-    if (auto bad = invalidDates(w.startDate, w.endDate))
-        return u"训练记录"_s + *bad;
-    if (!finiteAll({w.totalEnergyBurnedKcal, w.totalDistanceMeters}) || w.totalEnergyBurnedKcal < 0 ||
-        w.totalDistanceMeters < 0)
-        return u"训练记录的总能量或总距离不是有效的数"_s;
-    for (auto it = w.metadata.cbegin(); it != w.metadata.cend(); ++it) {
-        const int type = it.value().typeId();
-        if (type != QMetaType::Bool && type != QMetaType::QString && type != QMetaType::Double &&
-            type != QMetaType::Int && type != QMetaType::LongLong)
-            return u"元数据「"_s + it.key() + u"」的类型不受支持"_s;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> validate(const QuantitySample &s)
-{
-    const QString name = title(s.type);
-    if (s.uuid.isNull())
-        return u"「"_s + name + u"」样本没有标识"_s;
-    if (!traits(s.type).isQuantity || s.unit != traits(s.type).unit)
-        return u"「"_s + name + u"」样本的单位不对"_s;
-    if (!std::isfinite(s.value) || s.value < 0)
-        return u"「"_s + name + u"」样本的数值不是有效的数"_s;
-    if (auto bad = invalidDates(s.startDate, s.endDate))
-        return u"「"_s + name + u"」样本"_s + *bad;
-    return std::nullopt;
-}
-
-std::optional<QString> validate(const Location &l)
-{
-    if (!l.timestamp.isValid())
-        return u"轨迹点缺少时间"_s;
-    if (!finiteAll({l.latitude, l.longitude, l.altitude, l.horizontalAccuracy, l.verticalAccuracy, l.course,
-                    l.speed}) ||
-        std::abs(l.latitude) > 90 || std::abs(l.longitude) > 180)
-        return u"轨迹点的坐标不是有效的数"_s;
-    return std::nullopt;
-}
-
-HealthObjectType typeOf(const HealthObject &object)
-{
-    if (const auto *sample = std::get_if<QuantitySample>(&object))
-        return sample->type;
-    return HealthObjectType::workout;
-}
-
 }  // namespace
-
-// ---- The connection -----------------------------------------------------------------------------
-
-// One connection, opened on first use, guarded by one mutex: saves from several threads queue
-// up here, and other processes on the same file wait on SQLite's busy timeout.
-class SqliteHealthStore::Database {
-public:
-    explicit Database(QString path) : m_path(std::move(path)) {}
-    ~Database() { close(); }
-
-    QMutex mutex;
-
-    // With the mutex held. Opens and migrates the file when not yet done.
-    std::optional<QString> open();
-    sqlite3 *handle() const { return m_db; }
-
-    // A statement prepared once and kept for the connection's life; `sql` must be a literal.
-    sqlite3_stmt *statement(const char *sql)
-    {
-        auto it = m_statements.find(sql);
-        if (it != m_statements.end())
-            return it->second;
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(s);
-            return nullptr;
-        }
-        m_statements.emplace(sql, s);
-        return s;
-    }
-
-    QString errorText() const
-    {
-        return failureText(StoreFailure::database, QString::fromUtf8(sqlite3_errmsg(m_db)));
-    }
-
-    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-    void close()
-    {
-        for (auto &[sql, s] : m_statements)
-            sqlite3_finalize(s);
-        m_statements.clear();
-        if (m_db)
-            sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
-
-private:
-    std::optional<QString> configureAndMigrate();
-
-    QString m_path;
-    sqlite3 *m_db = nullptr;
-    std::unordered_map<const char *, sqlite3_stmt *> m_statements;
-};
-
-namespace {
-
-// BEGIN IMMEDIATE takes the write lock up front, so two writers never deadlock on an upgrade.
-class Transaction {
-public:
-    explicit Transaction(sqlite3 *db, bool write = true) : m_db(db)
-    {
-        m_open = sqlite3_exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~Transaction()
-    {
-        if (m_open)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    bool isOpen() const { return m_open; }
-    bool commit()
-    {
-        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return false;  // the destructor rolls back
-        m_open = false;
-        return true;
-    }
-
-private:
-    sqlite3 *m_db;
-    bool m_open = false;
-};
-
-bool migrateTo1(sqlite3 *db)
-{
-    return sqlite3_exec(db, schemaV1, nullptr, nullptr, nullptr) == SQLITE_OK &&
-           sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-using Migration = bool (*)(sqlite3 *);
-constexpr std::array<Migration, SqliteHealthStore::schemaVersion> migrations{migrateTo1};
-
-int userVersion(sqlite3 *db)
-{
-    sqlite3_stmt *s = nullptr;
-    int version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-        version = sqlite3_column_int(s, 0);
-    sqlite3_finalize(s);
-    return version;
-}
-
-// The folder is private to the user; created here when missing.
-bool makePrivateFolder(const QString &folder)
-{
-    if (QFileInfo(folder).isDir())
-        return true;
-    const QFileInfo info(folder);
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    const QByteArray native = QFile::encodeName(folder);
-    return ::mkdir(native.constData(), 0700) == 0 || (errno == EEXIST && QFileInfo(folder).isDir());
-}
-
-// Creates the file with mode 0600 before SQLite sees it; SQLite gives its -wal and -shm files
-// the same mode.
-bool makePrivateFile(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-}  // namespace
-
-std::optional<QString> SqliteHealthStore::Database::open()
-{
-    if (m_db)
-        return std::nullopt;
-    if (m_path.isEmpty())
-        return failureText(StoreFailure::noDataLocation);
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!makePrivateFolder(folder) || !makePrivateFile(m_path)) {
-        const int why = errno;
-        return failureText(StoreFailure::cannotOpen, QString::fromLocal8Bit(std::strerror(why)) + u" ("_s +
-                                                         QDir::toNativeSeparators(m_path) + u')');
-    }
-    const QByteArray native = QFile::encodeName(m_path);
-    if (sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s;
-        close();
-        return failureText(StoreFailure::cannotOpen, why);
-    }
-    if (auto error = configureAndMigrate()) {
-        close();
-        return error;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> SqliteHealthStore::Database::configureAndMigrate()
-{
-    const auto why = [this] { return failureText(StoreFailure::cannotOpen, QString::fromUtf8(sqlite3_errmsg(m_db))); };
-    sqlite3_busy_timeout(m_db, 10000);
-    sqlite3_extended_result_codes(m_db, 1);
-
-    // Reading the version first refuses a file that is not a database before anything is written.
-    const int found = userVersion(m_db);
-    if (found < 0)
-        return why();
-    if (found > schemaVersion)
-        return failureText(StoreFailure::newerSchema, QString::number(found));
-    // Only takes effect on a new, empty file: routes arrive in long runs of rows, and larger pages
-    // mean fewer writes per save.
-    if (!exec("PRAGMA page_size = 16384"))
-        return why();
-
-    sqlite3_stmt *s = nullptr;
-    QByteArray mode;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA journal_mode = WAL", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-        mode = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
-    sqlite3_finalize(s);
-    if (mode != "wal")
-        return why();
-    // WAL with NORMAL survives a killed process; only a power cut may lose the last commits.
-    // A workout with a long route is about 1 MB: checkpoint every 1000 pages (16 MB) so that
-    // few saves pay for one, and cut the log back afterwards so it does not linger at that size.
-    if (!exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA foreign_keys = ON") ||
-        !exec("PRAGMA cache_size = -8192") || !exec("PRAGMA wal_autocheckpoint = 1000") ||
-        !exec("PRAGMA journal_size_limit = 4194304"))
-        return why();
-
-    for (int target = 1; target <= schemaVersion; ++target) {
-        Transaction txn(m_db);
-        if (!txn.isOpen())
-            return why();
-        // Another process may have migrated between our look and our lock.
-        const int current = userVersion(m_db);
-        if (current < 0)
-            return why();
-        if (current > schemaVersion)
-            return failureText(StoreFailure::newerSchema, QString::number(current));
-        if (current >= target)
-            continue;
-        if (!migrations[std::size_t(target - 1)](m_db) || !txn.commit())
-            return why();
-    }
-    return std::nullopt;
-}
 
 // ---- Route builder -----------------------------------------------------------------------------
 
@@ -482,7 +36,7 @@ public:
         if (m_finished)
             return fail(StoreFailure::routeFinished);
         for (const Location &l : locations) {
-            if (auto bad = validate(l))
+            if (auto bad = HealthValidation::invalidReason(l))
                 return fail(StoreFailure::invalidObject, *bad);
         }
         // The common single insertion shares the caller's list instead of copying it.
@@ -526,7 +80,7 @@ QString SqliteHealthStore::defaultAppId() { return u"Paceloom"_s; }
 SqliteHealthStore::SqliteHealthStore() : SqliteHealthStore(defaultDatabasePath()) {}
 
 SqliteHealthStore::SqliteHealthStore(QString databasePath, QString appId)
-    : m_path(std::move(databasePath)), m_appId(std::move(appId)), m_db(std::make_unique<Database>(m_path))
+    : m_path(std::move(databasePath)), m_appId(std::move(appId)), m_db(std::make_unique<HealthDatabase>(m_path))
 {
 }
 
@@ -548,9 +102,9 @@ constexpr const char *selectDecision = "SELECT status FROM authorizations WHERE 
 
 AuthorizationStatus decision(sqlite3_stmt *s, const QByteArray &appId, HealthObjectType type)
 {
-    Use use(s);
-    sqlite3_bind_text(s, 1, appId.constData(), int(appId.size()), SQLITE_STATIC);
-    bindStatic(s, 2, traits(type).identifier);
+    Sql::StatementUse use(s);
+    Sql::bindBytes(s, 1, appId);
+    Sql::bindStatic(s, 2, traits(type).identifier);
     if (sqlite3_step(s) != SQLITE_ROW)
         return AuthorizationStatus::notDetermined;
     return std::string_view(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))) == grantedText
@@ -562,11 +116,21 @@ AuthorizationStatus decision(sqlite3_stmt *s, const QByteArray &appId, HealthObj
 
 AuthorizationStatus SqliteHealthStore::authorizationStatus(HealthObjectType type)
 {
+    // This answer has no room for a failure: it reads as undecided, and the log keeps the reason.
+    const auto undecided = [&](const QString &why) {
+        qCWarning(lcHealth).noquote() << "share decision for" << identifier(type) << "in" << m_path
+                                      << "read as undecided:" << why;
+        return AuthorizationStatus::notDetermined;
+    };
     QMutexLocker lock(&m_db->mutex);
-    if (m_db->open())
+    if (auto error = m_db->open(HealthDatabase::Access::read))
+        return undecided(*error);
+    if (!m_db->handle())
         return AuthorizationStatus::notDetermined;
     sqlite3_stmt *s = m_db->statement(selectDecision);
-    return s ? decision(s, m_appId.toUtf8(), type) : AuthorizationStatus::notDetermined;
+    if (!s)
+        return undecided(m_db->errorText());
+    return decision(s, m_appId.toUtf8(), type);
 }
 
 HealthStoreOutcome SqliteHealthStore::requestAuthorization(const QList<HealthObjectType> &shareTypes,
@@ -576,14 +140,14 @@ HealthStoreOutcome SqliteHealthStore::requestAuthorization(const QList<HealthObj
     QList<HealthObjectType> undecided;
     {
         QMutexLocker lock(&m_db->mutex);
-        if (auto error = m_db->open())
+        if (auto error = m_db->open(HealthDatabase::Access::read))
             return HealthStoreOutcome::failure(*error);
-        sqlite3_stmt *s = m_db->statement(selectDecision);
-        if (!s)
-            return HealthStoreOutcome::failure(m_db->errorText());
+        sqlite3_stmt *s = m_db->handle() ? m_db->statement(selectDecision) : nullptr;
+        if (m_db->handle() && !s)
+            return m_db->failure();
         const QByteArray app = m_appId.toUtf8();
         for (HealthObjectType type : shareTypes) {
-            if (!undecided.contains(type) && decision(s, app, type) == AuthorizationStatus::notDetermined)
+            if (!undecided.contains(type) && (!s || decision(s, app, type) == AuthorizationStatus::notDetermined))
                 undecided.append(type);
         }
     }
@@ -603,15 +167,15 @@ HealthStoreOutcome SqliteHealthStore::requestAuthorization(const QList<HealthObj
         return HealthStoreOutcome::silentFailure();
 
     QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open())
+    if (auto error = m_db->open(HealthDatabase::Access::write))
         return HealthStoreOutcome::failure(*error);
-    Transaction txn(m_db->handle());
+    Sql::Transaction txn = m_db->begin();
     // A decision made meanwhile (another process, the settings switch) is kept.
     sqlite3_stmt *insert = m_db->statement(
         "INSERT INTO authorizations (app_id, type, status, decided_ms) VALUES (?1, ?2, ?3, ?4) "
         "ON CONFLICT (app_id, type) DO NOTHING");
     if (!txn.isOpen() || !insert)
-        return HealthStoreOutcome::failure(m_db->errorText());
+        return m_db->failure();
     const QByteArray app = m_appId.toUtf8();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     bool allDecided = true;
@@ -621,16 +185,16 @@ HealthStoreOutcome SqliteHealthStore::requestAuthorization(const QList<HealthObj
             allDecided = false;
             continue;
         }
-        Use use(insert);
-        sqlite3_bind_text(insert, 1, app.constData(), int(app.size()), SQLITE_STATIC);
-        bindStatic(insert, 2, traits(type).identifier);
+        Sql::StatementUse use(insert);
+        Sql::bindBytes(insert, 1, app);
+        Sql::bindStatic(insert, 2, traits(type).identifier);
         sqlite3_bind_text(insert, 3, *answer ? grantedText : deniedText, -1, SQLITE_STATIC);
         sqlite3_bind_int64(insert, 4, now);
         if (sqlite3_step(insert) != SQLITE_DONE)
-            return HealthStoreOutcome::failure(m_db->errorText());
+            return m_db->failure();
     }
     if (!txn.commit())
-        return HealthStoreOutcome::failure(m_db->errorText());
+        return m_db->failure();
     return allDecided ? HealthStoreOutcome::ok() : HealthStoreOutcome::silentFailure();
 }
 
@@ -638,32 +202,32 @@ HealthStoreOutcome SqliteHealthStore::setAuthorization(const QList<HealthObjectT
                                                        AuthorizationStatus status)
 {
     QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open())
+    if (auto error = m_db->open(HealthDatabase::Access::write))
         return HealthStoreOutcome::failure(*error);
-    Transaction txn(m_db->handle());
+    Sql::Transaction txn = m_db->begin();
     sqlite3_stmt *upsert = m_db->statement(
         "INSERT INTO authorizations (app_id, type, status, decided_ms) VALUES (?1, ?2, ?3, ?4) "
         "ON CONFLICT (app_id, type) DO UPDATE SET status = excluded.status, decided_ms = excluded.decided_ms");
     sqlite3_stmt *remove = m_db->statement("DELETE FROM authorizations WHERE app_id = ?1 AND type = ?2");
     if (!txn.isOpen() || !upsert || !remove)
-        return HealthStoreOutcome::failure(m_db->errorText());
+        return m_db->failure();
     const QByteArray app = m_appId.toUtf8();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (HealthObjectType type : types) {
         sqlite3_stmt *s = status == AuthorizationStatus::notDetermined ? remove : upsert;
-        Use use(s);
-        sqlite3_bind_text(s, 1, app.constData(), int(app.size()), SQLITE_STATIC);
-        bindStatic(s, 2, traits(type).identifier);
+        Sql::StatementUse use(s);
+        Sql::bindBytes(s, 1, app);
+        Sql::bindStatic(s, 2, traits(type).identifier);
         if (s == upsert) {
             sqlite3_bind_text(s, 3, status == AuthorizationStatus::sharingAuthorized ? grantedText : deniedText, -1,
                               SQLITE_STATIC);
             sqlite3_bind_int64(s, 4, now);
         }
         if (sqlite3_step(s) != SQLITE_DONE)
-            return HealthStoreOutcome::failure(m_db->errorText());
+            return m_db->failure();
     }
     if (!txn.commit())
-        return HealthStoreOutcome::failure(m_db->errorText());
+        return m_db->failure();
     return HealthStoreOutcome::ok();
 }
 
@@ -693,39 +257,21 @@ constexpr const char *insertMetadataSql =
 constexpr const char *insertSampleSql =
     "INSERT INTO quantity_samples (uuid, app_id, type, value, unit, start_ms, end_ms, workout_id) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
-constexpr const char *workoutIdSql = "SELECT id FROM workouts WHERE uuid = ?1";
 constexpr const char *insertLocationSql =
     "INSERT INTO route_locations (route_id, seq, timestamp_ms, latitude, longitude, altitude, "
     "horizontal_accuracy, vertical_accuracy, course, speed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 constexpr int sampleColumns = 8;
 constexpr int locationColumns = 10;
-// Rows per multi-row insert: one statement step per chunk instead of per row.
-constexpr int rowsPerChunk = 64;
-
-// The single-row insert `sql` repeated to `rows` rows of anonymous parameters. The text depends
-// only on the code, never on input.
-std::string multiRowInsert(std::string_view sql, int columns, int rows)
-{
-    std::string out(sql.substr(0, sql.find("VALUES")));
-    out += "VALUES ";
-    for (int r = 0; r < rows; ++r) {
-        out += r ? ",(" : "(";
-        for (int c = 0; c < columns; ++c)
-            out += c ? ",?" : "?";
-        out += ')';
-    }
-    return out;
-}
 
 const char *insertSampleChunkSql()
 {
-    static const std::string sql = multiRowInsert(insertSampleSql, sampleColumns, rowsPerChunk);
+    static const std::string sql = Sql::multiRowInsert(insertSampleSql, sampleColumns, Sql::rowsPerChunk);
     return sql.c_str();
 }
 
 const char *insertLocationChunkSql()
 {
-    static const std::string sql = multiRowInsert(insertLocationSql, locationColumns, rowsPerChunk);
+    static const std::string sql = Sql::multiRowInsert(insertLocationSql, locationColumns, Sql::rowsPerChunk);
     return sql.c_str();
 }
 
@@ -737,12 +283,11 @@ void bindSample(sqlite3_stmt *s, int first, const QuantitySample &sample, const 
                                                  identifier(HealthUnit::kilocalorie).toUtf8(),
                                                  identifier(HealthUnit::count).toUtf8(),
                                                  identifier(HealthUnit::countPerMinute).toUtf8()};
-    bindUuid(s, first, uuidBytes(sample.uuid));
-    sqlite3_bind_text(s, first + 1, app.constData(), int(app.size()), SQLITE_STATIC);
-    bindStatic(s, first + 2, traits(sample.type).identifier);
+    Sql::bindUuid(s, first, sample.uuid);
+    Sql::bindBytes(s, first + 1, app);
+    Sql::bindStatic(s, first + 2, traits(sample.type).identifier);
     sqlite3_bind_double(s, first + 3, sample.value);
-    const QByteArray &unit = units[static_cast<std::size_t>(sample.unit)];
-    sqlite3_bind_text(s, first + 4, unit.constData(), int(unit.size()), SQLITE_STATIC);
+    Sql::bindBytes(s, first + 4, units[static_cast<std::size_t>(sample.unit)]);
     sqlite3_bind_int64(s, first + 5, sample.startDate.toMSecsSinceEpoch());
     sqlite3_bind_int64(s, first + 6, sample.endDate.toMSecsSinceEpoch());
     if (workoutId)
@@ -765,43 +310,38 @@ void bindLocation(sqlite3_stmt *s, int first, const Location &l, sqlite3_int64 r
     sqlite3_bind_double(s, first + 9, l.speed);
 }
 
-// Inserts rows [0, count) in chunks, then one by one; returns the first failing result code.
-template <typename BindRow>
-int insertChunked(sqlite3_stmt *chunk, sqlite3_stmt *single, int columns, qsizetype count, BindRow bindRow)
+HealthObjectType typeOf(const HealthObject &object)
 {
-    qsizetype i = 0;
-    while (i < count) {
-        const bool full = count - i >= rowsPerChunk;
-        sqlite3_stmt *s = full ? chunk : single;
-        const int rows = full ? rowsPerChunk : 1;
-        Use use(s);
-        for (int r = 0; r < rows; ++r)
-            bindRow(s, 1 + r * columns, i + r);
-        const int rc = sqlite3_step(s);
-        if (rc != SQLITE_DONE)
-            return rc;
-        i += rows;
+    if (const auto *sample = std::get_if<QuantitySample>(&object))
+        return sample->type;
+    return HealthObjectType::workout;
+}
+
+void bindMetadataValue(sqlite3_stmt *s, const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_text(s, 3, "bool", -1, SQLITE_STATIC);
+        sqlite3_bind_int(s, 4, v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::QString:
+        sqlite3_bind_text(s, 3, "text", -1, SQLITE_STATIC);
+        Sql::bindText(s, 4, v.toString());
+        break;
+    default:
+        sqlite3_bind_text(s, 3, "number", -1, SQLITE_STATIC);
+        sqlite3_bind_double(s, 4, v.toDouble());
+        break;
     }
-    return SQLITE_DONE;
 }
 
 }  // namespace
-
-// Steps an insert; a second save of the same object gets its own words.
-#define PACELOOM_STEP_OR_FAIL(stmt)                                                                            \
-    do {                                                                                                       \
-        const int rc_ = sqlite3_step(stmt);                                                                    \
-        if (rc_ != SQLITE_DONE)                                                                                \
-            return rc_ == SQLITE_CONSTRAINT_UNIQUE || rc_ == SQLITE_CONSTRAINT_PRIMARYKEY                       \
-                       ? fail(StoreFailure::duplicateObject)                                                   \
-                       : HealthStoreOutcome::failure(m_db->errorText());                                       \
-    } while (false)
 
 HealthStoreOutcome SqliteHealthStore::save(const QList<HealthObject> &objects)
 {
     std::set<HealthObjectType> types;
     for (const HealthObject &object : objects) {
-        const auto bad = std::visit([](const auto &o) { return validate(o); }, object);
+        const auto bad = std::visit([](const auto &o) { return HealthValidation::invalidReason(o); }, object);
         if (bad)
             return fail(StoreFailure::invalidObject, *bad);
         types.insert(typeOf(object));
@@ -810,15 +350,15 @@ HealthStoreOutcome SqliteHealthStore::save(const QList<HealthObject> &objects)
         return HealthStoreOutcome::ok();
 
     QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open())
+    if (auto error = m_db->open(HealthDatabase::Access::write))
         return HealthStoreOutcome::failure(*error);
-    Transaction txn(m_db->handle());
+    Sql::Transaction txn = m_db->begin();
     sqlite3_stmt *check = m_db->statement(selectDecision);
     sqlite3_stmt *insertWorkout = m_db->statement(insertWorkoutSql);
     sqlite3_stmt *insertMetadata = m_db->statement(insertMetadataSql);
     sqlite3_stmt *insertSample = m_db->statement(insertSampleSql);
     if (!txn.isOpen() || !check || !insertWorkout || !insertMetadata || !insertSample)
-        return HealthStoreOutcome::failure(m_db->errorText());
+        return m_db->failure();
     const QByteArray app = m_appId.toUtf8();
     // Checked inside the transaction, so a decision cannot change between check and write.
     if (auto refused = checkGranted(check, app, types))
@@ -827,47 +367,35 @@ HealthStoreOutcome SqliteHealthStore::save(const QList<HealthObject> &objects)
     for (const HealthObject &object : objects) {
         if (const auto *w = std::get_if<Workout>(&object)) {
             {
-                Use use(insertWorkout);
-                bindUuid(insertWorkout, 1, uuidBytes(w->uuid));
-                sqlite3_bind_text(insertWorkout, 2, app.constData(), int(app.size()), SQLITE_STATIC);
-                bindText(insertWorkout, 3, identifier(w->activityType));
+                Sql::StatementUse use(insertWorkout);
+                Sql::bindUuid(insertWorkout, 1, w->uuid);
+                Sql::bindBytes(insertWorkout, 2, app);
+                Sql::bindText(insertWorkout, 3, identifier(w->activityType));
                 sqlite3_bind_int64(insertWorkout, 4, w->startDate.toMSecsSinceEpoch());
                 sqlite3_bind_int64(insertWorkout, 5, w->endDate.toMSecsSinceEpoch());
                 sqlite3_bind_double(insertWorkout, 6, w->totalEnergyBurnedKcal);
                 sqlite3_bind_double(insertWorkout, 7, w->totalDistanceMeters);
-                PACELOOM_STEP_OR_FAIL(insertWorkout);
+                if (auto why = m_db->stepInsert(insertWorkout))
+                    return HealthStoreOutcome::failure(*why);
             }
             const sqlite3_int64 workoutId = sqlite3_last_insert_rowid(m_db->handle());
             for (auto it = w->metadata.cbegin(); it != w->metadata.cend(); ++it) {
-                Use use(insertMetadata);
+                Sql::StatementUse use(insertMetadata);
                 sqlite3_bind_int64(insertMetadata, 1, workoutId);
-                bindText(insertMetadata, 2, it.key());
-                const QVariant &v = it.value();
-                switch (v.typeId()) {
-                case QMetaType::Bool:
-                    sqlite3_bind_text(insertMetadata, 3, "bool", -1, SQLITE_STATIC);
-                    sqlite3_bind_int(insertMetadata, 4, v.toBool() ? 1 : 0);
-                    break;
-                case QMetaType::QString:
-                    sqlite3_bind_text(insertMetadata, 3, "text", -1, SQLITE_STATIC);
-                    bindText(insertMetadata, 4, v.toString());
-                    break;
-                default:
-                    sqlite3_bind_text(insertMetadata, 3, "number", -1, SQLITE_STATIC);
-                    sqlite3_bind_double(insertMetadata, 4, v.toDouble());
-                    break;
-                }
-                PACELOOM_STEP_OR_FAIL(insertMetadata);
+                Sql::bindText(insertMetadata, 2, it.key());
+                bindMetadataValue(insertMetadata, it.value());
+                if (auto why = m_db->stepInsert(insertMetadata))
+                    return HealthStoreOutcome::failure(*why);
             }
         } else {
-            const auto &sample = std::get<QuantitySample>(object);
-            Use use(insertSample);
-            bindSample(insertSample, 1, sample, app, 0);
-            PACELOOM_STEP_OR_FAIL(insertSample);
+            Sql::StatementUse use(insertSample);
+            bindSample(insertSample, 1, std::get<QuantitySample>(object), app, 0);
+            if (auto why = m_db->stepInsert(insertSample))
+                return HealthStoreOutcome::failure(*why);
         }
     }
     if (!txn.commit())
-        return HealthStoreOutcome::failure(m_db->errorText());
+        return m_db->failure();
     return HealthStoreOutcome::ok();
 }
 
@@ -875,51 +403,37 @@ HealthStoreOutcome SqliteHealthStore::addSamples(const QList<QuantitySample> &sa
 {
     std::set<HealthObjectType> types;
     for (const QuantitySample &sample : samples) {
-        if (auto bad = validate(sample))
+        if (auto bad = HealthValidation::invalidReason(sample))
             return fail(StoreFailure::invalidObject, *bad);
         types.insert(sample.type);
     }
 
     QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open())
+    if (auto error = m_db->open(HealthDatabase::Access::write))
         return HealthStoreOutcome::failure(*error);
-    Transaction txn(m_db->handle());
+    Sql::Transaction txn = m_db->begin();
     sqlite3_stmt *check = m_db->statement(selectDecision);
-    sqlite3_stmt *findWorkout = m_db->statement(workoutIdSql);
     sqlite3_stmt *insertSample = m_db->statement(insertSampleSql);
     sqlite3_stmt *insertChunk = m_db->statement(insertSampleChunkSql());
-    if (!txn.isOpen() || !check || !findWorkout || !insertSample || !insertChunk)
-        return HealthStoreOutcome::failure(m_db->errorText());
+    if (!txn.isOpen() || !check || !insertSample || !insertChunk)
+        return m_db->failure();
     const QByteArray app = m_appId.toUtf8();
     if (auto refused = checkGranted(check, app, types))
         return HealthStoreOutcome::failure(*refused);
 
     sqlite3_int64 workoutId = 0;
-    {
-        Use use(findWorkout);
-        bindUuid(findWorkout, 1, uuidBytes(workout.uuid));
-        const int rc = sqlite3_step(findWorkout);
-        if (rc == SQLITE_DONE)
-            return fail(StoreFailure::workoutMissing);
-        if (rc != SQLITE_ROW)
-            return HealthStoreOutcome::failure(m_db->errorText());
-        workoutId = sqlite3_column_int64(findWorkout, 0);
-    }
-
-    const int rc = insertChunked(insertChunk, insertSample, sampleColumns, samples.size(),
-                                 [&](sqlite3_stmt *st, int first, qsizetype i) {
-                                     bindSample(st, first, samples[i], app, workoutId);
-                                 });
-    if (rc != SQLITE_DONE)
-        return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY
-                   ? fail(StoreFailure::duplicateObject)
-                   : HealthStoreOutcome::failure(m_db->errorText());
+    if (auto missing = m_db->workoutRowId(workout.uuid, &workoutId))
+        return HealthStoreOutcome::failure(*missing);
+    const int rc = Sql::insertChunked(insertChunk, insertSample, sampleColumns, samples.size(),
+                                      [&](sqlite3_stmt *st, int first, qsizetype i) {
+                                          bindSample(st, first, samples[i], app, workoutId);
+                                      });
+    if (auto why = m_db->insertError(rc))
+        return HealthStoreOutcome::failure(*why);
     if (!txn.commit())
-        return HealthStoreOutcome::failure(m_db->errorText());
+        return m_db->failure();
     return HealthStoreOutcome::ok();
 }
-
-#undef PACELOOM_STEP_OR_FAIL
 
 std::unique_ptr<WorkoutRouteBuilder> SqliteHealthStore::makeRouteBuilder()
 {
@@ -933,52 +447,62 @@ RouteFinishOutcome SqliteHealthStore::finishRoute(const QList<Location> &locatio
         return failed(failureText(StoreFailure::emptyRoute));
 
     QMutexLocker lock(&m_db->mutex);
-    if (auto error = m_db->open())
+    if (auto error = m_db->open(HealthDatabase::Access::write))
         return failed(*error);
-    Transaction txn(m_db->handle());
+    Sql::Transaction txn = m_db->begin();
     sqlite3_stmt *check = m_db->statement(selectDecision);
-    sqlite3_stmt *findWorkout = m_db->statement(workoutIdSql);
     sqlite3_stmt *insertRoute =
         m_db->statement("INSERT INTO workout_routes (uuid, app_id, workout_id) VALUES (?1, ?2, ?3)");
     sqlite3_stmt *insertLocation = m_db->statement(insertLocationSql);
     sqlite3_stmt *insertChunk = m_db->statement(insertLocationChunkSql());
-    if (!txn.isOpen() || !check || !findWorkout || !insertRoute || !insertLocation || !insertChunk)
+    if (!txn.isOpen() || !check || !insertRoute || !insertLocation || !insertChunk)
         return failed(m_db->errorText());
     const QByteArray app = m_appId.toUtf8();
     if (auto refused = checkGranted(check, app, {HealthObjectType::workoutRoute}))
         return failed(*refused);
 
     sqlite3_int64 workoutId = 0;
-    {
-        Use use(findWorkout);
-        bindUuid(findWorkout, 1, uuidBytes(workout.uuid));
-        const int rc = sqlite3_step(findWorkout);
-        if (rc == SQLITE_DONE)
-            return failed(failureText(StoreFailure::workoutMissing));
-        if (rc != SQLITE_ROW)
-            return failed(m_db->errorText());
-        workoutId = sqlite3_column_int64(findWorkout, 0);
-    }
-
+    if (auto missing = m_db->workoutRowId(workout.uuid, &workoutId))
+        return failed(*missing);
     WorkoutRoute route{QUuid::createUuid(), workout.uuid, locations.size()};
     {
-        Use use(insertRoute);
-        bindUuid(insertRoute, 1, uuidBytes(route.uuid));
-        sqlite3_bind_text(insertRoute, 2, app.constData(), int(app.size()), SQLITE_STATIC);
+        Sql::StatementUse use(insertRoute);
+        Sql::bindUuid(insertRoute, 1, route.uuid);
+        Sql::bindBytes(insertRoute, 2, app);
         sqlite3_bind_int64(insertRoute, 3, workoutId);
-        if (sqlite3_step(insertRoute) != SQLITE_DONE)
-            return failed(m_db->errorText());
+        if (auto why = m_db->stepInsert(insertRoute))
+            return failed(*why);
     }
     const sqlite3_int64 routeId = sqlite3_last_insert_rowid(m_db->handle());
-    const int rc = insertChunked(insertChunk, insertLocation, locationColumns, locations.size(),
-                                 [&](sqlite3_stmt *st, int first, qsizetype i) {
-                                     bindLocation(st, first, locations[i], routeId, i);
-                                 });
-    if (rc != SQLITE_DONE)
-        return failed(m_db->errorText());
+    const int rc = Sql::insertChunked(insertChunk, insertLocation, locationColumns, locations.size(),
+                                      [&](sqlite3_stmt *st, int first, qsizetype i) {
+                                          bindLocation(st, first, locations[i], routeId, i);
+                                      });
+    if (auto why = m_db->insertError(rc))
+        return failed(*why);
     if (!txn.commit())
         return failed(m_db->errorText());
     return {route, std::nullopt};
+}
+
+HealthStoreOutcome SqliteHealthStore::performAtomically(const std::function<bool()> &work)
+{
+    QMutexLocker lock(&m_db->mutex);
+    if (auto error = m_db->open(HealthDatabase::Access::write))
+        return HealthStoreOutcome::failure(*error);
+    Sql::Transaction unit = m_db->begin();
+    if (!unit.isOpen())
+        return m_db->failure();
+    bool keep = false;
+    {
+        HealthDatabase::UnitScope scope(*m_db);
+        keep = work();
+    }
+    if (!keep)
+        return HealthStoreOutcome::silentFailure();  // the unit rolls back
+    if (!unit.commit())
+        return m_db->failure();
+    return HealthStoreOutcome::ok();
 }
 
 // ---- Reading back -----------------------------------------------------------------------------
@@ -993,47 +517,75 @@ QList<T> failedRead(QString *error, const QString &text)
     return {};
 }
 
-QuantitySample sampleFrom(sqlite3_stmt *s)
-{
-    QuantitySample q;
-    q.uuid = uuidFrom(s, 0);
-    q.type = parseHealthObjectType(textFrom(s, 1)).value_or(HealthObjectType::heartRate);
-    q.value = sqlite3_column_double(s, 2);
-    q.unit = parseHealthUnit(textFrom(s, 3)).value_or(HealthUnit::count);
-    q.startDate = dateFrom(s, 4);
-    q.endDate = dateFrom(s, 5);
-    return q;
-}
-
-// One read-only query under the store's lock: `bind` sets its parameters, `row` makes one T of a row.
+// One read-only query under the store's lock: `bind` sets its parameters, `row` makes one T of a
+// row, or nothing for a row it cannot read (left out with a warning).
 template <typename T, typename Db, typename Bind, typename Row>
 QList<T> readRows(Db &db, const char *sql, Bind bind, Row row, QString *error)
 {
     QMutexLocker lock(&db.mutex);
-    if (auto openError = db.open())
+    if (auto openError = db.open(Db::Access::read))
         return failedRead<T>(error, *openError);
+    if (!db.handle())
+        return {};
     sqlite3_stmt *s = db.statement(sql);
     if (!s)
         return failedRead<T>(error, db.errorText());
-    Use use(s);
+    Sql::StatementUse use(s);
     bind(s);
     QList<T> out;
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        out.append(row(s));
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        if (std::optional<T> value = row(s))
+            out.append(std::move(*value));
+    }
     if (rc != SQLITE_DONE)
         return failedRead<T>(error, db.errorText());
     return out;
 }
 
+// A stored text this version does not know is never read as some default: the row is left out.
+template <typename T>
+std::optional<T> known(std::optional<T> parsed, const char *column, const QString &stored, const QString &path)
+{
+    if (!parsed)
+        qCWarning(lcHealth).noquote() << "left out a row of" << path << "with unknown" << column << stored;
+    return parsed;
+}
+
+std::optional<QuantitySample> sampleFrom(sqlite3_stmt *s, const QString &path)
+{
+    const QString type = Sql::textFrom(s, 1);
+    const QString unit = Sql::textFrom(s, 3);
+    const auto parsedType = known(parseHealthObjectType(type), "sample type", type, path);
+    const auto parsedUnit = known(parseHealthUnit(unit), "unit", unit, path);
+    if (!parsedType || !parsedUnit)
+        return std::nullopt;
+    QuantitySample q;
+    q.uuid = Sql::uuidFrom(s, 0);
+    q.type = *parsedType;
+    q.value = sqlite3_column_double(s, 2);
+    q.unit = *parsedUnit;
+    q.startDate = Sql::dateFrom(s, 4);
+    q.endDate = Sql::dateFrom(s, 5);
+    return q;
+}
+
 }  // namespace
+
+std::optional<QString> SqliteHealthStore::readProblem()
+{
+    QMutexLocker lock(&m_db->mutex);
+    return m_db->open(HealthDatabase::Access::read);
+}
 
 QList<StoredWorkout> SqliteHealthStore::workouts(QString *error)
 {
     QMutexLocker lock(&m_db->mutex);
-    if (auto openError = m_db->open())
+    if (auto openError = m_db->open(HealthDatabase::Access::read))
         return failedRead<StoredWorkout>(error, *openError);
-    Transaction snapshot(m_db->handle(), false);
+    if (!m_db->handle())
+        return {};
+    Sql::Transaction snapshot = m_db->begin(Sql::Transaction::Mode::read);
     sqlite3_stmt *list = m_db->statement(
         "SELECT w.id, w.uuid, w.app_id, w.activity_type, w.start_ms, w.end_ms, w.total_energy_kcal, "
         "w.total_distance_m, "
@@ -1045,31 +597,41 @@ QList<StoredWorkout> SqliteHealthStore::workouts(QString *error)
     if (!snapshot.isOpen() || !list || !meta)
         return failedRead<StoredWorkout>(error, m_db->errorText());
     QList<StoredWorkout> out;
-    Use useList(list);
+    Sql::StatementUse useList(list);
     int rc;
     while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
+        const QString activity = Sql::textFrom(list, 3);
+        const auto activityType = known(parseWorkoutActivityType(activity), "activity type", activity, m_path);
+        if (!activityType)
+            continue;
         StoredWorkout row;
-        row.workout.uuid = uuidFrom(list, 1);
-        row.sourceAppId = textFrom(list, 2);
-        row.workout.activityType = parseWorkoutActivityType(textFrom(list, 3)).value_or(WorkoutActivityType::running);
-        row.workout.startDate = dateFrom(list, 4);
-        row.workout.endDate = dateFrom(list, 5);
+        row.workout.uuid = Sql::uuidFrom(list, 1);
+        row.sourceAppId = Sql::textFrom(list, 2);
+        row.workout.activityType = *activityType;
+        row.workout.startDate = Sql::dateFrom(list, 4);
+        row.workout.endDate = Sql::dateFrom(list, 5);
         row.workout.totalEnergyBurnedKcal = sqlite3_column_double(list, 6);
         row.workout.totalDistanceMeters = sqlite3_column_double(list, 7);
         row.sampleCount = sqlite3_column_int64(list, 8);
         row.routeLocationCount = sqlite3_column_int64(list, 9);
-        Use useMeta(meta);
+        Sql::StatementUse useMeta(meta);
         sqlite3_bind_int64(meta, 1, sqlite3_column_int64(list, 0));
-        while (sqlite3_step(meta) == SQLITE_ROW) {
-            const QString key = textFrom(meta, 0);
-            const QString kind = textFrom(meta, 1);
+        int metaRc;
+        while ((metaRc = sqlite3_step(meta)) == SQLITE_ROW) {
+            const QString key = Sql::textFrom(meta, 0);
+            const QString kind = Sql::textFrom(meta, 1);
             if (kind == u"bool")
                 row.workout.metadata.insert(key, sqlite3_column_int(meta, 2) != 0);
             else if (kind == u"text")
-                row.workout.metadata.insert(key, textFrom(meta, 2));
-            else
+                row.workout.metadata.insert(key, Sql::textFrom(meta, 2));
+            else if (kind == u"number")
                 row.workout.metadata.insert(key, sqlite3_column_double(meta, 2));
+            else
+                qCWarning(lcHealth).noquote() << "left out metadata" << key << "of" << m_path
+                                              << "with unknown value type" << kind;
         }
+        if (metaRc != SQLITE_DONE)
+            return failedRead<StoredWorkout>(error, m_db->errorText());
         out.append(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -1083,7 +645,8 @@ QList<QuantitySample> SqliteHealthStore::samples(const QUuid &workoutUuid, QStri
         *m_db,
         "SELECT s.uuid, s.type, s.value, s.unit, s.start_ms, s.end_ms FROM quantity_samples s "
         "JOIN workouts w ON s.workout_id = w.id WHERE w.uuid = ?1 ORDER BY s.id",
-        [&](sqlite3_stmt *s) { bindUuid(s, 1, uuidBytes(workoutUuid)); }, sampleFrom, error);
+        [&](sqlite3_stmt *s) { Sql::bindUuid(s, 1, workoutUuid); },
+        [this](sqlite3_stmt *s) { return sampleFrom(s, m_path); }, error);
 }
 
 QList<QuantitySample> SqliteHealthStore::unattachedSamples(QString *error)
@@ -1091,7 +654,7 @@ QList<QuantitySample> SqliteHealthStore::unattachedSamples(QString *error)
     return readRows<QuantitySample>(
         *m_db,
         "SELECT uuid, type, value, unit, start_ms, end_ms FROM quantity_samples WHERE workout_id IS NULL ORDER BY id",
-        [](sqlite3_stmt *) {}, sampleFrom, error);
+        [](sqlite3_stmt *) {}, [this](sqlite3_stmt *s) { return sampleFrom(s, m_path); }, error);
 }
 
 QList<WorkoutRoute> SqliteHealthStore::routes(const QUuid &workoutUuid, QString *error)
@@ -1100,9 +663,10 @@ QList<WorkoutRoute> SqliteHealthStore::routes(const QUuid &workoutUuid, QString 
         *m_db,
         "SELECT r.uuid, (SELECT count(*) FROM route_locations l WHERE l.route_id = r.id) FROM workout_routes r "
         "JOIN workouts w ON r.workout_id = w.id WHERE w.uuid = ?1 ORDER BY r.id",
-        [&](sqlite3_stmt *s) { bindUuid(s, 1, uuidBytes(workoutUuid)); },
+        [&](sqlite3_stmt *s) { Sql::bindUuid(s, 1, workoutUuid); },
         [&](sqlite3_stmt *s) {
-            return WorkoutRoute{uuidFrom(s, 0), workoutUuid, qsizetype(sqlite3_column_int64(s, 1))};
+            return std::optional(
+                WorkoutRoute{Sql::uuidFrom(s, 0), workoutUuid, qsizetype(sqlite3_column_int64(s, 1))});
         },
         error);
 }
@@ -1114,10 +678,10 @@ QList<Location> SqliteHealthStore::routeLocations(const QUuid &routeUuid, QStrin
         "SELECT l.timestamp_ms, l.latitude, l.longitude, l.altitude, l.horizontal_accuracy, l.vertical_accuracy, "
         "l.course, l.speed FROM route_locations l JOIN workout_routes r ON l.route_id = r.id "
         "WHERE r.uuid = ?1 ORDER BY l.seq",
-        [&](sqlite3_stmt *s) { bindUuid(s, 1, uuidBytes(routeUuid)); },
+        [&](sqlite3_stmt *s) { Sql::bindUuid(s, 1, routeUuid); },
         [](sqlite3_stmt *s) {
             Location l;
-            l.timestamp = dateFrom(s, 0);
+            l.timestamp = Sql::dateFrom(s, 0);
             l.latitude = sqlite3_column_double(s, 1);
             l.longitude = sqlite3_column_double(s, 2);
             l.altitude = sqlite3_column_double(s, 3);
@@ -1125,7 +689,7 @@ QList<Location> SqliteHealthStore::routeLocations(const QUuid &routeUuid, QStrin
             l.verticalAccuracy = sqlite3_column_double(s, 5);
             l.course = sqlite3_column_double(s, 6);
             l.speed = sqlite3_column_double(s, 7);
-            return l;
+            return std::optional(l);
         },
         error);
 }

@@ -15,6 +15,8 @@
 
 namespace paceloom {
 
+class HealthDatabase;
+
 // A workout as listed to the user, with what hangs off it.
 struct StoredWorkout {
     Workout workout;
@@ -62,20 +64,25 @@ public:
     HealthStoreOutcome save(const QList<HealthObject> &objects) override;
     HealthStoreOutcome addSamples(const QList<QuantitySample> &samples, const Workout &workout) override;
     std::unique_ptr<WorkoutRouteBuilder> makeRouteBuilder() override;
+    HealthStoreOutcome performAtomically(const std::function<bool()> &work) override;
 
     // The user's own switch for this app, as a settings page would set it; replaces any decision.
     HealthStoreOutcome setAuthorization(const QList<HealthObjectType> &types, AuthorizationStatus status);
 
-    // Reading back. On failure these return nothing and put the reason into `error` when given.
+    // Reading back. These open the file read-only and never create, convert or migrate it: a
+    // missing file reads as empty. On failure they return nothing and put the reason into
+    // `error` when given.
     QList<StoredWorkout> workouts(QString *error = nullptr);  // newest start first
     QList<QuantitySample> samples(const QUuid &workoutUuid, QString *error = nullptr);
     // Samples saved without a workout.
     QList<QuantitySample> unattachedSamples(QString *error = nullptr);
     QList<WorkoutRoute> routes(const QUuid &workoutUuid, QString *error = nullptr);
     QList<Location> routeLocations(const QUuid &routeUuid, QString *error = nullptr);
+    // Why the file cannot be read (not ours, damaged, from a newer version); nothing when it
+    // can, or when it is still missing.
+    std::optional<QString> readProblem();
 
 private:
-    class Database;
     class RouteBuilder;
     friend class RouteBuilder;
 
@@ -85,7 +92,7 @@ private:
     QString m_appId;
     mutable QMutex m_promptMutex;
     AuthorizationPrompt m_prompt;
-    std::unique_ptr<Database> m_db;  // guards itself
+    std::unique_ptr<HealthDatabase> m_db;  // guards itself
 };
 
 }  // namespace paceloom

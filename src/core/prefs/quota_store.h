@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QHashFunctions>
 #include <QString>
 #include <QTimeZone>
 
@@ -78,5 +79,10 @@ private:
     Clock m_clock;
     int m_used = 0;
 };
+
+inline size_t qHash(const QuotaState &s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.used, s.limit, s.dayKey);
+}
 
 }  // namespace paceloom

@@ -90,4 +90,10 @@ private:
     mutable QList<QByteArray> m_encoded;
 };
 
+inline size_t qHash(const HistoryEntry &e, size_t seed = 0)
+{
+    return qHashMulti(seed, e.id, e.startDate, e.kind, e.distanceMeters, e.durationSeconds, e.averageHeartRate,
+                      e.maxHeartRate, e.energyKcal, e.steps, e.wroteToHealth, e.message, e.createdAt);
+}
+
 }  // namespace paceloom

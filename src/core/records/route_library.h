@@ -93,4 +93,9 @@ private:
     std::function<QDateTime()> m_clock;
 };
 
+inline size_t qHash(const SavedRoute &r, size_t seed = 0)
+{
+    return qHashMulti(seed, r.id, r.name, r.points, r.createdAt);
+}
+
 }  // namespace paceloom

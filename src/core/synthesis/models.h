@@ -5,6 +5,7 @@
 #include "hr_profile.h"
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -240,5 +241,69 @@ struct BatchPlan {
 
     bool operator==(const BatchPlan &) const = default;
 };
+
+// ---- Hashing --------------------------------------------------------------------------------
+// Over every field in declaration order, so records that compare equal hash equal.
+
+inline size_t qHash(ActivityKind k, size_t seed = 0) noexcept { return qHashMulti(seed, int(k)); }
+inline size_t qHash(Units u, size_t seed = 0) noexcept { return qHashMulti(seed, int(u)); }
+inline size_t qHash(RouteMode m, size_t seed = 0) noexcept { return qHashMulti(seed, int(m)); }
+
+// An absent value hashes apart from a present one.
+template <typename T>
+size_t hashOptional(const std::optional<T> &value, size_t seed)
+{
+    return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
+}
+
+inline size_t qHash(const HrProfile &p, size_t seed = 0)
+{
+    return qHashMulti(seed, p.restBpm, p.maxBpm, p.paceMaxSec);
+}
+
+inline size_t qHash(const RoutePoint &p, size_t seed = 0)
+{
+    return qHashMulti(seed, p.id, p.latitude, p.longitude);
+}
+
+inline size_t qHash(const TrackConfig &t, size_t seed = 0)
+{
+    return qHashMulti(seed, t.laneLengthMeters, t.centerLatitude, t.centerLongitude, t.headingDegrees);
+}
+
+inline size_t qHash(const RunPlan &p, size_t seed = 0)
+{
+    return qHashMulti(seed, p.kind, p.startDate, p.durationMinutes, p.distanceKm, p.hrProfile, p.cadence, p.weightKg,
+                      p.routeMode, p.track, p.pastedCoordinates, p.routePoints, p.seed);
+}
+
+inline size_t qHash(const HeartRateSample &s, size_t seed = 0) { return qHashMulti(seed, s.date, s.bpm); }
+
+inline size_t qHash(const RouteSample &s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.date, s.latitude, s.longitude, s.altitude, s.speed);
+}
+
+inline size_t qHash(const KilometreSplit &s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.index, s.distanceMeters, s.durationSeconds);
+}
+
+inline size_t qHash(const RunResult &r, size_t seed = 0)
+{
+    return qHashMulti(seed, r.kind, r.startDate, r.durationSeconds, r.distanceMeters, r.averageHeartRate,
+                      r.maxHeartRate, r.cadence, r.weightKg, r.activeEnergyKcal, r.steps, r.heartRates, r.route,
+                      r.splits);
+}
+
+inline size_t qHash(const BatchPlan &p, size_t seed = 0)
+{
+    // QMap has no qHash of its own; its entries iterate in key order, as equality compares them.
+    size_t weights = qHashMulti(seed, p.weights.size());
+    for (auto it = p.weights.cbegin(); it != p.weights.cend(); ++it)
+        weights = qHashMulti(weights, it.key(), it.value());
+    return qHashMulti(seed, p.startDay, p.endDay, p.runsPerDay, p.windowStartHour, p.windowEndHour, weights,
+                      p.templatePlan);
+}
 
 }  // namespace paceloom

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace paceloom {
 
@@ -115,9 +116,9 @@ QList<RoutePoint> Generator::parseCoordinates(QStringView text)
 
 namespace {
 
-// Second pass of the timing: `speed` holds the cumulative distance on entry.
-QList<RouteSample> timeSamples(QList<RouteSample> samples, double length, const QDateTime &start,
-                               double duration)
+// Second pass of the timing: `along` holds each sample's distance from the first one.
+QList<RouteSample> timeSamples(QList<RouteSample> samples, const std::vector<double> &along, double length,
+                               const QDateTime &start, double duration)
 {
     // Also refuses a length that is not a number (a point without coordinates).
     if (samples.size() < 2 || !(length > 0))
@@ -126,8 +127,9 @@ QList<RouteSample> timeSamples(QList<RouteSample> samples, double length, const 
     constexpr double waves = 2.0 * std::numbers::pi * 1.5;
     // A plain UTC instant: a date carrying a zone object costs an allocation per sample.
     const QDateTime origin = start.toUTC();
-    for (RouteSample &s : samples) {
-        const double f = s.speed / length;
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        RouteSample &s = samples[i];
+        const double f = along[std::size_t(i)] / length;
         s.date = addSeconds(origin, f * duration);
         s.altitude = 6.0 + 2.4 * std::sin(waves * f + 0.4);
         s.speed = speed;
@@ -161,13 +163,16 @@ QList<RouteSample> Generator::routeSamples(const QList<RoutePoint> &points, cons
         return {};
     QList<RouteSample> samples;
     samples.reserve(points.size());
+    std::vector<double> along;
+    along.reserve(std::size_t(points.size()));
     double length = 0;
     for (qsizetype i = 0; i < points.size(); ++i) {
         if (i > 0)
             length += Geo::distanceMeters(points[i - 1], points[i]);
-        samples.append(RouteSample{QDateTime(), points[i].latitude, points[i].longitude, 0, length});
+        samples.append(RouteSample{QDateTime(), points[i].latitude, points[i].longitude, 0, 0});
+        along.push_back(length);
     }
-    return timeSamples(std::move(samples), length, start, duration);
+    return timeSamples(std::move(samples), along, length, start, duration);
 }
 
 QList<RouteSample> resolvedRoute(const RunPlan &plan, double distanceMeters, const QDateTime &start,
@@ -179,18 +184,22 @@ QList<RouteSample> resolvedRoute(const RunPlan &plan, double distanceMeters, con
     // The same points as trackPoints, timed straight away: they would only be dropped.
     const TrackShape shape(plan.track, distanceMeters, plan.seed);
     QList<RouteSample> samples;
-    samples.reserve(TrackShape::pointCount(distanceMeters, trackSpacing));
+    std::vector<double> along;
+    const qsizetype expected = TrackShape::pointCount(distanceMeters, trackSpacing);
+    samples.reserve(expected);
+    along.reserve(std::size_t(expected));
     double length = 0;
     double lastLatitude = 0;
     double lastLongitude = 0;
     shape.walk(distanceMeters, trackSpacing, [&](double latitude, double longitude) {
         if (!samples.isEmpty())
             length += Geo::distanceMeters(lastLatitude, lastLongitude, latitude, longitude);
-        samples.append(RouteSample{QDateTime(), latitude, longitude, 0, length});
+        samples.append(RouteSample{QDateTime(), latitude, longitude, 0, 0});
+        along.push_back(length);
         lastLatitude = latitude;
         lastLongitude = longitude;
     });
-    return timeSamples(std::move(samples), length, start, duration);
+    return timeSamples(std::move(samples), along, length, start, duration);
 }
 
 QList<RoutePoint> Generator::trackPoints(const TrackConfig &config, double distanceMeters, qint64 seed)

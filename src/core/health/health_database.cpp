@@ -1,0 +1,205 @@
+#include "health_database.h"
+
+#include "health_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace paceloom {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QFile::Permissions privateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
+
+// Creates every missing folder on the way, each private to the user whatever the umask.
+bool makePrivateFolders(const QString &folder, QString *why)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (QFileInfo(absolute).isDir())
+        return true;
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (parent != absolute && !makePrivateFolders(parent, why))
+        return false;
+    // Another process may create it between the look and the mkdir.
+    if (QDir().mkdir(absolute, privateFolder) || QFileInfo(absolute).isDir())
+        return true;
+    *why = u"无法创建文件夹 "_s + QDir::toNativeSeparators(absolute);
+    return false;
+}
+
+// Creates the file with mode 0600 before SQLite sees it; SQLite gives its -wal and -shm files
+// the same mode. An existing file is left as it is.
+bool makePrivateFile(const QString &path, QString *why)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite, privateFile))
+        return true;
+    *why = file.errorString() + u" ("_s + QDir::toNativeSeparators(path) + u')';
+    return false;
+}
+
+// Why a file may not be used, judged from its inspection; nothing when it may.
+std::optional<QString> refusal(const HealthSchema::Inspection &found, const QString &path, bool reading)
+{
+    using Kind = HealthSchema::Inspection::Kind;
+    switch (found.kind) {
+    case Kind::newer:
+        return failureText(StoreFailure::newerSchema, QString::number(found.version));
+    case Kind::foreign:
+        return failureText(StoreFailure::foreignDatabase, QDir::toNativeSeparators(path));
+    case Kind::ours:
+        if (reading && found.version < HealthSchema::currentVersion)
+            return failureText(StoreFailure::olderSchema, QString::number(found.version));
+        break;
+    case Kind::empty:
+        break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> HealthDatabase::openReadOnly(HealthSchema::Inspection *found)
+{
+    const QByteArray native = QFile::encodeName(m_path);
+    if (sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return cannotOpen(Sql::lastError(m_db));
+    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_extended_result_codes(m_db, 1);
+    QString why;
+    const auto inspection = HealthSchema::inspect(m_db, &why);
+    if (!inspection)
+        return cannotOpen(why);
+    *found = *inspection;
+    return std::nullopt;
+}
+
+std::optional<QString> HealthDatabase::open(Access access)
+{
+    if (m_db && (m_writable || access == Access::read))
+        return std::nullopt;
+    if (m_path.isEmpty())
+        return failureText(StoreFailure::noDataLocation);
+    close();  // a read-only connection gives way to a writable one
+
+    // Looked at read-only first, so a file that is not ours is left exactly as it was: no
+    // journal rolled back, no WAL switch, no tables, no version.
+    if (QFileInfo::exists(m_path)) {
+        HealthSchema::Inspection found;
+        if (auto error = openReadOnly(&found))
+            return refused(error);
+        if (auto error = refusal(found, m_path, access == Access::read))
+            return refused(error);
+        if (access == Access::read) {
+            if (found.kind == HealthSchema::Inspection::Kind::empty)
+                close();  // nothing to read yet
+            return std::nullopt;
+        }
+        close();
+    } else if (access == Access::read) {
+        return std::nullopt;  // reading never creates
+    }
+
+    QString why;
+    if (!makePrivateFolders(QFileInfo(m_path).absolutePath(), &why) || !makePrivateFile(m_path, &why))
+        return refused(failureText(StoreFailure::cannotOpen, why));
+    const QByteArray native = QFile::encodeName(m_path);
+    if (sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
+        return refused(cannotOpen(Sql::lastError(m_db)));
+    return refused(configureForWriting());
+}
+
+std::optional<QString> HealthDatabase::configureForWriting()
+{
+    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_extended_result_codes(m_db, 1);
+
+    // Again on the writable connection: another program may have changed the file meanwhile.
+    QString why;
+    const auto found = HealthSchema::inspect(m_db, &why);
+    if (!found)
+        return cannotOpen(why);
+    if (auto error = refusal(*found, m_path, false))
+        return error;
+    // Only takes effect on a new, empty file: routes arrive in long runs of rows, and larger pages
+    // mean fewer writes per save.
+    if (!Sql::exec(m_db, "PRAGMA page_size = 16384"))
+        return cannotOpen(Sql::lastError(m_db));
+
+    sqlite3_stmt *s = nullptr;
+    QByteArray mode;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA journal_mode = WAL", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        mode = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    if (mode != "wal")
+        return cannotOpen(Sql::lastError(m_db));
+    // WAL with NORMAL survives a killed process; only a power cut may lose the last commits.
+    // A workout with a long route is about 1 MB: checkpoint every 1000 pages (16 MB) so that
+    // few saves pay for one, and cut the log back afterwards so it does not linger at that size.
+    if (!Sql::exec(m_db, "PRAGMA synchronous = NORMAL") || !Sql::exec(m_db, "PRAGMA foreign_keys = ON") ||
+        !Sql::exec(m_db, "PRAGMA cache_size = -8192") || !Sql::exec(m_db, "PRAGMA wal_autocheckpoint = 1000") ||
+        !Sql::exec(m_db, "PRAGMA journal_size_limit = 4194304"))
+        return cannotOpen(Sql::lastError(m_db));
+    if (auto error = HealthSchema::migrate(m_db))
+        return cannotOpen(*error);
+    m_writable = true;
+    return std::nullopt;
+}
+
+
+sqlite3_stmt *HealthDatabase::statement(const char *sql)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end())
+        return it->second;
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return nullptr;
+    }
+    m_statements.emplace(sql, s);
+    return s;
+}
+
+
+std::optional<QString> HealthDatabase::workoutRowId(const QUuid &uuid, sqlite3_int64 *id)
+{
+    sqlite3_stmt *s = statement("SELECT id FROM workouts WHERE uuid = ?1");
+    if (!s)
+        return errorText();
+    Sql::StatementUse use(s);
+    Sql::bindUuid(s, 1, uuid);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return failureText(StoreFailure::workoutMissing);
+    if (rc != SQLITE_ROW)
+        return errorText();
+    *id = sqlite3_column_int64(s, 0);
+    return std::nullopt;
+}
+
+
+void HealthDatabase::close()
+{
+    for (auto &[sql, s] : m_statements)
+        sqlite3_finalize(s);
+    m_statements.clear();
+    if (m_db && sqlite3_close_v2(m_db) != SQLITE_OK)
+        qCWarning(lcHealth).noquote() << "closing" << m_path << "failed:" << Sql::lastError(m_db);
+    m_db = nullptr;
+    m_writable = false;
+}
+
+
+QString HealthDatabase::cannotOpen(const QString &why) const
+{
+    return failureText(StoreFailure::cannotOpen, why + u" ("_s + QDir::toNativeSeparators(m_path) + u')');
+}
+
+}  // namespace paceloom

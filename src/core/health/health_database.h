@@ -1,0 +1,99 @@
+// The health store's one SQLite connection: opening the file the safe way for reading or for
+// writing, cached statements, transactions and units, and the failures it names.
+#pragma once
+
+#include "health_schema.h"
+#include "sqlite_statement.h"
+#include "store_failure.h"
+
+#include <QRecursiveMutex>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <unordered_map>
+
+#include <sqlite3.h>
+
+namespace paceloom {
+
+// One connection, opened on first use, guarded by one mutex: calls from several threads queue up
+// here, and other processes on the same file wait on SQLite's busy timeout. The mutex is
+// recursive because the calls inside a unit (performAtomically) take it again.
+class HealthDatabase {
+public:
+    enum class Access { read, write };
+
+    explicit HealthDatabase(QString path) : m_path(std::move(path)) {}
+    ~HealthDatabase() { close(); }
+
+    QRecursiveMutex mutex;
+
+    // With the mutex held. `read` opens an existing file read-only and never creates, converts or
+    // migrates it; a missing or still empty file leaves handle() null, which reads as empty.
+    // `write` creates the file when missing and migrates it. Both refuse a file that is not ours.
+    std::optional<QString> open(Access access);
+    sqlite3 *handle() const { return m_db; }
+    const QString &path() const { return m_path; }
+
+    // A statement prepared once and kept for the connection's life; `sql` must be a literal.
+    sqlite3_stmt *statement(const char *sql);
+
+    // A transaction of its own, or a savepoint inside the open unit.
+    Sql::Transaction begin(Sql::Transaction::Mode mode = Sql::Transaction::Mode::write)
+    {
+        return Sql::Transaction(m_db, mode, m_unitDepth > 0);
+    }
+
+    // Marks the calls made while it lives as parts of one unit.
+    class UnitScope {
+    public:
+        explicit UnitScope(HealthDatabase &db) : m_db(db) { ++m_db.m_unitDepth; }
+        ~UnitScope() { --m_db.m_unitDepth; }
+        UnitScope(const UnitScope &) = delete;
+        UnitScope &operator=(const UnitScope &) = delete;
+
+    private:
+        HealthDatabase &m_db;
+    };
+
+    QString errorText() const { return failureText(StoreFailure::database, Sql::lastError(m_db)); }
+    HealthStoreOutcome failure() const { return HealthStoreOutcome::failure(errorText()); }
+
+    // Steps an insert; a second save of the same object gets its own words.
+    std::optional<QString> stepInsert(sqlite3_stmt *s) const { return insertError(sqlite3_step(s)); }
+    std::optional<QString> insertError(int rc) const
+    {
+        if (rc == SQLITE_DONE)
+            return std::nullopt;
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return failureText(StoreFailure::duplicateObject);
+        return errorText();
+    }
+
+    // The row of a saved workout, or why there is none.
+    std::optional<QString> workoutRowId(const QUuid &uuid, sqlite3_int64 *id);
+
+    void close();
+
+private:
+    // Opens the file read-only and inspects it; the connection stays in m_db.
+    std::optional<QString> openReadOnly(HealthSchema::Inspection *found);
+    std::optional<QString> configureForWriting();
+    QString cannotOpen(const QString &why) const;
+    // Closes after a failed or refused opening; the caller passes the reason on.
+    std::optional<QString> refused(std::optional<QString> error)
+    {
+        if (error)
+            close();
+        return error;
+    }
+
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+    bool m_writable = false;
+    int m_unitDepth = 0;
+    std::unordered_map<const char *, sqlite3_stmt *> m_statements;
+};
+
+}  // namespace paceloom

@@ -1,0 +1,5 @@
+#include "health_log.h"
+
+namespace paceloom {
+Q_LOGGING_CATEGORY(lcHealth, "paceloom.health")
+}

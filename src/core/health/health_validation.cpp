@@ -1,0 +1,71 @@
+#include "health_validation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace paceloom::HealthValidation {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool finiteAll(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+std::optional<QString> invalidDates(const QDateTime &start, const QDateTime &end)
+{
+    if (!start.isValid() || !end.isValid())
+        return u"时间缺失"_s;
+    if (end < start)
+        return u"结束时间早于开始时间"_s;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> invalidReason(const Workout &w)
+{
+    if (w.uuid.isNull())
+        return u"训练记录没有标识"_s;
+    if (auto bad = invalidDates(w.startDate, w.endDate))
+        return u"训练记录"_s + *bad;
+    if (!finiteAll({w.totalEnergyBurnedKcal, w.totalDistanceMeters}) || w.totalEnergyBurnedKcal < 0 ||
+        w.totalDistanceMeters < 0)
+        return u"训练记录的总能量或总距离不是有效的数"_s;
+    for (auto it = w.metadata.cbegin(); it != w.metadata.cend(); ++it) {
+        const int type = it.value().typeId();
+        if (type != QMetaType::Bool && type != QMetaType::QString && type != QMetaType::Double &&
+            type != QMetaType::Int && type != QMetaType::LongLong)
+            return u"元数据「"_s + it.key() + u"」的类型不受支持"_s;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> invalidReason(const QuantitySample &s)
+{
+    const QString name = title(s.type);
+    if (s.uuid.isNull())
+        return u"「"_s + name + u"」样本没有标识"_s;
+    if (!traits(s.type).isQuantity || s.unit != traits(s.type).unit)
+        return u"「"_s + name + u"」样本的单位不对"_s;
+    if (!std::isfinite(s.value) || s.value < 0)
+        return u"「"_s + name + u"」样本的数值不是有效的数"_s;
+    if (auto bad = invalidDates(s.startDate, s.endDate))
+        return u"「"_s + name + u"」样本"_s + *bad;
+    return std::nullopt;
+}
+
+std::optional<QString> invalidReason(const Location &l)
+{
+    if (!l.timestamp.isValid())
+        return u"轨迹点缺少时间"_s;
+    if (!finiteAll({l.latitude, l.longitude, l.altitude, l.horizontalAccuracy, l.verticalAccuracy, l.course,
+                    l.speed}) ||
+        std::abs(l.latitude) > 90 || std::abs(l.longitude) > 180)
+        return u"轨迹点的坐标不是有效的数"_s;
+    return std::nullopt;
+}
+
+}  // namespace paceloom::HealthValidation
