@@ -7,11 +7,13 @@
 #include "recording/workout_recorder.h"
 #include "synthesis/generator.h"
 #include "synthesis/number_text.h"
+#include "synthesis/track_shape.h"
 #include "assign_field.h"
 #include "task_keep_alive.h"
 #include "ui_texts.h"
 
 #include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +56,11 @@ double coordinate(const QString &text, double fallback)
 
 }  // namespace
 
-GenerateModel::GenerateModel(QObject *parent) : WorkoutFieldsModel(parent), m_startDate(QDateTime::currentDateTime()) {}
+GenerateModel::GenerateModel(QObject *parent) : WorkoutFieldsModel(parent), m_startDate(QDateTime::currentDateTime())
+{
+    connect(this, &GenerateModel::planChanged, this, &GenerateModel::steadyBpmChanged);
+    connect(this, &GenerateModel::previewChanged, this, &GenerateModel::steadyBpmChanged);
+}
 
 GenerateModel::~GenerateModel() = default;
 
@@ -92,10 +98,20 @@ void GenerateModel::setPastedText(const QString &text) { assign(this, m_pastedTe
 void GenerateModel::setParsedPoints(QList<RoutePoint> points) { assign(this, m_parsedPoints, points, &GenerateModel::parsedPointsChanged); }
 void GenerateModel::setPasteStatus(const QString &status) { assign(this, m_pasteStatus, status, &GenerateModel::pasteStatusChanged, false); }
 void GenerateModel::setSelectedRouteID(std::optional<QUuid> id) { assign(this, m_selectedRouteID, id, &GenerateModel::selectedRouteIDChanged); }
-void GenerateModel::setPreview(std::optional<RunResult> preview) { assign(this, m_preview, preview, &GenerateModel::previewChanged, false); }
+void GenerateModel::setPreview(std::optional<RunResult> preview)
+{
+    if (m_preview == preview)
+        return;
+    m_preview = std::move(preview);
+    // The figures and plot series follow the preview only, not the sliders.
+    m_figures = m_preview ? previewFigures(*m_preview) : PreviewFigures{};
+    m_plots = m_preview ? previewPlots(*m_preview) : PreviewPlots{};
+    emit previewChanged();
+}
 void GenerateModel::setPreviewError(std::optional<QString> error) { assign(this, m_previewError, error, &GenerateModel::previewErrorChanged, false); }
 void GenerateModel::setExports(QList<ExportFile> exports) { assign(this, m_exports, exports, &GenerateModel::exportsChanged, false); }
 void GenerateModel::setExportError(std::optional<QString> error) { assign(this, m_exportError, error, &GenerateModel::exportErrorChanged, false); }
+void GenerateModel::setIsExporting(bool exporting) { assign(this, m_isExporting, exporting, &GenerateModel::isExportingChanged, false); }
 void GenerateModel::setIsWriting(bool writing) { assign(this, m_isWriting, writing, &GenerateModel::isWritingChanged, false); }
 void GenerateModel::setStatusText(std::optional<QString> text) { assign(this, m_statusText, text, &GenerateModel::statusTextChanged, false); }
 void GenerateModel::setErrorText(std::optional<QString> text) { assign(this, m_errorText, text, &GenerateModel::errorTextChanged, false); }
@@ -203,39 +219,62 @@ std::optional<QString> GenerateModel::paceWarning() const
     return std::nullopt;
 }
 
-QVariantMap GenerateModel::previewMap() const
+QVariantList GenerateModel::splitRows() const
 {
+    QVariantList rows;
     if (!m_preview)
-        return {};
-    const RunResult &r = *m_preview;
-    return QVariantMap{
-        {u"kind"_s, rawValue(r.kind)},
-        {u"kindTitle"_s, title(r.kind)},
-        {u"startDate"_s, r.startDate},
-        {u"durationSeconds"_s, r.durationSeconds},
-        {u"distanceMeters"_s, r.distanceMeters},
-        {u"averageHeartRate"_s, r.averageHeartRate},
-        {u"maxHeartRate"_s, r.maxHeartRate},
-        {u"cadence"_s, r.cadence},
-        {u"activeEnergyKcal"_s, r.activeEnergyKcal},
-        {u"steps"_s, r.steps},
-        {u"heartRateCount"_s, r.heartRates.size()},
-        {u"routePointCount"_s, r.route.size()},
-        {u"splitCount"_s, r.splits.size()},
-        {u"averagePaceSecondsPerKm"_s, r.averagePaceSecondsPerKm()},
-        {u"speedKmh"_s, r.speedKmh()},
-    };
+        return rows;
+    rows.reserve(m_preview->splits.size());
+    for (const KilometreSplit &split : m_preview->splits)
+        rows.append(QVariant::fromValue(PreviewSplit{split.index, split.paceSecondsPerKm()}));
+    return rows;
+}
+
+int GenerateModel::steadyBpm() const
+{
+    return m_preview ? hrProfile().steadyBpm(m_preview->averagePaceSecondsPerKm()) : 0;
+}
+
+QList<RoutePoint> GenerateModel::trackSketchPoints() const
+{
+    const RunPlan p = makePlan();
+    const double distance = p.distanceMeters();
+    return TrackShape(p.track, distance, p.seed).points(distance, 5);
+}
+
+bool GenerateModel::healthAvailable() const
+{
+    const HealthWriter *writer = healthWriter();
+    return writer && writer->isAvailable();
+}
+
+QVariantList GenerateModel::kindOptions()
+{
+    QVariantList options;
+    for (ActivityKind kind : allActivityKinds)
+        options.append(QVariantMap{{u"value"_s, rawValue(kind)},
+                                   {u"title"_s, title(kind)},
+                                   {u"subtitle"_s, subtitle(kind)},
+                                   {u"symbol"_s, symbol(kind)},
+                                   {u"supportsRoute"_s, supportsRoute(kind)},
+                                   {u"countsSteps"_s, countsSteps(kind)},
+                                   {u"showsPace"_s, showsPace(kind)}});
+    return options;
+}
+
+QVariantList GenerateModel::routeModeOptions()
+{
+    QVariantList options;
+    for (RouteMode mode : allRouteModes)
+        options.append(QVariantMap{{u"value"_s, rawValue(mode)}, {u"title"_s, title(mode)}});
+    return options;
 }
 
 QVariantList GenerateModel::exportList() const
 {
     QVariantList list;
     for (const ExportFile &file : m_exports)
-        list.append(QVariantMap{{u"name"_s, file.name},
-                                {u"url"_s, file.url},
-                                {u"path"_s, file.url.toLocalFile()},
-                                {u"format"_s, rawValue(file.format)},
-                                {u"byteCount"_s, file.byteCount}});
+        list.append(QVariant::fromValue(ExportRow{file.name, file.url, file.url.toLocalFile(), rawValue(file.format), file.byteCount}));
     return list;
 }
 
@@ -273,6 +312,8 @@ void GenerateModel::parsePastedCoordinates()
 
 void GenerateModel::prepareExports()
 {
+    if (m_isExporting)
+        return;
     setExportError(std::nullopt);
     RunResult result;
     if (m_preview) {
@@ -282,20 +323,34 @@ void GenerateModel::prepareExports()
             result = Generator::generate(makePlan());
         } catch (const GenerationError &error) {
             setExportError(error.errorDescription());
+            emit exportsFinished();
             return;
         }
     }
-    QList<ExportFile> files;
-    for (ExportFormat format : allExportFormats) {
-        try {
-            files.append(Exporters::write(result, format, m_exportDirectory));
-        } catch (const ExportWriteError &error) {
-            setExports({});
-            setExportError(u"写导出文件失败："_s + error.errorDescription());
-            return;
+    // The files are written on the thread pool; the model only changes here, on its own thread.
+    struct Outcome {
+        QList<ExportFile> files;
+        std::optional<QString> error;
+    };
+    setIsExporting(true);
+    QtConcurrent::run([result = std::move(result), directory = m_exportDirectory]() {
+        Outcome outcome;
+        for (ExportFormat format : allExportFormats) {
+            try {
+                outcome.files.append(Exporters::write(result, format, directory));
+            } catch (const ExportWriteError &error) {
+                outcome.files.clear();
+                outcome.error = u"写导出文件失败："_s + error.errorDescription();
+                break;
+            }
         }
-    }
-    setExports(std::move(files));
+        return outcome;
+    }).then(this, [this](const Outcome &outcome) {
+        setExports(outcome.files);
+        setExportError(outcome.error);
+        setIsExporting(false);
+        emit exportsFinished();
+    });
 }
 
 void GenerateModel::write(AppSettings *settings, QuotaStore *quota)

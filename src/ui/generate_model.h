@@ -9,6 +9,7 @@
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
 #include "records/route_library.h"
+#include "generate_preview.h"
 #include "synthesis/models.h"
 #include "workout_fields_model.h"
 
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QString>
 #include <QUuid>
+#include <QUrl>
+#include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -26,6 +29,24 @@
 
 namespace paceloom {
 
+
+// One written export file as the export card lists it.
+struct ExportRow {
+    Q_GADGET
+    QML_VALUE_TYPE(exportRow)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QUrl url MEMBER url)
+    Q_PROPERTY(QString path MEMBER path)
+    Q_PROPERTY(QString format MEMBER format)
+    Q_PROPERTY(qint64 byteCount MEMBER byteCount)
+
+public:
+    QString name;
+    QUrl url;
+    QString path;
+    QString format;
+    qint64 byteCount = 0;
+};
 
 class GenerateModel : public WorkoutFieldsModel {
     Q_OBJECT
@@ -46,17 +67,41 @@ class GenerateModel : public WorkoutFieldsModel {
     // Empty text when no saved route is chosen.
     Q_PROPERTY(QString selectedRouteID READ selectedRouteIDText WRITE setSelectedRouteIDText NOTIFY selectedRouteIDChanged)
     Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
-    // The preview's totals as a map (empty when there is none); keys listed at previewMap().
-    Q_PROPERTY(QVariantMap preview READ previewMap NOTIFY previewChanged)
+    // The preview's figures (valid false when there is none), computed once per preview.
+    Q_PROPERTY(paceloom::PreviewFigures preview READ figures NOTIFY previewChanged)
+    // PreviewSplit values, every split in order (the screen lists the first six).
+    Q_PROPERTY(QVariantList splits READ splitRows NOTIFY previewChanged)
+    // The plots: bpm per sample (heartRateStepSeconds apart) and pace per split.
+    Q_PROPERTY(QList<qreal> heartRateSeries READ heartRateSeries NOTIFY previewChanged)
+    Q_PROPERTY(qreal heartRateStepSeconds READ heartRateStepSeconds NOTIFY previewChanged)
+    Q_PROPERTY(QList<qreal> splitPaces READ splitPaces NOTIFY previewChanged)
+    Q_PROPERTY(int fastestSplit READ fastestSplit NOTIFY previewChanged)
+    Q_PROPERTY(int slowestSplit READ slowestSplit NOTIFY previewChanged)
+    // The steady heart rate of the current profile at the preview's pace; 0 without a preview.
+    Q_PROPERTY(int steadyBpm READ steadyBpm NOTIFY steadyBpmChanged)
     Q_PROPERTY(QString previewError READ previewErrorText NOTIFY previewErrorChanged)
-    // One map per written file: name, url, path, format, byteCount.
+    // ExportRow values, one per written file in format order.
     Q_PROPERTY(QVariantList exports READ exportList NOTIFY exportsChanged)
+    // The files are being written on the thread pool.
+    Q_PROPERTY(bool isExporting READ isExporting NOTIFY isExportingChanged)
     Q_PROPERTY(QString exportError READ exportErrorText NOTIFY exportErrorChanged)
     Q_PROPERTY(bool isWriting READ isWriting NOTIFY isWritingChanged)
     Q_PROPERTY(QString statusText READ statusTextValue NOTIFY statusTextChanged)
     Q_PROPERTY(QString errorText READ errorTextValue NOTIFY errorTextChanged)
     // Empty when the plan passes validation.
     Q_PROPERTY(QString paceWarning READ paceWarningText NOTIFY planChanged)
+    // The plan as the timing card and the laps row read it.
+    Q_PROPERTY(double planDistanceMeters READ planDistanceMeters NOTIFY planChanged)
+    Q_PROPERTY(double planAveragePaceSecondsPerKm READ planAveragePaceSecondsPerKm NOTIFY planChanged)
+    Q_PROPERTY(double planSpeedKmh READ planSpeedKmh NOTIFY planChanged)
+    Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY planChanged)
+    // The track editor's sketch: the track shape of the current fields at 5-metre spacing, as a
+    // QList<RoutePoint> (built when first read after a change).
+    Q_PROPERTY(QVariant trackSketch READ trackSketch NOTIFY planChanged)
+    Q_PROPERTY(bool healthAvailable READ healthAvailable NOTIFY healthChanged)
+    // {value, title, subtitle, symbol, supportsRoute, countsSteps, showsPace} per activity kind and {value, title} per route mode.
+    Q_PROPERTY(QVariantList kindOptions READ kindOptions CONSTANT)
+    Q_PROPERTY(QVariantList routeModeOptions READ routeModeOptions CONSTANT)
 
     // Dependencies, set by whoever creates the model; there is no fallback to shared instances.
     Q_PROPERTY(paceloom::HistoryStore *history READ history WRITE setHistory NOTIFY historyChanged)
@@ -101,10 +146,14 @@ public:
 
     const std::optional<RunResult> &preview() const { return m_preview; }
     bool hasPreview() const { return m_preview.has_value(); }
-    // Keys: kind, kindTitle, startDate, durationSeconds, distanceMeters, averageHeartRate,
-    // maxHeartRate, cadence, activeEnergyKcal, steps, heartRateCount, routePointCount, splitCount,
-    // averagePaceSecondsPerKm, speedKmh.
-    QVariantMap previewMap() const;
+    PreviewFigures figures() const { return m_figures; }
+    QVariantList splitRows() const;
+    QList<qreal> heartRateSeries() const { return m_plots.heartRates; }
+    qreal heartRateStepSeconds() const { return m_plots.heartRateStepSeconds; }
+    QList<qreal> splitPaces() const { return m_plots.splitPaces; }
+    int fastestSplit() const { return m_plots.fastestSplit; }
+    int slowestSplit() const { return m_plots.slowestSplit; }
+    int steadyBpm() const;
     const std::optional<QString> &previewError() const { return m_previewError; }
     QString previewErrorText() const { return m_previewError.value_or(QString()); }
     const QList<ExportFile> &exports() const { return m_exports; }
@@ -112,6 +161,7 @@ public:
     const std::optional<QString> &exportError() const { return m_exportError; }
     QString exportErrorText() const { return m_exportError.value_or(QString()); }
     bool isWriting() const { return m_isWriting; }
+    bool isExporting() const { return m_isExporting; }
     const std::optional<QString> &statusText() const { return m_statusText; }
     QString statusTextValue() const { return m_statusText.value_or(QString()); }
     const std::optional<QString> &errorText() const { return m_errorText; }
@@ -122,6 +172,16 @@ public:
     RunPlan plan() const;
     std::optional<QString> paceWarning() const;
     QString paceWarningText() const { return paceWarning().value_or(QString()); }
+    double planDistanceMeters() const { return makePlan().distanceMeters(); }
+    double planAveragePaceSecondsPerKm() const { return makePlan().averagePaceSecondsPerKm(); }
+    double planSpeedKmh() const { return makePlan().speedKmh(); }
+    QString hrSummary() const { return hrProfile().summary(); }
+    // The sketch's points for the current fields.
+    QList<RoutePoint> trackSketchPoints() const;
+    QVariant trackSketch() const { return QVariant::fromValue(trackSketchPoints()); }
+    bool healthAvailable() const;
+    static QVariantList kindOptions();
+    static QVariantList routeModeOptions();
 
     HistoryStore *history() const { return m_history.data(); }
     void setHistory(HistoryStore *store);
@@ -141,6 +201,8 @@ public:
     Q_INVOKABLE void clearPreview();
     Q_INVOKABLE void shuffleSeed();
     Q_INVOKABLE void parsePastedCoordinates();
+    // Writes the files on the thread pool and returns at once; exports or exportError change
+    // when they are on disk, then exportsFinished() is emitted. Ignored while one is running.
     Q_INVOKABLE void prepareExports();
     // Starts the write and returns at once; the outcome lands in statusText or errorText.
     // writeFinished() is emitted when it has ended (also when it stopped early).
@@ -164,6 +226,9 @@ signals:
     void exportsChanged();
     void exportErrorChanged();
     void isWritingChanged();
+    void isExportingChanged();
+    void exportsFinished();
+    void steadyBpmChanged();
     void statusTextChanged();
     void errorTextChanged();
     void historyChanged();
@@ -179,6 +244,7 @@ private:
     void setExports(QList<ExportFile> exports);
     void setExportError(std::optional<QString> error);
     void setIsWriting(bool writing);
+    void setIsExporting(bool exporting);
     void setStatusText(std::optional<QString> text);
     void setErrorText(std::optional<QString> text);
     void setParsedPoints(QList<RoutePoint> points);
@@ -198,10 +264,13 @@ private:
     QString m_pasteStatus;
     std::optional<QUuid> m_selectedRouteID;
     std::optional<RunResult> m_preview;
+    PreviewFigures m_figures;
+    PreviewPlots m_plots;
     std::optional<QString> m_previewError;
     QList<ExportFile> m_exports;
     std::optional<QString> m_exportError;
     bool m_isWriting = false;
+    bool m_isExporting = false;
     std::optional<QString> m_statusText;
     std::optional<QString> m_errorText;
 

@@ -1,5 +1,6 @@
 #include "generate_model.h"
 #include "synthesis/generator.h"
+#include "synthesis/track_shape.h"
 #include "ui_fixture.h"
 #include "ui_texts.h"
 
@@ -36,6 +37,17 @@ bool writeAndWait(GenerateModel &model, Stores &s)
 
 const QString twoPoints = u"30.2687,120.1551\n30.2700,120.1560\n"_s;
 
+}  // namespace
+
+namespace {
+// Exports run on the thread pool; the outcome lands on the model's thread.
+void exportAndWait(paceloom::GenerateModel &model)
+{
+    QSignalSpy finished(&model, &paceloom::GenerateModel::exportsFinished);
+    model.prepareExports();
+    QVERIFY(finished.count() == 1 || finished.wait(10000));
+    QVERIFY(!model.isExporting());
+}
 }  // namespace
 
 class TestGenerateModel : public QObject {
@@ -414,7 +426,7 @@ private slots:
         model->refreshPreview();
         const RunResult preview = *model->preview();
         model->setDistanceKm(3);  // not regenerated: the export still shows the preview
-        model->prepareExports();
+        exportAndWait(*model);
         QVERIFY(!model->exportError());
         QCOMPARE(model->exports().size(), 3);
         QCOMPARE(model->exports().at(0).format, ExportFormat::tcx);
@@ -434,12 +446,12 @@ private slots:
         Stores s;
         auto model = makeModel(s);
         model->setExportDirectory(s.dir.path());
-        model->prepareExports();
+        exportAndWait(*model);
         QCOMPARE(model->exports().size(), 3);
         QVERIFY(!model->hasPreview());
 
         model->setDistanceKm(0);
-        model->prepareExports();
+        exportAndWait(*model);
         QCOMPARE(*model->exportError(), u"距离必须大于 0"_s);
         QCOMPARE(model->exports().size(), 3);  // the last good list stays
     }
@@ -450,16 +462,106 @@ private slots:
         auto model = makeModel(s);
         model->setExportDirectory(s.dir.path());
         model->refreshPreview();
-        model->prepareExports();
+        exportAndWait(*model);
         QCOMPARE(model->exports().size(), 3);
         // A folder where the FIT file should go makes the second write fail.
         const QString fitPath = s.dir.filePath(Exporters::fileName(*model->preview(), ExportFormat::fit));
         QVERIFY(QFile::remove(fitPath));
         QVERIFY(QDir().mkdir(fitPath));
-        model->prepareExports();
+        exportAndWait(*model);
         QVERIFY(model->exports().isEmpty());
         QVERIFY(model->exportErrorText().startsWith(u"写导出文件失败："_s));
         QVERIFY(QFileInfo(fitPath).isDir());
+    }
+
+    void exportsAreWrittenOffTheMainThread()
+    {
+        Stores s;
+        auto model = makeModel(s);
+        model->setExportDirectory(s.dir.path());
+        model->refreshPreview();
+        QSignalSpy finished(model.get(), &GenerateModel::exportsFinished);
+        model->prepareExports();
+        // Nothing is listed until the files are on disk; a second press meanwhile is ignored.
+        QVERIFY(model->isExporting());
+        QVERIFY(model->exports().isEmpty());
+        model->prepareExports();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!model->isExporting());
+        QCOMPARE(model->exports().size(), 3);
+        for (const ExportFile &file : model->exports())
+            QVERIFY(QFileInfo(file.url.toLocalFile()).size() == file.byteCount);
+    }
+
+    void previewDataFollowsOnlyThePreview()
+    {
+        Stores s;
+        auto model = makeModel(s);
+        model->setDistanceKm(12);
+        model->setDurationMinutes(66);
+        model->refreshPreview();
+        const RunResult r = *model->preview();
+        const PreviewFigures f = model->figures();
+        QVERIFY(f.valid);
+        QCOMPARE(f.splitCount, r.splits.size());
+        QCOMPARE(f.heartRateCount, r.heartRates.size());
+        // An independent pass over the samples and splits.
+        int lo = 1000, hi = 0;
+        for (const HeartRateSample &h : r.heartRates) {
+            lo = std::min(lo, h.bpm);
+            hi = std::max(hi, h.bpm);
+        }
+        QCOMPARE(f.lowestHeartRate, lo);
+        QCOMPARE(f.highestHeartRate, hi);
+        QCOMPARE(model->heartRateSeries().size(), r.heartRates.size());
+        QCOMPARE(model->heartRateStepSeconds(), 10.0);
+        QCOMPARE(model->splitPaces().size(), 12);
+        for (qsizetype i = 0; i < r.splits.size(); ++i) {
+            QVERIFY(r.splits.at(model->fastestSplit()).paceSecondsPerKm() <= r.splits.at(i).paceSecondsPerKm());
+            QVERIFY(r.splits.at(model->slowestSplit()).paceSecondsPerKm() >= r.splits.at(i).paceSecondsPerKm());
+        }
+        QCOMPARE(model->splitRows().size(), 12);
+        QCOMPARE(model->splitRows().first().value<PreviewSplit>().index, r.splits.first().index);
+        QCOMPARE(model->steadyBpm(), model->hrProfile().steadyBpm(r.averagePaceSecondsPerKm()));
+
+        QSignalSpy previewChanged(model.get(), &GenerateModel::previewChanged);
+        model->setDistanceKm(3);
+        QCOMPARE(previewChanged.count(), 0);
+        QCOMPARE(model->splitPaces().size(), 12);
+        QCOMPARE(model->planDistanceMeters(), 3000.0);
+
+        model->clearPreview();
+        QVERIFY(!model->figures().valid);
+        QVERIFY(model->heartRateSeries().isEmpty());
+        QCOMPARE(model->fastestSplit(), -1);
+        QCOMPARE(model->steadyBpm(), 0);
+    }
+
+    void trackSketchIsTheTrackShapeAtFiveMetres()
+    {
+        Stores s;
+        auto model = makeModel(s);
+        model->setDistanceKm(10);
+        model->setTrackHeading(30);
+        model->setTrackLatitudeText(u" 31.5 "_s);
+        QSignalSpy planChanged(model.get(), &GenerateModel::planChanged);
+        const RunPlan plan = model->plan();
+        // Points carry fresh ids: compare where they are.
+        const auto coordinates = [](const QList<RoutePoint> &points) {
+            QList<std::pair<double, double>> out;
+            for (const RoutePoint &p : points)
+                out.append({p.latitude, p.longitude});
+            return out;
+        };
+        const auto expected = coordinates(TrackShape(plan.track, 10000, plan.seed).points(10000, 5));
+        QCOMPARE(plan.track.centerLatitude, 31.5);
+        QCOMPARE(expected.size(), 2001);
+        QCOMPARE(coordinates(model->trackSketchPoints()), expected);
+        QCOMPARE(coordinates(model->trackSketch().value<QList<RoutePoint>>()), expected);
+        model->shuffleSeed();
+        QVERIFY(planChanged.count() >= 1);
+        QVERIFY(coordinates(model->trackSketchPoints()) != expected);
     }
 };
 

@@ -2,6 +2,7 @@
 //   paceloom-screenshots OUTPUT_DIR
 // Runs on real stores in a temporary folder; the user's own files are never touched.
 #include "app_stores.h"
+#include "generate_model.h"
 #include "health_access.h"
 #include "health/sqlite_health_store.h"
 #include "prefs/app_settings.h"
@@ -267,6 +268,78 @@ int main(int argc, char *argv[])
             return 1;
         view.show();
         ok &= shoot(view, out, u"components"_s);
+    }
+    {
+        // The Generate screen in each state, tall enough to show the whole column.
+        QQuickView view;
+        view.engine()->addImportPath(u"qrc:/"_s);
+        installStores(*view.engine(), stores.stores());
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setColor(QColor::fromRgbF(0.016f, 0.055f, 0.055f));
+        view.setInitialProperties({{u"settings"_s, QVariant::fromValue<QObject *>(&stores.settings)},
+                                   {u"quota"_s, QVariant::fromValue<QObject *>(&stores.quota)}});
+        view.resize(430, 3000);
+        view.setSource(QUrl(u"qrc:/Paceloom/UI/qml/GenerateView.qml"_s));
+        if (view.status() != QQuickView::Ready)
+            return 1;
+        view.show();
+        QObject *screen = view.rootObject();
+        auto *generate = screen->findChild<GenerateModel *>(u"generateModel"_s);
+        settle();
+        ok &= shoot(view, out, u"generate-track"_s);
+
+        generate->setRouteMode(RouteMode::paste);
+        generate->setPastedText(u"30.2687,120.1551\n30.2702,120.1569\n30.2721,120.1575\n30.2735,120.1561\n30.2729,120.1540\n30.2708,120.1533\n30.2687,120.1551"_s);
+        generate->parsePastedCoordinates();
+        ok &= shoot(view, out, u"generate-paste"_s);
+
+        generate->setRouteMode(RouteMode::library);
+        ok &= shoot(view, out, u"generate-library-empty"_s);
+        if (const auto saved = stores.routes.save(u"西湖环线"_s, generate->parsedPoints()))
+            generate->setSelectedRouteID(saved->id);
+        ok &= shoot(view, out, u"generate-library"_s);
+
+        generate->setKindRaw(u"outdoor_ride"_s);
+        generate->setRouteMode(RouteMode::none);
+        generate->setDistanceKm(30);
+        generate->setDurationMinutes(70);
+        generate->refreshPreview();
+        ok &= shoot(view, out, u"generate-ride-no-route"_s);
+
+        generate->setKindRaw(u"indoor_run"_s);
+        generate->setDistanceKm(12);
+        generate->setDurationMinutes(65);
+        generate->refreshPreview();
+        generate->setExportDirectory(stores.dir.filePath(u"exports"_s));
+        QDir().mkpath(stores.dir.filePath(u"exports"_s));
+        generate->prepareExports();
+        settle(600);
+        ok &= shoot(view, out, u"generate-indoor-exports"_s);
+
+        generate->setKindRaw(u"outdoor_run"_s);
+        generate->setDistanceKm(60);
+        generate->refreshPreview();
+        generate->setPastedText({});
+        generate->setRouteMode(RouteMode::paste);
+        generate->write(&stores.settings, &stores.quota);
+        settle();
+        ok &= shoot(view, out, u"generate-errors"_s);
+
+        // The history sheet with written and failed entries.
+        const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+        stores.history.add({QUuid::createUuid(), start, ActivityKind::outdoorRun, 10020, 3125, 152, 181, 612, 9640, true, {}, start});
+        stores.history.add({QUuid::createUuid(), start.addSecs(3600), ActivityKind::outdoorRide, 30000, 4200, 138, 166, 720, 0, true,
+                            u"心率样本部分未写入；路线未保存"_s, start});
+        stores.history.add({QUuid::createUuid(), start.addSecs(7200), ActivityKind::indoorRun, 5000, 1800, 147, 172, 330, 5300, false,
+                            u"健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s, start});
+        view.resize(430, 900);
+        screen->setProperty("showHistory", true);
+        settle(600);
+        ok &= shoot(view, out, u"history-sheet"_s);
+        stores.history.removeAll();
+        settle();
+        ok &= shoot(view, out, u"history-empty"_s);
+        screen->setProperty("showHistory", false);
     }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,229 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// What the app has generated: totals, one card per entry, and deleting one or all. Shown as a
+// sheet over the Generate screen; deleting here never touches the health database.
+Sheet {
+    id: sheet
+    objectName: "historyView"
+
+    property QtObject history: HistoryStore
+
+    HistoryListModel {
+        id: entries
+        objectName: "historyEntries"
+        history: sheet.history
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Toolbar
+        Item {
+            objectName: "historyToolbar"
+            Layout.fillWidth: true
+            implicitHeight: 48
+            AbstractButton {
+                id: closeButton
+                objectName: "historyClose"
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: "关闭"
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: text
+                contentItem: Text { text: closeButton.text; color: Theme.accent; font.pixelSize: 15 }
+                background: Item {}
+                Keys.onReturnPressed: clicked()
+                onClicked: sheet.close()
+            }
+            Text {
+                anchors.centerIn: parent
+                text: "历史记录"
+                color: Theme.ink
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.Heading
+            }
+            AbstractButton {
+                id: clearButton
+                objectName: "historyClear"
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: "清空"
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: text
+                contentItem: Text { text: clearButton.text; color: Theme.danger; font.pixelSize: 15 }
+                background: Item {}
+                Keys.onReturnPressed: clicked()
+                onClicked: if (sheet.history) sheet.history.removeAll()
+            }
+        }
+
+        ScrollView {
+            objectName: "historyScroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+            ColumnLayout {
+                width: parent.width
+                spacing: 12
+
+                Item { implicitHeight: 8 - parent.spacing }
+
+                Card {
+                    objectName: "historySummary"
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    SectionLabel { text: "统计" }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        StatTile { objectName: "statCount"; label: "记录"; value: String(entries.count); unit: "条" }
+                        StatTile { objectName: "statWritten"; label: "成功"; value: String(entries.writtenCount); unit: "条" }
+                        StatTile { objectName: "statFailed"; label: "失败"; value: String(entries.failedCount); unit: "条" }
+                    }
+                    Text {
+                        text: "删除记录不会删健康里的数据。"
+                        color: Theme.faint
+                        font.pixelSize: 10
+                    }
+                }
+
+                Repeater {
+                    model: entries
+                    delegate: Card {
+                        id: entryCard
+                        required property string entryId
+                        required property string kindTitle
+                        required property string symbol
+                        required property bool wroteToHealth
+                        required property string figures
+                        required property string heartLine
+                        required property string message
+                        readonly property color badgeColor: wroteToHealth ? Theme.ok : Theme.danger
+                        objectName: "historyEntry"
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 10
+                            Rectangle {
+                                objectName: "entryIcon"
+                                Layout.alignment: Qt.AlignTop
+                                implicitWidth: 31
+                                implicitHeight: 31
+                                radius: width / 2
+                                color: Theme.surface2
+                                readonly property color tint: entryCard.wroteToHealth ? Theme.accent : Theme.danger
+                                SymbolIcon {
+                                    anchors.centerIn: parent
+                                    name: entryCard.symbol
+                                    size: 15
+                                    color: parent.tint
+                                }
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignTop
+                                spacing: 3
+                                RowLayout {
+                                    spacing: 6
+                                    Text {
+                                        text: entryCard.kindTitle
+                                        color: Theme.ink
+                                        font.pixelSize: 14
+                                        font.weight: Font.DemiBold
+                                    }
+                                    Rectangle {
+                                        objectName: "entryBadge"
+                                        readonly property string text: badgeText.text
+                                        implicitWidth: badgeText.implicitWidth + 12
+                                        implicitHeight: badgeText.implicitHeight + 4
+                                        radius: height / 2
+                                        color: Qt.rgba(entryCard.badgeColor.r, entryCard.badgeColor.g, entryCard.badgeColor.b, 0.16)
+                                        Text {
+                                            id: badgeText
+                                            anchors.centerIn: parent
+                                            text: entryCard.wroteToHealth ? "已写入" : "未写入"
+                                            color: entryCard.badgeColor
+                                            font.pixelSize: 10
+                                            font.weight: Font.Medium
+                                        }
+                                    }
+                                }
+                                Text {
+                                    objectName: "entryFigures"
+                                    Layout.fillWidth: true
+                                    text: entryCard.figures
+                                    color: Theme.dim
+                                    font.pixelSize: 11
+                                    font.family: Theme.monoFamily
+                                    wrapMode: Text.Wrap
+                                }
+                                Text {
+                                    objectName: "entryHeart"
+                                    Layout.fillWidth: true
+                                    text: entryCard.heartLine
+                                    color: Theme.faint
+                                    font.pixelSize: 11
+                                    font.family: Theme.monoFamily
+                                    wrapMode: Text.Wrap
+                                }
+                                Text {
+                                    objectName: "entryMessage"
+                                    Layout.fillWidth: true
+                                    visible: entryCard.message !== ""
+                                    text: entryCard.message
+                                    color: Theme.warn
+                                    font.pixelSize: 10
+                                    wrapMode: Text.Wrap
+                                }
+                            }
+                            AbstractButton {
+                                id: deleteButton
+                                objectName: "entryDelete"
+                                Layout.alignment: Qt.AlignTop
+                                implicitWidth: 24
+                                implicitHeight: 24
+                                focusPolicy: Qt.StrongFocus
+                                hoverEnabled: true
+                                Accessible.name: "删除"
+                                Keys.onReturnPressed: clicked()
+                                contentItem: SymbolIcon {
+                                    name: "trash"
+                                    size: 12
+                                    color: deleteButton.hovered ? Theme.danger : Theme.faint
+                                }
+                                background: Item {}
+                                onClicked: if (sheet.history) sheet.history.remove(entryCard.entryId)
+                            }
+                        }
+                    }
+                }
+
+                Card {
+                    objectName: "historyEmpty"
+                    visible: entries.count === 0
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Text {
+                        text: "还没有生成记录。"
+                        color: Theme.faint
+                        font.pixelSize: 13
+                    }
+                }
+
+                Item { implicitHeight: 20 - parent.spacing }
+            }
+        }
+    }
+}

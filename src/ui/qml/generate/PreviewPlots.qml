@@ -1,0 +1,213 @@
+import QtQuick
+import QtQuick.Layouts
+import Paceloom.UI
+
+// The preview's two plots: heart rate over the workout and pace per kilometre split. Both read
+// series the model computes once per preview; the pointer shows the value under it.
+ColumnLayout {
+    id: root
+
+    property QtObject model
+
+    readonly property var heartRates: model ? model.heartRateSeries : []
+    readonly property real stepSeconds: model ? model.heartRateStepSeconds : 10
+    readonly property var paces: model ? model.splitPaces : []
+    readonly property int lowestBpm: model ? model.preview.lowestHeartRate : 0
+    readonly property int highestBpm: model ? model.preview.highestHeartRate : 0
+    readonly property real totalMinutes: Math.max(0, heartRates.length - 1) * stepSeconds / 60
+    readonly property real fastestPace: paces.length ? Math.min(...paces) : 0
+    readonly property real slowestPace: paces.length ? Math.max(...paces) : 0
+
+    Layout.fillWidth: true
+    spacing: 12
+
+    component AxisText: Text {
+        color: Theme.faint
+        font.pixelSize: 9
+        font.family: Theme.monoFamily
+    }
+
+    component Tip: Rectangle {
+        property alias text: tipText.text
+        property point at
+        property real areaWidth
+        x: Math.max(0, Math.min(areaWidth - width, at.x - width / 2))
+        y: Math.max(-height - 2, at.y - height - 8)
+        implicitWidth: tipText.implicitWidth + 12
+        implicitHeight: tipText.implicitHeight + 6
+        radius: 6
+        color: Theme.bg
+        border.color: Theme.line
+        Text {
+            id: tipText
+            objectName: "tipText"
+            anchors.centerIn: parent
+            color: Theme.ink
+            font.pixelSize: 11
+            font.family: Theme.monoFamily
+        }
+    }
+
+    // Heart rate over time
+    ColumnLayout {
+        objectName: "heartRatePlot"
+        visible: root.heartRates.length >= 2
+        Layout.fillWidth: true
+        spacing: 6
+        Text {
+            text: "心率曲线"
+            color: Theme.dim
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Item {
+                implicitWidth: 26
+                Layout.fillHeight: true
+                AxisText { anchors.top: parent.top; anchors.right: parent.right; text: String(hrPlot.upper) }
+                AxisText { anchors.verticalCenter: parent.verticalCenter; anchors.right: parent.right; text: "bpm" }
+                AxisText { anchors.bottom: parent.bottom; anchors.right: parent.right; text: String(hrPlot.lower) }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 110
+                radius: 10
+                color: Theme.surface2
+                PreviewPlot {
+                    id: hrPlot
+                    objectName: "heartRateSeries"
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    style: PreviewPlot.Line
+                    values: root.heartRates
+                    lower: Math.floor((root.lowestBpm - 5) / 10) * 10
+                    upper: Math.ceil((root.highestBpm + 5) / 10) * 10
+                    color: Theme.danger
+                    fillColor: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.14)
+                    readonly property int pointed: hrMouse.containsMouse || hrMouse.pressed ? indexAt(hrMouse.mouseX) : -1
+                    Rectangle {
+                        visible: hrPlot.pointed >= 0
+                        x: hrPlot.pointAt(hrPlot.pointed).x
+                        width: 1
+                        height: parent.height
+                        color: Theme.line
+                    }
+                    Rectangle {
+                        visible: hrPlot.pointed >= 0
+                        readonly property point at: hrPlot.pointAt(hrPlot.pointed)
+                        x: at.x - 3.5
+                        y: at.y - 3.5
+                        width: 7
+                        height: 7
+                        radius: 3.5
+                        color: Theme.ink
+                    }
+                    Tip {
+                        objectName: "heartRateTip"
+                        visible: hrPlot.pointed >= 0
+                        areaWidth: hrPlot.width
+                        at: hrPlot.pointAt(hrPlot.pointed)
+                        text: hrPlot.pointed < 0 ? ""
+                              : DisplayFormat.fixed(hrPlot.pointed * root.stepSeconds / 60, 1) + " min · "
+                                + root.heartRates[hrPlot.pointed] + " bpm"
+                    }
+                    MouseArea {
+                        id: hrMouse
+                        objectName: "heartRateMouse"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                    }
+                }
+            }
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.leftMargin: 32 + 8
+            Layout.rightMargin: 8
+            implicitHeight: 12
+            AxisText { anchors.left: parent.left; text: "0" }
+            AxisText { anchors.horizontalCenter: parent.horizontalCenter; text: DisplayFormat.fixed(root.totalMinutes / 2, 0) }
+            AxisText { anchors.right: parent.right; text: DisplayFormat.fixed(root.totalMinutes, 0) + " min" }
+        }
+    }
+
+    // Pace per split
+    ColumnLayout {
+        objectName: "pacePlot"
+        visible: root.paces.length >= 1
+        Layout.fillWidth: true
+        spacing: 6
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Text {
+                text: "每公里配速"
+                color: Theme.dim
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                Layout.fillWidth: true
+            }
+            Row {
+                spacing: 4
+                Rectangle { width: 8; height: 8; radius: 2; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
+                AxisText { text: "最快 " + DisplayFormat.pace(root.fastestPace) }
+            }
+            Row {
+                spacing: 4
+                Rectangle { width: 8; height: 8; radius: 2; color: Theme.warn; anchors.verticalCenter: parent.verticalCenter }
+                AxisText { text: "最慢 " + DisplayFormat.pace(root.slowestPace) }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Item {
+                implicitWidth: 26
+                Layout.fillHeight: true
+                AxisText { anchors.top: parent.top; anchors.right: parent.right; text: DisplayFormat.pace(paceBars.upper) }
+                AxisText { anchors.bottom: parent.bottom; anchors.right: parent.right; text: DisplayFormat.pace(paceBars.lower) }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 96
+                radius: 10
+                color: Theme.surface2
+                PreviewPlot {
+                    id: paceBars
+                    objectName: "paceBars"
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    style: PreviewPlot.Bars
+                    values: root.paces
+                    // A slower split stands taller; the range keeps the differences visible.
+                    readonly property real spread: Math.max(10, root.slowestPace - root.fastestPace)
+                    lower: Math.max(0, Math.floor((root.fastestPace - spread) / 10) * 10)
+                    upper: Math.ceil((root.slowestPace + spread * 0.15) / 10) * 10
+                    color: Theme.accentDim
+                    fastestIndex: root.model ? root.model.fastestSplit : -1
+                    slowestIndex: root.model ? root.model.slowestSplit : -1
+                    fastestColor: Theme.accent
+                    slowestColor: Theme.warn
+                    highlightIndex: pointed
+                    readonly property int pointed: paceMouse.containsMouse || paceMouse.pressed ? indexAt(paceMouse.mouseX) : -1
+                    Tip {
+                        objectName: "paceTip"
+                        visible: paceBars.pointed >= 0
+                        areaWidth: paceBars.width
+                        at: paceBars.pointAt(paceBars.pointed)
+                        text: paceBars.pointed < 0 ? ""
+                              : "第 " + (paceBars.pointed + 1) + " km · " + DisplayFormat.pace(root.paces[paceBars.pointed])
+                    }
+                    MouseArea {
+                        id: paceMouse
+                        objectName: "paceMouse"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,121 @@
+import QtQuick
+import QtTest
+import Paceloom.UI
+
+// The history sheet on the real history store: totals, entry cards, delete one, clear.
+TestCase {
+    id: tc
+    name: "HistoryView"
+    width: 430
+    height: 900
+    visible: true
+    when: windowShown
+
+    Component {
+        id: sheetComponent
+        HistoryView {}
+    }
+
+    function openSheet() {
+        const sheet = createTemporaryObject(sheetComponent, tc)
+        verify(sheet)
+        sheet.open()
+        tryVerify(() => sheet.opened)
+        return sheet
+    }
+    function child(root, name) {
+        const found = findChild(root.contentItem, name)
+        verify(found, "no item named " + name)
+        return found
+    }
+    function entryCards(sheet) {
+        const out = []
+        const walk = item => {
+            if (item.objectName === "historyEntry")
+                out.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                walk(item.children[i])
+        }
+        walk(sheet.contentItem)
+        return out
+    }
+    function tiles(sheet) {
+        return [child(sheet, "statCount").value, child(sheet, "statWritten").value, child(sheet, "statFailed").value]
+    }
+
+    function init() {
+        HistoryStore.removeAll()
+    }
+
+    function test_empty() {
+        const sheet = openSheet()
+        compare(tiles(sheet), ["0", "0", "0"])
+        verify(child(sheet, "historyEmpty").visible)
+        compare(entryCards(sheet).length, 0)
+    }
+
+    function test_writtenAndFailedEntries() {
+        fixture.addHistory("outdoor_run", true, "", 10000)
+        fixture.addHistory("indoor_run", false, "健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限", 5000)
+        const sheet = openSheet()
+        compare(tiles(sheet), ["2", "1", "1"])
+        verify(!child(sheet, "historyEmpty").visible)
+        const cards = entryCards(sheet)
+        compare(cards.length, 2)
+        // Newest first: the failed indoor run.
+        const failed = cards[0]
+        compare(findChild(failed, "entryBadge").text, "未写入")
+        compare(findChild(failed, "entryIcon").tint, Theme.danger)
+        const message = findChild(failed, "entryMessage")
+        verify(message.visible)
+        compare(message.text, "健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限")
+        compare(String(message.color), String(Theme.warn))
+        compare(findChild(failed, "entryFigures").text, "03-14 07:30 · 5.00 km · 30:00 · 6'00\"")
+        compare(findChild(failed, "entryHeart").text, "心率 150/178 bpm · 402 kcal · 5200 步")
+        const written = cards[1]
+        compare(findChild(written, "entryBadge").text, "已写入")
+        compare(findChild(written, "entryIcon").tint, Theme.accent)
+        verify(!findChild(written, "entryMessage").visible)
+    }
+
+    function test_zeroDistanceShowsNoPace() {
+        fixture.addHistory("outdoor_walk", true, "", 0)
+        const sheet = openSheet()
+        verify(findChild(entryCards(sheet)[0], "entryFigures").text.endsWith(" · 0.00 km · 30:00 · --'--\""))
+    }
+
+    function test_deleteOne() {
+        fixture.addHistory("outdoor_run", true, "", 10000)
+        const keep = fixture.addHistory("outdoor_ride", false, "保存失败", 20000)
+        fixture.addHistory("outdoor_walk", true, "", 3000)
+        const sheet = openSheet()
+        let cards = entryCards(sheet)
+        compare(cards.length, 3)
+        const survivor = cards[1]
+        mouseClick(findChild(cards[0], "entryDelete"))
+        compare(HistoryStore.count, 2)
+        compare(tiles(sheet), ["2", "1", "1"])
+        cards = entryCards(sheet)
+        compare(cards.length, 2)
+        // The other cards keep their delegates: rows were removed, not the list reset.
+        verify(cards[0] === survivor)
+        compare(HistoryStore.entries[0].id, keep)
+    }
+
+    function test_clear() {
+        fixture.addHistory("outdoor_run", true, "", 10000)
+        fixture.addHistory("outdoor_run", false, "x", 10000)
+        const sheet = openSheet()
+        mouseClick(child(sheet, "historyClear"))
+        compare(HistoryStore.count, 0)
+        compare(tiles(sheet), ["0", "0", "0"])
+        verify(child(sheet, "historyEmpty").visible)
+        compare(entryCards(sheet).length, 0)
+    }
+
+    function test_closeButton() {
+        const sheet = openSheet()
+        mouseClick(child(sheet, "historyClose"))
+        tryVerify(() => !sheet.visible)
+    }
+}

@@ -1,0 +1,175 @@
+#include "history_list_model.h"
+#include "preview_plot.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace paceloom;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+HistoryEntry entry(bool written, double meters = 5000, QString message = {})
+{
+    const QDateTime start(QDate(2026, 3, 14), QTime(7, 30));
+    return {QUuid::createUuid(), start, ActivityKind::outdoorRun, meters, 1800, 150, 178, 402.5, 5200, written, message, start};
+}
+
+// The rows as ids, read through the model's own data().
+QStringList ids(const HistoryListModel &model)
+{
+    QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i)
+        out.append(model.data(model.index(i), HistoryListModel::IdRole).toString());
+    return out;
+}
+
+QStringList ids(const HistoryStore &store)
+{
+    QStringList out;
+    for (const HistoryEntry &e : store.entries())
+        out.append(e.id.toString(QUuid::WithoutBraces).toUpper());
+    return out;
+}
+
+}  // namespace
+
+class TestHistoryListModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every store change arrives as row inserts and removals, never a reset, and ends in the
+    // store's own order.
+    void followsTheStoreRowByRow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("add") << u"add"_s << 1 << 0;
+        QTest::newRow("remove middle") << u"removeMiddle"_s << 0 << 1;
+        QTest::newRow("remove first") << u"removeFirst"_s << 0 << 1;
+        QTest::newRow("remove last") << u"removeLast"_s << 0 << 1;
+        QTest::newRow("remove all") << u"removeAll"_s << 0 << 1;
+        QTest::newRow("add beyond the cap") << u"addBeyondCap"_s << 1 << 1;
+    }
+    void followsTheStoreRowByRow()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        QTemporaryDir dir;
+        HistoryStore store(dir.filePath(u"history.json"_s));
+        const int initial = change == u"addBeyondCap" ? int(HistoryStore::maxEntries) : 3;
+        for (int i = 0; i < initial; ++i)
+            store.add(entry(i % 2 == 0));
+        HistoryListModel model;
+        model.setHistory(&store);
+        QCOMPARE(model.rowCount(), initial);
+
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        const QList<HistoryEntry> before = store.entries();
+        if (change == u"add" || change == u"addBeyondCap")
+            store.add(entry(false, 0, u"失败"_s));
+        else if (change == u"removeMiddle")
+            store.remove(before.at(1).id);
+        else if (change == u"removeFirst")
+            store.remove(before.first().id);
+        else if (change == u"removeLast")
+            store.remove(before.last().id);
+        else
+            store.removeAll();
+
+        QCOMPARE(inserts.count(), inserted);
+        QCOMPARE(removes.count(), removed);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(ids(model), ids(store));
+        QCOMPARE(model.writtenCount() + model.failedCount(), store.count());
+    }
+
+    void countsAndLines()
+    {
+        QTemporaryDir dir;
+        HistoryStore store(dir.filePath(u"history.json"_s));
+        HistoryListModel model;
+        model.setHistory(&store);
+        QSignalSpy counts(&model, &HistoryListModel::countsChanged);
+        store.add(entry(true, 10000));
+        store.add(entry(false, 0, u"保存失败"_s));
+        QCOMPARE(counts.count(), 2);
+        QCOMPARE(model.count(), 2);
+        QCOMPARE(model.writtenCount(), 1);
+        QCOMPARE(model.failedCount(), 1);
+        const QModelIndex failed = model.index(0);
+        QCOMPARE(model.data(failed, HistoryListModel::FiguresRole).toString(), u"03-14 07:30 · 0.00 km · 30:00 · --'--\""_s);
+        QCOMPARE(model.data(failed, HistoryListModel::HeartLineRole).toString(), u"心率 150/178 bpm · 402 kcal · 5200 步"_s);
+        QCOMPARE(model.data(failed, HistoryListModel::MessageRole).toString(), u"保存失败"_s);
+        QCOMPARE(model.data(failed, HistoryListModel::SymbolRole).toString(), u"figure.run"_s);
+        QCOMPARE(model.data(model.index(1), HistoryListModel::FiguresRole).toString(), u"03-14 07:30 · 10.00 km · 30:00 · 3'00\""_s);
+    }
+};
+
+// The plot's geometry, checked against the values it was given.
+class TestPreviewPlot : public QObject {
+    Q_OBJECT
+
+private slots:
+    void barsAndPointer()
+    {
+        PreviewPlot plot;
+        plot.setSize({200, 100});
+        plot.setStyle(PreviewPlot::Bars);
+        plot.setValues({300, 330, 360, 330});
+        plot.setLower(270);
+        plot.setUpper(360);
+        const QList<QPointF> t = plot.triangles();
+        QCOMPARE(t.size(), 4 * 6);
+        // Bar 2 (360) reaches the top, bar 0 (300) a third of the way up.
+        QCOMPARE(t.at(2 * 6).y(), 0.0);
+        QCOMPARE(t.at(0).y(), 100.0 - 100.0 / 3);
+        QCOMPARE(plot.indexAt(0), 0);
+        QCOMPARE(plot.indexAt(49.9), 0);
+        QCOMPARE(plot.indexAt(50), 1);
+        QCOMPARE(plot.indexAt(500), 3);
+        QCOMPARE(plot.pointAt(1), QPointF(75, 100.0 - 100.0 * 60 / 90));
+        QCOMPARE(plot.pointAt(9), QPointF());
+    }
+
+    void lineWithFill()
+    {
+        PreviewPlot plot;
+        plot.setSize({100, 50});
+        plot.setValues({100, 150, 200});
+        plot.setLower(100);
+        plot.setUpper(200);
+        QCOMPARE(plot.triangles().size(), 2 * 6);  // the line only
+        plot.setFillColor(QColor(255, 0, 0, 40));
+        QCOMPARE(plot.triangles().size(), 4 * 6);
+        QCOMPARE(plot.indexAt(24), 0);
+        QCOMPARE(plot.indexAt(26), 1);
+        QCOMPARE(plot.pointAt(2), QPointF(100, 0));
+        plot.setValues({});
+        QVERIFY(plot.triangles().isEmpty());
+        QCOMPARE(plot.indexAt(10), -1);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    int status = 0;
+    {
+        TestHistoryListModel t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestPreviewPlot t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_history_list_model.moc"
