@@ -1,4 +1,4 @@
-// Runs the screens' Quick Tests (tests/ui/qml/tst_*.qml). Each test file gets its own engine
+// Runs the Generate screen's Quick Tests (tests/ui/generate/tst_*.qml). Each test file gets its own engine
 // with its own real stores in a fresh temporary folder: settings and quota in an INI file, the
 // history and route library as JSON, and an SQLite health database that asks for consent.
 #include "app_stores.h"
