@@ -99,7 +99,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
     const HistoryEntry &e = m_rows.at(index.row());
     switch (role) {
     case IdRole:
-        return e.id.toString(QUuid::WithoutBraces).toUpper();
+        return uuidText(e.id);
     case KindRole:
         return rawValue(e.kind);
     case KindTitleRole:

@@ -20,11 +20,6 @@ constexpr double sampleDistance = 1000;
 constexpr double sampleSpacing = 5;
 constexpr qint64 sampleSeed = 7;
 
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 }  // namespace
 
 RouteEditor::RouteEditor(QObject *parent) : QObject(parent) {}
