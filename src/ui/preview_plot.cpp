@@ -1,5 +1,7 @@
 #include "preview_plot.h"
 
+#include "painted_texture.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
@@ -181,23 +183,7 @@ QSGNode *PreviewPlot::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     // The software renderer draws no custom geometry: it gets the same drawing as an image.
     if (window() && window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
-        auto *node = dynamic_cast<QSGSimpleTextureNode *>(old);
-        if (!node) {
-            delete old;
-            node = new QSGSimpleTextureNode;
-            node->setOwnsTexture(true);
-        }
-        const qreal dpr = window()->effectiveDevicePixelRatio();
-        QImage image(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            paint(painter);
-        }
-        node->setTexture(window()->createTextureFromImage(image));
-        node->setRect(boundingRect());
-        return node;
+        return paintedTextureNode(*this, old, [this](QPainter &painter) { paint(painter); });
     }
     auto *node = dynamic_cast<QSGSimpleTextureNode *>(old) ? nullptr : dynamic_cast<QSGGeometryNode *>(old);
     if (!node) {

@@ -1,5 +1,7 @@
 #include "route_sketch_path.h"
 
+#include "painted_texture.h"
+
 #include <QImage>
 #include <QJSValue>
 #include <QMetaProperty>
@@ -449,21 +451,7 @@ QSGNode *RouteSketchPath::updateGeometryNodes(QSGNode *old, const QList<QList<QP
 
 QSGNode *RouteSketchPath::updateTextureNode(QSGNode *old, const QList<QList<QPointF>> &runs)
 {
-    auto *node = old && old->type() == QSGNode::GeometryNodeType && old->childCount() == 0
-                         ? static_cast<QSGSimpleTextureNode *>(old)
-                         : nullptr;
-    if (!node) {
-        delete old;
-        node = new QSGSimpleTextureNode;
-        node->setOwnsTexture(true);
-    }
-    const qreal dpr = window()->effectiveDevicePixelRatio();
-    QImage image(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
+    return paintedTextureNode(*this, old, [&](QPainter &painter) {
         // The glow as two wider, fainter strokes under the line; soft anyway, so without smoothing.
         painter.setRenderHint(QPainter::Antialiasing, false);
         for (const int reach : {4, 2}) {
@@ -479,10 +467,7 @@ QSGNode *RouteSketchPath::updateTextureNode(QSGNode *old, const QList<QList<QPoi
         painter.setPen(pen);
         for (const QList<QPointF> &run : runs)
             painter.drawPolyline(run.constData(), int(run.size()));
-    }
-    node->setTexture(window()->createTextureFromImage(image));
-    node->setRect(boundingRect());
-    return node;
+    });
 }
 
 }  // namespace paceloom
