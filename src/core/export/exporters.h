@@ -98,7 +98,7 @@ private:
     QByteArray m_what;
 };
 
-// A result the format cannot hold (a FIT file's dates end in 2106 and start at 1989-12-31);
+// A result the format cannot hold (a FIT file's dates end in 2126 and start at 1989-12-31);
 // nothing is written. The text is the product's own, shown as it stands.
 class ExportDataError : public std::exception {
 public:
@@ -136,7 +136,7 @@ QString iso(const QDateTime &date);
 
 QByteArray tcxData(const RunResult &result);
 QByteArray gpxData(const RunResult &result);
-// Throws ExportDataError for a start before 1989-12-31 or an end after 2106-02-07T06:28:14Z.
+// Throws ExportDataError for a start before 1989-12-31 or an end after 2126-02-06T06:28:14Z.
 QByteArray fitData(const RunResult &result);
 // Why fitData refuses the result, or nothing when it writes it.
 std::optional<QString> fitRefusal(const RunResult &result);

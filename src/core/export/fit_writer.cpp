@@ -273,7 +273,7 @@ std::optional<QString> fitRefusal(const RunResult &result)
     const QDateTime endDate = result.endDate();
     if (!startDate.isValid() || !endDate.isValid() || fitTime(startDate.toMSecsSinceEpoch()) < 0
         || fitTime(endDate.toMSecsSinceEpoch()) > double(fitLatestTime))
-        return QStringLiteral("FIT 只能记录 1989-12-31 到 2106-02-07 之间的时间，没有写 FIT 文件。");
+        return QStringLiteral("FIT 只能记录 1989-12-31 到 2126-02-06 之间的时间，没有写 FIT 文件。");
     return std::nullopt;
 }
 

@@ -33,7 +33,7 @@ struct FitMessage {
 
 // Seconds from the Unix epoch to the FIT epoch, 1989-12-31T00:00:00Z.
 inline constexpr std::int64_t fitEpochOffset = 631065600;
-// The last second a FIT date_time holds (0xFFFFFFFF marks an absent one): 2106-02-07T06:28:14Z.
+// The last second a FIT date_time holds (0xFFFFFFFF marks an absent one): 2126-02-06T06:28:14Z.
 inline constexpr std::int64_t fitLatestTime = 0xFFFFFFFELL;
 
 extern const FitMessage fileIdMessage;

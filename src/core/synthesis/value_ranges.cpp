@@ -4,6 +4,7 @@
 #include "generator.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace paceloom::ValueRanges {
 
@@ -11,9 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Shortest round-trip form, so the error shows the value as it was written.
+// Whole numbers in full, others in the shortest round-trip form, as they were written.
 QString numberText(double value)
 {
+    if (std::trunc(value) == value && std::abs(value) < 1e15)
+        return QString::number(qint64(value));
     char buffer[32];
     const auto res = std::to_chars(buffer, buffer + sizeof buffer, value);
     return QString::fromLatin1(buffer, res.ptr - buffer);

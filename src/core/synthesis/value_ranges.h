@@ -101,8 +101,8 @@ inline constexpr std::array<RangedValueTraits, 29> rangedValueTable{{
     // FIT stores altitude as (metres + 500) × 5 in 16 bits.
     {RangedValue::altitude, "altitude", RangeKind::number, -500, 9000},
     // Whatever the longest route gives over the shortest workout (the FIT writer leaves out a
-    // speed past its 16 bits rather than wrap it).
-    {RangedValue::speed, "speed", RangeKind::number, 0, 1e12},
+    // speed past its 16 bits rather than wrap it); -1 is an unknown speed, as a location has it.
+    {RangedValue::speed, "speed", RangeKind::number, -1, 1e12},
     {RangedValue::splitIndex, "index", RangeKind::number, 1, 50},
     {RangedValue::splitDistanceMeters, "distanceMeters", RangeKind::number, 0, 1000},
     {RangedValue::splitDurationSeconds, "durationSeconds", RangeKind::number, 0, 14400},
