@@ -126,6 +126,7 @@ private slots:
     void tracksStayOnTheGlobe_data();
     void tracksStayOnTheGlobe();
     void storedAndPlannedRoutesKeepValidPoints();
+    void pastedMeridianWrittenValidly();
     void decodedValuesInRange_data();
     void decodedValuesInRange();
     void generatorCostBounded_data();
@@ -271,6 +272,30 @@ void TestExtremeInput::storedAndPlannedRoutesKeepValidPoints()
     const RouteLibrary library(path);
     QCOMPARE(library.routes().size(), 1);
     QCOMPARE(library.routes()[0].points, valid);
+}
+
+void TestExtremeInput::pastedMeridianWrittenValidly()
+{
+    // 180 is a valid pasted longitude, but GPX and FIT hold longitudes below 180: it is written as -180.
+    RunPlan plan = trackPlan(0, 0);
+    plan.routeMode = RouteMode::paste;
+    plan.pastedCoordinates = u"-17.7,179.9995\n-17.7,180\n-17.7,-179.9995\n"_s;
+    const RunResult result = Generator::generate(plan);
+    QCOMPARE(result.route.size(), 3);
+    QList<double> longitudes;
+    for (const ExportPoint &p : Exporters::points(result))
+        longitudes.append(p.longitude.value_or(NAN));
+    QCOMPARE(longitudes, (QList<double>{179.9995, -180, -179.9995}));
+
+    QString problems = readers::xmlProblems(Exporters::gpxData(result), readers::gpxSchema(), u"gpx"_s);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    problems = readers::xmlProblems(Exporters::tcxData(result), readers::tcxSchema(), u"tcx"_s);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    const readers::FitDecode fit = readers::decodeFit(Exporters::fitData(result));
+    QVERIFY2(readers::fitProblems(fit).isEmpty(), qPrintable(readers::fitProblems(fit)));
+    const QJsonArray records = fit.messages().value(u"recordMesgs"_s).toArray();
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records[1][u"positionLong"_s].toDouble(), -2147483648.0);
 }
 
 // ---- the range table ----------------------------------------------------------------------------

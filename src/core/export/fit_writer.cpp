@@ -5,7 +5,6 @@
 #include "export/exporters.h"
 #include "export/point_series.h"
 #include "synthesis/checked_number.h"
-#include "synthesis/geo.h"
 
 #include <algorithm>
 #include <array>
@@ -328,10 +327,6 @@ QByteArray fitData(const RunResult &result)
         anyPoint = true;
 
         const bool located = !indoor && p.latitude && p.longitude;
-        double latitude = located ? *p.latitude : 0.0;
-        double longitude = located ? *p.longitude : 0.0;
-        // 180° east is 2^31 semicircles, one past sint32: the same meridian is written as 180° west.
-        Geo::normalize(latitude, longitude);
         double cycles = absent;
         if (cyclesPerPoint) {
             const double f = result.distanceMeters > 0 ? p.distanceMeters / result.distanceMeters : 0.0;
@@ -339,8 +334,8 @@ QByteArray fitData(const RunResult &result)
         }
         w.data(2, recordMessage,
                std::array<double, 9>{fitTime(p.date.toMSecsSinceEpoch()),
-                                     located ? latitude * semicirclesPerDegree : absent,
-                                     located ? longitude * semicirclesPerDegree : absent, p.altitude + 500,
+                                     located ? *p.latitude * semicirclesPerDegree : absent,
+                                     located ? *p.longitude * semicirclesPerDegree : absent, p.altitude + 500,
                                      p.heartRate ? double(*p.heartRate) : absent,
                                      p.cadence ? double(*p.cadence) : absent, p.distanceMeters, p.speed, cycles});
     });

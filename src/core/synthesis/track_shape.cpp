@@ -1,5 +1,6 @@
 #include "track_shape.h"
 
+#include "checked_number.h"
 #include "fresh_ids.h"
 #include "geo.h"
 #include "java_rng.h"
@@ -322,7 +323,7 @@ qsizetype TrackShape::pointCount(double distanceMeters, double spacing)
     // The positions before the end: i * spacing < total - 1e-9, the same test as walk().
     qsizetype before = 0;
     if (total / spacing < maxPoints) {
-        before = qsizetype(std::ceil((total - 1e-9) / spacing));
+        before = CheckedNumber::saturatedTruncate<qsizetype>(std::ceil((total - 1e-9) / spacing));
         while (before > 0 && !(double(before - 1) * spacing < total - 1e-9))
             --before;
         while (double(before) * spacing < total - 1e-9)
