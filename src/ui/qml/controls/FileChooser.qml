@@ -573,6 +573,8 @@ Sheet {
                 Layout.fillWidth: true
                 spacing: 8
                 SymbolIcon {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 2
                     name: "exclamationmark.triangle"
                     size: 18
                     color: Theme.warn
