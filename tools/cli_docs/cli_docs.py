@@ -141,13 +141,18 @@ class Command:
     positional: bool
 
 
-def word_after(synopsis, path):
-    """The word after the command words of a usage line, if it names a subcommand."""
+def words_after(synopsis, path):
+    """The subcommands a usage line names after the command words: "health list [--db FILE]"
+    gives list, "health <authorize|list|write> ..." or "{authorize,list,write}" all three."""
     words = synopsis.split()
     head = [PROGRAM, *path]
     if words[:len(head)] != head or len(words) <= len(head):
-        return ""
-    return words[len(head)] if re.fullmatch(r"[a-z][a-z0-9-]*", words[len(head)]) else ""
+        return []
+    word = words[len(head)]
+    if re.fullmatch(r"[a-z][a-z0-9-]*", word):
+        return [word]
+    choice = re.fullmatch(r"[<{(]([a-z][a-z0-9-]*(?:[|,][a-z][a-z0-9-]*)+)[>})]", word)
+    return re.split(r"[|,]", choice.group(1)) if choice else []
 
 
 def collect(cli, path=(), summary=""):
@@ -164,12 +169,12 @@ def collect(cli, path=(), summary=""):
     options = list(help_.options)
     names = {n for o in options for n in o.names}
     for synopsis in help_.usage:
-        sub = word_after(synopsis, path) if path else ""
-        if sub:
-            # "paceloom-cli health list [--db FILE]" names a subcommand of health.
+        named = words_after(synopsis, path) if path else []
+        for sub in named:
             if sub not in known:
-                subs.append((sub, help_.usage_notes.get(synopsis, "")))
+                subs.append((sub, help_.usage_notes.get(synopsis, "") if len(named) == 1 else ""))
                 known.add(sub)
+        if named:
             continue
         for o in usage_options(synopsis):
             if o.names[0] not in names:
