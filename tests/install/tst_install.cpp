@@ -112,10 +112,11 @@ private slots:
         m_screenshots.setProcessEnvironment(shotsEnv);
         m_screenshots.start(QStringLiteral(PACELOOM_SCREENSHOTS), {m_screenshotDir.path()});
 
-        // The build folder's own bookkeeping and the source tree's build folders are not the install's.
+        // Left out: CMake's own record of the install, the source tree's build folders, and the
+        // folders where the other tests run at the same time.
         const QString buildInSource = QDir(source).relativeFilePath(build);
         const QStringList sourceSkip{u".git/"_s, buildInSource + u'/', u"build-"_s, u"tools/fitsdk/node_modules/"_s};
-        const QStringList buildSkip{u"install_manifest"_s, u"Testing/"_s, u".ninja_"_s, u"_CPack_Packages/"_s};
+        const QStringList buildSkip{u"install_manifest"_s, u"Testing/"_s, u".ninja_"_s, u"tests/"_s, u"bench/"_s};
         m_sourceBefore = snapshot(source, sourceSkip);
         m_buildBefore = snapshot(build, buildSkip);
         const Output install = run(QStringLiteral(PACELOOM_CMAKE), {u"--install"_s, build, u"--prefix"_s, m_prefix});
