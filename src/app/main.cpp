@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
     restoreGeometry(*window);
-    // For the start-up benchmark only: leave once the first frame is on screen.
+    // For the start-up benchmark and the install tests: leave once the first frame is on screen.
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::_Exit(0); });
     window->show();
