@@ -155,14 +155,30 @@ void BatchRun::nextSlot()
                 break;
             out.stem = base + u'-' + decimal(n);
         }
-        try {
-            for (ExportFormat format : exports.formats)
-                out.files.append(Exporters::writeAs(out.result, format, exports.directory,
-                                                    out.stem + u'.' + fileExtension(format)));
-        } catch (const ExportWriteError &error) {
-            out.exportError = error.errorDescription();
-        } catch (const std::exception &error) {
-            out.exportError = QString::fromUtf8(error.what());
+        // The formats are written side by side, so one file's wait for the disk overlaps the
+        // others' work; the first in this thread, which also takes over any not yet started.
+        const auto writeOne = [&out, &exports](ExportFormat format) -> std::pair<ExportFile, QString> {
+            try {
+                return {Exporters::writeAs(out.result, format, exports.directory,
+                                           out.stem + u'.' + fileExtension(format)),
+                        QString()};
+            } catch (const ExportWriteError &error) {
+                return {ExportFile{}, error.errorDescription()};
+            } catch (const std::exception &error) {
+                return {ExportFile{}, QString::fromUtf8(error.what())};
+            }
+        };
+        QList<QFuture<std::pair<ExportFile, QString>>> others;
+        for (qsizetype i = 1; i < exports.formats.size(); ++i)
+            others.append(QtConcurrent::run(writeOne, exports.formats.at(i)));
+        QList<std::pair<ExportFile, QString>> written{writeOne(exports.formats.first())};
+        for (QFuture<std::pair<ExportFile, QString>> &other : others)
+            written.append(other.result());
+        for (const auto &[file, error] : written) {
+            if (!error.isEmpty() && out.exportError.isEmpty())
+                out.exportError = error;
+            else if (error.isEmpty())
+                out.files.append(file);
         }
         return out;
     });
