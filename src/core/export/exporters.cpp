@@ -93,7 +93,11 @@ QString directory()
 
 ExportFile write(const RunResult &result, ExportFormat format, const QString &directory)
 {
-    const QString name = fileName(result, format);
+    return writeAs(result, format, directory, fileName(result, format));
+}
+
+ExportFile writeAs(const RunResult &result, ExportFormat format, const QString &directory, const QString &name)
+{
     const QString dir = directory.isEmpty() ? Exporters::directory() : directory;
     const QString path = QDir(dir).filePath(name);
     // Refused before the file is opened, so an earlier file of that name stays.

@@ -151,6 +151,8 @@ QString directory();
 // Throws ExportWriteError (ExportRefusedError when the format cannot hold the result); an
 // earlier file then stays as it was.
 ExportFile write(const RunResult &result, ExportFormat format, const QString &directory = {});
+// The same under another file name (a plain name, no folders).
+ExportFile writeAs(const RunResult &result, ExportFormat format, const QString &directory, const QString &name);
 
 }  // namespace Exporters
 
