@@ -1,5 +1,6 @@
 // The synthesis hot paths: a whole 50 km, 4 h track run, one track shape with its calibration,
-// and a long pasted route.
+// and a long pasted route; and the same work with extreme input, which must cost no more than the
+// longest valid workout.
 #include "synthesis/generator.h"
 #include "synthesis/track_shape.h"
 
@@ -93,5 +94,42 @@ static void BM_ParsePastedLines(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 200000);
 }
 BENCHMARK(BM_ParsePastedLines)->Unit(benchmark::kMillisecond);
+
+// The 50 km, 4 h run on lanes from the nominal one to absurd ones: the shape is calibrated over
+// one lap, so every lane past the longest valid one costs what that one costs.
+static void BM_GenerateExtremeLane(benchmark::State &state)
+{
+    static constexpr double lanes[] = {400, 1000, 1e8, 1e10, 1e308};
+    RunPlan plan = longTrackRun();
+    plan.track.laneLengthMeters = lanes[state.range(0)];
+    for (auto _ : state) {
+        RunResult result = Generator::generate(plan);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["lane"] = plan.track.laneLengthMeters;
+}
+BENCHMARK(BM_GenerateExtremeLane)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// One million pasted lines: validation reads only up to one point past the route bound.
+static void BM_ValidateMillionPastedLines(benchmark::State &state)
+{
+    QString text;
+    text.reserve(1000000 * 20);
+    for (int i = 0; i < 1000000; ++i)
+        text += QString::number(30.2 + (i % 997) * 1e-5, 'f', 6) + u',' + QString::number(120.1 + (i % 991) * 1e-5, 'f', 6)
+            + u'\n';
+    RunPlan plan = longTrackRun();
+    plan.routeMode = RouteMode::paste;
+    plan.pastedCoordinates = text;
+    for (auto _ : state) {
+        try {
+            Generator::validate(plan);
+            state.SkipWithError("a route past the bound was accepted");
+        } catch (const GenerationError &e) {
+            benchmark::DoNotOptimize(e);
+        }
+    }
+}
+BENCHMARK(BM_ValidateMillionPastedLines)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -306,7 +306,10 @@ void GenerateModel::parsePastedCoordinates()
 {
     setParsedPoints(Generator::parseCoordinates(m_pastedText));
     const qsizetype n = m_parsedPoints.size();
-    setPasteStatus(n >= 2 ? u"解析到 "_s + QString::number(n) + u" 个点"_s : u"至少需要两个合法点"_s);
+    if (n > maxRoutePoints)
+        setPasteStatus(GenerationError::routeTooLong(maxRoutePoints).errorDescription());
+    else
+        setPasteStatus(n >= 2 ? u"解析到 "_s + QString::number(n) + u" 个点"_s : u"至少需要两个合法点"_s);
     refreshPreview();
 }
 
@@ -338,6 +341,9 @@ void GenerateModel::prepareExports()
         for (ExportFormat format : allExportFormats) {
             try {
                 outcome.files.append(Exporters::write(result, format, directory));
+            } catch (const ExportRefusedError &error) {
+                // Only this format cannot hold the result (a FIT date): the others are still written.
+                outcome.error = u"写导出文件失败："_s + error.errorDescription();
             } catch (const ExportWriteError &error) {
                 outcome.files.clear();
                 outcome.error = u"写导出文件失败："_s + error.errorDescription();

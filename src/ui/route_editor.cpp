@@ -67,6 +67,10 @@ void RouteEditor::fillSample()
 bool RouteEditor::save()
 {
     const QList<RoutePoint> points = Generator::parseCoordinates(m_newText);
+    if (points.size() > maxRoutePoints) {
+        setMessage(GenerationError::routeTooLong(maxRoutePoints).errorDescription() + u"，没有保存。"_s);
+        return false;
+    }
     if (points.size() < 2) {
         setMessage(u"至少要有两个合法坐标（一行一个 lat,lng）。"_s);
         return false;

@@ -568,9 +568,10 @@ private slots:
                 qWarning("%s", qPrintable(problems));
             return problems.isEmpty() ? le32(fit, 41) : 0u;
         };
-        // At the Unix epoch with no distance the formula gives 0, which uint32z cannot carry.
+        // At 2^32 s after 1970 (2106-02-07, well inside FIT's dates) with no distance the formula
+        // gives 0, which uint32z cannot carry.
         RunResult r = fixtures::plain(ActivityKind::outdoorRun, 60, 0);
-        r.startDate = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        r.startDate = QDateTime::fromSecsSinceEpoch(4294967296LL, Qt::UTC);
         r.heartRates = fixtures::heartRates(r.startDate, 60);
         QCOMPARE(serial(r), 1u);
         r.distanceMeters = 0.15;  // 0.15 * 7 truncates to 1

@@ -389,7 +389,7 @@ void TestRouteImport::coordinateTextMatchesPrintf()
 void TestRouteImport::messagesNameTheBound()
 {
     QVERIFY(RouteImport::message({RouteImportError::tooLarge}).contains(u"32 MB"_s));
-    QVERIFY(RouteImport::message({RouteImportError::tooManyPoints}).contains(u"200000"_s));
+    QVERIFY(RouteImport::message({RouteImportError::tooManyPoints}).contains(u"100000"_s));
     QVERIFY(RouteImport::message({RouteImportError::notXml, 7}).contains(u"第 7 行"_s));
     for (const RouteImportErrorTraits &t : routeImportErrorTable)
         QVERIFY(!RouteImport::message({t.error, 1}).contains(u"%1"_s));

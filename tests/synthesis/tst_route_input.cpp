@@ -144,11 +144,12 @@ void TestRouteInput::parseKeepsOrderWithFreshIds()
 
 void TestRouteInput::parseHugeMixedPaste()
 {
-    // 200,000 lines: valid pairs, junk, and now and then a line of 100,000 characters.
+    // 150,000 lines: valid pairs (90,000, under the route bound), junk, and now and then a line of
+    // 100,000 characters.
     QString text;
     const QString longLine = QString(50000, u'7') + u',' + QString(49999, u'8');
     qsizetype valid = 0;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 150000; ++i) {
         switch (i % 5) {
         case 0:
         case 1:

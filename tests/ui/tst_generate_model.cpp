@@ -474,6 +474,37 @@ private slots:
         QVERIFY(QFileInfo(fitPath).isDir());
     }
 
+    void fitRefusesADateTheOthersAreWritten()
+    {
+        // FIT dates start on 1989-12-31: the TCX and GPX files are still written, and the FIT
+        // refusal is the one error shown.
+        Stores s;
+        auto model = makeModel(s);
+        model->setExportDirectory(s.dir.path());
+        model->setStartDate(QDateTime(QDate(1985, 6, 1), QTime(7, 30), QTimeZone::utc()));
+        model->refreshPreview();
+        exportAndWait(*model);
+        QCOMPARE(model->exports().size(), 2);
+        QCOMPARE(model->exports().at(0).format, ExportFormat::tcx);
+        QCOMPARE(model->exports().at(1).format, ExportFormat::gpx);
+        const QString fitPath = s.dir.filePath(Exporters::fileName(*model->preview(), ExportFormat::fit));
+        QCOMPARE(model->exportErrorText(), u"写导出文件失败："_s + fitPath
+                     + u": FIT 只能记录 1989-12-31 到 2126-02-06 之间的时间，没有写 FIT 文件。"_s);
+        QVERIFY(!QFile::exists(fitPath));
+    }
+
+    void pastedRouteBeyondTheBound()
+    {
+        Stores s;
+        auto model = makeModel(s);
+        QString text;
+        for (int i = 0; i <= 100000; ++i)
+            text += u"30.1,120."_s + QString::number(i % 1000) + u'\n';
+        model->setPastedText(text);
+        model->parsePastedCoordinates();
+        QCOMPARE(model->pasteStatus(), u"轨迹点太多（超过 100000 个）"_s);
+    }
+
     void exportsAreWrittenOffTheMainThread()
     {
         Stores s;

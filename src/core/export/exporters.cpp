@@ -100,6 +100,10 @@ ExportFile writeAs(const RunResult &result, ExportFormat format, const QString &
 {
     const QString dir = directory.isEmpty() ? Exporters::directory() : directory;
     const QString path = QDir(dir).filePath(name);
+    // Refused before the file is opened, so an earlier file of that name stays.
+    if (format == ExportFormat::fit)
+        if (const auto refusal = fitRefusal(result))
+            throw ExportRefusedError(path, *refusal);
     // A folder the user chose keeps the usual modes; the app's own folder holds private files.
     PrivateFile::AtomicFile file(path, directory.isEmpty() ? PrivateFile::Access::ownerOnly : PrivateFile::Access::shared);
     const auto fail = [&file]() -> ExportWriteError {

@@ -98,6 +98,29 @@ private:
     QByteArray m_what;
 };
 
+// A result the format cannot hold (a FIT file's dates end in 2126 and start at 1989-12-31);
+// nothing is written. The text is the product's own, shown as it stands.
+class ExportDataError : public std::exception {
+public:
+    explicit ExportDataError(QString text) : m_text(std::move(text)), m_what(m_text.toUtf8()) {}
+    const QString &errorDescription() const { return m_text; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_text;
+    QByteArray m_what;
+};
+
+// What Exporters::write throws for an ExportDataError: no file system was asked, so error() is
+// QFileDevice::UnspecifiedError and the other formats can still be written.
+class ExportRefusedError : public ExportWriteError {
+public:
+    ExportRefusedError(QString path, QString reason)
+        : ExportWriteError(std::move(path), QFileDevice::UnspecifiedError, std::move(reason))
+    {
+    }
+};
+
 namespace Exporters {
 
 // Degrees per FIT semicircle, 180 / 2^31.
@@ -113,15 +136,20 @@ QString iso(const QDateTime &date);
 
 QByteArray tcxData(const RunResult &result);
 QByteArray gpxData(const RunResult &result);
+// Throws ExportDataError for a start before 1989-12-31 or an end after 2126-02-06T06:28:14Z.
 QByteArray fitData(const RunResult &result);
+// Why fitData refuses the result, or nothing when it writes it.
+std::optional<QString> fitRefusal(const RunResult &result);
 
+// Throws ExportDataError where the format's writer does.
 QByteArray data(const RunResult &result, ExportFormat format);
 // The user's own folder for export files, "paceloom-<uid>" in the temporary directory: created
 // 0700 (tightened when looser); refused with ExportWriteError when it is not this user's folder.
 QString directory();
 // Writes the file atomically into `directory` (directory() when empty, the file then 0600),
 // replacing any file of that name; a symbolic link of that name is replaced, never followed.
-// Throws ExportWriteError; an earlier file then stays as it was.
+// Throws ExportWriteError (ExportRefusedError when the format cannot hold the result); an
+// earlier file then stays as it was.
 ExportFile write(const RunResult &result, ExportFormat format, const QString &directory = {});
 // The same under another file name (a plain name, no folders).
 ExportFile writeAs(const RunResult &result, ExportFormat format, const QString &directory, const QString &name);

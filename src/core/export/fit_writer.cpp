@@ -4,6 +4,7 @@
 
 #include "export/exporters.h"
 #include "export/point_series.h"
+#include "synthesis/checked_number.h"
 
 #include <algorithm>
 #include <array>
@@ -198,11 +199,14 @@ void FitWriter::data(std::uint8_t local, const FitMessage &message, std::span<co
         const FitField &f = message.fields[i];
         const int width = typeSize(f.type);
         const double v = i < values.size() ? values[i] : std::numeric_limits<double>::quiet_NaN();
+        const double scaled = f.scale > 0 ? v * f.scale : v;
+        const std::int64_t whole = toInteger(scaled);
+        const FitValueRange range = valueRange(f.type);
         std::uint64_t n;
-        if (std::isnan(v))
+        if (std::isnan(v) || !(double(whole) >= range.lowest && double(whole) <= range.highest))
             n = f.type == sint32Type ? 0x7FFFFFFFu : ~std::uint64_t(0);  // the type's absent value
         else
-            n = static_cast<std::uint64_t>(toInteger(f.scale > 0 ? v * f.scale : v));
+            n = static_cast<std::uint64_t>(whole);
         // Little-endian low bytes; larger values keep only what fits.
         for (int k = 0; k < width; ++k)
             *p++ = char((n >> (8 * k)) & 0xFF);
@@ -262,8 +266,20 @@ SportValues sportValues(ActivityKind kind)
 
 }  // namespace
 
+std::optional<QString> fitRefusal(const RunResult &result)
+{
+    const QDateTime startDate = result.startDate;
+    const QDateTime endDate = result.endDate();
+    if (!startDate.isValid() || !endDate.isValid() || fitTime(startDate.toMSecsSinceEpoch()) < 0
+        || fitTime(endDate.toMSecsSinceEpoch()) > double(fitLatestTime))
+        return QStringLiteral("FIT 只能记录 1989-12-31 到 2126-02-06 之间的时间，没有写 FIT 文件。");
+    return std::nullopt;
+}
+
 QByteArray fitData(const RunResult &result)
 {
+    if (const auto refusal = fitRefusal(result))
+        throw ExportDataError(*refusal);
     const bool ride = result.kind == ActivityKind::outdoorRide;
     const bool indoor = result.kind == ActivityKind::indoorRun;
 
@@ -274,7 +290,7 @@ QByteArray fitData(const RunResult &result)
     const double calories = std::round(result.activeEnergyKcal);
 
     const std::uint64_t s = static_cast<std::uint64_t>(result.startDate.toMSecsSinceEpoch() / 1000);
-    const std::uint64_t d = static_cast<std::uint64_t>(static_cast<std::int64_t>(result.distanceMeters * 7));
+    const std::uint64_t d = static_cast<std::uint64_t>(CheckedNumber::saturatedTruncate<std::int64_t>(result.distanceMeters * 7));
     std::uint32_t serial = static_cast<std::uint32_t>(s * 2654435761ULL + d);
     if (serial <= 1)
         serial = 1;

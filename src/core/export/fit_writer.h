@@ -33,6 +33,8 @@ struct FitMessage {
 
 // Seconds from the Unix epoch to the FIT epoch, 1989-12-31T00:00:00Z.
 inline constexpr std::int64_t fitEpochOffset = 631065600;
+// The last second a FIT date_time holds (0xFFFFFFFF marks an absent one): 2126-02-06T06:28:14Z.
+inline constexpr std::int64_t fitLatestTime = 0xFFFFFFFELL;
 
 extern const FitMessage fileIdMessage;
 extern const FitMessage eventMessage;
@@ -40,6 +42,28 @@ extern const FitMessage recordMessage;
 extern const FitMessage lapMessage;
 extern const FitMessage sessionMessage;
 extern const FitMessage activityMessage;
+
+// The whole numbers a base type holds as a value; its absent value lies outside.
+struct FitValueRange {
+    double lowest;
+    double highest;
+};
+
+constexpr FitValueRange valueRange(std::uint8_t type)
+{
+    switch (type) {
+    case uint16Type:
+        return {0, 65534};
+    case sint32Type:
+        return {-2147483648.0, 2147483646.0};
+    case uint32Type:
+        return {0, 4294967294.0};
+    case uint32zType:
+        return {1, 4294967295.0};
+    default:
+        return {0, 254};
+    }
+}
 
 // Size in bytes of a base type.
 constexpr int typeSize(std::uint8_t type)
@@ -70,7 +94,8 @@ public:
     void u16(std::int64_t value);
     void u32(std::int64_t value);
     void definition(std::uint8_t local, const FitMessage &message);
-    // One value per field in table order; NaN marks an absent value.
+    // One value per field in table order; NaN marks an absent value, and so does a value that
+    // the field's type cannot hold (rather than keeping its low bytes).
     void data(std::uint8_t local, const FitMessage &message, std::span<const double> values);
 
     QByteArrayView bytes() const { return QByteArrayView(m_bytes.constData(), m_size); }

@@ -91,7 +91,11 @@ void forEachPoint(const RunResult &result, Visit &&visit)
         for (qsizetype i = 0; i < route.size(); ++i) {
             const RouteSample &s = route.at(i);
             const qint64 ms = s.date.toMSecsSinceEpoch();
-            visit(ExportPoint{QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), s.latitude, s.longitude, s.altitude,
+            // 180° east is written as 180° west: GPX and FIT hold longitudes below 180 only.
+            double latitude = s.latitude;
+            double longitude = s.longitude;
+            Geo::normalize(latitude, longitude);
+            visit(ExportPoint{QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), latitude, longitude, s.altitude,
                               scale * cumulative[std::size_t(i)], s.speed, heartRate.at(ms), cadence});
         }
         return;

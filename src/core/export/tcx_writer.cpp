@@ -3,6 +3,7 @@
 #include "export/exporters.h"
 #include "export/point_series.h"
 #include "export/text_buffer.h"
+#include "synthesis/checked_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ long long rounded(double value)
 {
     if (!std::isfinite(value))
         return 0;
-    return static_cast<long long>(std::round(std::clamp(value, -9.0e18, 9.0e18)));
+    return CheckedNumber::saturatedRound<long long>(value);
 }
 
 long long runCadence(int stepsPerMinute) { return rounded(stepsPerMinute / 2.0); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "synthesis/models.h"
+#include "synthesis/value_ranges.h"
 
 #include <QByteArray>
 #include <QList>
@@ -47,7 +48,7 @@ namespace RouteImport {
 
 // Bounds on what one import reads, so a stray file cannot stall or exhaust the app.
 inline constexpr qint64 maxFileBytes = 32LL * 1024 * 1024;
-inline constexpr qsizetype maxPoints = 200000;
+inline constexpr qsizetype maxPoints = maxRoutePoints;
 
 using Result = std::variant<ImportedRoute, RouteImportFailure>;
 

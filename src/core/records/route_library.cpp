@@ -5,6 +5,7 @@
 #include "storage.h"
 #include "synthesis/format.h"
 #include "synthesis/geo.h"
+#include "synthesis/value_ranges.h"
 
 #include <QFile>
 #include <QVariantMap>
@@ -47,7 +48,8 @@ SavedRoute decode<SavedRoute>(const QJsonValue &value, const QString &path)
     SavedRoute route;
     route.id = r.uuid(u"id"_s);
     route.name = r.string(u"name"_s);
-    route.points = decodeList<RoutePoint>(r.array(u"points"_s), r.childPath(u"points"_s));
+    // A hand-edited file may hold points off the globe; only valid ones are kept, as when pasted.
+    route.points = Geo::validPoints(decodeList<RoutePoint>(r.array(u"points"_s), r.childPath(u"points"_s)));
     route.createdAt = r.date(u"createdAt"_s);
     return route;
 }
@@ -193,7 +195,7 @@ void RouteLibrary::reload()
 std::optional<SavedRoute> RouteLibrary::save(const QString &name, const QList<RoutePoint> &points)
 {
     const QString trimmed = name.trimmed();
-    if (points.size() < 2 || trimmed.isEmpty())
+    if (points.size() < 2 || points.size() > maxRoutePoints || trimmed.isEmpty())
         return std::nullopt;
 
     // Chosen once, so a replay after a failed write saves the same route.

@@ -67,7 +67,8 @@ public:
     const QString &writeError() const { return m_writeError; }
 
     // Saves under the trimmed name; an existing route of exactly that name gets the new points
-    // (keeping its id and place). Nothing when the name is blank or there are fewer than two points.
+    // (keeping its id and place). Nothing when the name is blank or there are fewer than two
+    // points or more than maxRoutePoints.
     std::optional<SavedRoute> save(const QString &name, const QList<RoutePoint> &points);
     // Gives the first route with this id the trimmed name; a blank name or unknown id changes nothing.
     void rename(const QUuid &id, const QString &name);

@@ -1,5 +1,7 @@
 #include "coding.h"
 
+#include "value_ranges.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
@@ -258,8 +260,12 @@ RunPlan decode<RunPlan>(const QJsonValue &value, const QString &path)
     plan.routeMode = r.routeMode(u"routeMode"_s);
     plan.track = decode<TrackConfig>(r.value(u"track"_s), r.childPath(u"track"_s));
     plan.pastedCoordinates = r.string(u"pastedCoordinates"_s);
-    plan.routePoints = decodeList<RoutePoint>(r.array(u"routePoints"_s), r.childPath(u"routePoints"_s));
+    const QJsonArray points = r.array(u"routePoints"_s);
+    // Counted before the points are read, so a huge list is refused at once.
+    ValueRanges::checkCount(RangedValue::routePoints, points.size(), r.childPath(u"routePoints"_s));
+    plan.routePoints = decodeList<RoutePoint>(points, r.childPath(u"routePoints"_s));
     plan.seed = r.integer(u"seed"_s);
+    ValueRanges::check(plan, r.path());
     return plan;
 }
 
@@ -344,9 +350,17 @@ RunResult decode<RunResult>(const QJsonValue &value, const QString &path)
     result.weightKg = r.number(u"weightKg"_s);
     result.activeEnergyKcal = r.number(u"activeEnergyKcal"_s);
     result.steps = r.integer(u"steps"_s);
-    result.heartRates = decodeList<HeartRateSample>(r.array(u"heartRates"_s), r.childPath(u"heartRates"_s));
-    result.route = decodeList<RouteSample>(r.array(u"route"_s), r.childPath(u"route"_s));
-    result.splits = decodeList<KilometreSplit>(r.array(u"splits"_s), r.childPath(u"splits"_s));
+    // Each list is counted before its elements are read, so a huge list is refused at once.
+    const auto list = [&r](const QString &key, RangedValue count) {
+        const QJsonArray array = r.array(key);
+        ValueRanges::checkCount(count, array.size(), r.childPath(key));
+        return array;
+    };
+    result.heartRates = decodeList<HeartRateSample>(list(u"heartRates"_s, RangedValue::heartRates),
+                                                    r.childPath(u"heartRates"_s));
+    result.route = decodeList<RouteSample>(list(u"route"_s, RangedValue::route), r.childPath(u"route"_s));
+    result.splits = decodeList<KilometreSplit>(list(u"splits"_s, RangedValue::splits), r.childPath(u"splits"_s));
+    ValueRanges::check(result, r.path());
     return result;
 }
 

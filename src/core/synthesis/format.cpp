@@ -1,7 +1,10 @@
 #include "format.h"
 
+#include "checked_number.h"
+
 #include <QTimeZone>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -15,7 +18,7 @@ namespace {
 // integer arithmetic below stays defined.
 qint64 wholeSeconds(double value)
 {
-    return static_cast<qint64>(std::round(std::min(value, 1e15)));
+    return CheckedNumber::saturatedRound<qint64>(std::clamp(value, -1e15, 1e15));
 }
 
 // "%02d"

@@ -1,7 +1,9 @@
 #include "generator.h"
 
+#include "checked_number.h"
 #include "format.h"
 #include "route_resolution.h"
+#include "value_ranges.h"
 
 #include <QRandomGenerator>
 
@@ -32,6 +34,10 @@ GenerationError GenerationError::paceTooSlow(QString label, double floor)
 {
     return GenerationError(Case::paceTooSlow, std::move(label), floor);
 }
+GenerationError GenerationError::routeTooLong(qsizetype limit)
+{
+    return GenerationError(Case::routeTooLong, {}, double(limit));
+}
 
 QString GenerationError::errorDescription() const
 {
@@ -46,6 +52,8 @@ QString GenerationError::errorDescription() const
         return m_label + u"最快只能 "_s + Format::clock(m_limit) + u" 一公里，现在是 "_s + Format::clock(m_actual);
     case Case::paceTooSlow:
         return m_label + u"最慢只能 "_s + Format::clock(m_limit) + u" 一公里"_s;
+    case Case::routeTooLong:
+        return u"轨迹点太多（超过 "_s + QString::number(qint64(m_limit)) + u" 个）"_s;
     }
     return {};
 }
@@ -64,7 +72,25 @@ bool GenerationError::operator==(const GenerationError &other) const
 namespace {
 
 // Whole number nearest to v, halves away from zero.
-qint64 roundWhole(double v) { return static_cast<qint64>(std::llround(v)); }
+qint64 roundWhole(double v) { return CheckedNumber::saturatedRound<qint64>(v); }
+
+// The points a plan's route would follow, without building a track (whose size is fixed).
+qsizetype routePointCount(const RunPlan &plan)
+{
+    if (!supportsRoute(plan.kind))
+        return 0;
+    switch (plan.routeMode) {
+    case RouteMode::paste:
+        return plan.routePoints.isEmpty() ? Generator::parseCoordinates(plan.pastedCoordinates).size()
+                                          : plan.routePoints.size();
+    case RouteMode::library:
+        return plan.routePoints.size();
+    case RouteMode::track:
+    case RouteMode::none:
+        break;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -90,6 +116,8 @@ void Generator::validate(const RunPlan &plan)
         throw GenerationError::paceTooFast(title(plan.kind), cap, pace);
     if (pace > floor)
         throw GenerationError::paceTooSlow(title(plan.kind), floor);
+    if (routePointCount(plan) > maxRoutePoints)
+        throw GenerationError::routeTooLong(maxRoutePoints);
 }
 
 RunResult Generator::generate(const RunPlan &plan)
@@ -111,7 +139,7 @@ RunResult Generator::generate(const RunPlan &plan)
     result.route = resolvedRoute(plan, M, plan.startDate, D);
 
     // The 10 s grid, then the end itself; the last two may be closer than 10 s.
-    const qsizetype gridCount = qsizetype(std::ceil((D - 0.001) / heartRateInterval));
+    const qsizetype gridCount = CheckedNumber::saturatedRound<qsizetype>(std::ceil((D - 0.001) / heartRateInterval));
     result.heartRates.reserve(gridCount + 2);
     qint64 sum = 0;
     int highest = 0;
@@ -155,7 +183,7 @@ QList<KilometreSplit> Generator::kilometreSplits(double durationSeconds, double 
     const double k = distanceMeters / 1000.0;
     const double whole = std::floor(k);
     const double rest = k - whole;
-    const qsizetype fullCount = qsizetype(whole);
+    const qsizetype fullCount = CheckedNumber::saturatedTruncate<qsizetype>(whole);
     const qsizetype count = fullCount + (rest > 0.02 ? 1 : 0);
     if (count == 0)
         return {};

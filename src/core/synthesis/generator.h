@@ -3,6 +3,7 @@
 #pragma once
 
 #include "models.h"
+#include "value_ranges.h"
 
 #include <QString>
 
@@ -13,18 +14,21 @@ namespace paceloom {
 // A plan that cannot be generated; errorDescription() is shown to the user unchanged.
 class GenerationError : public std::exception {
 public:
-    enum class Case { distanceNotPositive, distanceTooLong, durationTooLong, paceTooFast, paceTooSlow };
+    enum class Case { distanceNotPositive, distanceTooLong, durationTooLong, paceTooFast, paceTooSlow, routeTooLong };
 
     static GenerationError distanceNotPositive();
     static GenerationError distanceTooLong();
     static GenerationError durationTooLong();
     static GenerationError paceTooFast(QString label, double cap, double actual);
     static GenerationError paceTooSlow(QString label, double floor);
+    // More route points than any file or the health store should take; `limit` is the most allowed.
+    static GenerationError routeTooLong(qsizetype limit);
 
     Case kind() const { return m_case; }
     const QString &label() const { return m_label; }
     double cap() const { return m_limit; }    // paceTooFast
     double floor() const { return m_limit; }  // paceTooSlow
+    double limit() const { return m_limit; }  // routeTooLong
     double actual() const { return m_actual; }
 
     QString errorDescription() const;
@@ -57,8 +61,10 @@ double paceSecondsPerKm(const RunPlan &plan);
 QList<KilometreSplit> kilometreSplits(double durationSeconds, double distanceMeters);
 double activeEnergyKcal(ActivityKind kind, double weightKg, double distanceMeters);
 
-// Route input and resampling.
+// Route input and resampling. Parsing stops one point past maxRoutePoints: a caller sees that the
+// text holds too many without the rest being kept.
 QList<RoutePoint> parseCoordinates(QStringView text);
+// Pasted and saved points keep only the valid ones (latitude within ±90, longitude within ±180).
 QList<RoutePoint> resolvedPoints(const RunPlan &plan, double distanceMeters);
 QList<RouteSample> routeSamples(const QList<RoutePoint> &points, const QDateTime &start, double duration);
 QList<RoutePoint> trackPoints(const TrackConfig &config, double distanceMeters, qint64 seed);

@@ -33,4 +33,48 @@ double pathLength(const QList<RoutePoint> &points)
     return total;
 }
 
+bool isValid(double latitude, double longitude)
+{
+    // Written so that NaN fails.
+    return std::abs(latitude) <= 90 && std::abs(longitude) <= 180;
+}
+
+QList<RoutePoint> validPoints(const QList<RoutePoint> &points)
+{
+    if (std::all_of(points.cbegin(), points.cend(), [](const RoutePoint &p) { return isValid(p); }))
+        return points;  // the usual case: no copy
+    QList<RoutePoint> kept;
+    kept.reserve(points.size());
+    for (const RoutePoint &p : points)
+        if (isValid(p))
+            kept.append(p);
+    return kept;
+}
+
+void normalize(double &latitude, double &longitude)
+{
+    if (!std::isfinite(latitude) || !std::isfinite(longitude))
+        return;
+    if (std::abs(latitude) > 90) {
+        // Latitude runs round a meridian circle of 360°: fold it back into [-90, 90].
+        double lat = std::fmod(latitude + 90.0, 360.0);
+        if (lat < 0)
+            lat += 360.0;
+        lat -= 90.0;  // now in [-90, 270)
+        if (lat > 90) {
+            lat = 180.0 - lat;
+            longitude += 180.0;
+        }
+        latitude = lat;
+    }
+    if (longitude < -180 || longitude >= 180) {
+        double lng = std::fmod(longitude + 180.0, 360.0);
+        if (lng < 0)
+            lng += 360.0;
+        lng -= 180.0;
+        // fmod of a tiny negative can round up to exactly 360.
+        longitude = lng >= 180.0 ? -180.0 : lng;
+    }
+}
+
 }  // namespace paceloom::Geo

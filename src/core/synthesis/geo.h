@@ -14,4 +14,15 @@ double distanceMeters(double fromLatitude, double fromLongitude, double toLatitu
 // Sum of the distances between consecutive points; 0 for fewer than two points.
 double pathLength(const QList<RoutePoint> &points);
 
+// A position every file format and the health store accept: latitude within ±90, longitude
+// within ±180, both finite.
+bool isValid(double latitude, double longitude);
+inline bool isValid(const RoutePoint &p) { return isValid(p.latitude, p.longitude); }
+// The points of `points` that are valid, in order.
+QList<RoutePoint> validPoints(const QList<RoutePoint> &points);
+// The same place on the globe as (latitude, longitude), written validly: past a pole the
+// latitude comes back down the other side with the longitude turned by 180°; the longitude
+// then wraps into [-180, 180). Non-finite input is left as it is (no place to find).
+void normalize(double &latitude, double &longitude);
+
 }  // namespace paceloom::Geo

@@ -1,5 +1,6 @@
 #include "hr_profile.h"
 
+#include "checked_number.h"
 #include "format.h"
 
 #include <algorithm>
@@ -20,8 +21,8 @@ double intensity(double relativeSpeed)
 
 HrProfile HrProfile::fromEditedValues(double restBpm, double maxBpm, double paceMaxSec)
 {
-    // Clamped before the conversion so absurd values cannot overflow the int; NaN reads as 0.
-    auto whole = [](double v) { return std::isnan(v) ? 0 : static_cast<int>(std::round(std::clamp(v, -1e6, 1e6))); };
+    // Clamped before the conversion so absurd values cannot reach the int limits; NaN reads as 0.
+    auto whole = [](double v) { return CheckedNumber::saturatedRound<int>(std::clamp(v, -1e6, 1e6)); };
     return HrProfile{whole(restBpm), whole(maxBpm), whole(paceMaxSec)}.sanitized();
 }
 
@@ -48,7 +49,7 @@ int HrProfile::hrAt(double speedMetresPerSecond, double elapsed, double duration
     if (remaining > 0 && remaining < 90)
         h += 7.0 * (1.0 - remaining / 90.0);
     h = std::max(std::min(h, max), 0.85 * rest);
-    return static_cast<int>(std::round(h));
+    return CheckedNumber::saturatedRound<int>(h);
 }
 
 int HrProfile::steadyBpm(double paceSecondsPerKm) const
@@ -57,7 +58,7 @@ int HrProfile::steadyBpm(double paceSecondsPerKm) const
         return restBpm;
     const double vmax = 1000.0 / std::max(paceMaxSec, 1);
     const double r = std::min((1000.0 / paceSecondsPerKm) / vmax, 1.0);
-    return static_cast<int>(std::round(restBpm + intensity(r) * (maxBpm - restBpm)));
+    return CheckedNumber::saturatedRound<int>(restBpm + intensity(r) * (maxBpm - restBpm));
 }
 
 QString HrProfile::summary() const

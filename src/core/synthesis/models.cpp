@@ -1,5 +1,7 @@
 #include "models.h"
 
+#include "checked_number.h"
+
 #include <cmath>
 
 namespace paceloom {
@@ -52,10 +54,22 @@ std::optional<RouteMode> parseRouteMode(QStringView raw)
 
 qint64 wholeMilliseconds(double seconds)
 {
-    return std::isfinite(seconds) ? static_cast<qint64>(std::floor(seconds * 1000.0 + 1e-6)) : 0;
+    if (!std::isfinite(seconds))
+        return 0;
+    // Held within 64 bits: a plain cast of 9.2e15 s in milliseconds is undefined.
+    return CheckedNumber::saturatedTruncate<qint64>(std::floor(seconds * 1000.0 + 1e-6));
 }
 
-QDateTime addSeconds(const QDateTime &date, double seconds) { return date.addMSecs(wholeMilliseconds(seconds)); }
+QDateTime addSeconds(const QDateTime &date, double seconds)
+{
+    if (!date.isValid())
+        return date;
+    qint64 msecs = 0;
+    // An instant past the 64-bit millisecond range has no date: invalid rather than wrapped.
+    if (__builtin_add_overflow(date.toMSecsSinceEpoch(), wholeMilliseconds(seconds), &msecs))
+        return {};
+    return date.addMSecs(wholeMilliseconds(seconds));
+}
 
 QString uuidText(const QUuid &id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 

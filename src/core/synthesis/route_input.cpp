@@ -7,6 +7,7 @@
 #include "number_text.h"
 #include "route_resolution.h"
 #include "track_shape.h"
+#include "value_ranges.h"
 
 #include <charconv>
 #include <cmath>
@@ -101,6 +102,8 @@ QList<RoutePoint> Generator::parseCoordinates(QStringView text)
         lineHasText = false;
     };
     for (const QChar qc : text) {
+        if (points.size() > maxRoutePoints)
+            break;  // already too many: the rest need not be read
         const char16_t c = qc.unicode();
         if (isLineBreak(c)) {
             endLine();
@@ -147,9 +150,9 @@ QList<RoutePoint> Generator::resolvedPoints(const RunPlan &plan, double distance
     case RouteMode::track:
         return trackPoints(plan.track, distanceMeters, plan.seed);
     case RouteMode::paste:
-        return plan.routePoints.isEmpty() ? parseCoordinates(plan.pastedCoordinates) : plan.routePoints;
+        return plan.routePoints.isEmpty() ? parseCoordinates(plan.pastedCoordinates) : Geo::validPoints(plan.routePoints);
     case RouteMode::library:
-        return plan.routePoints;
+        return Geo::validPoints(plan.routePoints);
     case RouteMode::none:
         break;
     }

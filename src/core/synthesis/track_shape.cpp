@@ -1,7 +1,10 @@
 #include "track_shape.h"
 
+#include "checked_number.h"
 #include "fresh_ids.h"
+#include "geo.h"
 #include "java_rng.h"
+#include "value_ranges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +38,9 @@ double reduceInto(double s, double lap)
 {
     if (s >= 0 && s < lap)
         return s;  // the common case, and fmod is not cheap
+    // No place on the lap for NaN or an infinite position: the start line stands in for it.
+    if (!std::isfinite(s) || !(lap > 0))
+        return 0;
     double r = std::fmod(s, lap);
     if (r < 0)
         r += lap;
@@ -74,13 +80,16 @@ double TrackShape::Layout::waypointSway(double s) const
 {
     if (waypointU.isEmpty())
         return 0;
+    if (waypointU.size() < 2)
+        return waypointY.first();
     s = reduce(s);
     if (s <= waypointU.first())
         return waypointY.first();
     if (s >= waypointU.last())
         return waypointY.last();
     const auto upper = std::upper_bound(waypointU.cbegin(), waypointU.cend(), s);
-    const qsizetype hi = upper - waypointU.cbegin();
+    // Kept inside the list whatever s is.
+    const qsizetype hi = std::clamp<qsizetype>(upper - waypointU.cbegin(), 1, waypointU.size() - 1);
     const qsizetype lo = hi - 1;
     const double gap = waypointU[hi] - waypointU[lo];
     const double f = gap > divisionGuard ? (s - waypointU[lo]) / gap : 0.0;
@@ -110,12 +119,12 @@ TrackShape::Point TrackShape::Layout::position(double s) const
 
 double TrackShape::Layout::loopLength(double step) const
 {
-    if (!(step <= lap + divisionGuard))
+    if (!(step <= lap + divisionGuard) || !(step > 0))
         return 0;
     double total = 0;
     Point previous = position(0);
-    for (int k = 1;; ++k) {
-        const double s = k * step;
+    for (qint64 k = 1;; ++k) {
+        const double s = double(k) * step;
         if (s > lap + divisionGuard)
             break;
         const Point p = position(s);
@@ -172,8 +181,11 @@ double TrackShape::bendFactor(double s, double straight, double curveLength, dou
 
 TrackShape::TrackShape(const TrackConfig &config, double distanceMeters, qint64 seed)
 {
-    // Dimensions, scaled from the nominal 400 m lap (NaN falls back to the smallest lane too).
-    const double lane = config.laneLengthMeters >= minLaneLength ? config.laneLengthMeters : minLaneLength;
+    // Dimensions, scaled from the nominal 400 m lap (NaN falls back to the smallest lane too). The
+    // calibration walks a whole lap, so a lane beyond the longest a plan may carry is held there.
+    const double lane = config.laneLengthMeters >= minLaneLength
+        ? std::min(config.laneLengthMeters, ValueRanges::maximum(RangedValue::laneLengthMeters))
+        : minLaneLength;
     const double k = lane / nominalLap;
     Layout &l = m_layout;
     l.straight = nominalStraight * k;
@@ -270,11 +282,14 @@ void TrackShape::locate(double d, double &latitude, double &longitude) const
     const Point n = leftNormal(l, s);
     const double g = l.lateral(s);
     Point q{c.x + g * n.x, c.y + g * n.y};
-    const double drift = m_span > 0 ? driftAmp * std::sin(twoPi * d / m_span) : 0.0;
+    const double angle = m_span > 0 ? twoPi * d / m_span : 0.0;
+    const double drift = std::isfinite(angle) ? driftAmp * std::sin(angle) : 0.0;
     q.x += drift * n.x;
     q.y += drift * n.y;
     latitude = m_centerLat + (q.x * m_cosBearing + q.y * m_sinBearing) / m_metresPerDegreeLat;
     longitude = m_centerLng + (q.x * m_sinBearing - q.y * m_cosBearing) / m_metresPerDegreeLng;
+    // A track round a pole or across the 180th meridian stays on the globe.
+    Geo::normalize(latitude, longitude);
 }
 
 RoutePoint TrackShape::point(double atDistance) const
@@ -308,7 +323,7 @@ qsizetype TrackShape::pointCount(double distanceMeters, double spacing)
     // The positions before the end: i * spacing < total - 1e-9, the same test as walk().
     qsizetype before = 0;
     if (total / spacing < maxPoints) {
-        before = qsizetype(std::ceil((total - 1e-9) / spacing));
+        before = CheckedNumber::saturatedTruncate<qsizetype>(std::ceil((total - 1e-9) / spacing));
         while (before > 0 && !(double(before - 1) * spacing < total - 1e-9))
             --before;
         while (double(before) * spacing < total - 1e-9)
