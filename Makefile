@@ -2,8 +2,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+SANITIZE_DIR ?= build-sanitize
 
-.PHONY: deps configure build test bench run screenshots clean
+.PHONY: deps configure build test bench run screenshots sanitize clean
 
 deps:
 	scripts/install-deps
@@ -31,5 +32,17 @@ screenshots: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target paceloom-screenshots
 	QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 QT_QUICK_BACKEND=software $(BUILD_DIR)/tools/screenshots/paceloom-screenshots $(BUILD_DIR)/screenshots
 
+# Everything built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder, then the
+# whole suite; any finding fails its test. Known leaks of the system libraries are listed in
+# tests/sanitizers/lsan.supp.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DPACELOOM_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
+	cd $(SANITIZE_DIR) && \
+	  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	  ctest --output-on-failure --parallel $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
