@@ -3,8 +3,10 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 SANITIZE_DIR ?= build-sanitize
+FUZZ_SECONDS ?= 60
+FUZZ_SEED ?= 1
 
-.PHONY: deps configure build test bench run screenshots sanitize clean
+.PHONY: deps configure build test bench run screenshots sanitize fuzz clean
 
 deps:
 	scripts/install-deps
@@ -43,6 +45,15 @@ sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	  ctest --output-on-failure --parallel $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS each (the suite gives them 3); inputs that found something are
+# kept in $(BUILD_DIR)/fuzz-findings. Fails when any target found something.
+fuzz: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target paceloom-fuzz
+	@status=0; for t in $$($(BUILD_DIR)/tests/fuzz/paceloom-fuzz list | cut -d' ' -f1); do \
+	  $(BUILD_DIR)/tests/fuzz/paceloom-fuzz $$t --seconds $(FUZZ_SECONDS) --seed $(FUZZ_SEED) \
+	    --findings $(BUILD_DIR)/fuzz-findings || status=1; \
+	done; exit $$status
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
