@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const Target *target = findTarget(QLatin1StringView(PACELOOM_FUZZ_TARGET));
+    static const Target *target = findTarget(QString::fromLatin1(PACELOOM_FUZZ_TARGET));
     if (!target) {
         std::fprintf(stderr, "unknown fuzz target %s\n", PACELOOM_FUZZ_TARGET);
         std::abort();
