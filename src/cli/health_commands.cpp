@@ -123,7 +123,7 @@ int authorize(SqliteHealthStore &store, bool yes, Console &console)
         answer == Answer::yes ? AuthorizationStatus::sharingAuthorized : AuthorizationStatus::sharingDenied;
     const HealthStoreOutcome outcome = store.setAuthorization(types, status);
     if (!outcome.success) {
-        printError(console, u"cannot record the decision: "_s + outcome.error.value_or(u"未知错误"_s));
+        printError(console, u"cannot record the decision: "_s + outcome.error.value_or(u"unknown error"_s));
         return 1;
     }
     console.out << (answer == Answer::yes ? u"Allowed: Paceloom writes these types."_s
