@@ -6,13 +6,9 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_SECONDS ?= 60
 FUZZ_SEED ?= 1
 
-<<<<<<< HEAD
-.PHONY: deps configure build test bench run screenshots sanitize fuzz clean
-=======
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build test bench run screenshots install package clean
->>>>>>> main
+.PHONY: deps configure build test bench run screenshots sanitize fuzz install package clean
 
 deps:
 	scripts/install-deps
@@ -40,7 +36,6 @@ screenshots: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target paceloom-screenshots
 	QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 QT_QUICK_BACKEND=software $(BUILD_DIR)/tools/screenshots/paceloom-screenshots $(BUILD_DIR)/screenshots
 
-<<<<<<< HEAD
 # Everything built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder, then the
 # whole suite; any finding fails its test. Known leaks of the system libraries are listed in
 # tests/sanitizers/lsan.supp.
@@ -61,7 +56,7 @@ fuzz: configure
 	  $(BUILD_DIR)/tests/fuzz/paceloom-fuzz $$t --seconds $(FUZZ_SECONDS) --seed $(FUZZ_SEED) \
 	    --findings $(BUILD_DIR)/fuzz-findings || status=1; \
 	done; exit $$status
-=======
+
 # The app, paceloom-cli, their libraries and QML module, desktop entry, icon, metainfo, man page
 # and bash completion under $(PREFIX).
 install: build
@@ -70,7 +65,6 @@ install: build
 # A Debian package of all of the above: $(BUILD_DIR)/paceloom_<version>_<arch>.deb
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
->>>>>>> main
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
