@@ -61,5 +61,6 @@ int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, const 
 int runPlan(const QStringList &arguments);
 int runGenerate(const QStringList &arguments);
 int runHealth(const QStringList &arguments);
+int runBatch(const QStringList &arguments);
 
 }  // namespace paceloom::cli

@@ -14,6 +14,7 @@ namespace {
 constexpr std::array commands{
     Command{"plan", "Print an example plan (JSON) with the app's defaults, to edit and pass to generate.", runPlan},
     Command{"generate", "Generate a workout from a plan and write its TCX, FIT and GPX files.", runGenerate},
+    Command{"batch", "Generate workouts over a range of days, like the app's Batch tab.", runBatch},
     Command{"health", "Allow writing to the health store, list its workouts, write a result into it.", runHealth},
 };
 

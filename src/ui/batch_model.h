@@ -1,6 +1,6 @@
-// The Batch tab's state and its run: many workouts over a range of days, written one after
-// another into the health store, with a progress count and a log. All fields change on the main
-// thread.
+// The Batch tab's state over the core's batch run: many workouts over a range of days, written
+// one after another into the health store, with a progress count and a log. All fields change on
+// the main thread; the workouts are generated and written off it.
 #pragma once
 
 #include "batch_log_model.h"
@@ -9,6 +9,7 @@
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
+#include "synthesis/batch_planner.h"
 #include "synthesis/models.h"
 #include "workout_fields_model.h"
 
@@ -144,9 +145,7 @@ signals:
 private:
     struct Run;
 
-    RunPlan slotPlan(ActivityKind kind, const QDateTime &start) const;
-    void nextSlot();
-    void finishRun(bool limitStop);
+    void finishRun();
     void append(const QString &line);
     void setIsRunning(bool running);
     void setProgress(double value);
@@ -158,12 +157,12 @@ private:
 
     QDateTime m_startDay;
     QDateTime m_endDay;
-    int m_runsPerDay = 2;
-    int m_windowStart = 7;
-    int m_windowEnd = 21;
+    int m_runsPerDay = BatchPlanner::Defaults::runsPerDay;
+    int m_windowStart = BatchPlanner::Defaults::windowStartHour;
+    int m_windowEnd = BatchPlanner::Defaults::windowEndHour;
     QMap<ActivityKind, double> m_weights;
     RouteMode m_routeMode = RouteMode::track;
-    qint64 m_seed = 7;
+    qint64 m_seed = BatchPlanner::Defaults::seed;
     bool m_isRunning = false;
     double m_progress = 0;
     int m_doneCount = 0;
@@ -171,7 +170,6 @@ private:
     QStringList m_log;
     BatchLogModel *m_logModel = nullptr;
     std::optional<QString> m_errorText;
-    bool m_cancelRequested = false;
 
     std::unique_ptr<Run> m_run;
     QPointer<HistoryStore> m_history;

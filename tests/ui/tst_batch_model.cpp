@@ -283,7 +283,9 @@ private slots:
         model->setWeights({{ActivityKind::outdoorRun, 1}});
         QSignalSpy finished(model.get(), &BatchModel::runFinished);
         model->run(&s.settings, &s.quota);
-        QVERIFY(gated->entered.tryAcquire(1, 10000));
+        // The workout is generated off the main thread first: keep its event loop running.
+        QTRY_COMPARE_WITH_TIMEOUT(gated->entered.available(), 1, 10000);
+        gated->entered.acquire();
         model->cancel();
         model->run(&s.settings, &s.quota);  // already running: ignored
         gated->gate.release();
@@ -337,7 +339,9 @@ private slots:
         BatchModel *model = makeModel(s, screen.get()).release();
         QSignalSpy destroyed(model, &QObject::destroyed);
         model->run(&s.settings, &s.quota);
-        QVERIFY(gated->entered.tryAcquire(1, 10000));
+        // The workout is generated off the main thread first: keep its event loop running.
+        QTRY_COMPARE_WITH_TIMEOUT(gated->entered.available(), 1, 10000);
+        gated->entered.acquire();
         screen.reset();
         gated->gate.release(2);  // both slots' saves may pass
         QVERIFY(destroyed.wait(10000));

@@ -93,7 +93,11 @@ QString directory()
 
 ExportFile write(const RunResult &result, ExportFormat format, const QString &directory)
 {
-    const QString name = fileName(result, format);
+    return writeAs(result, format, directory, fileName(result, format));
+}
+
+ExportFile writeAs(const RunResult &result, ExportFormat format, const QString &directory, const QString &name)
+{
     const QString dir = directory.isEmpty() ? Exporters::directory() : directory;
     const QString path = QDir(dir).filePath(name);
     // A folder the user chose keeps the usual modes; the app's own folder holds private files.

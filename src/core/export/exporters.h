@@ -123,6 +123,8 @@ QString directory();
 // replacing any file of that name; a symbolic link of that name is replaced, never followed.
 // Throws ExportWriteError; an earlier file then stays as it was.
 ExportFile write(const RunResult &result, ExportFormat format, const QString &directory = {});
+// The same under another file name (a plain name, no folders).
+ExportFile writeAs(const RunResult &result, ExportFormat format, const QString &directory, const QString &name);
 
 }  // namespace Exporters
 

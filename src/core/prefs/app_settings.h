@@ -30,6 +30,8 @@ class AppSettings : public QObject {
     Q_PROPERTY(int paceMaxSec READ paceMaxSec WRITE setPaceMaxSec NOTIFY paceMaxSecChanged)
     Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY hrProfileChanged)
     Q_PROPERTY(QString defaultPaceText READ defaultPaceText NOTIFY defaultPaceSecondsPerKmChanged)
+    // Why the last change could not be stored; empty once one was.
+    Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
     struct Keys {
@@ -70,6 +72,7 @@ public:
     static AppSettings &shared();
 
     Preferences &preferences() const { return m_preferences; }
+    QString writeError() const { return m_preferences.writeError(); }
 
     double defaultWeightKg() const { return m_defaultWeightKg; }
     double defaultPaceSecondsPerKm() const { return m_defaultPaceSecondsPerKm; }
@@ -124,6 +127,7 @@ signals:
     void paceMaxSecChanged();
     // Any of restBpm, maxBpm, paceMaxSec changed, so hrProfile and hrSummary did.
     void hrProfileChanged();
+    void writeErrorChanged();
 
 private:
     // Every property from the store, announcing those that changed.

@@ -22,6 +22,7 @@ class SharedFile;
 // 1e10 is no int, "yes" is no Boolean.
 class Preferences : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
     ~Preferences() override;
@@ -64,13 +65,20 @@ public:
 signals:
     // Another process changed stored values; reads now give the new ones.
     void changedElsewhere();
+    void writeErrorChanged();
 
 protected:
     // Inside update(): the value as the store keeps it until the write.
     virtual void setValue(const QString &key, const QVariant &value) = 0;
     // Runs `change` and stores what it set, all or nothing.
     virtual bool commit(const std::function<void()> &change) = 0;
-    void setWriteError(const QString &error) { m_writeError = error; }
+    void setWriteError(const QString &error)
+    {
+        if (error == m_writeError)
+            return;
+        m_writeError = error;
+        emit writeErrorChanged();
+    }
 
 private:
     bool store(const QString &key, const QVariant &value)

@@ -22,6 +22,7 @@ QuotaStore::QuotaStore(Preferences &defaults, const QTimeZone &calendar, QObject
 QuotaStore::QuotaStore(Preferences &defaults, const QTimeZone &calendar, Clock clock, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_calendar(calendar), m_clock(std::move(clock))
 {
+    connect(&m_defaults, &Preferences::writeErrorChanged, this, &QuotaStore::writeErrorChanged);
     refresh(m_clock());
     // Another process (the command-line tool, a second window) counted: show it.
     connect(&m_defaults, &Preferences::changedElsewhere, this, [this] { refresh(m_clock()); });
@@ -48,6 +49,14 @@ void QuotaStore::setUsed(int used)
         return;
     m_used = used;
     emit usedChanged();
+}
+
+void QuotaStore::setDayKey(const QString &day)
+{
+    if (day == m_dayKey)
+        return;
+    m_dayKey = day;
+    emit dayKeyChanged();
 }
 
 int QuotaStore::currentCount(const QString &today)
@@ -77,6 +86,7 @@ void QuotaStore::refresh(const QDateTime &now)
             ? static_cast<int>(std::clamp<qint64>(m_defaults.integer(key(countStorageKey)), 0, dailyLimit))
             : 0;
     }
+    setDayKey(today);
     setUsed(count);
 }
 
@@ -109,6 +119,7 @@ bool QuotaStore::record(int count, const QDateTime &now)
     });
     if (!stored)
         return false;
+    setDayKey(today);
     setUsed(used);
     return fits;
 }

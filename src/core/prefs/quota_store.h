@@ -29,6 +29,9 @@ class QuotaStore : public QObject {
     Q_PROPERTY(int used READ used NOTIFY usedChanged)
     Q_PROPERTY(int remaining READ remaining NOTIFY usedChanged)
     Q_PROPERTY(int dailyLimit READ limit CONSTANT)
+    // The day the count belongs to, as of the last refresh: what the screens show beside `used`.
+    Q_PROPERTY(QString dayKey READ currentDayKey NOTIFY dayKeyChanged)
+    Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
     static constexpr int dailyLimit = 50;
@@ -53,6 +56,9 @@ public:
     int limit() const { return dailyLimit; }
     int remaining() const { return std::max(dailyLimit - m_used, 0); }
     const QTimeZone &calendar() const { return m_calendar; }
+    const QString &currentDayKey() const { return m_dayKey; }
+    // The store's clock, so a view can tell when the day it counts in ends.
+    QDateTime now() const { return m_clock(); }
 
     // Starts the stored count again from 0 when `now` falls on another day than the stored one.
     // A stored count below 0 counts as 0; one that is not a whole number as the limit reached.
@@ -78,16 +84,20 @@ public:
 
 signals:
     void usedChanged();
+    void dayKeyChanged();
+    void writeErrorChanged();
 
 private:
     // Inside a preferences update: the count for `today`, starting the day when it changed.
     int currentCount(const QString &today);
     void setUsed(int used);
+    void setDayKey(const QString &day);
 
     Preferences &m_defaults;
     QTimeZone m_calendar;
     Clock m_clock;
     int m_used = 0;
+    QString m_dayKey;
 };
 
 inline size_t qHash(const QuotaState &s, size_t seed = 0)

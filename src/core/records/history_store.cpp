@@ -343,9 +343,9 @@ void HistoryStore::persist(const Change &change)
         &error);
     if (stored) {
         m_unsaved.clear();
-        m_writeError.clear();
+        setWriteError({});
     } else {
-        m_writeError = error;
+        setWriteError(error);
         if (!result) {
             // Not read under the lock: the changes apply to what was last known.
             result = m_disk;
@@ -411,6 +411,14 @@ QVariantList HistoryStore::entryList() const
         });
     }
     return out;
+}
+
+void HistoryStore::setWriteError(const QString &error)
+{
+    if (error == m_writeError)
+        return;
+    m_writeError = error;
+    emit writeErrorChanged();
 }
 
 }  // namespace paceloom

@@ -53,6 +53,7 @@ class HistoryStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList entries READ entryList NOTIFY entriesChanged)
     Q_PROPERTY(int count READ count NOTIFY entriesChanged)
+    Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
     static constexpr qsizetype maxEntries = 500;
@@ -89,6 +90,7 @@ public:
 
 signals:
     void entriesChanged();
+    void writeErrorChanged();
 
 private:
     // A change not yet stored, replayed on the latest file content.
@@ -119,6 +121,7 @@ private:
     QByteArray m_diskBytes;
     Listing m_disk;
     QString m_writeError;
+    void setWriteError(const QString &error);
 };
 
 inline size_t qHash(const HistoryEntry &e, size_t seed = 0)

@@ -161,9 +161,9 @@ bool RouteLibrary::persist(Change change)
         &error);
     if (stored) {
         m_unsaved.clear();
-        m_writeError.clear();
+        setWriteError({});
     } else {
-        m_writeError = error;
+        setWriteError(error);
         if (!result) {
             // Not read under the lock: the changes apply to what was last known.
             result = m_disk;
@@ -283,6 +283,14 @@ QVariantList RouteLibrary::routePoints(const QString &id) const
             out.append(QVariantMap{{u"latitude"_s, p.latitude}, {u"longitude"_s, p.longitude}});
     }
     return out;
+}
+
+void RouteLibrary::setWriteError(const QString &error)
+{
+    if (error == m_writeError)
+        return;
+    m_writeError = error;
+    emit writeErrorChanged();
 }
 
 }  // namespace paceloom

@@ -48,6 +48,7 @@ class RouteLibrary : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList routes READ routeList NOTIFY routesChanged)
     Q_PROPERTY(int count READ count NOTIFY routesChanged)
+    Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
     // Loads `filePath` (default: "routes.json" in the data directory). A missing or
@@ -93,6 +94,7 @@ public:
 
 signals:
     void routesChanged();
+    void writeErrorChanged();
 
 private:
     // A change not yet stored, replayed on the latest file content; false when it found nothing
@@ -113,6 +115,7 @@ private:
     QByteArray m_diskBytes;
     QList<SavedRoute> m_disk;
     QString m_writeError;
+    void setWriteError(const QString &error);
     std::function<QDateTime()> m_clock;
 };
 
