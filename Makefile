@@ -2,10 +2,13 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+SANITIZE_DIR ?= build-sanitize
+FUZZ_SECONDS ?= 60
+FUZZ_SEED ?= 1
 
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build test bench run screenshots install package clean
+.PHONY: deps configure build test bench run screenshots sanitize fuzz install package clean
 
 deps:
 	scripts/install-deps
@@ -33,6 +36,27 @@ screenshots: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target paceloom-screenshots
 	QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 QT_QUICK_BACKEND=software $(BUILD_DIR)/tools/screenshots/paceloom-screenshots $(BUILD_DIR)/screenshots
 
+# Everything built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder, then the
+# whole suite; any finding fails its test. Known leaks of the system libraries are listed in
+# tests/sanitizers/lsan.supp.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DPACELOOM_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
+	cd $(SANITIZE_DIR) && \
+	  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	  ctest --output-on-failure --parallel $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS each (the suite gives them 3); inputs that found something are
+# kept in $(BUILD_DIR)/fuzz-findings. Fails when any target found something.
+fuzz: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target paceloom-fuzz
+	@status=0; for t in $$($(BUILD_DIR)/tests/fuzz/paceloom-fuzz list | cut -d' ' -f1); do \
+	  $(BUILD_DIR)/tests/fuzz/paceloom-fuzz $$t --seconds $(FUZZ_SECONDS) --seed $(FUZZ_SEED) \
+	    --findings $(BUILD_DIR)/fuzz-findings || status=1; \
+	done; exit $$status
+
 # The app, paceloom-cli, their libraries and QML module, desktop entry, icon, metainfo, man page
 # and bash completion under $(PREFIX).
 install: build
@@ -43,4 +67,4 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

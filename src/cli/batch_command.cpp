@@ -213,17 +213,17 @@ QMap<ActivityKind, double> parseWeights(const QString &text)
     for (const QString &item : text.split(u',', Qt::SkipEmptyParts)) {
         const qsizetype eq = item.indexOf(u'=');
         if (eq < 0)
-            throw WeightsError{u"\""_s + item.trimmed() + u"\" is not KIND=WEIGHT"_s};
+            throw WeightsError{quoted(item.trimmed()) + u" is not KIND=WEIGHT"_s};
         const QString name = item.left(eq).trimmed();
         const auto kind = parseKindName(name);
         if (!kind)
-            throw WeightsError{u"unknown kind \""_s + name + u"\"; use run, tread, walk or bike"_s};
+            throw WeightsError{u"unknown kind "_s + quoted(name) + u"; use run, tread, walk or bike"_s};
         if (weights.contains(*kind))
-            throw WeightsError{u"\""_s + name + u"\" is given twice"_s};
+            throw WeightsError{quoted(name) + u" is given twice"_s};
         bool okay = false;
         const double weight = item.mid(eq + 1).trimmed().toDouble(&okay);
         if (!okay || !std::isfinite(weight) || weight < 0)
-            throw WeightsError{u"the weight of \""_s + name + u"\" is not a number of 0 or more"_s};
+            throw WeightsError{u"the weight of "_s + quoted(name) + u" is not a number of 0 or more"_s};
         weights.insert(*kind, weight);
     }
     if (weights.isEmpty())
@@ -306,8 +306,8 @@ int runBatch(const QStringList &arguments)
     parser.addOptions({fromOption, toOption, perDayOption, windowOption, weightsOption, templateOption, outOption,
                        formatOption, healthOption});
     const int stop = parseOrExit(
-        parser, arguments, "batch",
-        u"Generates many workouts over a range of days, like the app's Batch tab: for each day and each of its\n"
+        parser, arguments,
+        {u"batch"_s, u"Generates many workouts over a range of days, like the app's Batch tab: for each day and each of its\n"
         "slots a kind drawn by weight and a start drawn inside the hour window, one workout at a time.\n"
         "Prints one line per workout as it finishes (\"✓ 05-01 07:32 户外跑步 6.0km · …\", or \"✗ …\" and the\n"
         "reason), then a closing line; on a terminal a progress line stays under them. Export files are\n"
@@ -317,7 +317,8 @@ int runBatch(const QStringList &arguments)
         "Exit codes: 0 every workout succeeded; 1 any failed, the daily limit stopped the run or it was\n"
         "stopped; 2 usage error, or an unreadable or malformed template.\n\n"
         "Example: paceloom-cli batch --from 2024-05-01 --to 2024-05-07 --per-day 2 --window 06-09 \\\n"
-        "           --weights run=3,walk=1 --out exports"_s);
+        "           --weights run=3,walk=1 --out exports"_s,
+         {}, {}});
     if (stop >= 0)
         return stop;
 
@@ -330,10 +331,10 @@ int runBatch(const QStringList &arguments)
         return usageError(u"missing --from DAY and --to DAY (yyyy-MM-dd)"_s);
     const auto from = parseDay(parser.value(fromOption));
     if (!from)
-        return usageError(u"--from: \""_s + parser.value(fromOption) + u"\" is not a day such as 2024-05-01"_s);
+        return usageError(u"--from: "_s + quoted(parser.value(fromOption)) + u" is not a day such as 2024-05-01"_s);
     const auto to = parseDay(parser.value(toOption));
     if (!to)
-        return usageError(u"--to: \""_s + parser.value(toOption) + u"\" is not a day such as 2024-05-07"_s);
+        return usageError(u"--to: "_s + quoted(parser.value(toOption)) + u" is not a day such as 2024-05-07"_s);
     if (*to < *from)
         return usageError(u"--to "_s + parser.value(toOption) + u" is before --from "_s + parser.value(fromOption));
     if (from->daysTo(*to) + 1 > BatchPlan::maxDays)
@@ -345,7 +346,7 @@ int runBatch(const QStringList &arguments)
         bool okay = false;
         perDay = parser.value(perDayOption).trimmed().toInt(&okay);
         if (!okay || perDay < 1 || perDay > maxPerDay)
-            return usageError(u"--per-day: \""_s + parser.value(perDayOption) + u"\" is not a whole number from 1 to "_s
+            return usageError(u"--per-day: "_s + quoted(parser.value(perDayOption)) + u" is not a whole number from 1 to "_s
                               + QString::number(maxPerDay));
     }
 
@@ -353,8 +354,8 @@ int runBatch(const QStringList &arguments)
     if (parser.isSet(windowOption)) {
         const auto parsed = parseWindow(parser.value(windowOption));
         if (!parsed)
-            return usageError(u"--window: \""_s + parser.value(windowOption)
-                              + u"\" is not HH-HH with a start of 0 to 23 before an end of 1 to 24, such as 07-21"_s);
+            return usageError(u"--window: "_s + quoted(parser.value(windowOption))
+                              + u" is not HH-HH with a start of 0 to 23 before an end of 1 to 24, such as 07-21"_s);
         window = *parsed;
     }
 
@@ -371,7 +372,7 @@ int runBatch(const QStringList &arguments)
     for (const QString &raw : parser.values(formatOption)) {
         const auto format = parseExportFormat(raw.trimmed().toLower());
         if (!format)
-            return usageError(u"unknown format \""_s + raw + u"\"; use tcx, fit or gpx"_s);
+            return usageError(u"unknown format "_s + quoted(raw) + u"; use tcx, fit or gpx"_s);
         if (!formats.contains(*format))
             formats.append(*format);
     }

@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include "health_commands.h"
+#include "synthesis/shown_text.h"
 
 #include <cstdio>
 
@@ -17,37 +18,76 @@ void printOut(const QString &text)
 
 void printError(const QString &text)
 {
-    const QByteArray bytes = (u"paceloom-cli: "_s + text + u'\n').toUtf8();
+    const QByteArray bytes = (errorPrefix + text + u'\n').toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
 }
 
-int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, const char *command,
-                const QString &description)
+QString quoted(QStringView value) { return u'"' + shownText(value) + u'"'; }
+
+QString shownPath(QStringView path)
 {
-    parser.setApplicationDescription(description);
+    constexpr qsizetype head = 120;
+    constexpr qsizetype tail = 80;
+    if (path.size() <= head + tail)
+        return path.toString();
+    // Never half a surrogate pair on either side of the cut.
+    const qsizetype to = path[head - 1].isHighSurrogate() ? head - 1 : head;
+    const qsizetype from = path[path.size() - tail].isLowSurrogate() ? path.size() - tail + 1 : path.size() - tail;
+    return path.first(to).toString() + u'…' + path.sliced(from).toString();
+}
+
+std::optional<ParseStop> parseCommandLine(QCommandLineParser &parser, const QStringList &arguments,
+                                          const CommandUsage &usage)
+{
+    parser.setApplicationDescription(usage.description);
     const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help."_s);
     parser.addOption(help);
+    if (!usage.positional.isEmpty())
+        parser.addPositionalArgument(usage.positional, usage.positionalHelp);
+    const QString seeHelp = u"; run 'paceloom-cli "_s + usage.command + u" --help'"_s;
     if (!parser.parse(arguments)) {
+        // Qt's own text repeats an unknown option whole; name it as typed, cut like any value.
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString &name = unknown.first();
+            return ParseStop{badInput, u"unknown option "_s + quoted((name.size() == 1 ? u"-"_s : u"--"_s) + name) + seeHelp};
+        }
         QString problem = parser.errorText();
         if (problem.endsWith(u'.'))
             problem.chop(1);
-        printError(problem + u"; run 'paceloom-cli "_s + QLatin1StringView(command) + u" --help'"_s);
-        return badInput;
+        if (!problem.isEmpty())
+            problem[0] = problem[0].toLower();  // as every other error of the tool
+        // The rest name only options the command defines (a missing value), so they stay short.
+        return ParseStop{badInput, problem + seeHelp};
     }
     if (parser.isSet(help)) {
         QString text = parser.helpText();
         // Qt names the program by its full path; show the command as it is typed.
         const qsizetype firstLineEnd = text.indexOf(u'\n');
-        text.replace(0, firstLineEnd, u"Usage: paceloom-cli "_s + QLatin1StringView(command) + u" [options]\n"_s);
-        printOut(text);
-        return ok;
+        text.replace(0, firstLineEnd,
+                     u"Usage: paceloom-cli "_s + usage.command + u" [options]"_s +
+                         (usage.positional.isEmpty() ? QString() : u' ' + usage.positional) + u'\n');
+        return ParseStop{ok, text};
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        printError(u"unexpected argument \""_s + parser.positionalArguments().first() + u"\"; run 'paceloom-cli "_s +
-                   QLatin1StringView(command) + u" --help'"_s);
-        return badInput;
-    }
-    return -1;
+    const QStringList positional = parser.positionalArguments();
+    const qsizetype wanted = usage.positional.isEmpty() ? 0 : 1;
+    if (positional.size() < wanted)
+        return ParseStop{badInput, u"missing "_s + usage.positional + seeHelp};
+    if (positional.size() > wanted)
+        return ParseStop{badInput, u"unexpected argument "_s + quoted(positional.at(wanted)) + seeHelp};
+    return std::nullopt;
+}
+
+int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, const CommandUsage &usage)
+{
+    const std::optional<ParseStop> stop = parseCommandLine(parser, arguments, usage);
+    if (!stop)
+        return -1;
+    if (stop->exitCode == ok)
+        printOut(stop->text);
+    else
+        printError(stop->text);
+    return stop->exitCode;
 }
 
 }  // namespace paceloom::cli

@@ -4,6 +4,7 @@
 #include "export/exporters.h"
 #include "files/private_file.h"
 #include "health_commands.h"
+#include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
 #include "recording/workout_recorder.h"
@@ -32,7 +33,7 @@ struct PlanError {
 RunPlan readPlan(const QString &source)
 {
     QByteArray bytes;
-    const QString shown = source == u"-"_s ? u"<stdin>"_s : source;
+    const QString shown = source == u"-"_s ? u"<stdin>"_s : shownPath(source);
     if (source == u"-"_s) {
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly))
@@ -100,7 +101,7 @@ bool overrideFrom(const QCommandLineParser &parser, const QCommandLineOption &op
     const QString text = parser.value(option);
     const auto value = parse(text);
     if (!value) {
-        printError(u"--"_s + option.names().constFirst() + u": \""_s + text + u"\" is not "_s + QLatin1StringView(wants));
+        printError(u"--"_s + option.names().constFirst() + u": "_s + quoted(text) + u" is not "_s + QLatin1StringView(wants));
         return false;
     }
     target = *value;
@@ -129,13 +130,14 @@ int runGenerate(const QStringList &arguments)
     const QCommandLineOption seedOption(u"seed"_s, u"Override the seed of the track shape."_s, u"N"_s);
     const QCommandLineOption healthOption(
         u"write-health"_s,
-        u"Also write the workout into the health store, like the app: it counts against the app's daily limit of "
-        "50 and joins the app's history. Run 'paceloom-cli health authorize' once first."_s);
+        u"Also write the workout into the health store, like the app: with heart rate, steps and route as "
+        "switched on in the app's settings; it counts against the app's daily limit of 50 and joins the app's "
+        "history. Run 'paceloom-cli health authorize' once first."_s);
     parser.addOptions({planOption, outOption, formatOption, resultOption, kindOption, startOption, durationOption,
                        distanceOption, seedOption, healthOption});
     const int stop = parseOrExit(
-        parser, arguments, "generate",
-        u"Generates one workout from a plan and writes its export files, named\n"
+        parser, arguments,
+        {u"generate"_s, u"Generates one workout from a plan and writes its export files, named\n"
         "paceloom-<local start yyyy-MM-dd-HHmm>-<run|tread|walk|bike>.<tcx|fit|gpx>, replacing files of the\n"
         "same name. Prints one line per file: its name and size in bytes. Every file is written whole or\n"
         "not at all.\n\n"
@@ -145,7 +147,8 @@ int runGenerate(const QStringList &arguments)
         "written (its path and the system's reason are printed), today's limit is used up or the health\n"
         "store refused the workout; 2 usage error, or an unreadable or\n"
         "malformed plan (the file and the key at fault are printed).\n\n"
-        "Example: paceloom-cli plan | paceloom-cli generate --plan - --format fit --distance 10"_s);
+        "Example: paceloom-cli plan | paceloom-cli generate --plan - --format fit --distance 10"_s,
+         {}, {}});
     if (stop >= 0)
         return stop;
 
@@ -159,7 +162,7 @@ int runGenerate(const QStringList &arguments)
     for (const QString &raw : parser.values(formatOption)) {
         const auto format = parseExportFormat(raw.trimmed().toLower());
         if (!format) {
-            printError(u"unknown format \""_s + raw + u"\"; use tcx, fit or gpx"_s);
+            printError(u"unknown format "_s + quoted(raw) + u"; use tcx, fit or gpx"_s);
             return badInput;
         }
         if (!formats.contains(*format))
@@ -179,7 +182,7 @@ int runGenerate(const QStringList &arguments)
     if (parser.isSet(kindOption)) {
         const auto kind = parseActivityKind(parser.value(kindOption));
         if (!kind) {
-            printError(u"--kind: unknown kind \""_s + parser.value(kindOption) + u"\"; use one of "_s + kindList());
+            printError(u"--kind: unknown kind "_s + quoted(parser.value(kindOption)) + u"; use one of "_s + kindList());
             return badInput;
         }
         plan.kind = *kind;
@@ -225,11 +228,14 @@ int runGenerate(const QStringList &arguments)
         if (parser.isSet(resultOption))
             writeResultJson(result, parser.value(resultOption));
     } catch (const ExportWriteError &e) {
-        printError(u"cannot write "_s + e.path() + u": "_s + e.reason());
+        printError(u"cannot write "_s + shownPath(e.path()) + u": "_s + e.reason());
         return failed;
     }
     if (recorder) {
-        const HealthCommands::WriteOutcome outcome = HealthCommands::write(*recorder, result);
+        // The switches the user set in the app decide what is written with the workout.
+        const HealthCommands::WriteOutcome outcome =
+            HealthCommands::write(*recorder, *HealthWriter::shared().store(), result,
+                                  HealthCommands::settingsOptions(AppSettings::shared()));
         if (!outcome.written) {
             printError(outcome.text);
             return failed;

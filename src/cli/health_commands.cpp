@@ -1,5 +1,7 @@
 #include "health_commands.h"
 
+#include "command.h"
+#include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
 #include "synthesis/coding.h"
@@ -9,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <unistd.h>
 
@@ -26,17 +30,19 @@ StandardConsole::StandardConsole()
 
 namespace {
 
+using cli::errorPrefix;
+
 QString statusText(AuthorizationStatus status)
 {
     switch (status) {
     case AuthorizationStatus::sharingAuthorized:
-        return u"已允许"_s;
+        return u"allowed"_s;
     case AuthorizationStatus::sharingDenied:
-        return u"已拒绝"_s;
+        return u"refused"_s;
     case AuthorizationStatus::notDetermined:
         break;
     }
-    return u"未决定"_s;
+    return u"not decided"_s;
 }
 
 QString kindText(const Workout &w)
@@ -54,11 +60,19 @@ QString kindText(const Workout &w)
     return u"骑行"_s;
 }
 
+// One error line (or several) on the console's error stream, each marked with the program.
+void printError(Console &console, const QString &text)
+{
+    console.out.flush();
+    console.err << errorPrefix << text << u'\n';
+    console.err.flush();
+}
+
 enum class Answer { yes, no, none };
 
 Answer ask(Console &console)
 {
-    console.out << u"允许 Paceloom 写入以上全部数据吗？[y/N] "_s;
+    console.out << u"Allow Paceloom to write all of these? [y/N] "_s;
     console.out.flush();
     QString line;
     if (!console.in.readLineInto(&line))
@@ -69,50 +83,52 @@ Answer ask(Console &console)
     return Answer::no;
 }
 
+QString titles(const QList<HealthObjectType> &types)
+{
+    QStringList names;
+    for (HealthObjectType t : types)
+        names << title(t);
+    return names.join(u", "_s);
+}
+
 }  // namespace
 
 int authorize(SqliteHealthStore &store, bool yes, Console &console)
 {
     const QList<HealthObjectType> types = HealthWriter::shareTypes(store);
-    console.out << u"健康数据库："_s << QDir::toNativeSeparators(store.databasePath()) << u'\n';
+    console.out << u"Health database: "_s << QDir::toNativeSeparators(store.databasePath()) << u'\n';
     // A file that cannot be used is named before any question is asked about it.
     if (const auto problem = store.readProblem()) {
-        console.out.flush();
-        console.err << *problem << u'\n';
-        console.err.flush();
+        printError(console, *problem);
         return 1;
     }
-    console.out << u"Paceloom 要写入「健康」的数据："_s << u'\n';
+    console.out << u"Paceloom writes these types into the health store:"_s << u'\n';
     for (HealthObjectType type : types)
-        console.out << u"  "_s << title(type) << u"（"_s << statusText(store.authorizationStatus(type)) << u"）\n"_s;
+        console.out << u"  "_s << title(type) << u" ("_s << statusText(store.authorizationStatus(type)) << u")\n"_s;
 
     Answer answer = Answer::yes;
     if (!yes) {
         if (!console.interactive) {
-            console.out.flush();
-            console.err << u"没有可以询问的终端，未决定的类型保持未决定；在脚本里请加 --yes。"_s << u'\n';
-            console.err.flush();
+            printError(console, u"no terminal to ask on, so nothing was decided; add --yes to allow writing from a script"_s);
             return 1;
         }
         answer = ask(console);
         console.out << u'\n';
     }
     if (answer == Answer::none) {
-        console.out << u"没有回答，未决定的类型保持未决定。"_s << u'\n';
-        console.out.flush();
+        printError(console, u"no answer, so nothing was decided"_s);
         return 1;
     }
     const AuthorizationStatus status =
         answer == Answer::yes ? AuthorizationStatus::sharingAuthorized : AuthorizationStatus::sharingDenied;
     const HealthStoreOutcome outcome = store.setAuthorization(types, status);
     if (!outcome.success) {
-        console.out.flush();
-        console.err << u"记录权限失败："_s << outcome.error.value_or(u"未知错误"_s) << u'\n';
-        console.err.flush();
+        printError(console, u"cannot record the decision: "_s + outcome.error.value_or(u"unknown error"_s));
         return 1;
     }
-    console.out << (answer == Answer::yes ? u"已允许 Paceloom 写入以上数据。"_s
-                                          : u"已拒绝：Paceloom 不会写入以上数据。"_s)
+    console.out << (answer == Answer::yes ? u"Allowed: Paceloom writes these types."_s
+                                          : u"Refused: Paceloom writes none of these types. Run 'paceloom-cli health "
+                                            "authorize --yes' to allow them."_s)
                 << u'\n';
     console.out.flush();
     return 0;
@@ -120,36 +136,58 @@ int authorize(SqliteHealthStore &store, bool yes, Console &console)
 
 int list(SqliteHealthStore &store, Console &console)
 {
-    console.out << u"健康数据库："_s << QDir::toNativeSeparators(store.databasePath()) << u'\n';
+    console.out << u"Health database: "_s << QDir::toNativeSeparators(store.databasePath()) << u'\n';
     // Reading opens the file read-only: a missing store lists as empty and is not created.
     QString error;
     const QList<StoredWorkout> workouts = store.workouts(&error);
     if (!error.isEmpty()) {
-        console.out.flush();
-        console.err << error << u'\n';
-        console.err.flush();
+        printError(console, error);
         return 1;
     }
     if (workouts.isEmpty())
-        console.out << u"（还没有训练记录）"_s << u'\n';
+        console.out << u"(no workouts yet)"_s << u'\n';
     for (const StoredWorkout &row : workouts) {
         const Workout &w = row.workout;
         const double seconds = double(w.startDate.msecsTo(w.endDate)) / 1000.0;
         console.out << Format::day(w.startDate) << u' ' << w.startDate.toLocalTime().toString(u"HH:mm"_s)
                     << u"  "_s << kindText(w) << u"  "_s << Format::distance(w.totalDistanceMeters, Units::metric)
-                    << u" km  "_s << Format::duration(seconds) << u"  样本 "_s << row.sampleCount
-                    << u"  路线 "_s << row.routeLocationCount << u" 点\n"_s;
+                    << u" km  "_s << Format::duration(seconds) << u"  "_s << row.sampleCount << u" samples  "_s
+                    << row.routeLocationCount << u" route points\n"_s;
     }
     console.out.flush();
     return 0;
 }
 
-WriteOutcome write(const WorkoutRecorder &recorder, const RunResult &result)
+HealthWriteOptions settingsOptions(const AppSettings &settings)
+{
+    return HealthWriteOptions{settings.writeHeartRate(), settings.writeSteps(), settings.writeRoute()};
+}
+
+WriteOutcome write(const WorkoutRecorder &recorder, HealthStore &store, const RunResult &result,
+                   const HealthWriteOptions &options)
 {
     if (!recorder.canRecordOne())
         return {false, WorkoutRecorder::dailyLimitMessage(recorder.used())};
-    const WorkoutRecorder::Outcome outcome = recorder.writeAndWait(result, HealthWriteOptions{true, true, true});
+    const WorkoutRecorder::Outcome outcome = recorder.writeAndWait(result, options);
     QString text = outcome.written ? WorkoutRecorder::statusText(outcome.report) : outcome.errorText;
+    if (!outcome.written && !outcome.refused) {
+        // The app would ask or send the user to its Settings screen; here the fix is a command.
+        QList<HealthObjectType> undecided;
+        QList<HealthObjectType> refused;
+        for (HealthObjectType type : HealthWriter::shareTypes(store)) {
+            const AuthorizationStatus status = store.authorizationStatus(type);
+            if (status == AuthorizationStatus::notDetermined)
+                undecided.append(type);
+            else if (status == AuthorizationStatus::sharingDenied)
+                refused.append(type);
+        }
+        if (!undecided.isEmpty())
+            text = u"nothing is decided yet about writing "_s + titles(undecided) +
+                   u" to the health store; run 'paceloom-cli health authorize' to decide"_s;
+        else if (!refused.isEmpty())
+            text += u"\n"_s + errorPrefix + u"writing "_s + titles(refused) +
+                    u" is refused; run 'paceloom-cli health authorize --yes' to allow it"_s;
+    }
     // A workout whose history entry was lost is not a success to report.
     if (!outcome.recordError.isEmpty())
         text += u'\n' + outcome.recordError;
@@ -158,77 +196,136 @@ WriteOutcome write(const WorkoutRecorder &recorder, const RunResult &result)
 
 QString usage()
 {
-    return u"用法：\n"
-           u"  paceloom-cli health authorize [--yes] [--db 文件]   允许或拒绝写入「健康」\n"
-           u"  paceloom-cli health list [--db 文件]                列出健康数据库里的训练\n"
-           u"  paceloom-cli health write 结果.json [--db 文件]     把一条生成结果写入健康"_s;
+    return u"Usage: paceloom-cli health <command> [options]\n\n"
+           "The health store Paceloom writes workouts into; by default\n"_s +
+           QDir::toNativeSeparators(SqliteHealthStore::defaultDatabasePath()) +
+           u"\n\nCommands:\n"
+           "  authorize  Show the types Paceloom writes and allow or refuse writing them.\n"
+           "  list       Name the database file and list its workouts, newest first.\n"
+           "  write      Write a result saved by 'generate --result-json' into the store, as the app does.\n\n"
+           "Run 'paceloom-cli health <command> --help' for the options of a command.\n"_s;
 }
+
+namespace {
+
+struct Subcommand {
+    const char16_t *name;
+    const char16_t *description;
+    const char16_t *positional;
+    const char16_t *positionalHelp;
+};
+
+constexpr std::array subcommands{
+    Subcommand{u"authorize",
+               u"Shows the types Paceloom writes into the health store, each with its decision, and asks once\n"
+               "whether to allow all of them (y) or refuse them (n). Without a terminal --yes is needed. The app's\n"
+               "Settings screen changes the same decisions.\n\n"
+               "Exit codes: 0 decided; 1 no answer, or the database cannot be used; 2 usage error.",
+               u"", u""},
+    Subcommand{u"list",
+               u"Names the database file and lists its workouts, newest first: local start, kind, distance,\n"
+               "duration, samples and route points. It only reads: a missing database lists as empty.\n\n"
+               "Exit codes: 0 listed; 1 the database cannot be read; 2 usage error.",
+               u"", u""},
+    Subcommand{u"write",
+               u"Writes a result saved by 'paceloom-cli generate --result-json' into the health store as the app\n"
+               "does: with heart rate, steps and route as switched on in the app's settings, counted against\n"
+               "the app's daily limit of 50, and added to the app's history. Run 'paceloom-cli health authorize'\n"
+               "once first.\n\n"
+               "Exit codes: 0 written; 1 the health store refused or failed, or today's limit is used up;\n"
+               "2 usage error, or an unreadable or malformed result.",
+               u"RESULT.json", u"The result as JSON."},
+};
+
+int writeFromFile(const QString &path, const QString &database, Console &console)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        printError(console, u"cannot read result "_s + cli::shownPath(path) + u": "_s + file.errorString());
+        return cli::badInput;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        printError(console, u"cannot read result "_s + cli::shownPath(path) + u": "_s + file.errorString());
+        return cli::badInput;
+    }
+    RunResult result;
+    try {
+        result = Coding::decode<RunResult>(Coding::parseDocument(bytes, u"RunResult"_s));
+    } catch (const Coding::DecodeError &error) {
+        printError(console, cli::shownPath(path) + u": "_s + error.message());
+        return cli::badInput;
+    }
+    const HealthWriter writer(std::make_shared<SqliteHealthStore>(database));
+    const WorkoutRecorder recorder(QuotaStore::shared(), HistoryStore::shared(), writer);
+    const WriteOutcome outcome = write(recorder, *writer.store(), result, settingsOptions(AppSettings::shared()));
+    if (!outcome.written) {
+        printError(console, outcome.text);
+        return cli::failed;
+    }
+    console.out << outcome.text << u'\n';
+    console.out.flush();
+    return cli::ok;
+}
+
+}  // namespace
 
 int run(const QStringList &args, Console &console)
 {
-    const auto misuse = [&console](const QString &why) {
-        console.err << why << u'\n' << usage() << u'\n';
-        console.err.flush();
-        return 2;
-    };
-    if (args.isEmpty())
-        return misuse(u"缺少命令。"_s);
-    const QString command = args.first();
-    QCommandLineParser parser;
-    const QCommandLineOption yesOption(u"yes"_s);
-    const QCommandLineOption databaseOption(u"db"_s, QString(), u"file"_s);
-    parser.addOption(databaseOption);
-    if (command == u"authorize")
-        parser.addOption(yesOption);
-    // The parser takes the program's name first.
-    if (!parser.parse(QStringList{u"health"_s} + args.mid(1))) {
-        // Either an unknown option or --db without its file.
-        const QStringList unknown = parser.unknownOptionNames();
-        const QString name = unknown.isEmpty() ? u"db"_s : unknown.first();
-        return misuse(u"不认识的选项："_s + (name.size() == 1 ? u"-"_s : u"--"_s) + name);
+    const QString command = args.value(0);
+    if (args.isEmpty()) {
+        printError(console, u"no health command given\n\n"_s + usage().trimmed());
+        return cli::badInput;
     }
-    const bool yes = command == u"authorize" && parser.isSet(yesOption);
-    const QString database =
-        parser.isSet(databaseOption) ? parser.value(databaseOption) : SqliteHealthStore::defaultDatabasePath();
-    const QStringList positional = parser.positionalArguments();
-    if (database.isEmpty()) {
-        console.err << u"系统没有提供数据目录，请用 --db 指定健康数据库文件。"_s << u'\n';
-        console.err.flush();
-        return 1;
+    if (command == u"--help"_s || command == u"-h"_s || command == u"help"_s) {
+        // "health help write" is "health write --help".
+        if (command == u"help"_s && args.size() > 1)
+            return run(args.mid(1) + QStringList{u"--help"_s}, console);
+        console.out << usage();
+        console.out.flush();
+        return cli::ok;
+    }
+    const auto found = std::find_if(subcommands.begin(), subcommands.end(),
+                                    [&](const Subcommand &s) { return command == QStringView(s.name); });
+    if (found == subcommands.end()) {
+        printError(console, u"unknown health command "_s + cli::quoted(command) +
+                                u"; run 'paceloom-cli health --help' for the list"_s);
+        return cli::badInput;
     }
 
-    if (command == u"authorize" || command == u"list") {
-        if (!positional.isEmpty())
-            return misuse(u"多余的参数："_s + positional.first());
-        SqliteHealthStore store(database);
-        return command == u"authorize" ? authorize(store, yes, console) : list(store, console);
-    }
-    if (command == u"write") {
-        if (positional.size() != 1)
-            return misuse(u"write 需要一个结果文件。"_s);
-        QFile file(positional.first());
-        if (!file.open(QIODevice::ReadOnly)) {
-            console.err << u"无法读取 "_s << positional.first() << u"："_s << file.errorString() << u'\n';
-            console.err.flush();
-            return 1;
+    QCommandLineParser parser;
+    const QString defaultDatabase = SqliteHealthStore::defaultDatabasePath();
+    const QCommandLineOption databaseOption(
+        u"db"_s,
+        u"The health database (default: "_s +
+            (defaultDatabase.isEmpty() ? u"none known here"_s : QDir::toNativeSeparators(defaultDatabase)) + u")."_s,
+        u"FILE"_s);
+    const QCommandLineOption yesOption(u"yes"_s, u"Allow every type without asking, for scripts."_s);
+    parser.addOption(databaseOption);
+    if (command == u"authorize"_s)
+        parser.addOption(yesOption);
+    // The parser takes the program's name first.
+    const cli::CommandUsage commandUsage{u"health "_s + command, QString::fromUtf16(found->description),
+                                         QString::fromUtf16(found->positional),
+                                         QString::fromUtf16(found->positionalHelp)};
+    if (const auto stop = cli::parseCommandLine(parser, QStringList{u"health"_s} + args.mid(1), commandUsage)) {
+        if (stop->exitCode == cli::ok) {
+            console.out << stop->text;
+            console.out.flush();
+        } else {
+            printError(console, stop->text);
         }
-        RunResult result;
-        try {
-            result = Coding::decode<RunResult>(Coding::parseDocument(file.readAll(), u"RunResult"_s));
-        } catch (const Coding::DecodeError &error) {
-            console.err << u"结果文件无效："_s << error.message() << u'\n';
-            console.err.flush();
-            return 1;
-        }
-        const HealthWriter writer(std::make_shared<SqliteHealthStore>(database));
-        const WorkoutRecorder recorder(QuotaStore::shared(), HistoryStore::shared(), writer);
-        const WriteOutcome outcome = write(recorder, result);
-        (outcome.written ? console.out : console.err) << outcome.text << u'\n';
-        console.out.flush();
-        console.err.flush();
-        return outcome.written ? 0 : 1;
+        return stop->exitCode;
     }
-    return misuse(u"不认识的命令："_s + command);
+    const QString database = parser.isSet(databaseOption) ? parser.value(databaseOption) : defaultDatabase;
+    if (database.isEmpty()) {
+        printError(console, u"no data directory is known here; name the health database with --db FILE"_s);
+        return cli::failed;
+    }
+    if (command == u"write"_s)
+        return writeFromFile(parser.positionalArguments().constFirst(), database, console);
+    SqliteHealthStore store(database);
+    return command == u"authorize"_s ? authorize(store, parser.isSet(yesOption), console) : list(store, console);
 }
 
 }  // namespace paceloom::HealthCommands

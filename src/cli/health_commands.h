@@ -3,12 +3,16 @@
 #pragma once
 
 #include "health/health_writer.h"
-#include "recording/workout_recorder.h"
 #include "health/sqlite_health_store.h"
+#include "recording/workout_recorder.h"
 #include "synthesis/models.h"
 
 #include <QStringList>
 #include <QTextStream>
+
+namespace paceloom {
+class AppSettings;
+}
 
 namespace paceloom::HealthCommands {
 
@@ -48,12 +52,18 @@ struct WriteOutcome {
     bool operator==(const WriteOutcome &) const = default;
 };
 
-// Writes with heart rate, steps and route all on, through the app's own recording flow: today's
-// limit is checked first, a written workout is counted, and either way it joins the history.
-WriteOutcome write(const WorkoutRecorder &recorder, const RunResult &result);
+// The write switches the user set in the app: heart rate, steps, route.
+HealthWriteOptions settingsOptions(const AppSettings &settings);
+
+// Writes through the app's own recording flow: today's limit is checked first, a written workout
+// is counted, and either way it joins the history. `store` is the recorder's writer's store; a
+// refusal names what is undecided or refused there and the command that changes it.
+WriteOutcome write(const WorkoutRecorder &recorder, HealthStore &store, const RunResult &result,
+                   const HealthWriteOptions &options);
 
 // `args` follow the word "health": "authorize [--yes] [--db FILE]", "list [--db FILE]",
-// "write RESULT.json [--db FILE]". The daily count and the history are the app's own.
+// "write RESULT.json [--db FILE]", each with --help. The daily count, the history and the write
+// switches are the app's own.
 int run(const QStringList &args, Console &console);
 QString usage();
 

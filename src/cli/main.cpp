@@ -25,15 +25,27 @@ QString usage()
                    "Commands:\n"_s;
     for (const Command &c : commands)
         text += u"  "_s + QString::fromLatin1(c.name).leftJustified(10) + QString::fromUtf8(c.summary) + u'\n';
-    text += u"\nRun 'paceloom-cli <command> --help' for the options of a command.\n\n"
-            "Exit codes: 0 success; 1 the plan was refused or a file could not be written;\n"
-            "            2 usage error, or an unreadable or malformed plan.\n\n"
+    text += u"\nRun 'paceloom-cli <command> --help' (or 'paceloom-cli help <command>') for the options of a\n"
+            "command.\n\n"
+            "Exit codes: 0 success; 1 the plan was refused, a file could not be written or the\n"
+            "            health store refused; 2 usage error, or an unreadable or malformed input.\n\n"
             "Example:\n"
             "  paceloom-cli plan > plan.json\n"
             "  paceloom-cli generate --plan plan.json --out exports --distance 10 --duration 55\n"
             "  paceloom-cli health authorize --yes\n"
             "  paceloom-cli generate --plan plan.json --write-health\n"_s;
     return text;
+}
+
+// Runs the command `name` with the program's arguments without the command name.
+int dispatch(const QString &name, const QStringList &rest)
+{
+    for (const Command &c : commands) {
+        if (name == QLatin1StringView(c.name))
+            return c.run(rest);
+    }
+    printError(u"unknown command "_s + quoted(name) + u"; run 'paceloom-cli --help' for the list"_s);
+    return badInput;
 }
 
 }  // namespace
@@ -50,6 +62,14 @@ int main(int argc, char *argv[])
         printError(u"no command given\n\n"_s + usage().trimmed());
         return badInput;
     }
+    QStringList rest = arguments;
+    rest.removeAt(1);
+    // "help health write" is "health write --help".
+    if (name == u"help"_s && arguments.size() > 2) {
+        rest.removeAt(1);
+        rest.append(u"--help"_s);
+        return dispatch(arguments.at(2), rest);
+    }
     if (name == u"--help"_s || name == u"-h"_s || name == u"help"_s) {
         printOut(usage());
         return ok;
@@ -58,13 +78,5 @@ int main(int argc, char *argv[])
         printOut(u"paceloom-cli "_s + QCoreApplication::applicationVersion() + u'\n');
         return ok;
     }
-    for (const Command &c : commands) {
-        if (name == QLatin1StringView(c.name)) {
-            QStringList rest = arguments;
-            rest.removeAt(1);
-            return c.run(rest);
-        }
-    }
-    printError(u"unknown command \""_s + name + u"\"; run 'paceloom-cli --help' for the list"_s);
-    return badInput;
+    return dispatch(name, rest);
 }

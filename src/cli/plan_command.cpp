@@ -54,7 +54,7 @@ QString planHelp()
 int runPlan(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    const int stop = parseOrExit(parser, arguments, "plan", planHelp());
+    const int stop = parseOrExit(parser, arguments, {u"plan"_s, planHelp(), {}, {}});
     if (stop >= 0)
         return stop;
     printOut(QString::fromUtf8(QJsonDocument(Coding::encode(examplePlan())).toJson(QJsonDocument::Indented)));

@@ -1,6 +1,7 @@
 // paceloom-cli as a process: exit codes, what it prints and the files it leaves.
 #include "test_compare.h"
 #include "export/exporters.h"
+#include "health_fixtures.h"
 #include "prefs/preferences.h"
 #include "readers.h"
 #include "records/history_store.h"
@@ -30,14 +31,19 @@ struct Run {
     QString err;
 };
 
+// `home` (when given) holds the app's stores for this run instead of the test's shared one.
 Run runCli(const QStringList &arguments, const QByteArray &input = {}, const QString &workingDirectory = {},
-           const QString &locale = {})
+           const QString &locale = {}, const QString &home = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"TZ"_s, u"Asia/Shanghai"_s);
     if (!locale.isEmpty())
         env.insert(u"LC_ALL"_s, locale);
+    if (!home.isEmpty()) {
+        env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
+        env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
+    }
     process.setProcessEnvironment(env);
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
@@ -114,8 +120,8 @@ private slots:
         // Nobody has been asked yet, and there is no terminal to ask on.
         Run run = runCli(generate, defaultPlan());
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.err.trimmed(),
-                 u"paceloom-cli: 健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s);
+        QCOMPARE(run.err, u"paceloom-cli: nothing is decided yet about writing 体能训练, 体能训练路线, 步行 + 跑步距离, "
+                          "骑行距离, 活动能量, 步数, 心率 to the health store; run 'paceloom-cli health authorize' to decide\n"_s);
         QList<HistoryEntry> history = *HistoryStore::readFile(historyPath);
         QCOMPARE(history.size(), 1);
         QVERIFY(!history.first().wroteToHealth);
@@ -132,7 +138,7 @@ private slots:
         run = runCli({u"health"_s, u"list"_s});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out.count(u'\n'), 2);  // the database, one workout
-        QVERIFY(run.out.contains(u"户外跑步  6.00 km  35:00  样本 214  路线 1201 点"_s));
+        QVERIFY(run.out.contains(u"户外跑步  6.00 km  35:00  214 samples  1201 route points"_s));
 
         // The app's daily count: one used today; at 50 the tool stops before writing anything.
         SettingsPreferences prefs(home.filePath(u"config/Paceloom/Paceloom.ini"_s));
@@ -160,6 +166,170 @@ private slots:
         for (const char *option : {"--plan", "--out", "--format", "--result-json", "--kind", "--start", "--duration",
                                    "--distance", "--seed"})
             QVERIFY2(generate.out.contains(QLatin1String(option)), option);
+    }
+
+    // Every command's help, and the exact answer to each misuse and malformed input: a clear
+    // line on standard error and exit 2, with any value repeated cut to a readable length.
+    void answers_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("fileName");  // written to the working directory first, if given
+        QTest::addColumn<QByteArray>("fileBytes");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("firstLine");  // of stdout for exit 0, of stderr otherwise
+
+        const auto help = [](const char *name, const QStringList &args, const QString &usage) {
+            QTest::newRow(name) << args << QString() << QByteArray() << 0 << u"Usage: paceloom-cli "_s + usage;
+        };
+        help("--help", {u"--help"_s}, u"<command> [options]"_s);
+        help("help", {u"help"_s}, u"<command> [options]"_s);
+        help("plan --help", {u"plan"_s, u"--help"_s}, u"plan [options]"_s);
+        help("generate -h", {u"generate"_s, u"-h"_s}, u"generate [options]"_s);
+        help("help generate", {u"help"_s, u"generate"_s}, u"generate [options]"_s);
+        help("health --help", {u"health"_s, u"--help"_s}, u"health <command> [options]"_s);
+        help("health help", {u"health"_s, u"help"_s}, u"health <command> [options]"_s);
+        help("health authorize --help", {u"health"_s, u"authorize"_s, u"--help"_s}, u"health authorize [options]"_s);
+        help("health list -h", {u"health"_s, u"list"_s, u"-h"_s}, u"health list [options]"_s);
+        help("health write --help", {u"health"_s, u"write"_s, u"--help"_s}, u"health write [options] RESULT.json"_s);
+        help("help health write", {u"help"_s, u"health"_s, u"write"_s}, u"health write [options] RESULT.json"_s);
+        help("health help list", {u"health"_s, u"help"_s, u"list"_s}, u"health list [options]"_s);
+
+        // Longer than any message should repeat, and within what one argument may hold.
+        const QString longText(100'000, u'x');
+        const QString cut = QString(59, u'x') + u'…';
+        const QByteArray plan = defaultPlan();
+        QJsonObject hugeKind = QJsonDocument::fromJson(plan).object();
+        hugeKind.insert(u"kind"_s, QString(20'000'000, u'x'));
+        QJsonObject result = Coding::encode(fixtures::outdoorRun());
+        const QByteArray resultBytes = QJsonDocument(result).toJson();
+        result.insert(u"kind"_s, QString(20'000'000, u'x'));
+        const QByteArray hugeKindResult = QJsonDocument(result).toJson();
+        result = Coding::encode(fixtures::outdoorRun());
+        result.remove(u"steps"_s);
+        const QByteArray missingSteps = QJsonDocument(result).toJson();
+
+        const auto misuse = [](const char *name, const QStringList &args, const QString &message,
+                               const QString &fileName = {}, const QByteArray &bytes = {}, int exitCode = 2) {
+            QTest::newRow(name) << args << fileName << bytes << exitCode << u"paceloom-cli: "_s + message;
+        };
+        misuse("no command", {}, u"no command given"_s);
+        misuse("unknown command", {u"export"_s}, u"unknown command \"export\"; run 'paceloom-cli --help' for the list"_s);
+        misuse("long unknown command", {longText},
+               u"unknown command \""_s + cut + u"\"; run 'paceloom-cli --help' for the list"_s);
+        misuse("long unknown option", {u"generate"_s, u"--"_s + longText},
+               u"unknown option \"--"_s + QString(57, u'x') + u"…\"; run 'paceloom-cli generate --help'"_s);
+        misuse("missing option value", {u"generate"_s, u"--plan"_s},
+               u"missing value after '--plan'; run 'paceloom-cli generate --help'"_s);
+        misuse("long --kind", {u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--kind"_s, longText},
+               u"--kind: unknown kind \""_s + cut + u"\"; use one of outdoor_run, indoor_run, outdoor_walk, outdoor_ride"_s,
+               u"plan.json"_s, plan);
+        misuse("long --format", {u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--format"_s, longText},
+               u"unknown format \""_s + cut + u"\"; use tcx, fit or gpx"_s, u"plan.json"_s, plan);
+        misuse("long --start", {u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--start"_s, longText},
+               u"--start: \""_s + cut + u"\" is not an ISO 8601 time such as 2024-05-01T07:30:00+08:00"_s,
+               u"plan.json"_s, plan);
+        misuse("20 MB kind in the plan", {u"generate"_s, u"--plan"_s, u"plan.json"_s},
+               u"plan.json: RunPlan.kind: unknown value \""_s + cut + u'"', u"plan.json"_s,
+               QJsonDocument(hugeKind).toJson());
+        misuse("no health command", {u"health"_s}, u"no health command given"_s);
+        misuse("unknown health command", {u"health"_s, u"erase"_s},
+               u"unknown health command \"erase\"; run 'paceloom-cli health --help' for the list"_s);
+        misuse("option of another command", {u"health"_s, u"list"_s, u"--yes"_s},
+               u"unknown option \"--yes\"; run 'paceloom-cli health list --help'"_s);
+        misuse("--db without its file", {u"health"_s, u"authorize"_s, u"--db"_s},
+               u"missing value after '--db'; run 'paceloom-cli health authorize --help'"_s);
+        misuse("long extra argument", {u"health"_s, u"list"_s, longText},
+               u"unexpected argument \""_s + cut + u"\"; run 'paceloom-cli health list --help'"_s);
+        misuse("write without a result", {u"health"_s, u"write"_s},
+               u"missing RESULT.json; run 'paceloom-cli health write --help'"_s);
+        misuse("write with two results", {u"health"_s, u"write"_s, u"result.json"_s, u"other.json"_s},
+               u"unexpected argument \"other.json\"; run 'paceloom-cli health write --help'"_s, u"result.json"_s,
+               resultBytes);
+        misuse("unreadable result", {u"health"_s, u"write"_s, u"missing.json"_s},
+               u"cannot read result missing.json: No such file or directory"_s);
+        misuse("malformed result", {u"health"_s, u"write"_s, u"result.json"_s},
+               u"result.json: RunResult: not valid JSON at offset 1: unterminated object"_s, u"result.json"_s,
+               QByteArray("{"));
+        misuse("result without a key", {u"health"_s, u"write"_s, u"result.json"_s},
+               u"result.json: RunResult.steps: missing"_s, u"result.json"_s, missingSteps);
+        misuse("20 MB kind in the result", {u"health"_s, u"write"_s, u"result.json"_s},
+               u"result.json: RunResult.kind: unknown value \""_s + cut + u'"', u"result.json"_s, hugeKindResult);
+    }
+
+    void answers()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, fileBytes);
+        QFETCH(int, exitCode);
+        QFETCH(QString, firstLine);
+
+        QTemporaryDir dir;
+        QTemporaryDir store;  // a health database, history or count, should anything make one
+        if (!fileName.isEmpty())
+            writeFile(dir.filePath(fileName), fileBytes);
+        const Run run = runCli(arguments, {}, dir.path(), {}, store.path());
+        QVERIFY(!run.crashed);
+        QCOMPARE(run.exitCode, exitCode);
+        const QString &shown = exitCode == 0 ? run.out : run.err;
+        QCOMPARE(shown.section(u'\n', 0, 0), firstLine);
+        QVERIFY2((exitCode == 0 ? run.err : run.out).isEmpty(), qPrintable(run.err + run.out));
+        // A refused input leaves nothing behind: no file, no store.
+        if (exitCode != 0) {
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                     fileName.isEmpty() ? QStringList{} : QStringList{fileName});
+            QVERIFY(QDir(store.path()).isEmpty());
+        }
+    }
+
+    // --write-health and "health write" write what the user switched on in the app's settings.
+    void writeHealthTakesTheSettingsSwitches_data()
+    {
+        QTest::addColumn<bool>("heartRate");
+        QTest::addColumn<bool>("steps");
+        QTest::addColumn<bool>("route");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("listed");
+
+        QTest::newRow("all on") << true << true << true << u"已写入健康：训练 1 条 · 样本 214 条（心率 211） · 路线 1201 点"_s
+                                << u"214 samples  1201 route points"_s;
+        QTest::newRow("no heart rate") << false << true << true << u"已写入健康：训练 1 条 · 样本 3 条（心率 0） · 路线 1201 点"_s
+                                       << u"3 samples  1201 route points"_s;
+        QTest::newRow("no steps") << true << false << true << u"已写入健康：训练 1 条 · 样本 213 条（心率 211） · 路线 1201 点"_s
+                                  << u"213 samples  1201 route points"_s;
+        QTest::newRow("no route") << true << true << false << u"已写入健康：训练 1 条 · 样本 214 条（心率 211）"_s
+                                  << u"214 samples  0 route points"_s;
+    }
+
+    void writeHealthTakesTheSettingsSwitches()
+    {
+        QFETCH(bool, heartRate);
+        QFETCH(bool, steps);
+        QFETCH(bool, route);
+        QFETCH(QString, report);
+        QFETCH(QString, listed);
+
+        QTemporaryDir own;
+        QVERIFY(QDir(own.path()).mkpath(u"config/Paceloom"_s));
+        {
+            SettingsPreferences prefs(own.filePath(u"config/Paceloom/Paceloom.ini"_s));
+            QVERIFY(prefs.setBool(u"paceloom.settings.writeHeartRate"_s, heartRate));
+            QVERIFY(prefs.setBool(u"paceloom.settings.writeSteps"_s, steps));
+            QVERIFY(prefs.setBool(u"paceloom.settings.writeRoute"_s, route));
+        }
+        QCOMPARE(runCli({u"health"_s, u"authorize"_s, u"--yes"_s}, {}, {}, {}, own.path()).exitCode, 0);
+        const QString resultPath = own.filePath(u"result.json"_s);
+        Run run = runCli({u"generate"_s, u"--plan"_s, u"-"_s, u"--out"_s, own.path(), u"--format"_s, u"gpx"_s,
+                          u"--result-json"_s, resultPath, u"--write-health"_s},
+                         defaultPlan(), {}, {}, own.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.section(u'\n', 1), report + u'\n');
+        // The saved result written again goes the same way.
+        run = runCli({u"health"_s, u"write"_s, resultPath}, {}, {}, {}, own.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, report + u'\n');
+        run = runCli({u"health"_s, u"list"_s}, {}, {}, {}, own.path());
+        QCOMPARE(run.out.count(listed), 2);
     }
 
     void planHasTheAppDefaults()
@@ -289,7 +459,8 @@ private slots:
         QTest::newRow("bad distance") << withPlan + QStringList{u"--distance"_s, u"6,5"_s} << plan << 2
                                       << u"--distance: \"6,5\""_s;
         QTest::newRow("bad seed") << withPlan + QStringList{u"--seed"_s, u"7.5"_s} << plan << 2 << u"--seed: \"7.5\""_s;
-        QTest::newRow("unknown option") << withPlan + QStringList{u"--frob"_s} << plan << 2 << u"Unknown option 'frob'"_s;
+        QTest::newRow("unknown option") << withPlan + QStringList{u"--frob"_s} << plan << 2
+                                        << u"unknown option \"--frob\"; run 'paceloom-cli generate --help'"_s;
         QTest::newRow("unknown command") << QStringList{u"export"_s} << QByteArray() << 2 << u"unknown command \"export\""_s;
         QTest::newRow("missing out directory") << withPlan + QStringList{u"--out"_s, u"nowhere"_s} << plan << 1
                                                << u"/nowhere/paceloom-"_s;

@@ -52,6 +52,17 @@ QList<AuthorizationStatus> statuses(SqliteHealthStore &store)
 
 QList<AuthorizationStatus> every(AuthorizationStatus s) { return QList<AuthorizationStatus>(7, s); }
 
+QString undecidedText(const QString &types)
+{
+    return u"nothing is decided yet about writing "_s + types +
+           u" to the health store; run 'paceloom-cli health authorize' to decide"_s;
+}
+
+QString refusedHint(const QString &types)
+{
+    return u"\npaceloom-cli: writing "_s + types + u" is refused; run 'paceloom-cli health authorize --yes' to allow it"_s;
+}
+
 void grantAll(SqliteHealthStore &store)
 {
     QVERIFY(store.setAuthorization({allHealthObjectTypes.begin(), allHealthObjectTypes.end()},
@@ -73,6 +84,8 @@ private slots:
     void listDoesNotCreateTheStore();
     void refusesForeignDatabase();
     void writeReportsOrFails();
+    void writeNamesDecisionsAndTakesSwitches_data();
+    void writeNamesDecisionsAndTakesSwitches();
     void reportText_data();
     void reportText();
     void runDispatches();
@@ -126,9 +139,9 @@ void TestHealthCommands::authorize()
     QCOMPARE(statuses(store), every(status));
 
     // Every share type is named, with its decision before the question.
-    QVERIFY(term.output.startsWith(u"健康数据库："_s + store.databasePath() + u'\n'));
+    QVERIFY(term.output.startsWith(u"Health database: "_s + store.databasePath() + u'\n'));
     for (HealthObjectType t : allHealthObjectTypes)
-        QVERIFY2(term.output.contains(u"  "_s + title(t) + u"（未决定）\n"_s), qPrintable(title(t)));
+        QVERIFY2(term.output.contains(u"  "_s + title(t) + u" (not decided)\n"_s), qPrintable(title(t)));
     QCOMPARE(term.output.contains(u"[y/N]"_s), !yes && interactive);
     if (!interactive && !yes)
         QVERIFY(term.errors.contains(u"--yes"_s));
@@ -144,7 +157,7 @@ void TestHealthCommands::authorizeReplacesEarlierDecision()
 
     ScriptedConsole script(QString(), false);
     QCOMPARE(HealthCommands::authorize(store, true, script.console), 0);
-    QVERIFY(script.output.contains(u"  心率（已拒绝）\n"_s));
+    QVERIFY(script.output.contains(u"  心率 (refused)\n"_s));
     QCOMPARE(statuses(store), every(AuthorizationStatus::sharingAuthorized));
 }
 
@@ -161,10 +174,10 @@ void TestHealthCommands::listShowsNewestFirst()
 
     ScriptedConsole term{QString()};
     QCOMPARE(HealthCommands::list(*store, term.console), 0);
-    QCOMPARE(term.output, u"健康数据库："_s + store->databasePath() + u"\n"_s
-                              u"2024-05-02 15:30  户外骑行  30.25 km  1:30:00  样本 543  路线 0 点\n"_s
-                              u"2024-05-01 15:30  户外跑步  5.00 km  30:00  样本 184  路线 61 点\n"_s
-                              u"2024-04-30 15:30  室内跑步  10.00 km  1:06:40  样本 404  路线 0 点\n"_s);
+    QCOMPARE(term.output, u"Health database: "_s + store->databasePath() + u"\n"_s
+                              u"2024-05-02 15:30  户外骑行  30.25 km  1:30:00  543 samples  0 route points\n"_s
+                              u"2024-05-01 15:30  户外跑步  5.00 km  30:00  184 samples  61 route points\n"_s
+                              u"2024-04-30 15:30  室内跑步  10.00 km  1:06:40  404 samples  0 route points\n"_s);
     QVERIFY(term.errors.isEmpty());
 }
 
@@ -174,7 +187,7 @@ void TestHealthCommands::listDoesNotCreateTheStore()
     const QString path = dir.filePath(u"PaceloomHealth/health.sqlite"_s);
     ScriptedConsole term{QString()};
     QCOMPARE(HealthCommands::run({u"list"_s, u"--db"_s, path}, term.console), 0);
-    QCOMPARE(term.output, u"健康数据库："_s + path + u"\n（还没有训练记录）\n"_s);
+    QCOMPARE(term.output, u"Health database: "_s + path + u"\n(no workouts yet)\n"_s);
     QVERIFY(term.errors.isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath(u"PaceloomHealth"_s)));
 }
@@ -196,7 +209,7 @@ void TestHealthCommands::refusesForeignDatabase()
     file.close();
 
     // Neither listing nor the share question touches it; both name it.
-    const QString refusal = u"「"_s + path + u"」不是 Paceloom 的健康数据库，已拒绝使用，文件保持原样\n"_s;
+    const QString refusal = u"paceloom-cli: 「"_s + path + u"」不是 Paceloom 的健康数据库，已拒绝使用，文件保持原样\n"_s;
     for (const QStringList &args : {QStringList{u"list"_s, u"--db"_s, path},
                                     QStringList{u"authorize"_s, u"--yes"_s, u"--db"_s, path}}) {
         ScriptedConsole term(QString(), false);
@@ -218,18 +231,18 @@ void TestHealthCommands::writeReportsOrFails()
     QuotaStore quota(prefs, QTimeZone(QByteArrayLiteral("Asia/Shanghai")), [now] { return now; });
     HistoryStore history(dir.filePath(u"history.json"_s));
     const WorkoutRecorder recorder(quota, history, writer, [now] { return now; });
+    const HealthWriteOptions all{true, true, true};
 
-    // Undecided: the writer's refusal text, nothing written or counted, the attempt in the history.
-    const HealthCommands::WriteOutcome refused = HealthCommands::write(recorder, outdoorRun());
-    QCOMPARE(refused, (HealthCommands::WriteOutcome{
-                          false, u"健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s}));
+    // Undecided: the command that decides, nothing written or counted, the attempt in the history.
+    const HealthCommands::WriteOutcome refused = HealthCommands::write(recorder, *store, outdoorRun(), all);
+    QCOMPARE(refused, (HealthCommands::WriteOutcome{false, undecidedText(u"体能训练, 体能训练路线, 步行 + 跑步距离, 骑行距离, 活动能量, 步数, 心率"_s)}));
     QVERIFY(store->workouts().isEmpty());
     QCOMPARE(quota.used(), 0);
     QCOMPARE(history.count(), 1);
     QVERIFY(!history.entries().first().wroteToHealth);
 
     grantAll(*store);
-    QCOMPARE(HealthCommands::write(recorder, outdoorRun()),
+    QCOMPARE(HealthCommands::write(recorder, *store, outdoorRun(), all),
              (HealthCommands::WriteOutcome{true, u"已写入健康：训练 1 条 · 样本 184 条（心率 181） · 路线 61 点"_s}));
     QCOMPARE(store->workouts().size(), 1);
     QCOMPARE(quota.used(), 1);
@@ -238,10 +251,80 @@ void TestHealthCommands::writeReportsOrFails()
     // The app's daily limit holds here too.
     quota.reset(now);
     QVERIFY(quota.record(50, now));
-    QCOMPARE(HealthCommands::write(recorder, outdoorRun()),
+    QCOMPARE(HealthCommands::write(recorder, *store, outdoorRun(), all),
              (HealthCommands::WriteOutcome{false, u"今日已生成 50 条，本地上限 50 条/天（按自然日重置）。"_s}));
     QCOMPARE(store->workouts().size(), 1);
     QCOMPARE(history.count(), 2);
+}
+
+void TestHealthCommands::writeNamesDecisionsAndTakesSwitches_data()
+{
+    QTest::addColumn<QList<HealthObjectType>>("allowed");  // the rest...
+    QTest::addColumn<AuthorizationStatus>("others");       // ...have this decision
+    QTest::addColumn<HealthWriteOptions>("options");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("text");
+
+    const QList<HealthObjectType> everyType{allHealthObjectTypes.begin(), allHealthObjectTypes.end()};
+    QList<HealthObjectType> allButHeartRate = everyType;
+    allButHeartRate.removeOne(HealthObjectType::heartRate);
+    const HealthWriteOptions all{true, true, true};
+    const AuthorizationStatus undecided = AuthorizationStatus::notDetermined;
+    const AuthorizationStatus denied = AuthorizationStatus::sharingDenied;
+
+    QTest::newRow("all allowed, all on") << everyType << denied << all << true
+                                         << u"已写入健康：训练 1 条 · 样本 184 条（心率 181） · 路线 61 点"_s;
+    QTest::newRow("no heart rate") << everyType << denied << HealthWriteOptions{false, true, true} << true
+                                   << u"已写入健康：训练 1 条 · 样本 3 条（心率 0） · 路线 61 点"_s;
+    QTest::newRow("no steps") << everyType << denied << HealthWriteOptions{true, false, true} << true
+                              << u"已写入健康：训练 1 条 · 样本 183 条（心率 181） · 路线 61 点"_s;
+    QTest::newRow("no route") << everyType << denied << HealthWriteOptions{true, true, false} << true
+                              << u"已写入健康：训练 1 条 · 样本 184 条（心率 181）"_s;
+    QTest::newRow("all off") << everyType << denied << HealthWriteOptions{} << true
+                             << u"已写入健康：训练 1 条 · 样本 2 条（心率 0）"_s;
+    QTest::newRow("one type undecided") << allButHeartRate << undecided << all << false << undecidedText(u"心率"_s);
+    QTest::newRow("all refused") << QList<HealthObjectType>{} << denied << all << false
+                                 << u"健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s +
+                                        refusedHint(u"体能训练, 体能训练路线, 步行 + 跑步距离, 骑行距离, 活动能量, 步数, 心率"_s);
+    QTest::newRow("heart rate refused and wanted")
+        << allButHeartRate << denied << all << false
+        << u"写入距离 / 能量 / 步数 / 心率样本失败：没有写入「心率」的权限"_s + refusedHint(u"心率"_s);
+    QTest::newRow("heart rate refused, switched off") << allButHeartRate << denied << HealthWriteOptions{false, true, true}
+                                                      << true << u"已写入健康：训练 1 条 · 样本 3 条（心率 0） · 路线 61 点"_s;
+}
+
+void TestHealthCommands::writeNamesDecisionsAndTakesSwitches()
+{
+    QFETCH(QList<HealthObjectType>, allowed);
+    QFETCH(AuthorizationStatus, others);
+    QFETCH(HealthWriteOptions, options);
+    QFETCH(bool, written);
+    QFETCH(QString, text);
+
+    QTemporaryDir dir;
+    auto store = std::make_shared<SqliteHealthStore>(dir.filePath(u"health.sqlite"_s));
+    if (!allowed.isEmpty())
+        QVERIFY(store->setAuthorization(allowed, AuthorizationStatus::sharingAuthorized).success);
+    QList<HealthObjectType> rest;
+    for (HealthObjectType t : allHealthObjectTypes) {
+        if (!allowed.contains(t))
+            rest.append(t);
+    }
+    if (others != AuthorizationStatus::notDetermined && !rest.isEmpty())
+        QVERIFY(store->setAuthorization(rest, others).success);
+
+    const HealthWriter writer(store);
+    MemoryPreferences prefs;
+    const QDateTime now = fixtureStart();
+    QuotaStore quota(prefs, QTimeZone(QByteArrayLiteral("Asia/Shanghai")), [now] { return now; });
+    HistoryStore history(dir.filePath(u"history.json"_s));
+    const WorkoutRecorder recorder(quota, history, writer, [now] { return now; });
+
+    const HealthCommands::WriteOutcome outcome = HealthCommands::write(recorder, *store, outdoorRun(), options);
+    QCOMPARE(outcome.text, text);
+    QCOMPARE(outcome.written, written);
+    QCOMPARE(store->workouts().size(), written ? 1 : 0);
+    QCOMPARE(quota.used(), written ? 1 : 0);
 }
 
 void TestHealthCommands::reportText_data()
@@ -284,7 +367,7 @@ void TestHealthCommands::runDispatches()
     {
         ScriptedConsole term(QString(), false);
         QCOMPARE(HealthCommands::run({u"write"_s, resultFile, u"--db"_s, db}, term.console), 1);
-        QVERIFY(term.errors.startsWith(u"健康权限被拒绝"_s));
+        QVERIFY2(term.errors.startsWith(u"paceloom-cli: nothing is decided yet"_s), qPrintable(term.errors));
     }
     {
         ScriptedConsole term(QString(), false);
@@ -297,29 +380,28 @@ void TestHealthCommands::runDispatches()
     }
     {
         ScriptedConsole term(QString(), false);
-        QCOMPARE(HealthCommands::run({u"write"_s, badFile, u"--db"_s, db}, term.console), 1);
-        QCOMPARE(term.errors, u"结果文件无效：RunResult.steps: missing\n"_s);
+        QCOMPARE(HealthCommands::run({u"write"_s, badFile, u"--db"_s, db}, term.console), 2);
+        QCOMPARE(term.errors, u"paceloom-cli: "_s + badFile + u": RunResult.steps: missing\n"_s);
     }
     {
         ScriptedConsole term(QString(), false);
         QCOMPARE(HealthCommands::run({u"list"_s, u"--db"_s, db}, term.console), 0);
         QCOMPARE(term.output.count(u'\n'), 2);  // the file, one workout
     }
-    // Each misuse with the first line it prints before the usage.
+    // Each misuse with the first line it prints.
     const QList<std::pair<QStringList, QString>> misuse{
-        {{}, u"缺少命令。"_s},
-        {{u"erase"_s}, u"不认识的命令：erase"_s},
-        {{u"list"_s, u"--yes"_s}, u"不认识的选项：--yes"_s},
-        {{u"authorize"_s, u"--force"_s}, u"不认识的选项：--force"_s},
-        {{u"list"_s, u"--db"_s}, u"不认识的选项：--db"_s},
-        {{u"list"_s, u"extra"_s}, u"多余的参数：extra"_s},
-        {{u"write"_s}, u"write 需要一个结果文件。"_s},
+        {{}, u"no health command given"_s},
+        {{u"erase"_s}, u"unknown health command \"erase\"; run 'paceloom-cli health --help' for the list"_s},
+        {{u"list"_s, u"--yes"_s}, u"unknown option \"--yes\"; run 'paceloom-cli health list --help'"_s},
+        {{u"authorize"_s, u"--force"_s}, u"unknown option \"--force\"; run 'paceloom-cli health authorize --help'"_s},
+        {{u"list"_s, u"--db"_s}, u"missing value after '--db'; run 'paceloom-cli health list --help'"_s},
+        {{u"list"_s, u"extra"_s}, u"unexpected argument \"extra\"; run 'paceloom-cli health list --help'"_s},
+        {{u"write"_s}, u"missing RESULT.json; run 'paceloom-cli health write --help'"_s},
     };
     for (const auto &[args, why] : misuse) {
         ScriptedConsole term(QString(), false);
         QCOMPARE(HealthCommands::run(args, term.console), 2);
-        QCOMPARE(term.errors.section(u'\n', 0, 0), why);
-        QVERIFY(term.errors.contains(u"用法："_s));
+        QCOMPARE(term.errors.section(u'\n', 0, 0), u"paceloom-cli: "_s + why);
         QVERIFY(term.output.isEmpty());
     }
 }

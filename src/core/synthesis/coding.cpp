@@ -1,5 +1,6 @@
 #include "coding.h"
 
+#include "shown_text.h"
 #include "value_ranges.h"
 
 #include <QJsonDocument>
@@ -118,7 +119,7 @@ QDateTime ObjectReader::date(const QString &key) const
     const QString text = string(key);
     const auto date = decodeDate(text);
     if (!date)
-        fail(key, u"expected an ISO 8601 date, got \"%1\""_s.arg(text));
+        fail(key, u"expected an ISO 8601 date, got \"%1\""_s.arg(shownText(text)));
     return *date;
 }
 
@@ -128,9 +129,9 @@ QUuid ObjectReader::uuid(const QString &key) const
     const QUuid id = QUuid::fromString(text);
     // QUuid also accepts braces; the stored form is the bare canonical one.
     if (id.isNull() && text != u"00000000-0000-0000-0000-000000000000"_s)
-        fail(key, u"expected a UUID, got \"%1\""_s.arg(text));
+        fail(key, u"expected a UUID, got \"%1\""_s.arg(shownText(text)));
     if (text.startsWith(u'{'))
-        fail(key, u"expected a UUID, got \"%1\""_s.arg(text));
+        fail(key, u"expected a UUID, got \"%1\""_s.arg(shownText(text)));
     return id;
 }
 
@@ -142,7 +143,7 @@ E readEnum(const ObjectReader &reader, const QString &key, Parse parse)
     const QString raw = reader.string(key);
     if (const std::optional<E> e = parse(raw))
         return *e;
-    reader.fail(key, u"unknown value \"%1\""_s.arg(raw));
+    reader.fail(key, u"unknown value \"%1\""_s.arg(shownText(raw)));
 }
 
 QString pathOr(const QString &path, const char16_t *typeName)
@@ -404,7 +405,7 @@ BatchPlan decode<BatchPlan>(const QJsonValue &value, const QString &path)
             throw DecodeError(keyPath, u"expected a string"_s);
         const std::optional<ActivityKind> kind = parseActivityKind(key.toString());
         if (!kind)
-            throw DecodeError(keyPath, u"unknown value \"%1\""_s.arg(key.toString()));
+            throw DecodeError(keyPath, u"unknown value \"%1\""_s.arg(shownText(key.toString())));
         const QJsonValue weight = weights.at(i + 1);
         if (!weight.isDouble())
             throw DecodeError(weightsPath + u'[' + QString::number(i + 1) + u']', u"expected a number"_s);
