@@ -10,6 +10,7 @@
 #include "recording/workout_recorder.h"
 #include "synthesis/coding.h"
 #include "synthesis/generator.h"
+#include "synthesis/value_ranges.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,6 +199,24 @@ int runGenerate(const QStringList &arguments)
         !overrideFrom(parser, distanceOption, finiteNumber, "a number of kilometres", plan.distanceKm) ||
         !overrideFrom(parser, seedOption, wholeNumber, "a whole number", plan.seed))
         return badInput;
+    // The overrides skipped the plan's range check; an error names the option that set the value.
+    try {
+        ValueRanges::check(plan, u"RunPlan"_s);
+    } catch (const Coding::DecodeError &e) {
+        const std::pair<const char *, const QCommandLineOption *> overridden[] = {
+            {"RunPlan.startDate", &startOption},
+            {"RunPlan.durationMinutes", &durationOption},
+            {"RunPlan.distanceKm", &distanceOption},
+            {"RunPlan.seed", &seedOption}};
+        const QString source = parser.value(planOption);
+        QString where = (source == u"-"_s ? u"<stdin>"_s : shownPath(source)) + u": "_s + e.path();
+        for (const auto &[field, option] : overridden) {
+            if (e.path() == QLatin1StringView(field) && parser.isSet(*option))
+                where = u"--"_s + option->names().constFirst();
+        }
+        printError(where + u": "_s + e.problem());
+        return badInput;
+    }
 
     // The app's own stores, so the tool and the app share one daily count and one history.
     std::optional<WorkoutRecorder> recorder;
@@ -220,10 +239,17 @@ int runGenerate(const QStringList &arguments)
     // Absolute, so an error names the file unambiguously.
     const QString directory =
         parser.isSet(outOption) ? QDir(parser.value(outOption)).absolutePath() : QDir::currentPath();
+    bool refused = false;
     try {
         for (ExportFormat format : formats) {
-            const ExportFile file = Exporters::write(result, format, directory);
-            printOut(file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s);
+            // A format that cannot hold this workout (FIT before 1989) leaves the others to be written.
+            try {
+                const ExportFile file = Exporters::write(result, format, directory);
+                printOut(file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s);
+            } catch (const ExportRefusedError &e) {
+                printError(e.reason());
+                refused = true;
+            }
         }
         if (parser.isSet(resultOption))
             writeResultJson(result, parser.value(resultOption));
@@ -242,7 +268,7 @@ int runGenerate(const QStringList &arguments)
         }
         printOut(outcome.text + u'\n');
     }
-    return ok;
+    return refused ? failed : ok;
 }
 
 }  // namespace paceloom::cli

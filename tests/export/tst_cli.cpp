@@ -459,6 +459,12 @@ private slots:
         QTest::newRow("bad distance") << withPlan + QStringList{u"--distance"_s, u"6,5"_s} << plan << 2
                                       << u"--distance: \"6,5\""_s;
         QTest::newRow("bad seed") << withPlan + QStringList{u"--seed"_s, u"7.5"_s} << plan << 2 << u"--seed: \"7.5\""_s;
+        QTest::newRow("duration past its range") << withPlan + QStringList{u"--duration"_s, u"2000"_s} << plan << 2
+                                                 << u"paceloom-cli: --duration: 2000 is out of range (0 … 1440)\n"_s;
+        QTest::newRow("start before its range") << withPlan + QStringList{u"--start"_s, u"1850-01-01T00:00:00Z"_s}
+                                                << plan << 2 << u"paceloom-cli: --start: out of range (1900-"_s;
+        QTest::newRow("plan value past its range") << withPlan << editedPlan(u"weightKg"_s, 1e300) << 2
+                                                   << u"plan.json: RunPlan.weightKg: 1e+300 is out of range (0 … 500)"_s;
         QTest::newRow("unknown option") << withPlan + QStringList{u"--frob"_s} << plan << 2
                                         << u"unknown option \"--frob\"; run 'paceloom-cli generate --help'"_s;
         QTest::newRow("unknown command") << QStringList{u"export"_s} << QByteArray() << 2 << u"unknown command \"export\""_s;
@@ -486,6 +492,20 @@ private slots:
         // Nothing but the plan is left behind.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  planText.isEmpty() ? QStringList{} : QStringList{u"plan.json"_s});
+    }
+
+    // FIT cannot hold a time before 1989-12-31; the other formats are still written.
+    void fitRefusalLeavesTheOtherFormats()
+    {
+        QTemporaryDir dir;
+        const Run run = runCli({u"generate"_s, u"--plan"_s, u"-"_s, u"--start"_s, u"1980-06-01T07:30:00+08:00"_s},
+                               defaultPlan(), dir.path());
+        QVERIFY(!run.crashed);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(u"FIT 只能记录 1989-12-31 到 2126-02-06 之间的时间"_s), qPrintable(run.err));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"paceloom-1980-06-01-0730-run.gpx"_s, u"paceloom-1980-06-01-0730-run.tcx"_s}));
+        QVERIFY(run.out.contains(u"paceloom-1980-06-01-0730-run.gpx"_s));
     }
 
     void failedWriteLeavesNoPartialFile()
