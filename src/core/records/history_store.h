@@ -53,6 +53,9 @@ class HistoryStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList entries READ entryList NOTIFY entriesChanged)
     Q_PROPERTY(int count READ count NOTIFY entriesChanged)
+    // Why the last change could not be stored: the path and the system's reason (a lock that
+    // could not be had, a full disk, no permission); empty once a change is stored again.
+    Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
     static constexpr qsizetype maxEntries = 500;
@@ -89,6 +92,7 @@ public:
 
 signals:
     void entriesChanged();
+    void writeErrorChanged();
 
 private:
     // A change not yet stored, replayed on the latest file content.
@@ -109,6 +113,7 @@ private:
     // The listing a file holds: from the cache when its bytes are those last seen.
     std::optional<Listing> decoded(const QByteArray &bytes);
     static void apply(Listing &listing, const Change &change);
+    void setWriteError(const QString &error);
     void publish(Listing listing);
 
     QString m_filePath;

@@ -48,6 +48,9 @@ class RouteLibrary : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList routes READ routeList NOTIFY routesChanged)
     Q_PROPERTY(int count READ count NOTIFY routesChanged)
+    // Why the last change could not be stored: the path and the system's reason (a lock that
+    // could not be had, a full disk, no permission); empty once a change is stored again.
+    Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
     // Loads `filePath` (default: "routes.json" in the data directory). A missing or
@@ -93,6 +96,7 @@ public:
 
 signals:
     void routesChanged();
+    void writeErrorChanged();
 
 private:
     // A change not yet stored, replayed on the latest file content; false when it found nothing
@@ -104,6 +108,7 @@ private:
     // False when nothing changed.
     bool persist(Change change);
     std::optional<QList<SavedRoute>> decoded(const QByteArray &bytes);
+    void setWriteError(const QString &error);
     void publish(QList<SavedRoute> routes);
 
     QString m_filePath;
