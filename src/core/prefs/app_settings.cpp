@@ -19,6 +19,7 @@ AppSettings::AppSettings(Preferences &preferences, QObject *parent) : QObject(pa
 {
     load();
     connect(&m_preferences, &Preferences::changedElsewhere, this, &AppSettings::load);
+    connect(&m_preferences, &Preferences::writeErrorChanged, this, &AppSettings::writeErrorChanged);
 }
 
 void AppSettings::load()

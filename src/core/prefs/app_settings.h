@@ -30,6 +30,9 @@ class AppSettings : public QObject {
     Q_PROPERTY(int paceMaxSec READ paceMaxSec WRITE setPaceMaxSec NOTIFY paceMaxSecChanged)
     Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY hrProfileChanged)
     Q_PROPERTY(QString defaultPaceText READ defaultPaceText NOTIFY defaultPaceSecondsPerKmChanged)
+    // Why the last assignment could not be stored (the settings file or its lock, and the
+    // system's reason); the value is then kept for this run only. Empty once one is stored.
+    Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
     struct Keys {
@@ -70,6 +73,7 @@ public:
     static AppSettings &shared();
 
     Preferences &preferences() const { return m_preferences; }
+    QString writeError() const { return m_preferences.writeError(); }
 
     double defaultWeightKg() const { return m_defaultWeightKg; }
     double defaultPaceSecondsPerKm() const { return m_defaultPaceSecondsPerKm; }
@@ -124,6 +128,7 @@ signals:
     void paceMaxSecChanged();
     // Any of restBpm, maxBpm, paceMaxSec changed, so hrProfile and hrSummary did.
     void hrProfileChanged();
+    void writeErrorChanged();
 
 private:
     // Every property from the store, announcing those that changed.
