@@ -7,6 +7,7 @@
 #include "sqlite_statement.h"
 #include "store_failure.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QStandardPaths>
 
@@ -80,8 +81,13 @@ QString SqliteHealthStore::defaultAppId() { return u"Paceloom"_s; }
 SqliteHealthStore::SqliteHealthStore() : SqliteHealthStore(defaultDatabasePath()) {}
 
 SqliteHealthStore::SqliteHealthStore(QString databasePath, QString appId)
-    : m_path(std::move(databasePath)), m_appId(std::move(appId)), m_db(std::make_unique<HealthDatabase>(m_path))
+    : m_path(std::move(databasePath)), m_appId(std::move(appId))
 {
+    // The default folder is the app's own, whichever way the path was given.
+    const QString defaultPath = defaultDatabasePath();
+    const bool ownFolder = !m_path.isEmpty() && !defaultPath.isEmpty()
+        && QFileInfo(m_path).absolutePath() == QFileInfo(defaultPath).absolutePath();
+    m_db = std::make_unique<HealthDatabase>(m_path, ownFolder);
 }
 
 SqliteHealthStore::~SqliteHealthStore() = default;
