@@ -222,6 +222,7 @@ int run(const QStringList &args, Console &console)
         }
         const HealthWriter writer(std::make_shared<SqliteHealthStore>(database));
         const WorkoutRecorder recorder(QuotaStore::shared(), HistoryStore::shared(), writer);
+        recorder.settleInterruptedAndWait();
         const WriteOutcome outcome = write(recorder, result);
         (outcome.written ? console.out : console.err) << outcome.text << u'\n';
         console.out.flush();

@@ -486,7 +486,7 @@ void TestQuotaStore::errorsArePublished()
     QVERIFY(!quota.record(1, now));
     QCOMPARE(quotaError.count(), 1);
     QCOMPARE(settingsError.count(), 1);
-    QVERIFY2(quota.writeError().startsWith(path + u".lock: "_s), qPrintable(quota.writeError()));
+    QCOMPARE(quota.writeError(), path + u".lock: Not a directory"_s);
     QCOMPARE(quota.property("writeError").toString(), quota.writeError());
     QCOMPARE(settings.property("writeError").toString(), quota.writeError());
 

@@ -584,6 +584,31 @@ std::optional<QString> SqliteHealthStore::readProblem()
     return m_db->open(HealthDatabase::Access::read);
 }
 
+std::optional<bool> SqliteHealthStore::hasWorkout(const QString &externalUuid)
+{
+    QMutexLocker lock(&m_db->mutex);
+    if (auto openError = m_db->open(HealthDatabase::Access::read)) {
+        qCWarning(lcHealth).noquote() << "cannot look for workout" << externalUuid << "-" << *openError;
+        return std::nullopt;
+    }
+    if (!m_db->handle())
+        return false;  // no database yet, so no workout
+    sqlite3_stmt *find =
+        m_db->statement("SELECT 1 FROM workout_metadata WHERE key = ?1 AND value_type = 'text' AND value = ?2 LIMIT 1");
+    if (!find)
+        return std::nullopt;
+    Sql::StatementUse use(find);
+    Sql::bindText(find, 1, HealthMetadataKey::externalUuid.toString());
+    Sql::bindText(find, 2, externalUuid);
+    const int rc = sqlite3_step(find);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    qCWarning(lcHealth).noquote() << "cannot look for workout" << externalUuid << "-" << m_db->errorText();
+    return std::nullopt;
+}
+
 QList<StoredWorkout> SqliteHealthStore::workouts(QString *error)
 {
     QMutexLocker lock(&m_db->mutex);

@@ -22,6 +22,8 @@ class SharedFile;
 // 1e10 is no int, "yes" is no Boolean.
 class Preferences : public QObject {
     Q_OBJECT
+    // Why the last write failed: the path and the system's reason; empty after one that worked.
+    Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
     ~Preferences() override;

@@ -292,6 +292,16 @@ void HistoryStore::apply(Listing &listing, const Change &change)
             listing.encoded.resize(maxEntries);
         }
         break;
+    case Change::Kind::complete:
+        for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+            HistoryEntry &e = listing.entries[i];
+            if (e.id != change.entry.id || !e.isPending())
+                continue;
+            e.wroteToHealth = change.entry.wroteToHealth;
+            e.message = change.entry.message;
+            listing.encoded[i] = encodedElement(e);
+        }
+        break;
     case Change::Kind::remove:
         for (qsizetype i = listing.entries.size() - 1; i >= 0; --i) {
             if (listing.entries[i].id == change.id) {
@@ -365,6 +375,15 @@ HistoryEntry HistoryStore::add(const HistoryEntry &entry)
 {
     persist(Change{Change::Kind::add, entry, {}});
     return entry;
+}
+
+void HistoryStore::complete(const QUuid &id, bool wroteToHealth, const QString &message)
+{
+    HistoryEntry outcome;
+    outcome.id = id;
+    outcome.wroteToHealth = wroteToHealth;
+    outcome.message = message;
+    persist(Change{Change::Kind::complete, outcome, {}});
 }
 
 void HistoryStore::remove(const QUuid &id)
