@@ -3,7 +3,9 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test bench run screenshots clean
+PREFIX ?= /usr/local
+
+.PHONY: deps configure build test bench run screenshots install package clean
 
 deps:
 	scripts/install-deps
@@ -30,6 +32,15 @@ run: configure
 screenshots: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target paceloom-screenshots
 	QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 QT_QUICK_BACKEND=software $(BUILD_DIR)/tools/screenshots/paceloom-screenshots $(BUILD_DIR)/screenshots
+
+# The app, paceloom-cli, their libraries and QML module, desktop entry, icon, metainfo, man page
+# and bash completion under $(PREFIX).
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package of all of the above: $(BUILD_DIR)/paceloom_<version>_<arch>.deb
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

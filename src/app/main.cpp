@@ -10,8 +10,11 @@
 #include "records/route_library.h"
 #include "recording/workout_recorder.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
@@ -46,6 +49,16 @@ void restoreGeometry(QQuickWindow &window)
     window.setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
+// Every size the build rendered from the SVG; the window manager picks what fits.
+QIcon appIcon()
+{
+    QIcon icon;
+    const QString file = QStringLiteral(PACELOOM_APP_ID ".png");
+    for (const QString &size : QDir(u":/icons"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        icon.addFile(u":/icons/"_s + size + u'/' + file);
+    return icon;
+}
+
 void saveGeometry(const QQuickWindow &window)
 {
     QSettings settings = windowSettings();
@@ -60,7 +73,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(u"Paceloom"_s);
     QGuiApplication::setOrganizationName(u"Paceloom"_s);
     QGuiApplication::setApplicationDisplayName(u"Paceloom"_s);
-    QGuiApplication::setDesktopFileName(u"paceloom"_s);
+    // Names the desktop entry: Wayland's app id, and how a desktop matches the window to its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PACELOOM_APP_ID));
+    QGuiApplication::setWindowIcon(appIcon());
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
 
     // Created once, living until the engine is gone.
@@ -76,6 +91,11 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/"_s);
+    // Installed, the module's qmldir and plugin sit in the app's own QML folder beside the
+    // libraries; in the build tree that folder does not exist and the resources serve alone.
+    const QString installedQml = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PACELOOM_QML_DIR_FROM_BIN));
+    if (QFileInfo::exists(installedQml))
+        engine.addImportPath(installedQml);
     installStores(engine, AppStores{&preferencesStore, &settings, &quota, &history, &routes, &health});
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
@@ -84,7 +104,7 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
     restoreGeometry(*window);
-    // For the start-up benchmark only: leave once the first frame is on screen.
+    // For the start-up benchmark and the install tests: leave once the first frame is on screen.
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::_Exit(0); });
     window->show();

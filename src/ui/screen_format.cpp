@@ -65,16 +65,4 @@ QVariantList ScreenFormat::unitsOptions()
     return options;
 }
 
-QVariantMap ScreenFormat::quotaState(QuotaStore *quota)
-{
-    if (!quota)
-        return {{u"used"_s, 0}, {u"limit"_s, QuotaStore::dailyLimit}, {u"remaining"_s, QuotaStore::dailyLimit}, {u"dayKey"_s, QString()}};
-    // Read without refreshing: a refresh may change the count this binding depends on. The
-    // screens refresh when shown and the root view at midnight.
-    return {{u"used"_s, quota->used()},
-            {u"limit"_s, quota->limit()},
-            {u"remaining"_s, quota->remaining()},
-            {u"dayKey"_s, QuotaStore::dayKey(QDateTime::currentDateTime(), quota->calendar())}};
-}
-
 }  // namespace paceloom

@@ -9,8 +9,6 @@
 
 namespace paceloom {
 
-class QuotaStore;
-
 class ScreenFormat : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,8 +33,6 @@ public:
     Q_INVOKABLE static QVariantList activityKinds();
     // The display units in declaration order: [{value, title}].
     Q_INVOKABLE static QVariantList unitsOptions();
-    // The quota's count as last refreshed and today's key: {used, limit, remaining, dayKey}.
-    Q_INVOKABLE static QVariantMap quotaState(paceloom::QuotaStore *quota);
 };
 
 }  // namespace paceloom

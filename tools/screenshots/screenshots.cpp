@@ -13,6 +13,7 @@
 #include "route_editor.h"
 
 #include <QDir>
+#include <QFile>
 #include <QVariantMap>
 #include <QFuture>
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace paceloom;
@@ -161,6 +163,211 @@ bool shootSettingsCards(QQuickWindow &window, const QDir &out, QQuickItem &root,
     return ok;
 }
 
+
+// The same for the Generate screen, whose cards sit in a ScrollView.
+void scrollGenerateTo(QQuickItem &screen, QQuickItem *item)
+{
+    auto *scroll = screen.findChild<QQuickItem *>(u"generateScroll"_s);
+    auto *flick = scroll ? scroll->property("contentItem").value<QQuickItem *>() : nullptr;
+    if (!flick || !item)
+        return;
+    const double top = item->mapToItem(flick->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y() - 12;
+    const double maxY = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
+    flick->setProperty("contentY", std::clamp(top, 0.0, maxY));
+}
+
+// A home folder for the chooser's pictures: folders, tracks, other files and a long name.
+QString makeDemoHome(const QString &base)
+{
+    const QDir home(base);
+    for (const QString &d : {u"下载"_s, u"文稿"_s, u"桌面"_s, u"轨迹"_s, u"轨迹/2026 春季"_s, u"照片"_s})
+        home.mkpath(d);
+    const auto put = [&](const QString &name, qsizetype bytes) {
+        QFile file(home.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(bytes, 'x'));
+    };
+    put(u"轨迹/西湖晨跑.gpx"_s, 182340);
+    put(u"轨迹/钱塘江边 10K.tcx"_s, 734202);
+    put(u"轨迹/Evening ride along the river with a very long file name that needs eliding.gpx"_s, 48210);
+    put(u"轨迹/track-2026-03-14.GPX"_s, 9120);
+    put(u"轨迹/notes.txt"_s, 300);
+    put(u"轨迹/photo.jpg"_s, 1200000);
+    // The desktop's own names for the usual places, as on a Chinese desktop.
+    home.mkpath(u".config"_s);
+    QFile dirs(home.filePath(u".config/user-dirs.dirs"_s));
+    if (dirs.open(QIODevice::WriteOnly))
+        dirs.write("XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_DOCUMENTS_DIR=\"$HOME/文稿\"\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\n");
+    return home.path();
+}
+
+// Points HOME at a demo folder while it lives, so the chooser's places and breadcrumbs read as a user's.
+struct DemoHome {
+    QTemporaryDir dir;
+    QByteArray saved = qgetenv("HOME");
+    QString path = makeDemoHome(dir.filePath(u"home"_s));
+    DemoHome() { qputenv("HOME", path.toUtf8()); }
+    ~DemoHome() { qputenv("HOME", saved); }
+};
+
+bool shootImportChooser(QQuickWindow &window, const QDir &out, QQuickItem &routeView)
+{
+    DemoHome home;
+    auto *chooser = routeView.findChild<QObject *>(u"importChooser"_s);
+    if (!chooser)
+        return false;
+    QMetaObject::invokeMethod(&routeView, "chooseFile");
+    bool ok = shoot(window, out, u"routes-import-dialog"_s, 500);
+    QMetaObject::invokeMethod(chooser, "go", Q_ARG(QVariant, home.path + u"/轨迹"_s), Q_ARG(QVariant, u"西湖晨跑.gpx"_s));
+    ok &= shoot(window, out, u"chooser-open-tracks"_s);
+    QMetaObject::invokeMethod(chooser, "go", Q_ARG(QVariant, home.path + u"/照片"_s), Q_ARG(QVariant, QString()));
+    ok &= shoot(window, out, u"chooser-open-empty"_s);
+    QMetaObject::invokeMethod(chooser, "go", Q_ARG(QVariant, home.path + u"/已删除的文件夹"_s), Q_ARG(QVariant, QString()));
+    ok &= shoot(window, out, u"chooser-open-unreadable"_s);
+    QMetaObject::invokeMethod(chooser, "close");
+    settle();
+    return ok;
+}
+
+// "另存为…" of an export row: the chooser in save mode, then the question before replacing.
+bool shootSaveChooser(QQuickWindow &window, const QDir &out, QQuickItem &generateView)
+{
+    DemoHome home;
+    // Repeater rows are found through the item tree, not the object tree.
+    const std::function<QQuickItem *(QQuickItem *)> findRow = [&](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == u"exportRow")
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findRow(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem *row = findRow(&generateView);
+    auto *menu = row ? row->findChild<QObject *>(u"shareMenu"_s) : nullptr;
+    if (!menu) {
+        std::fprintf(stderr, "paceloom-screenshots: no export row's menu\n");
+        return false;
+    }
+    const QString name = menu->property("fileName").toString();
+    QFile existing(home.path + u"/轨迹/"_s + name);
+    if (existing.open(QIODevice::WriteOnly))
+        existing.write("an older copy");
+    existing.close();
+    QMetaObject::invokeMethod(menu, "saveAs");
+    settle();
+    auto *chooser = qvariant_cast<QObject *>(menu->property("saveChooser"));
+    if (!chooser) {
+        std::fprintf(stderr, "paceloom-screenshots: the save chooser did not open\n");
+        return false;
+    }
+    bool ok = shoot(window, out, u"chooser-save"_s, 500);
+    QMetaObject::invokeMethod(chooser, "go", Q_ARG(QVariant, home.path + u"/轨迹"_s), Q_ARG(QVariant, QString()));
+    QMetaObject::invokeMethod(chooser, "save");
+    ok &= shoot(window, out, u"chooser-save-replace"_s, 500);
+    if (auto *confirm = chooser->findChild<QObject *>(u"replaceConfirm"_s))
+        QMetaObject::invokeMethod(confirm, "close");
+    QMetaObject::invokeMethod(chooser, "close");
+    settle();
+    return ok;
+}
+
+// Stores whose folders a picture can make unwritable (a file put where the folder was).
+struct BreakableStores {
+    QTemporaryDir dir;
+    bool folders = QDir().mkpath(dir.filePath(u"prefs"_s)) && QDir().mkpath(dir.filePath(u"records"_s));
+    SettingsPreferences preferences{dir.filePath(u"prefs/Paceloom.ini"_s)};
+    AppSettings settings{preferences};
+    QuotaStore quota{preferences, QTimeZone::systemTimeZone()};
+    HistoryStore history{dir.filePath(u"records/history.json"_s)};
+    RouteLibrary routes{dir.filePath(u"records/routes.json"_s)};
+    HealthAccess health{std::make_shared<SqliteHealthStore>(dir.filePath(u"health/health.sqlite"_s), u"org.paceloom.screenshots"_s)};
+    PreferencesStore preferencesStore{preferences};
+
+    AppStores stores() { return {&preferencesStore, &settings, &quota, &history, &routes, &health}; }
+    void breakFolder(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QDir().rename(path, path + u".away"_s);
+        QFile blocker(path);
+        if (blocker.open(QIODevice::WriteOnly))
+            blocker.write("not a folder\n");
+    }
+};
+
+// Each screen with a store's failed write on the card where the user acted.
+bool shootWriteErrors(const QDir &out)
+{
+    BreakableStores stores;
+    stores.health.store().setAuthorization(HealthWriter::shareTypes(stores.health.store()), AuthorizationStatus::sharingAuthorized);
+    QList<RoutePoint> points;
+    for (int i = 0; i <= 40; ++i)
+        points.append(RoutePoint{QUuid::createUuid(), 30.25 + 0.004 * std::sin(i / 40.0 * 2 * M_PI), 120.15 + 0.005 * std::cos(i / 40.0 * 2 * M_PI)});
+    stores.routes.save(u"西湖环湖"_s, points);
+    stores.breakFolder(u"records"_s);
+    bool ok = true;
+    const auto screen = [&](const QString &file, int height) {
+        auto view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(u"qrc:/"_s);
+        installStores(*view->engine(), stores.stores());
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setColor(QColor::fromRgbF(0.016f, 0.055f, 0.055f));
+        view->setInitialProperties({{u"settings"_s, QVariant::fromValue<QObject *>(&stores.settings)},
+                                    {u"quota"_s, QVariant::fromValue<QObject *>(&stores.quota)}});
+        view->resize(430, height);
+        view->setSource(QUrl(u"qrc:/Paceloom/UI/qml/"_s + file));
+        view->show();
+        settle();
+        return view;
+    };
+    {
+        auto view = screen(u"RouteView.qml"_s, 900);
+        auto *editor = view->rootObject()->findChild<RouteEditor *>(u"routeEditor"_s);
+        editor->setNewName(u"滨江绿道"_s);
+        editor->setNewText(u"30.2087,120.2101\n30.2102,120.2139\n30.2131,120.2165\n"_s);
+        editor->save();
+        ok &= shoot(*view, out, u"error-routes-save"_s);
+    }
+    {
+        auto view = screen(u"GenerateView.qml"_s, 3000);
+        auto *generate = view->rootObject()->findChild<GenerateModel *>(u"generateModel"_s);
+        settle();
+        generate->write(&stores.settings, &stores.quota);
+        QElapsedTimer timer;
+        timer.start();
+        while (generate->isWriting() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        view->resize(430, 900);
+        settle();
+        scrollGenerateTo(*view->rootObject(), view->rootObject()->findChild<QQuickItem *>(u"actionCard"_s));
+        ok &= shoot(*view, out, u"error-generate-history"_s);
+        view->rootObject()->setProperty("showHistory", true);
+        settle(600);
+        QMetaObject::invokeMethod(&stores.history, "removeAll");
+        ok &= shoot(*view, out, u"error-history-sheet"_s);
+    }
+    {
+        auto view = screen(u"BatchView.qml"_s, 900);
+        QObject *model = view->rootObject()->property("model").value<QObject *>();
+        model->setProperty("runsPerDay", 2);
+        QMetaObject::invokeMethod(view->rootObject(), "startRun");
+        QElapsedTimer timer;
+        timer.start();
+        while (model->property("isRunning").toBool() && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        scrollTo(*view->rootObject(), view->rootObject()->findChild<QQuickItem *>(u"runCard"_s));
+        ok &= shoot(*view, out, u"error-batch-history"_s);
+    }
+    stores.breakFolder(u"prefs"_s);
+    {
+        auto view = screen(u"SettingsView.qml"_s, 900);
+        stores.settings.setWriteSteps(false);
+        scrollTo(*view->rootObject(), view->rootObject()->findChild<QQuickItem *>(u"writeCard"_s));
+        ok &= shoot(*view, out, u"error-settings"_s);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -242,15 +449,10 @@ int main(int argc, char *argv[])
             editor->setNewText(u"30.2687,120.1551\n30.2690,120.1555\n"_s);
             editor->save();
             ok &= shoot(*window, out, u"routes-message"_s);
-            // The file chooser of "导入文件…", over a refused import's message.
+            // The file chooser of "导入文件…", over a refused import's message, in a demo home.
             editor->importPath(stores.dir.filePath(u"history.json"_s));
-            if (auto *routeView = root->findChild<QQuickItem *>(u"RouteView"_s)) {
-                QMetaObject::invokeMethod(routeView, "chooseFile");
-                ok &= shoot(*window, out, u"routes-import-dialog"_s);
-                if (QObject *dialog = routeView->findChild<QObject *>(u"importDialog"_s))
-                    QMetaObject::invokeMethod(dialog, "reject");
-                settle();
-            }
+            if (auto *routeView = root->findChild<QQuickItem *>(u"RouteView"_s))
+                ok &= shootImportChooser(*window, out, *routeView);
         }
 
         window->resize(820, 700);
@@ -315,6 +517,13 @@ int main(int argc, char *argv[])
         generate->prepareExports();
         settle(600);
         ok &= shoot(view, out, u"generate-indoor-exports"_s);
+        if (auto *exportsCard = screen->findChild<QQuickItem *>(u"exportCard"_s)) {
+            view.resize(430, 900);
+            settle();
+            scrollGenerateTo(*qobject_cast<QQuickItem *>(screen), exportsCard);
+            ok &= shootSaveChooser(view, out, *qobject_cast<QQuickItem *>(screen));
+            view.resize(430, 3000);
+        }
 
         generate->setKindRaw(u"outdoor_run"_s);
         generate->setDistanceKm(60);
@@ -341,5 +550,6 @@ int main(int argc, char *argv[])
         ok &= shoot(view, out, u"history-empty"_s);
         screen->setProperty("showHistory", false);
     }
+    ok &= shootWriteErrors(out);
     return ok ? 0 : 1;
 }

@@ -99,6 +99,14 @@ void QuotaStore::storeUntrusted(const QString &today, const char *why)
     m_defaults.setString(key(countStorageKey), QString::fromUtf16(untrustedCount));
 }
 
+void QuotaStore::setDayKey(const QString &day)
+{
+    if (day == m_dayKey)
+        return;
+    m_dayKey = day;
+    emit dayKeyChanged();
+}
+
 int QuotaStore::currentCount(const QString &today)
 {
     int count = 0;
@@ -143,6 +151,7 @@ void QuotaStore::refresh(const QDateTime &now)
             break;
         }
     }
+    setDayKey(today);
     setUsed(count);
 }
 
@@ -177,6 +186,7 @@ bool QuotaStore::record(int count, const QDateTime &now)
     });
     if (!done)
         return false;
+    setDayKey(today);
     setUsed(used);
     return fits;
 }

@@ -32,6 +32,8 @@ class QuotaStore : public QObject {
     // Why the last change of the stored count failed (the settings file or its lock, and the
     // system's reason); empty once one is stored again.
     Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
+    // The day the count belongs to, as of the last refresh: what the screens show beside `used`.
+    Q_PROPERTY(QString dayKey READ currentDayKey NOTIFY dayKeyChanged)
 
 public:
     static constexpr int dailyLimit = 50;
@@ -58,6 +60,9 @@ public:
     int limit() const { return dailyLimit; }
     int remaining() const { return std::max(dailyLimit - m_used, 0); }
     const QTimeZone &calendar() const { return m_calendar; }
+    const QString &currentDayKey() const { return m_dayKey; }
+    // The store's clock, so a view can tell when the day it counts in ends.
+    QDateTime now() const { return m_clock(); }
 
     // Starts the stored count again from 0 when `now` falls on another day than the stored one.
     // A stored count below 0 counts as 0; one that is not a whole number as the limit reached.
@@ -85,6 +90,7 @@ public:
 
 signals:
     void usedChanged();
+    void dayKeyChanged();
     void writeErrorChanged();
 
 private:
@@ -100,6 +106,7 @@ private:
     // Runs `change` as one preferences update for the day `today`.
     bool update(const QString &today, const std::function<void()> &change);
     void setUsed(int used);
+    void setDayKey(const QString &day);
 
     Preferences &m_defaults;
     QTimeZone m_calendar;
@@ -107,6 +114,7 @@ private:
     int m_used = 0;
     // The day of the update in progress, for a file found unreadable in the middle of it.
     QString m_updateDay;
+    QString m_dayKey;
 };
 
 inline size_t qHash(const QuotaState &s, size_t seed = 0)

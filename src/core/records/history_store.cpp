@@ -422,4 +422,5 @@ QVariantList HistoryStore::entryList() const
     return out;
 }
 
+
 }  // namespace paceloom

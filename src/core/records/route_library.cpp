@@ -273,4 +273,5 @@ QVariantList RouteLibrary::routePoints(const QString &id) const
     return out;
 }
 
+
 }  // namespace paceloom

@@ -16,11 +16,10 @@ Item {
     // The screen's own model; a run in progress keeps it alive after the screen is gone.
     readonly property alias model: batch
     readonly property var kinds: ScreenFormat.activityKinds()
-    // Redrawn whenever the day's count changes.
-    readonly property var quotaState: {
-        const used = quota ? quota.used : 0
-        return ScreenFormat.quotaState(quota)
-    }
+    // The count and the day it belongs to as last refreshed (on showing, after each workout and at
+    // midnight by the root view); reading them refreshes nothing, so the binding cannot loop.
+    readonly property var quotaState: quota ? { used: quota.used, limit: quota.dailyLimit, dayKey: quota.dayKey }
+                                            : { used: 0, limit: 50, dayKey: "" }
 
     BatchModel {
         id: batch
@@ -325,6 +324,18 @@ Item {
                     color: Theme.danger
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
+                }
+                // Workouts written but not recorded on disk.
+                StoreErrorLine {
+                    objectName: "historyWriteError"
+                    what: "历史记录没能保存："
+                    hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+                    error: HistoryStore.writeError
+                }
+                StoreErrorLine {
+                    objectName: "quotaWriteError"
+                    what: "今日计数没能保存："
+                    error: screen.quota ? screen.quota.writeError : ""
                 }
             }
         }

@@ -753,9 +753,11 @@ Item {
                         }
                         ShareMenu {
                             id: share
+                            objectName: "shareMenu"
                             filePath: exportRow.modelData.path
                             fileName: exportRow.modelData.name
                             onFailed: reason => exportCard.shareError = reason
+                            onSaved: exportCard.shareError = ""
                         }
                     }
                 }
@@ -813,6 +815,18 @@ Item {
                     color: Theme.danger
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
+                }
+                // A write that went through but could not be recorded on disk.
+                StoreErrorLine {
+                    objectName: "historyWriteError"
+                    what: "历史记录没能保存："
+                    hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+                    error: HistoryStore.writeError
+                }
+                StoreErrorLine {
+                    objectName: "quotaWriteError"
+                    what: "今日计数没能保存："
+                    error: screen.quota ? screen.quota.writeError : ""
                 }
                 RowLayout {
                     Layout.fillWidth: true

@@ -64,6 +64,16 @@ Sheet {
             }
         }
 
+        StoreErrorLine {
+            objectName: "historyWriteError"
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 6
+            what: "历史记录没能保存："
+            hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+            error: sheet.history ? sheet.history.writeError : ""
+        }
+
         ScrollView {
             objectName: "historyScroll"
             Layout.fillWidth: true

@@ -45,21 +45,9 @@ Rectangle {
     readonly property bool windowActive: Window.active
     onWindowActiveChanged: if (windowActive) refreshQuota()
     Component.onCompleted: refreshQuota()
-    Timer {
-        id: midnight
-        running: root.termsAccepted
-        repeat: false
-        interval: root.msUntilNextDay()
-        onTriggered: {
-            root.refreshQuota()
-            interval = root.msUntilNextDay()
-            restart()
-        }
-    }
-    function msUntilNextDay() {
-        const now = new Date()
-        const next = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1, 0, 0, 1)
-        return Math.max(1000, next.getTime() - now.getTime())
+    QuotaDayWatcher {
+        id: dayWatcher
+        quota: root.termsAccepted ? root.quota : null
     }
 
     Loader {

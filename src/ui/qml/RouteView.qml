@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Paceloom.UI
 
@@ -24,9 +23,12 @@ Item {
         library: screen.library
     }
 
+    // Which card's action last wrote the library: a failed write is shown there.
+    property string libraryAction: "save"
+
     // Opens the file chooser for "导入文件…".
     function chooseFile() {
-        importDialog.open()
+        importChooser.open()
     }
 
     Flickable {
@@ -201,7 +203,10 @@ Item {
                         title: "保存路线"
                         systemImage: "tray.and.arrow.down.fill"
                         tint: Theme.accent
-                        onClicked: routeEditor.save()
+                        onClicked: {
+                            screen.libraryAction = "save"
+                            routeEditor.save()
+                        }
                     }
                 }
 
@@ -225,6 +230,13 @@ Item {
                     font.pixelSize: 11
                     wrapMode: Text.Wrap
                 }
+
+                StoreErrorLine {
+                    objectName: "saveWriteError"
+                    what: "路线库没能写入文件："
+                    hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+                    error: screen.libraryAction === "save" && screen.library ? screen.library.writeError : ""
+                }
             }
 
             // Library
@@ -241,6 +253,13 @@ Item {
                         font.pixelSize: 11
                         font.family: Theme.monoFamily
                     }
+                }
+
+                StoreErrorLine {
+                    objectName: "deleteWriteError"
+                    what: "路线库没能写入文件："
+                    hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+                    error: screen.libraryAction === "delete" && screen.library ? screen.library.writeError : ""
                 }
 
                 Text {
@@ -341,7 +360,10 @@ Item {
                                         Accessible.name: "删除 " + block.modelData.name
                                         Keys.onReturnPressed: clicked()
                                         Keys.onEnterPressed: clicked()
-                                        onClicked: routeEditor.remove(block.routeID)
+                                        onClicked: {
+                                            screen.libraryAction = "delete"
+                                            routeEditor.remove(block.routeID)
+                                        }
                                         contentItem: SymbolIcon {
                                             name: "trash"
                                             size: 13
@@ -384,12 +406,16 @@ Item {
         }
     }
 
-    FileDialog {
-        id: importDialog
-        objectName: "importDialog"
+    FileChooser {
+        id: importChooser
+        objectName: "importChooser"
+        mode: FileChooser.Open
         title: "导入路线文件"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["GPX / TCX 文件 (*.gpx *.tcx *.GPX *.TCX)", "所有文件 (*)"]
-        onAccepted: routeEditor.importFile(selectedFile)
+        nameFilters: ["GPX / TCX 文件 (*.gpx *.tcx)", "所有文件 (*)"]
+        // The next import starts where the last one was found.
+        onAccepted: path => {
+            folder = currentFolder
+            routeEditor.importFile(selectedUrl)
+        }
     }
 }

@@ -14,11 +14,10 @@ Item {
     property QtObject quota
 
     property bool showTerms: false
-    // Redrawn whenever the day's count changes.
-    readonly property var quotaState: {
-        const used = quota ? quota.used : 0
-        return ScreenFormat.quotaState(quota)
-    }
+    // The count and the day it belongs to as last refreshed (on showing, after each workout and at
+    // midnight by the root view); reading them refreshes nothing, so the binding cannot loop.
+    readonly property var quotaState: quota ? { used: quota.used, limit: quota.dailyLimit, dayKey: quota.dayKey }
+                                            : { used: 0, limit: 50, dayKey: "" }
     // The database's decisions, re-read whenever they change.
     readonly property var decisions: HealthAccess.shareDecisions
     property string accessError: ""
@@ -40,10 +39,41 @@ Item {
         accessError = HealthAccess.setShared(identifier, on)
     }
 
+    // Every control here stores at once, so a failed write is shown above them all, in view
+    // wherever the screen is scrolled.
+    Rectangle {
+        id: writeBanner
+        objectName: "settingsWriteBanner"
+        anchors.top: parent.top
+        anchors.topMargin: visible ? 8 : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        height: visible ? bannerLine.implicitHeight + 16 : 0
+        visible: bannerLine.error !== ""
+        radius: 10
+        color: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.12)
+        border.color: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.35)
+        StoreErrorLine {
+            id: bannerLine
+            objectName: "settingsWriteError"
+            x: 10
+            y: 8
+            width: parent.width - 20
+            what: "设置没能保存："
+            error: screen.settings ? screen.settings.writeError : ""
+        }
+    }
+
     Flickable {
         id: flick
         objectName: "scroll"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.top: writeBanner.bottom
+        anchors.topMargin: writeBanner.visible ? 8 : 0
         contentWidth: width
         contentHeight: column.implicitHeight + 20
         boundsBehavior: Flickable.StopAtBounds

@@ -269,18 +269,18 @@ Item {
             compare(RouteLibrary.routes[0].pointCount, data.count)
         }
 
-        function test_importThroughDialog() {
+        // The chooser itself is driven through its keys, mouse, cancel and filters in
+        // tests/ui/stores_and_files/tst_file_chooser.qml.
+        function test_importButtonOpensTheChooser() {
             const view = createView()
-            const dialog = child(view, "importDialog")
+            const chooser = child(view, "importChooser")
             click(view, "importButton")
-            tryVerify(() => dialog.visible)
-            dialog.reject()
+            tryVerify(() => chooser.opened)
+            compare(chooser.title, "导入路线文件")
+            compare(chooser.model.nameFilters.map(p => p.toLowerCase()), ["*.gpx", "*.tcx"])
+            chooser.close()
+            tryVerify(() => !chooser.visible)
             compare(child(view, "coordinateEditor").text, "")
-
-            dialog.selectedFile = fixtureDir + "river-course.tcx"
-            dialog.accepted()
-            compare(child(view, "coordinateEditor").text.split("\n").length, 3)
-            compare(child(view, "nameField").text, "钱塘江边")
         }
 
         function test_importRefused_data() {

@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import Paceloom.UI
 
-// The desktop's share sheet for one export file: save a copy elsewhere, show it in its folder,
-// or copy its path. `failed(reason)` reports a copy that could not be made; nothing is left half-written.
+// The desktop's share sheet for one export file: save a copy elsewhere (through the app's file
+// chooser, which asks before replacing a file), show it in its folder, or copy its path.
+// `failed(reason)` reports a copy that could not be made; nothing is left half-written.
 Menu {
     id: menu
 
@@ -12,6 +12,32 @@ Menu {
     property string fileName
     signal failed(string reason)
     signal saved(url destination)
+
+    // Where "另存为…" starts; the home folder when empty.
+    property string saveFolder: ""
+    // Made on first use, beside the row the menu belongs to, and kept for the next save.
+    property FileChooser saveChooser: null
+
+    function saveAs() {
+        if (!saveChooser) {
+            saveChooser = chooserComponent.createObject(menu.parent)
+            if (!saveChooser) {
+                menu.failed("无法打开文件选择器")
+                return
+            }
+        }
+        saveChooser.fileName = menu.fileName
+        const dot = menu.fileName.lastIndexOf(".")
+        saveChooser.defaultSuffix = dot > 0 ? menu.fileName.substring(dot + 1) : ""
+        saveChooser.nameFilters = saveChooser.defaultSuffix !== ""
+                ? [saveChooser.defaultSuffix.toUpperCase() + " 文件 (*." + saveChooser.defaultSuffix + ")", "所有文件 (*)"]
+                : []
+        if (saveChooser.currentFolder === "")
+            saveChooser.folder = menu.saveFolder
+        else
+            saveChooser.folder = saveChooser.currentFolder
+        saveChooser.open()
+    }
 
     background: Rectangle {
         implicitWidth: 200
@@ -47,7 +73,7 @@ Menu {
         objectName: "saveAs"
         text: "另存为…"
         icon.name: "square.and.arrow.down"
-        onTriggered: saveDialog.open()
+        onTriggered: menu.saveAs()
     }
     Action {
         objectName: "showInFolder"
@@ -62,17 +88,18 @@ Menu {
         onTriggered: Toolkit.copyText(menu.filePath)
     }
 
-    FileDialog {
-        id: saveDialog
-        title: "另存为"
-        fileMode: FileDialog.SaveFile
-        selectedFile: menu.fileName
-        onAccepted: {
-            const reason = Toolkit.copyFile(menu.filePath, selectedFile)
-            if (reason === "")
-                menu.saved(selectedFile)
-            else
-                menu.failed(reason)
+    property Component chooserComponent: Component {
+        FileChooser {
+            objectName: "saveChooser"
+            mode: FileChooser.Save
+            title: "另存为"
+            onAccepted: path => {
+                const reason = Toolkit.copyFile(menu.filePath, selectedUrl)
+                if (reason === "")
+                    menu.saved(selectedUrl)
+                else
+                    menu.failed("另存失败：" + reason)
+            }
         }
     }
 }

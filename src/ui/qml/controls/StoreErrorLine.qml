@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Layouts
+import Paceloom.UI
+
+// A store's failed write, shown on the card where the user acted: a warning mark and `what` +
+// the store's reason in the danger colour; hidden while `error` is empty (it empties by itself
+// once a later write succeeds).
+RowLayout {
+    id: line
+
+    property string what
+    property string error
+    // What happens to the change meanwhile, on a second line.
+    property string hint: ""
+    readonly property string text: error === "" ? "" : what + error
+
+    Layout.fillWidth: true
+    visible: error !== ""
+    spacing: 6
+
+    SymbolIcon {
+        Layout.alignment: Qt.AlignTop
+        Layout.topMargin: 1
+        name: "exclamationmark.triangle"
+        size: 13
+        color: Theme.danger
+    }
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 2
+        Text {
+            objectName: "errorText"
+            Layout.fillWidth: true
+            text: line.text
+            color: Theme.danger
+            font.pixelSize: 11
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: line.text + (line.hint !== "" ? "。" + line.hint : "")
+        }
+        Text {
+            objectName: "errorHint"
+            Layout.fillWidth: true
+            visible: line.hint !== ""
+            text: line.hint
+            color: Theme.dim
+            font.pixelSize: 10
+            wrapMode: Text.Wrap
+        }
+    }
+}

@@ -1,0 +1,235 @@
+// What the install and package tests share: running programs of an installed tree in a scratch
+// home, and asking the system's own tools (readelf, ldd, dpkg, fontconfig) about what they load.
+#pragma once
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace paceloom::install {
+
+using namespace Qt::StringLiterals;
+
+struct Output {
+    bool finished = false;  // false: it did not start, or hung and was killed
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+inline Output run(const QString &program, const QStringList &arguments, const QString &workingDirectory = {},
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                  int timeoutMs = 120000)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingDirectory);
+    process.setProcessEnvironment(environment);
+    process.start();
+    Output output;
+    output.finished = process.waitForStarted(10000) && process.waitForFinished(timeoutMs);
+    if (!output.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    output.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    output.out = QString::fromUtf8(process.readAllStandardOutput());
+    output.err = QString::fromUtf8(process.readAllStandardError());
+    return output;
+}
+
+// A home of its own for every run of an installed program: the user's settings, history and health
+// database are never touched, and the program runs from this folder rather than the build tree.
+class ScratchHome
+{
+public:
+    ScratchHome()
+    {
+        for (const char *sub : {"config", "data", "cache", "runtime"})
+            QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(path(u"runtime"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QString path(const QString &relative = {}) const { return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, path());
+        env.insert(u"XDG_CONFIG_HOME"_s, path(u"config"_s));
+        env.insert(u"XDG_DATA_HOME"_s, path(u"data"_s));
+        env.insert(u"XDG_CACHE_HOME"_s, path(u"cache"_s));
+        env.insert(u"XDG_RUNTIME_DIR"_s, path(u"runtime"_s));
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
+        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        // Nothing may find the build tree's libraries or QML by a path the test handed down.
+        for (const QString &name : {u"LD_LIBRARY_PATH"_s, u"QML_IMPORT_PATH"_s, u"QML2_IMPORT_PATH"_s, u"QT_PLUGIN_PATH"_s})
+            env.remove(name);
+        return env;
+    }
+
+    // As after "同意" on the terms page: the app opens on its tabs.
+    bool acceptTerms() const
+    {
+        QDir().mkpath(path(u"config/Paceloom"_s));
+        QFile ini(path(u"config/Paceloom/Paceloom.ini"_s));
+        return ini.open(QIODevice::WriteOnly) && ini.write("[General]\nterms_v1=true\n") > 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// One start of the app up to its first frame, with what the dynamic linker and the QML engine
+// loaded on the way.
+struct FirstFrame {
+    Output output;
+    QStringList sharedObjects;  // every library and plugin initialised, by absolute path
+    QStringList qmldirs;        // every qmldir read from the file system
+};
+
+inline FirstFrame firstFrame(const QString &app, const ScratchHome &home, bool termsAccepted)
+{
+    if (termsAccepted)
+        home.acceptTerms();
+    QProcessEnvironment env = home.environment();
+    env.insert(u"PACELOOM_EXIT_AFTER_FIRST_FRAME"_s, u"1"_s);
+    env.insert(u"LD_DEBUG"_s, u"files"_s);
+    env.insert(u"QML_IMPORT_TRACE"_s, u"1"_s);
+    FirstFrame frame;
+    frame.output = run(app, {}, home.path(), env, 60000);
+    static const QRegularExpression init(uR"(calling init: (/\S+))"_s);
+    for (auto it = init.globalMatch(frame.output.err); it.hasNext();)
+        frame.sharedObjects << QFileInfo(it.next().captured(1)).canonicalFilePath();
+    static const QRegularExpression qmldir(u"\"(/[^\"]*/qmldir)\""_s);
+    for (auto it = qmldir.globalMatch(frame.output.err); it.hasNext();)
+        frame.qmldirs << QFileInfo(it.next().captured(1)).canonicalFilePath();
+    frame.sharedObjects.removeDuplicates();
+    frame.qmldirs.removeDuplicates();
+    return frame;
+}
+
+// The dynamic section of an ELF file as readelf shows it: NEEDED, SONAME, RUNPATH.
+inline QMultiMap<QString, QString> dynamicSection(const QString &elf)
+{
+    QMultiMap<QString, QString> entries;
+    const Output out = run(u"readelf"_s, {u"--dynamic"_s, u"--wide"_s, elf});
+    static const QRegularExpression entry(uR"(\((NEEDED|SONAME|RUNPATH|RPATH)\)\s+[^\[]*\[([^\]]*)\])"_s);
+    for (auto it = entry.globalMatch(out.out); it.hasNext();) {
+        const auto m = it.next();
+        entries.insert(m.captured(1), m.captured(2));
+    }
+    return entries;
+}
+
+// Where the dynamic linker finds each library an ELF file needs, directly or not (ldd).
+inline QMap<QString, QString> resolvedLibraries(const QString &elf, const QProcessEnvironment &env)
+{
+    QMap<QString, QString> libraries;
+    const Output out = run(u"ldd"_s, {elf}, {}, env);
+    static const QRegularExpression line(uR"(^\s*(\S+) => (\S+))"_s, QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(out.out); it.hasNext();) {
+        const auto m = it.next();
+        libraries.insert(m.captured(1), m.captured(2));
+    }
+    return libraries;
+}
+
+// The Debian package that owns each file ({} when none does), in one query: dpkg is slow to start.
+// Usr-merged paths are tried both ways.
+inline QMap<QString, QString> owningPackages(const QStringList &paths)
+{
+    const auto alternative = [](const QString &path) {
+        if (path.startsWith(u"/usr/lib/"_s))
+            return path.mid(4);
+        return path.startsWith(u"/lib/"_s) ? u"/usr"_s + path : QString();
+    };
+    QStringList queries;
+    for (const QString &path : paths)
+        queries << path << alternative(path);
+    queries.removeAll(QString());
+    queries.removeDuplicates();
+    QMap<QString, QString> owners;
+    if (queries.isEmpty())
+        return owners;
+    // "libqt6core6:amd64: /usr/lib/…/libQt6Core.so.6"; several owners are listed with commas.
+    const Output out = run(u"dpkg-query"_s, QStringList{u"--search"_s} + queries);
+    for (const QString &line : out.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype split = line.indexOf(u": /"_s);
+        if (split > 0)
+            owners.insert(line.mid(split + 2), line.left(split).section(u',', 0, 0).section(u':', 0, 0).trimmed());
+    }
+    QMap<QString, QString> result;
+    for (const QString &path : paths)
+        result.insert(path, owners.value(path, owners.value(alternative(path))));
+    return result;
+}
+
+// "libc6 (>= 2.34), libqt6core6 (>= 6.4.0), fonts-noto-cjk" -> {libc6, libqt6core6, fonts-noto-cjk}
+inline QSet<QString> packageNames(const QString &depends)
+{
+    QSet<QString> names;
+    for (const QString &clause : depends.split(u',', Qt::SkipEmptyParts))
+        for (const QString &alternative : clause.split(u'|'))
+            names << alternative.trimmed().section(u' ', 0, 0).section(u':', 0, 0);
+    names.remove(QString());
+    return names;
+}
+
+// Every ELF file (program, library, plugin) under a folder.
+inline QStringList elfFiles(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7f" "ELF"))
+            files << it.filePath();
+    }
+    files.sort();
+    return files;
+}
+
+// The sizes the icon theme's hicolor folders hold for an application.
+inline QList<int> iconSizes() { return {16, 22, 24, 32, 48, 64, 128, 256, 512}; }
+
+// What an install puts under its prefix, by kind; the app's id names the desktop files.
+enum class Kind { program, library, plugin, file };
+
+struct Installed {
+    QString path;  // relative to the prefix
+    Kind kind;
+};
+
+inline QList<Installed> installedLayout(const QString &appId)
+{
+    QList<Installed> layout{
+        {u"bin/Paceloom"_s, Kind::program},
+        {u"bin/paceloom-cli"_s, Kind::program},
+        {u"lib/libPaceloomCore.so.0"_s, Kind::library},
+        {u"lib/libPaceloomUI.so.0"_s, Kind::library},
+        {u"lib/qml/Paceloom/UI/libPaceloomUIplugin.so"_s, Kind::plugin},
+        {u"lib/qml/Paceloom/UI/qmldir"_s, Kind::file},
+        {u"lib/qml/Paceloom/UI/PaceloomUI.qmltypes"_s, Kind::file},
+        {u"share/applications/"_s + appId + u".desktop"_s, Kind::file},
+        {u"share/metainfo/"_s + appId + u".metainfo.xml"_s, Kind::file},
+        {u"share/icons/hicolor/scalable/apps/"_s + appId + u".svg"_s, Kind::file},
+        {u"share/man/man1/paceloom-cli.1.gz"_s, Kind::file},
+        {u"share/bash-completion/completions/paceloom-cli"_s, Kind::file},
+    };
+    for (int size : iconSizes())
+        layout.append({u"share/icons/hicolor/%1x%1/apps/"_s.arg(size) + appId + u".png"_s, Kind::file});
+    return layout;
+}
+
+}  // namespace paceloom::install
