@@ -8,6 +8,7 @@
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
 #include "records/route_library.h"
+#include "recording/workout_recorder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,6 +86,8 @@ int main(int argc, char *argv[])
     RouteLibrary routes;
     HealthAccess health(std::make_shared<SqliteHealthStore>());
     PreferencesStore preferencesStore(preferences);
+    // Writes a crash or a kill cut short last time get their history entries completed.
+    WorkoutRecorder(quota, history, health.writer()).settleInterrupted(&history);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/"_s);

@@ -222,6 +222,7 @@ int runGenerate(const QStringList &arguments)
     std::optional<WorkoutRecorder> recorder;
     if (parser.isSet(healthOption)) {
         recorder.emplace(QuotaStore::shared(), HistoryStore::shared(), HealthWriter::shared());
+        recorder->settleInterruptedAndWait();
         if (!recorder->canRecordOne()) {
             printError(WorkoutRecorder::dailyLimitMessage(recorder->used()));
             return failed;

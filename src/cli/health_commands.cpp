@@ -258,6 +258,7 @@ int writeFromFile(const QString &path, const QString &database, Console &console
     }
     const HealthWriter writer(std::make_shared<SqliteHealthStore>(database));
     const WorkoutRecorder recorder(QuotaStore::shared(), HistoryStore::shared(), writer);
+    recorder.settleInterruptedAndWait();
     const WriteOutcome outcome = write(recorder, *writer.store(), result, settingsOptions(AppSettings::shared()));
     if (!outcome.written) {
         printError(console, outcome.text);

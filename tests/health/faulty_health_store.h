@@ -70,6 +70,7 @@ public:
     {
         return std::make_unique<Builder>(this, m_inner->makeRouteBuilder());
     }
+    std::optional<bool> hasWorkout(const QString &externalUuid) override { return m_inner->hasWorkout(externalUuid); }
     HealthStoreOutcome performAtomically(const std::function<bool()> &work) override
     {
         if (!has(Fault::commitUnit))

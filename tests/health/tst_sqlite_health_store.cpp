@@ -123,6 +123,8 @@ class TestSqliteHealthStore : public QObject {
 private slots:
     void defaultLocation();
     void createsPrivateFiles();
+    void ownFolderIsTightened_data();
+    void ownFolderIsTightened();
     void schemaIsVersioned();
     void authorizationPersists();
     void authorizationDismissedOrPartial();
@@ -182,6 +184,57 @@ void TestSqliteHealthStore::createsPrivateFiles()
     QCOMPARE(QFileInfo(path + u"-wal"_s).permissions(), ownerOnly);
     QCOMPARE(QFileInfo(path + u"-shm"_s).permissions(), ownerOnly);
     QCOMPARE(scalar(path, "PRAGMA journal_mode"), u"wal"_s);
+}
+
+// The default folder is the app's own and is closed again when it was left open; a folder the
+// user named for the database is theirs and keeps its modes.
+void TestSqliteHealthStore::ownFolderIsTightened_data()
+{
+    QTest::addColumn<bool>("defaultFolder");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("own folder left open") << true << 0777 << 0700;
+    QTest::newRow("own folder readable by others") << true << 0755 << 0700;
+    QTest::newRow("own folder already private") << true << 0700 << 0700;
+    QTest::newRow("a folder the user named") << false << 0777 << 0777;
+    QTest::newRow("a folder the user named, shared read") << false << 0755 << 0755;
+}
+
+void TestSqliteHealthStore::ownFolderIsTightened()
+{
+    QFETCH(bool, defaultFolder);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    const mode_t previous = ::umask(0);
+    QTemporaryDir home;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        ::umask(previous);
+        qputenv("XDG_DATA_HOME", savedData);
+        QStandardPaths::setTestModeEnabled(true);
+    });
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"data"_s)));
+    const QString folder = defaultFolder ? QFileInfo(SqliteHealthStore::defaultDatabasePath()).absolutePath()
+                                         : home.filePath(u"mine"_s);
+    QVERIFY(folder.startsWith(home.path()));
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(before)), 0);
+
+    // Given by its path, as the command-line tool's --db does: the default folder is still ours.
+    SqliteHealthStore store(folder + u"/health.sqlite"_s);
+    QString error;
+    QVERIFY(store.workouts(&error).isEmpty());  // reading changes nothing, modes included
+    QCOMPARE(error, QString());
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), before);
+
+    QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), after);
+    QCOMPARE(::stat(QFile::encodeName(folder + u"/health.sqlite"_s).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0600);
 }
 
 void TestSqliteHealthStore::schemaIsVersioned()

@@ -1,5 +1,7 @@
+#include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -52,6 +54,10 @@ private slots:
     void twoProcessesShareOneCount();
     void unstorableCountRefuses();
     void countFromAnotherProcessIsPublished();
+    void damagedSettingsFileKeepsTheLimit_data();
+    void damagedSettingsFileKeepsTheLimit();
+    void damageFoundByAnotherWriteKeepsTheLimit();
+    void errorsArePublished();
 
 private:
     QTemporaryDir m_home;
@@ -340,6 +346,157 @@ void TestQuotaStore::countFromAnotherProcessIsPublished()
     QVERIFY(other.record(3, now));
     QTRY_COMPARE(shown.used(), 3);
     QVERIFY(used.count() >= 1);
+}
+
+// A settings file that cannot be trusted leaves no room today, however it was damaged, and the
+// next day starts afresh; the user's other settings fall back to their defaults.
+void TestQuotaStore::damagedSettingsFileKeepsTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");  // "[folder]": a folder stands at the file's name
+    QTest::addColumn<int>("used");
+    QTest::addColumn<bool>("movedAside");
+    QTest::addColumn<QString>("countAfter");  // the stored count once a workout was asked for
+    const QString unknown = QString::fromUtf16(QuotaStore::untrustedCount);
+    // 2024-03-07 is today in every row.
+    QTest::newRow("cut inside a key")
+        << QByteArray("[General]\npaceloom.quota.count=12\npaceloom.quota.d") << 50 << true << unknown;
+    QTest::newRow("cut inside the section") << QByteArray("[Gene") << 50 << true << unknown;
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << 50 << true << unknown;
+    QTest::newRow("not UTF-8") << QByteArray("[General]\npaceloom.quota.count=\xff\xfe\n") << 50 << true << unknown;
+    QTest::newRow("a folder") << QByteArray("[folder]") << 50 << true << unknown;
+    QTest::newRow("count without its day")
+        << QByteArray("[General]\npaceloom.quota.count=12\npaceloom.settings.cadence=180\n") << 50 << false << unknown;
+    QTest::newRow("day cut short")
+        << QByteArray("[General]\npaceloom.quota.count=12\npaceloom.quota.day=2024-03-0\n") << 50 << false << unknown;
+    QTest::newRow("day of another type") << QByteArray("[General]\npaceloom.quota.day=true\n") << 50 << false << unknown;
+    // Already no whole number: left as it is, the day is used up all the same.
+    QTest::newRow("count of another type")
+        << QByteArray("[General]\npaceloom.quota.count=@ByteArray(12)\npaceloom.quota.day=2024-03-07\n") << 50 << false
+        << u"@ByteArray(12)"_s;
+    // Sound files, for contrast.
+    QTest::newRow("no count yet") << QByteArray("[General]\nterms_v1=true\n") << 0 << false << u"1"_s;
+    QTest::newRow("yesterday's count")
+        << QByteArray("[General]\npaceloom.quota.count=50\npaceloom.quota.day=2024-03-06\n") << 0 << false << u"1"_s;
+    QTest::newRow("today's count")
+        << QByteArray("[General]\npaceloom.quota.count=12\npaceloom.quota.day=2024-03-07\n") << 12 << false << u"13"_s;
+}
+
+void TestQuotaStore::damagedSettingsFileKeepsTheLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, used);
+    QFETCH(bool, movedAside);
+    QFETCH(QString, countAfter);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"prefs.ini"_s);
+    if (bytes == "[folder]") {
+        QVERIFY(QDir(dir.path()).mkdir(u"prefs.ini"_s));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    QDateTime now = local(2024, 3, 7, 23, 0);
+    if (movedAside)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not read .*prefs.ini - kept it as .*prefs.ini.damaged-\\d{8}-\\d{6}$"_s));
+    if (countAfter == QString::fromUtf16(QuotaStore::untrustedCount))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"the daily count cannot be trusted .* counting 2024-03-07 as used up"_s));
+
+    SettingsPreferences file(path);
+    QuotaStore quota(file, shanghai, [&now] { return now; });
+    QCOMPARE(quota.used(), used);
+    QCOMPARE(quota.canGenerate(1, now), used < 50);
+    QCOMPARE(quota.record(1, now), used < 50);
+    QVERIFY(quota.release(used < 50 ? 0 : 1, now));  // a used-up day gives nothing back
+    // Stored as such, so every other process sees the same.
+    const SettingsPreferences reread(path);
+    QCOMPARE(reread.string(dayKey), u"2024-03-07"_s);
+    QCOMPARE(reread.string(countKey), countAfter);
+    SettingsPreferences otherFile(path);
+    QCOMPARE(QuotaStore(otherFile, shanghai, [&now] { return now; }).used(), used < 50 ? used + 1 : 50);
+
+    const QStringList aside = QDir(dir.path()).entryList({u"prefs.ini.damaged-*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(aside.size(), movedAside ? 1 : 0);
+    if (movedAside) {
+        // What could not be read is kept as it was; the settings are their defaults.
+        if (bytes != "[folder]") {
+            QFile kept(dir.filePath(aside.first()));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), bytes);
+        }
+        QCOMPARE(AppSettings(file).defaultCadence(), AppSettings::Defaults::cadence);
+    }
+
+    // The next day starts afresh.
+    now = local(2024, 3, 8, 0, 1);
+    QCOMPARE(quota.state(now).used, 0);
+    QVERIFY(quota.record(1, now));
+}
+
+// The app is running when its settings file is damaged, and a settings change finds it first:
+// the count comes back as used up along with the change.
+void TestQuotaStore::damageFoundByAnotherWriteKeepsTheLimit()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"prefs.ini"_s);
+    const QDateTime now = local(2024, 3, 7, 12, 0);
+    SettingsPreferences file(path);
+    QuotaStore quota(file, shanghai, [&now] { return now; });
+    AppSettings settings(file);
+    QVERIFY(quota.record(3, now));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[General]\npaceloom.quota.cou");
+    f.close();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not read .*prefs.ini - kept it as"_s));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"counting 2024-03-07 as used up"_s));
+    settings.setDefaultCadence(180);
+    const SettingsPreferences reread(path);
+    QCOMPARE(reread.intValue(u"paceloom.settings.cadence"_s), 180);
+    QCOMPARE(reread.string(countKey), QString::fromUtf16(QuotaStore::untrustedCount));
+    QCOMPARE(reread.string(dayKey), u"2024-03-07"_s);
+    QVERIFY(!quota.record(1, now));
+    QCOMPARE(quota.used(), 50);
+    // A give-back for a write that had been counted before the damage gives nothing back.
+    QVERIFY(quota.release(1, now));
+    QCOMPARE(quota.state(now).used, 50);
+}
+
+// The screens show why a count or a setting was not stored, and stop showing it once one is.
+void TestQuotaStore::errorsArePublished()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"config"_s);
+    const QString path = folder + u"/prefs.ini"_s;
+    QVERIFY(QDir().mkdir(folder));
+    const QDateTime now = local(2024, 3, 7, 12, 0);
+    SettingsPreferences file(path);
+    QuotaStore quota(file, shanghai, [&now] { return now; });
+    AppSettings settings(file);
+    QSignalSpy quotaError(&quota, &QuotaStore::writeErrorChanged);
+    QSignalSpy settingsError(&settings, &AppSettings::writeErrorChanged);
+
+    // A file where the folder was: neither the lock nor the file can be made.
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*prefs.ini.lock"_s));
+    QVERIFY(!quota.record(1, now));
+    QCOMPARE(quotaError.count(), 1);
+    QCOMPARE(settingsError.count(), 1);
+    QCOMPARE(quota.writeError(), path + u".lock: Not a directory"_s);
+    QCOMPARE(quota.property("writeError").toString(), quota.writeError());
+    QCOMPARE(settings.property("writeError").toString(), quota.writeError());
+
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().mkdir(folder));
+    settings.setDefaultCadence(180);
+    QCOMPARE(settings.writeError(), QString());
+    QCOMPARE(quota.writeError(), QString());
+    QCOMPARE(quotaError.count(), 2);
+    QCOMPARE(settingsError.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestQuotaStore)

@@ -2,6 +2,7 @@
 #include "synthesis/generator.h"
 #include "ui_fixture.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 using namespace paceloom;
@@ -15,6 +16,13 @@ RunResult sixKilometres(const QDateTime &start)
     RunPlan plan{ActivityKind::outdoorRun, start, 35, 6, HrProfile{}, 172, 62, RouteMode::track,
                  TrackConfig{400, 30.2687, 120.1551, 0}, QString(), {}, 7};
     return Generator::generate(plan);
+}
+
+// The pending-write marks beside a history file.
+QStringList PendingMarkFiles(const QString &historyPath)
+{
+    const QFileInfo history(historyPath);
+    return QDir(history.absolutePath()).entryList({history.fileName() + u".writing-*"_s}, QDir::Files | QDir::Hidden);
 }
 
 }  // namespace
@@ -63,9 +71,9 @@ private slots:
         QVERIFY(!s.history.entries().first().wroteToHealth);
     }
 
-    // Counted before the health store sees the workout: a crash during the write leaves it
-    // counted but not written, which keeps the limit safe.
-    void countedBeforeTheWrite()
+    // Counted, and in the history as pending, before the health store sees the workout; a
+    // settling run meanwhile (another process starting) leaves a write that is still running alone.
+    void countedAndPendingBeforeTheWrite()
     {
         Stores s;
         auto gated = std::make_shared<GatedHealthStore>(s.database);
@@ -76,12 +84,30 @@ private slots:
             recorder.write(sixKilometres(s.clock), HealthWriteOptions{true, true, true}, &context);
         QVERIFY(gated->entered.tryAcquire(1, 10000));
         QCOMPARE(s.quota.state(s.clock).used, 1);
-        QCOMPARE(s.history.count(), 0);
+        QCOMPARE(s.history.count(), 1);
+        const HistoryEntry pending = s.history.entries().first();
+        QVERIFY(pending.isPending());
+
+        HistoryStore otherHistory(s.history.filePath());
+        const HealthWriter otherWriter(s.database);
+        const WorkoutRecorder other(s.quota, otherHistory, otherWriter, s.clockFunction());
+        QCOMPARE(other.settleInterruptedAndWait(), 0);
+        QVERIFY(HistoryStore::readFile(s.history.filePath())->first().isPending());
+
         gated->gate.release();
         QTRY_VERIFY(future.isFinished());
         QVERIFY(future.result().written);
         QCOMPARE(s.quota.used(), 1);
         QCOMPARE(s.history.count(), 1);
+        const HistoryEntry done = s.history.entries().first();
+        QCOMPARE(done.id, pending.id);
+        QVERIFY(done.wroteToHealth);
+        QCOMPARE(done.message, QString());
+        QCOMPARE(future.result().entry, done);
+        // The workout carries the entry's id, so a later start can find it.
+        QCOMPARE(s.database->hasWorkout(uuidText(done.id)), std::optional(true));
+        QCOMPARE(s.database->workouts().first().workout.metadata.value(u"HKExternalUUID"_s).toString(), uuidText(done.id));
+        QCOMPARE(PendingMarkFiles(s.history.filePath()), QStringList());
     }
 
     // Another writer took the last place after the check: nothing is written, counted or kept.
@@ -102,8 +128,9 @@ private slots:
         QCOMPARE(s.quota.used(), 50);
     }
 
-    // A history that cannot be stored is said, not swallowed.
-    void unstorableHistoryIsReported()
+    // A history that cannot be stored stops the write before the health store sees it: nothing
+    // is written that the history could not hold, and the count is given back.
+    void unstorableHistoryRefusesTheWrite()
     {
         Stores s;
         QTemporaryDir dir;
@@ -112,13 +139,61 @@ private slots:
         blocker.close();
         HistoryStore history(dir.filePath(u"blocker/history.json"_s));
         const WorkoutRecorder recorder(s.quota, history, *s.writer, s.clockFunction());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*blocker/history.json.lock"_s));
         const WorkoutRecorder::Outcome outcome =
             recorder.writeAndWait(sixKilometres(s.clock), HealthWriteOptions{true, true, true});
+        QVERIFY(!outcome.written);
+        QVERIFY(outcome.refused);
+        QVERIFY2(outcome.errorText.startsWith(u"无法保存历史记录："_s + dir.filePath(u"blocker/history.json"_s)),
+                 qPrintable(outcome.errorText));
+        QVERIFY2(outcome.errorText.endsWith(u": Not a directory"_s), qPrintable(outcome.errorText));
+        QCOMPARE(s.database->workouts().size(), 0);
+        QCOMPARE(s.quota.used(), 0);
+        QCOMPARE(history.count(), 0);
+    }
+
+    // The history becomes unwritable while the workout is being written: the write stands, the
+    // failure is said, and the entry left pending on disk is completed by the next start.
+    void completionThatCannotBeStoredIsSettledLater()
+    {
+        Stores s;
+        auto gated = std::make_shared<GatedHealthStore>(s.database);
+        s.useStore(gated);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"data"_s);
+        QVERIFY(QDir().mkdir(folder));
+        HistoryStore history(folder + u"/history.json"_s);
+        const WorkoutRecorder recorder(s.quota, history, *s.writer, s.clockFunction());
+        QObject context;
+        QFuture<WorkoutRecorder::Outcome> future =
+            recorder.write(sixKilometres(s.clock), HealthWriteOptions{true, true, true}, &context);
+        QVERIFY(gated->entered.tryAcquire(1, 10000));
+        // The folder goes away and a file takes its name: nothing can be stored there.
+        QVERIFY(QDir().rename(folder, dir.filePath(u"away"_s)));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*data/history.json.lock"_s));
+        gated->gate.release();
+        QTRY_VERIFY(future.isFinished());
+        const WorkoutRecorder::Outcome outcome = future.result();
         QVERIFY(outcome.written);
-        QVERIFY2(outcome.recordError.startsWith(u"无法保存历史记录："_s + dir.filePath(u"blocker/history.json.lock"_s)),
-                 qPrintable(outcome.recordError));
-        QCOMPARE(history.count(), 1);  // kept in memory for the next write
+        QCOMPARE(outcome.recordError, u"无法保存历史记录："_s + folder + u"/history.json.lock: Not a directory"_s);
+        QCOMPARE(history.writeError(), folder + u"/history.json.lock: Not a directory"_s);
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(dir.filePath(u"away"_s), folder));
+        QVERIFY(HistoryStore::readFile(history.filePath())->first().isPending());
+        HistoryStore nextStart(history.filePath());
+        const HealthWriter nextWriter(s.database);
+        const WorkoutRecorder next(s.quota, nextStart, nextWriter, s.clockFunction());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"completing the history entry .* the workout was written"_s));
+        QCOMPARE(next.settleInterruptedAndWait(), 1);
+        const HistoryEntry settled = HistoryStore::readFile(history.filePath())->first();
+        QCOMPARE(settled.id, outcome.entry.id);
+        QVERIFY(settled.wroteToHealth);
+        QCOMPARE(settled.message, WorkoutRecorder::interruptedAfterWriteMessage());
+        QCOMPARE(s.quota.used(), 1);
+        QCOMPARE(PendingMarkFiles(history.filePath()), QStringList());
     }
 
     void limitReached()

@@ -51,6 +51,7 @@ public:
         return m_inner->addSamples(samples, workout);
     }
     std::unique_ptr<WorkoutRouteBuilder> makeRouteBuilder() override { return m_inner->makeRouteBuilder(); }
+    std::optional<bool> hasWorkout(const QString &externalUuid) override { return m_inner->hasWorkout(externalUuid); }
     HealthStoreOutcome performAtomically(const std::function<bool()> &work) override
     {
         return m_inner->performAtomically(work);

@@ -4,6 +4,12 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace paceloom {
 
 using namespace Qt::StringLiterals;
@@ -13,17 +19,21 @@ namespace {
 // Long enough for a slow disk, short enough that a wedged process does not hang the others.
 constexpr int lockTimeoutMs = 10000;
 
-QString lockFailure(QLockFile::LockError error)
+// QLockFile names no system error: find it from the folder the lock goes into.
+QString lockFailure(QLockFile::LockError error, const QString &lockPath)
 {
-    switch (error) {
-    case QLockFile::LockFailedError:
+    if (error == QLockFile::LockFailedError)
         return u"another Paceloom process holds the lock"_s;
-    case QLockFile::PermissionError:
-        return u"Permission denied"_s;
-    case QLockFile::NoError:
-    case QLockFile::UnknownError:
-        break;
-    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(lockPath).absolutePath());
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISDIR(st.st_mode))
+        return QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (error == QLockFile::PermissionError)
+        return QString::fromLocal8Bit(std::strerror(EACCES));
     return u"cannot create the lock file"_s;
 }
 
@@ -75,7 +85,7 @@ bool SharedFile::withLock(const std::function<bool()> &work, QString *error)
     // the stale time only matters for a holder that hangs.
     lock.setStaleLockTime(30000);
     if (!lock.tryLock(lockTimeoutMs)) {
-        const QString reason = lockFailure(lock.error());
+        const QString reason = lockFailure(lock.error(), lockPath());
         qCWarning(m_category).noquote() << "cannot lock" << lockPath() << "-" << reason;
         if (error)
             *error = lockPath() + u": "_s + reason;

@@ -1,5 +1,6 @@
 #include "health_database.h"
 
+#include "files/private_file.h"
 #include "health_log.h"
 
 #include <QDir>
@@ -12,23 +13,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QFile::Permissions privateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
 
-// Creates every missing folder on the way, each private to the user whatever the umask.
-bool makePrivateFolders(const QString &folder, QString *why)
+// The database's folder: its own folder is made private (created 0700, or tightened when looser);
+// a folder the user named for the file is only created when missing, never changed.
+bool prepareFolder(const QString &folder, bool ownFolder, QString *why)
 {
-    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    if (QFileInfo(absolute).isDir())
+    if (!ownFolder && QFileInfo(folder).isDir())
         return true;
-    const QString parent = QFileInfo(absolute).absolutePath();
-    if (parent != absolute && !makePrivateFolders(parent, why))
+    if (const auto failure = PrivateFile::makePrivateDirectory(folder)) {
+        qCWarning(lcHealth).noquote() << "cannot prepare" << failure->path << "-" << failure->reason;
+        *why = QDir::toNativeSeparators(failure->path) + u": "_s + failure->reason;
         return false;
-    // Another process may create it between the look and the mkdir.
-    if (QDir().mkdir(absolute, privateFolder) || QFileInfo(absolute).isDir())
-        return true;
-    *why = u"无法创建文件夹 "_s + QDir::toNativeSeparators(absolute);
-    return false;
+    }
+    return true;
 }
 
 // Creates the file with mode 0600 before SQLite sees it; SQLite gives its -wal and -shm files
@@ -105,7 +103,7 @@ std::optional<QString> HealthDatabase::open(Access access)
     }
 
     QString why;
-    if (!makePrivateFolders(QFileInfo(m_path).absolutePath(), &why) || !makePrivateFile(m_path, &why))
+    if (!prepareFolder(QFileInfo(m_path).absolutePath(), m_ownFolder, &why) || !makePrivateFile(m_path, &why))
         return refused(failureText(StoreFailure::cannotOpen, why));
     const QByteArray native = QFile::encodeName(m_path);
     if (sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=

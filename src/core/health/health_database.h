@@ -24,7 +24,9 @@ class HealthDatabase {
 public:
     enum class Access { read, write };
 
-    explicit HealthDatabase(QString path) : m_path(std::move(path)) {}
+    // `ownFolder`: the file's folder is the app's own, kept private (0700) when writing; otherwise
+    // the folder is the user's choice and only created when missing.
+    HealthDatabase(QString path, bool ownFolder) : m_path(std::move(path)), m_ownFolder(ownFolder) {}
     ~HealthDatabase() { close(); }
 
     QRecursiveMutex mutex;
@@ -90,6 +92,7 @@ private:
     }
 
     QString m_path;
+    bool m_ownFolder = false;
     sqlite3 *m_db = nullptr;
     bool m_writable = false;
     int m_unitDepth = 0;

@@ -180,6 +180,9 @@ public:
     // on. Other writers wait meanwhile, so `work` must not wait on a person (authorization).
     // Fails without an error description when `work` returned false.
     virtual HealthStoreOutcome performAtomically(const std::function<bool()> &work) = 0;
+    // Whether a saved workout carries this external identifier (HealthMetadataKey::externalUuid);
+    // nothing when the store cannot tell now. Reading only.
+    virtual std::optional<bool> hasWorkout(const QString &externalUuid) = 0;
 };
 
 }  // namespace paceloom

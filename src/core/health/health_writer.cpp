@@ -132,7 +132,8 @@ HealthWriteReport saveWorkout(HealthStore &store, const Workout &workout, const 
     return report;
 }
 
-HealthWriteReport writeResult(HealthStore &store, const RunResult &r, const HealthWriteOptions &options)
+HealthWriteReport writeResult(HealthStore &store, const RunResult &r, const HealthWriteOptions &options,
+                              const QUuid &externalId)
 {
     if (!store.isHealthDataAvailable())
         throw HealthWriterError::unavailable();
@@ -150,7 +151,8 @@ HealthWriteReport writeResult(HealthStore &store, const RunResult &r, const Heal
     workout.totalDistanceMeters = r.distanceMeters;
     workout.metadata.insert(HealthMetadataKey::indoorWorkout.toString(), r.kind == ActivityKind::indoorRun);
     // Upper case, as the platform writes a UUID as text.
-    workout.metadata.insert(HealthMetadataKey::externalUuid.toString(), uuidText(QUuid::createUuid()));
+    workout.metadata.insert(HealthMetadataKey::externalUuid.toString(),
+                            uuidText(externalId.isNull() ? QUuid::createUuid() : externalId));
     workout.metadata.insert(HealthWriter::activityMetadataKey.toString(), rawValue(r.kind));
 
     QList<QuantitySample> samples;
@@ -221,9 +223,10 @@ HealthWriter &HealthWriter::shared()
 
 bool HealthWriter::isAvailable() const { return m_store->isHealthDataAvailable(); }
 
-HealthWriteReport HealthWriter::writeNow(const RunResult &result, const HealthWriteOptions &options) const
+HealthWriteReport HealthWriter::writeNow(const RunResult &result, const HealthWriteOptions &options,
+                                        const QUuid &externalId) const
 {
-    return writeResult(*m_store, result, options);
+    return writeResult(*m_store, result, options, externalId);
 }
 
 QFuture<void> HealthWriter::requestAuthorization() const
@@ -232,9 +235,11 @@ QFuture<void> HealthWriter::requestAuthorization() const
     return QtConcurrent::run([store = m_store] { authorize(*store); });
 }
 
-QFuture<HealthWriteReport> HealthWriter::write(const RunResult &result, const HealthWriteOptions &options) const
+QFuture<HealthWriteReport> HealthWriter::write(const RunResult &result, const HealthWriteOptions &options,
+                                               const QUuid &externalId) const
 {
-    return QtConcurrent::run([store = m_store, result, options] { return writeResult(*store, result, options); });
+    return QtConcurrent::run(
+        [store = m_store, result, options, externalId] { return writeResult(*store, result, options, externalId); });
 }
 
 WorkoutActivityType HealthWriter::workoutActivityType(ActivityKind kind)

@@ -86,11 +86,15 @@ public:
     bool isAvailable() const;
 
     // Both run on the global thread pool; a failure arrives as a HealthWriterError in the future.
+    // `externalId` becomes the workout's external identifier, so the caller can find it again
+    // (the history entry's id); a new one when null.
     QFuture<void> requestAuthorization() const;
-    QFuture<HealthWriteReport> write(const RunResult &result, const HealthWriteOptions &options) const;
+    QFuture<HealthWriteReport> write(const RunResult &result, const HealthWriteOptions &options,
+                                     const QUuid &externalId = {}) const;
 
     // The same write on the calling thread, for callers that are already off the main thread.
-    HealthWriteReport writeNow(const RunResult &result, const HealthWriteOptions &options) const;
+    HealthWriteReport writeNow(const RunResult &result, const HealthWriteOptions &options,
+                               const QUuid &externalId = {}) const;
 
     static WorkoutActivityType workoutActivityType(ActivityKind kind);
     static HealthObjectType distanceTypeIdentifier(ActivityKind kind);

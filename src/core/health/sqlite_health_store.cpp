@@ -7,6 +7,7 @@
 #include "sqlite_statement.h"
 #include "store_failure.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QStandardPaths>
 
@@ -80,8 +81,13 @@ QString SqliteHealthStore::defaultAppId() { return u"Paceloom"_s; }
 SqliteHealthStore::SqliteHealthStore() : SqliteHealthStore(defaultDatabasePath()) {}
 
 SqliteHealthStore::SqliteHealthStore(QString databasePath, QString appId)
-    : m_path(std::move(databasePath)), m_appId(std::move(appId)), m_db(std::make_unique<HealthDatabase>(m_path))
+    : m_path(std::move(databasePath)), m_appId(std::move(appId))
 {
+    // The default folder is the app's own, whichever way the path was given.
+    const QString defaultPath = defaultDatabasePath();
+    const bool ownFolder = !m_path.isEmpty() && !defaultPath.isEmpty()
+        && QFileInfo(m_path).absolutePath() == QFileInfo(defaultPath).absolutePath();
+    m_db = std::make_unique<HealthDatabase>(m_path, ownFolder);
 }
 
 SqliteHealthStore::~SqliteHealthStore() = default;
@@ -576,6 +582,31 @@ std::optional<QString> SqliteHealthStore::readProblem()
 {
     QMutexLocker lock(&m_db->mutex);
     return m_db->open(HealthDatabase::Access::read);
+}
+
+std::optional<bool> SqliteHealthStore::hasWorkout(const QString &externalUuid)
+{
+    QMutexLocker lock(&m_db->mutex);
+    if (auto openError = m_db->open(HealthDatabase::Access::read)) {
+        qCWarning(lcHealth).noquote() << "cannot look for workout" << externalUuid << "-" << *openError;
+        return std::nullopt;
+    }
+    if (!m_db->handle())
+        return false;  // no database yet, so no workout
+    sqlite3_stmt *find =
+        m_db->statement("SELECT 1 FROM workout_metadata WHERE key = ?1 AND value_type = 'text' AND value = ?2 LIMIT 1");
+    if (!find)
+        return std::nullopt;
+    Sql::StatementUse use(find);
+    Sql::bindText(find, 1, HealthMetadataKey::externalUuid.toString());
+    Sql::bindText(find, 2, externalUuid);
+    const int rc = sqlite3_step(find);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    qCWarning(lcHealth).noquote() << "cannot look for workout" << externalUuid << "-" << m_db->errorText();
+    return std::nullopt;
 }
 
 QList<StoredWorkout> SqliteHealthStore::workouts(QString *error)

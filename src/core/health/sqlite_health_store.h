@@ -65,6 +65,7 @@ public:
     HealthStoreOutcome addSamples(const QList<QuantitySample> &samples, const Workout &workout) override;
     std::unique_ptr<WorkoutRouteBuilder> makeRouteBuilder() override;
     HealthStoreOutcome performAtomically(const std::function<bool()> &work) override;
+    std::optional<bool> hasWorkout(const QString &externalUuid) override;
 
     // The user's own switch for this app, as a settings page would set it; replaces any decision.
     HealthStoreOutcome setAuthorization(const QList<HealthObjectType> &types, AuthorizationStatus status);

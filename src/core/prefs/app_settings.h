@@ -30,7 +30,8 @@ class AppSettings : public QObject {
     Q_PROPERTY(int paceMaxSec READ paceMaxSec WRITE setPaceMaxSec NOTIFY paceMaxSecChanged)
     Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY hrProfileChanged)
     Q_PROPERTY(QString defaultPaceText READ defaultPaceText NOTIFY defaultPaceSecondsPerKmChanged)
-    // Why the last change could not be stored; empty once one was.
+    // Why the last assignment could not be stored (the settings file or its lock, and the
+    // system's reason); the value is then kept for this run only. Empty once one is stored.
     Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:

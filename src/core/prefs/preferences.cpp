@@ -391,8 +391,11 @@ bool SettingsPreferences::commit(const std::function<void()> &change)
     const bool stored = m_file->withLock(
         [&] {
             const bool readable = readLatest();
-            latest = m_values;
             m_dirty = false;
+            if (!readable)
+                emit valuesLost();
+            // What a listener put back stays, also when this write fails.
+            latest = m_values;
             change();
             if (!m_dirty)
                 return true;

@@ -22,6 +22,7 @@ class SharedFile;
 // 1e10 is no int, "yes" is no Boolean.
 class Preferences : public QObject {
     Q_OBJECT
+    // Why the last write failed: the path and the system's reason; empty after one that worked.
     Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
@@ -56,7 +57,7 @@ public:
     // Sets inside `change` join its write; an update inside `change` joins it too.
     bool update(const std::function<void()> &change);
 
-    // Why the last write failed; empty after one that worked.
+    // Why the last write failed: the path and the system's reason; empty after one that worked.
     const QString &writeError() const { return m_writeError; }
 
     // The app's own store, created on first use: an INI file where the platform keeps such files.
@@ -66,6 +67,11 @@ signals:
     // Another process changed stored values; reads now give the new ones.
     void changedElsewhere();
     void writeErrorChanged();
+    // The stored values could not be read and are gone (the file is moved aside when the write
+    // replaces it). Sent inside the update that found it, before its change runs, so a listener
+    // can set what must not simply restart from nothing (today's count); such sets are stored
+    // with the update.
+    void valuesLost();
 
 protected:
     // Inside update(): the value as the store keeps it until the write.

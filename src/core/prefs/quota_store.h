@@ -29,14 +29,18 @@ class QuotaStore : public QObject {
     Q_PROPERTY(int used READ used NOTIFY usedChanged)
     Q_PROPERTY(int remaining READ remaining NOTIFY usedChanged)
     Q_PROPERTY(int dailyLimit READ limit CONSTANT)
+    // Why the last change of the stored count failed (the settings file or its lock, and the
+    // system's reason); empty once one is stored again.
+    Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
     // The day the count belongs to, as of the last refresh: what the screens show beside `used`.
     Q_PROPERTY(QString dayKey READ currentDayKey NOTIFY dayKeyChanged)
-    Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
     static constexpr int dailyLimit = 50;
     static constexpr const char16_t *dayStorageKey = u"paceloom.quota.day";
     static constexpr const char16_t *countStorageKey = u"paceloom.quota.count";
+    // Stored as the count when it was lost: no whole number, so the day counts as used up.
+    static constexpr const char16_t *untrustedCount = u"unknown";
 
     using Clock = std::function<QDateTime()>;
 
@@ -62,6 +66,8 @@ public:
 
     // Starts the stored count again from 0 when `now` falls on another day than the stored one.
     // A stored count below 0 counts as 0; one that is not a whole number as the limit reached.
+    // A count that cannot be trusted to belong to a day (a count without its day, a day that is
+    // no day, a settings file that could not be read) is stored as untrustedCount for today.
     void refresh(const QDateTime &now);
     QuotaState state(const QDateTime &now);
     bool canGenerate(int count, const QDateTime &now);
@@ -88,8 +94,17 @@ signals:
     void writeErrorChanged();
 
 private:
+    // thisDay: a whole count for today; untrusted: today's count is no whole number; damaged: no
+    // telling which day the count belongs to.
+    enum class Stored { thisDay, untrusted, otherDay, damaged };
+    // What the stored pair says about `today`, without changing it; `count` for thisDay.
+    Stored stored(const QString &today, int *count) const;
     // Inside a preferences update: the count for `today`, starting the day when it changed.
     int currentCount(const QString &today);
+    // Inside a preferences update: nothing more today.
+    void storeUntrusted(const QString &today, const char *why);
+    // Runs `change` as one preferences update for the day `today`.
+    bool update(const QString &today, const std::function<void()> &change);
     void setUsed(int used);
     void setDayKey(const QString &day);
 
@@ -97,6 +112,8 @@ private:
     QTimeZone m_calendar;
     Clock m_clock;
     int m_used = 0;
+    // The day of the update in progress, for a file found unreadable in the middle of it.
+    QString m_updateDay;
     QString m_dayKey;
 };
 

@@ -1,16 +1,49 @@
 #include "workout_recorder.h"
 
+#include "pending_mark.h"
 #include "prefs/quota_store.h"
+#include "records/storage.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QSet>
 #include <QUnhandledException>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <csignal>
+#include <memory>
+#include <vector>
 
 namespace paceloom {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Ends the process as kill -9 would at the named step, to test what a crash there leaves.
+void crashPoint(const char *step)  // for unit testing
+{
+    static const QByteArray at = qgetenv("PACELOOM_CRASH_AT");
+    if (!at.isEmpty() && at == step)
+        std::raise(SIGKILL);
+}
+
+// Runs the caller's event loop until `future` is done.
+template <typename T>
+T waitFor(QFuture<T> future)
+{
+    QFutureWatcher<T> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    return future.result();
+}
+
+}  // namespace
 
 WorkoutRecorder::WorkoutRecorder(QuotaStore &quota, HistoryStore &history, const HealthWriter &writer, Clock clock)
     : m_quota(&quota), m_history(&history), m_writer(&writer), m_clock(std::move(clock))
@@ -65,12 +98,38 @@ QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result
         refused.errorText = error.isEmpty() ? dailyLimitMessage(m_quota->used()) : u"无法记录今日生成次数："_s + error;
         return QtFuture::makeReadyFuture(refused);
     }
+    crashPoint("counted");
+
+    // The entry is in the history, marked pending, before the health store sees the workout, and
+    // the workout carries the entry's id: a crash at any later step leaves an entry that the next
+    // start completes by looking the workout up (settleInterrupted).
+    const HistoryEntry pending =
+        historyEntry(result, false, HistoryEntry::pendingMessage.toString(), reservedAt);
+    auto mark = std::make_shared<PendingMark>();
+    QString why;
+    if (mark->begin(PendingMark::path(m_history->filePath(), pending.id), &why)) {
+        m_history->add(pending);
+        why = m_history->writeError();
+        if (!why.isEmpty())
+            m_history->remove(pending.id);  // not kept for a later write to store either
+    }
+    if (!why.isEmpty()) {
+        // Nothing is written that the history could not hold.
+        mark->end();
+        m_quota->release(1, reservedAt);
+        Outcome refused;
+        refused.refused = true;
+        refused.errorText = u"无法保存历史记录："_s + why;
+        return QtFuture::makeReadyFuture(refused);
+    }
+    crashPoint("pending");
+
     // Copies, not `this`: the recorder may be gone by the time the write ends.
     QuotaStore *quota = m_quota;
     HistoryStore *history = m_history;
-    Clock clock = m_clock;
-    return m_writer->write(result, options)
-        .then(context, [quota, history, clock, result, reservedAt](QFuture<HealthWriteReport> done) {
+    return m_writer->write(result, options, pending.id)
+        .then(context, [quota, history, mark, pending, reservedAt](QFuture<HealthWriteReport> done) {
+            crashPoint("committed");
             Outcome outcome;
             try {
                 outcome.report = done.result();
@@ -81,31 +140,85 @@ QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result
                 // Nothing else is thrown by the writer; still never lose the entry.
                 outcome.errorText = QString::fromUtf8(error.what());
             }
-            const QDateTime now = clock();
-            if (outcome.written) {
-                outcome.entry = history->add(historyEntry(result, true, joinedWarnings(outcome.report.warnings), now));
-            } else {
-                // Nothing was written, so nothing counts.
-                quota->release(1, reservedAt);
-                outcome.entry = history->add(historyEntry(result, false, outcome.errorText, now));
-            }
+            outcome.entry = pending;
+            outcome.entry.wroteToHealth = outcome.written;
+            outcome.entry.message = outcome.written ? joinedWarnings(outcome.report.warnings) : outcome.errorText;
+            if (!outcome.written)
+                quota->release(1, reservedAt);  // nothing was written, so nothing counts
+            history->complete(pending.id, outcome.entry.wroteToHealth, outcome.entry.message);
             if (!history->writeError().isEmpty())
                 outcome.recordError = u"无法保存历史记录："_s + history->writeError();
+            crashPoint("completed");
+            // Not stored: the entry stays pending on disk, and once the mark is gone any start
+            // completes it from the health store.
+            mark->end();
             return outcome;
         });
 }
 
+QFuture<int> WorkoutRecorder::settleInterrupted(QObject *context) const
+{
+    // Marks of writes whose process has gone, held from here until the entries are completed.
+    auto held = std::make_shared<std::vector<std::unique_ptr<PendingMark>>>();
+    QList<QUuid> ids;
+    QSet<QUuid> pending;
+    for (const HistoryEntry &e : m_history->entries()) {
+        if (!e.isPending() || pending.contains(e.id))
+            continue;
+        pending.insert(e.id);
+        auto mark = std::make_unique<PendingMark>();
+        if (!mark->takeOver(PendingMark::path(m_history->filePath(), e.id)))
+            continue;  // its write is still running
+        ids.append(e.id);
+        held->push_back(std::move(mark));
+    }
+    // Marks left by a process that died after its entry was complete, or before it existed.
+    for (const QUuid &id : PendingMark::marksBeside(m_history->filePath())) {
+        PendingMark stray;
+        if (!pending.contains(id) && stray.takeOver(PendingMark::path(m_history->filePath(), id)))
+            stray.end();
+    }
+    if (ids.isEmpty())
+        return QtFuture::makeReadyFuture(0);
+
+    // The lookups read the health database, off this thread like every call into the store.
+    HistoryStore *history = m_history;
+    return QtConcurrent::run([store = m_writer->store(), ids] {
+               QList<std::optional<bool>> found;
+               for (const QUuid &id : ids)
+                   found.append(store->hasWorkout(uuidText(id)));
+               return found;
+           })
+        .then(context, [history, ids, held](const QList<std::optional<bool>> &found) {
+            int settled = 0;
+            for (qsizetype i = 0; i < ids.size(); ++i) {
+                if (!found[i])
+                    continue;  // the store cannot tell now: left pending for the next start
+                qCWarning(lcRecords).noquote() << "completing the history entry" << uuidText(ids[i])
+                                               << "of a write that was cut short:"
+                                               << (*found[i] ? "the workout was written" : "nothing was written");
+                history->complete(ids[i], *found[i], *found[i] ? interruptedAfterWriteMessage() : interruptedMessage());
+                if (history->writeError().isEmpty())
+                    ++settled;
+            }
+            return settled;
+        });
+}
+
+int WorkoutRecorder::settleInterruptedAndWait() const
+{
+    QObject context;
+    return waitFor(settleInterrupted(&context));
+}
+
+QString WorkoutRecorder::interruptedMessage() { return u"写入中断，未写入「健康」"_s; }
+
+QString WorkoutRecorder::interruptedAfterWriteMessage() { return u"已写入「健康」，程序随后中断"_s; }
+
 WorkoutRecorder::Outcome WorkoutRecorder::writeAndWait(const RunResult &result, const HealthWriteOptions &options) const
 {
     QObject context;
-    QFuture<Outcome> future = write(result, options, &context);
-    QFutureWatcher<Outcome> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<Outcome>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    return future.result();
+    return waitFor(write(result, options, &context));
 }
 
 }  // namespace paceloom

@@ -47,12 +47,28 @@ public:
     bool canRecordOne() const;
     int used() const;
 
-    // Counts the workout against today's limit first (refused when there is no room), writes it
-    // on the thread pool, then on `context`'s thread adds one history entry either way and gives
-    // the count back when the write failed. Counting first means a crash in between leaves a
-    // workout counted but not written, never one written but not counted. The returned future
-    // finishes after all that. `context` must outlive the write.
+    // Counts the workout against today's limit (refused when there is no room), adds its history
+    // entry marked pending (refused, and the count given back, when the history cannot be
+    // stored), writes it on the thread pool under the entry's id, then on `context`'s thread
+    // completes the entry either way and gives the count back when the write failed. The
+    // returned future finishes after all that. `context` must outlive the write.
+    //
+    // A crash between the steps leaves, until settleInterrupted() runs: after counting, a count
+    // with no workout and no entry; after the entry, the count and a pending entry with no
+    // workout; after the health store's commit, the count, the workout and a pending entry.
+    // Never a workout that is not counted, or one whose entry cannot be completed.
     QFuture<Outcome> write(const RunResult &result, const HealthWriteOptions &options, QObject *context) const;
+
+    // Completes the pending entries of writes whose process has ended (crashed or killed): as
+    // written when the health store holds a workout with the entry's id, as not written when it
+    // does not. Entries whose write is still running, in this process or another, are left
+    // alone; the count is left as it is (counted, not written keeps the limit safe). The future
+    // gives how many were completed, on `context`'s thread.
+    QFuture<int> settleInterrupted(QObject *context) const;
+    int settleInterruptedAndWait() const;
+    // The messages of entries completed that way.
+    static QString interruptedMessage();
+    static QString interruptedAfterWriteMessage();
 
     // Blocks until write() is done, running the caller's event loop meanwhile; for tools
     // without a user interface.

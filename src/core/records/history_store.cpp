@@ -2,6 +2,7 @@
 
 #include "files/shared_file.h"
 #include "json_file.h"
+#include "locked_update.h"
 #include "storage.h"
 
 #include <QFile>
@@ -291,6 +292,16 @@ void HistoryStore::apply(Listing &listing, const Change &change)
             listing.encoded.resize(maxEntries);
         }
         break;
+    case Change::Kind::complete:
+        for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+            HistoryEntry &e = listing.entries[i];
+            if (e.id != change.entry.id || !e.isPending())
+                continue;
+            e.wroteToHealth = change.entry.wroteToHealth;
+            e.message = change.entry.message;
+            listing.encoded[i] = encodedElement(e);
+        }
+        break;
     case Change::Kind::remove:
         for (qsizetype i = listing.entries.size() - 1; i >= 0; --i) {
             if (listing.entries[i].id == change.id) {
@@ -317,43 +328,32 @@ void HistoryStore::publish(Listing listing)
 void HistoryStore::persist(const Change &change)
 {
     m_unsaved.append(change);
-    std::optional<Listing> result;
-    QString error;
-    const bool stored = m_file->withLock(
-        [&] {
-            const SharedFile::Content content = m_file->read();
-            std::optional<Listing> latest;
-            if (content.state == SharedFile::Content::State::read)
-                latest = decoded(content.bytes);
-            else if (content.state == SharedFile::Content::State::missing)
-                latest = Listing{};
-            // Unreadable: keep what it holds for the user, then start afresh.
-            if (!latest && !m_file->moveAside(&error))
-                return false;
-            result = latest.value_or(Listing{});
-            for (const Change &c : std::as_const(m_unsaved))
-                apply(*result, c);
-            const QByteArray bytes = JsonFile::arrayOfElements(result->encoded);
-            if (!m_file->write(bytes, &error))
-                return false;
-            m_diskBytes = bytes;
-            m_disk = *result;
-            return true;
-        },
-        &error);
-    if (stored) {
+    JsonStore::UpdateOutcome<Listing> outcome = JsonStore::lockedUpdate<Listing>(
+        *m_file,
+        {[this](const QByteArray &bytes) { return decoded(bytes); },
+         [this](Listing &listing) {
+             for (const Change &c : std::as_const(m_unsaved))
+                 apply(listing, c);
+             return true;
+         },
+         [](const Listing &listing) { return JsonFile::arrayOfElements(listing.encoded); },
+         [this](const QByteArray &bytes, const Listing &listing) {
+             m_diskBytes = bytes;
+             m_disk = listing;
+         }},
+        m_disk);
+    if (outcome.stored)
         m_unsaved.clear();
-        setWriteError({});
-    } else {
-        setWriteError(error);
-        if (!result) {
-            // Not read under the lock: the changes apply to what was last known.
-            result = m_disk;
-            for (const Change &c : std::as_const(m_unsaved))
-                apply(*result, c);
-        }
-    }
-    publish(std::move(*result));
+    setWriteError(outcome.error);
+    publish(std::move(outcome.listing));
+}
+
+void HistoryStore::setWriteError(const QString &error)
+{
+    if (error == m_writeError)
+        return;
+    m_writeError = error;
+    emit writeErrorChanged();
 }
 
 void HistoryStore::reload()
@@ -375,6 +375,15 @@ HistoryEntry HistoryStore::add(const HistoryEntry &entry)
 {
     persist(Change{Change::Kind::add, entry, {}});
     return entry;
+}
+
+void HistoryStore::complete(const QUuid &id, bool wroteToHealth, const QString &message)
+{
+    HistoryEntry outcome;
+    outcome.id = id;
+    outcome.wroteToHealth = wroteToHealth;
+    outcome.message = message;
+    persist(Change{Change::Kind::complete, outcome, {}});
 }
 
 void HistoryStore::remove(const QUuid &id)
@@ -413,12 +422,5 @@ QVariantList HistoryStore::entryList() const
     return out;
 }
 
-void HistoryStore::setWriteError(const QString &error)
-{
-    if (error == m_writeError)
-        return;
-    m_writeError = error;
-    emit writeErrorChanged();
-}
 
 }  // namespace paceloom

@@ -32,6 +32,10 @@ struct HistoryEntry {
     QString message;
     QDateTime createdAt;
 
+    // The message of an entry whose workout is still being written; the write completes it.
+    static constexpr QStringView pendingMessage = u"正在写入「健康」…";
+    bool isPending() const { return !wroteToHealth && message == pendingMessage; }
+
     double distanceKm() const { return distanceMeters / 1000.0; }
     double paceSecondsPerKm() const { return distanceMeters > 0 ? durationSeconds / (distanceMeters / 1000.0) : 0; }
 
@@ -53,6 +57,8 @@ class HistoryStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList entries READ entryList NOTIFY entriesChanged)
     Q_PROPERTY(int count READ count NOTIFY entriesChanged)
+    // Why the last change could not be stored: the path and the system's reason (a lock that
+    // could not be had, a full disk, no permission); empty once a change is stored again.
     Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
@@ -75,6 +81,9 @@ public:
 
     // Inserts at the front and drops the oldest beyond 500. Duplicate ids are kept.
     HistoryEntry add(const HistoryEntry &entry);
+    // Gives the pending entries with this id their outcome. An entry deleted meanwhile stays
+    // deleted and one completed meanwhile keeps its outcome: nothing is brought back.
+    void complete(const QUuid &id, bool wroteToHealth, const QString &message);
     // Deletes every entry with this id; the file is rewritten even when none matched.
     void remove(const QUuid &id);
     Q_INVOKABLE void remove(const QString &id) { remove(QUuid::fromString(id)); }
@@ -95,8 +104,8 @@ signals:
 private:
     // A change not yet stored, replayed on the latest file content.
     struct Change {
-        enum class Kind { add, remove, removeAll } kind;
-        HistoryEntry entry;  // add
+        enum class Kind { add, complete, remove, removeAll } kind;
+        HistoryEntry entry;  // add; complete: the id, wroteToHealth and message
         QUuid id;            // remove
     };
     // Entries with each one's encoded form, in step, so an add encodes one entry rather than 500.
@@ -111,6 +120,7 @@ private:
     // The listing a file holds: from the cache when its bytes are those last seen.
     std::optional<Listing> decoded(const QByteArray &bytes);
     static void apply(Listing &listing, const Change &change);
+    void setWriteError(const QString &error);
     void publish(Listing listing);
 
     QString m_filePath;
@@ -121,7 +131,6 @@ private:
     QByteArray m_diskBytes;
     Listing m_disk;
     QString m_writeError;
-    void setWriteError(const QString &error);
 };
 
 inline size_t qHash(const HistoryEntry &e, size_t seed = 0)

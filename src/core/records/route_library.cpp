@@ -2,6 +2,7 @@
 
 #include "files/shared_file.h"
 #include "json_file.h"
+#include "locked_update.h"
 #include "storage.h"
 #include "synthesis/format.h"
 #include "synthesis/geo.h"
@@ -134,47 +135,34 @@ void RouteLibrary::publish(QList<SavedRoute> routes)
 bool RouteLibrary::persist(Change change)
 {
     m_unsaved.append(std::move(change));
-    std::optional<QList<SavedRoute>> result;
-    bool changed = false;
-    QString error;
-    const bool stored = m_file->withLock(
-        [&] {
-            const SharedFile::Content content = m_file->read();
-            std::optional<QList<SavedRoute>> latest;
-            if (content.state == SharedFile::Content::State::read)
-                latest = decoded(content.bytes);
-            else if (content.state == SharedFile::Content::State::missing)
-                latest = QList<SavedRoute>{};
-            // Unreadable: keep what it holds for the user, then start afresh.
-            if (!latest && !m_file->moveAside(&error))
-                return false;
-            result = latest.value_or(QList<SavedRoute>{});
-            for (const Change &c : std::as_const(m_unsaved))
-                changed = c(*result) || changed;
-            if (!changed)
-                return true;
-            const QByteArray bytes = encodeRoutes(*result);
-            if (!m_file->write(bytes, &error))
-                return false;
-            m_diskBytes = bytes;
-            m_disk = *result;
-            return true;
-        },
-        &error);
-    if (stored) {
+    JsonStore::UpdateOutcome<QList<SavedRoute>> outcome = JsonStore::lockedUpdate<QList<SavedRoute>>(
+        *m_file,
+        {[this](const QByteArray &bytes) { return decoded(bytes); },
+         [this](QList<SavedRoute> &routes) {
+             bool changed = false;
+             for (const Change &c : std::as_const(m_unsaved))
+                 changed = c(routes) || changed;
+             return changed;
+         },
+         &encodeRoutes,
+         [this](const QByteArray &bytes, const QList<SavedRoute> &routes) {
+             m_diskBytes = bytes;
+             m_disk = routes;
+         }},
+        m_disk);
+    if (outcome.stored)
         m_unsaved.clear();
-        setWriteError({});
-    } else {
-        setWriteError(error);
-        if (!result) {
-            // Not read under the lock: the changes apply to what was last known.
-            result = m_disk;
-            for (const Change &c : std::as_const(m_unsaved))
-                changed = c(*result) || changed;
-        }
-    }
-    publish(std::move(*result));
-    return changed;
+    setWriteError(outcome.error);
+    publish(std::move(outcome.listing));
+    return outcome.changed;
+}
+
+void RouteLibrary::setWriteError(const QString &error)
+{
+    if (error == m_writeError)
+        return;
+    m_writeError = error;
+    emit writeErrorChanged();
 }
 
 void RouteLibrary::reload()
@@ -287,12 +275,5 @@ QVariantList RouteLibrary::routePoints(const QString &id) const
     return out;
 }
 
-void RouteLibrary::setWriteError(const QString &error)
-{
-    if (error == m_writeError)
-        return;
-    m_writeError = error;
-    emit writeErrorChanged();
-}
 
 }  // namespace paceloom

@@ -48,6 +48,8 @@ class RouteLibrary : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList routes READ routeList NOTIFY routesChanged)
     Q_PROPERTY(int count READ count NOTIFY routesChanged)
+    // Why the last change could not be stored: the path and the system's reason (a lock that
+    // could not be had, a full disk, no permission); empty once a change is stored again.
     Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
@@ -107,6 +109,7 @@ private:
     // False when nothing changed.
     bool persist(Change change);
     std::optional<QList<SavedRoute>> decoded(const QByteArray &bytes);
+    void setWriteError(const QString &error);
     void publish(QList<SavedRoute> routes);
 
     QString m_filePath;
@@ -116,7 +119,6 @@ private:
     QByteArray m_diskBytes;
     QList<SavedRoute> m_disk;
     QString m_writeError;
-    void setWriteError(const QString &error);
     std::function<QDateTime()> m_clock;
 };
 
