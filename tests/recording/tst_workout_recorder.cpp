@@ -128,9 +128,9 @@ private slots:
         QCOMPARE(s.quota.used(), 50);
     }
 
-    // A history that cannot be stored stops the write before the health store sees it: nothing
-    // is written that the history could not hold, and the count is given back.
-    void unstorableHistoryRefusesTheWrite()
+    // A history that cannot be stored does not cost the user the workout: it is written and
+    // counted, the entry stays in memory for a later save, and the failure is said.
+    void unstorableHistoryStillWritesAndSaysSo()
     {
         Stores s;
         QTemporaryDir dir;
@@ -139,16 +139,20 @@ private slots:
         blocker.close();
         HistoryStore history(dir.filePath(u"blocker/history.json"_s));
         const WorkoutRecorder recorder(s.quota, history, *s.writer, s.clockFunction());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"writing without a pending history entry:.*blocker"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*blocker/history.json.lock"_s));
         const WorkoutRecorder::Outcome outcome =
             recorder.writeAndWait(sixKilometres(s.clock), HealthWriteOptions{true, true, true});
-        QVERIFY(!outcome.written);
-        QVERIFY(outcome.refused);
-        QVERIFY2(outcome.errorText.startsWith(u"无法保存历史记录："_s + dir.filePath(u"blocker/history.json"_s)),
-                 qPrintable(outcome.errorText));
-        QVERIFY2(outcome.errorText.endsWith(u": Not a directory"_s), qPrintable(outcome.errorText));
-        QCOMPARE(s.database->workouts().size(), 0);
-        QCOMPARE(s.quota.used(), 0);
-        QCOMPARE(history.count(), 0);
+        QVERIFY(outcome.written);
+        QVERIFY(!outcome.refused);
+        QVERIFY2(outcome.recordError.startsWith(u"无法保存历史记录："_s + dir.filePath(u"blocker/history.json"_s)),
+                 qPrintable(outcome.recordError));
+        QVERIFY2(outcome.recordError.endsWith(u": Not a directory"_s), qPrintable(outcome.recordError));
+        QCOMPARE(s.database->workouts().size(), 1);
+        QCOMPARE(s.quota.used(), 1);
+        QCOMPARE(history.count(), 1);
+        QVERIFY(!history.entries().first().isPending());
+        QVERIFY(history.entries().first().wroteToHealth);
     }
 
     // The history becomes unwritable while the workout is being written: the write stands, the

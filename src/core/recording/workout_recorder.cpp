@@ -107,28 +107,28 @@ QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result
         historyEntry(result, false, HistoryEntry::pendingMessage.toString(), reservedAt);
     auto mark = std::make_shared<PendingMark>();
     QString why;
-    if (mark->begin(PendingMark::path(m_history->filePath(), pending.id), &why)) {
+    bool tracked = mark->begin(PendingMark::path(m_history->filePath(), pending.id), &why);
+    if (tracked) {
         m_history->add(pending);
-        why = m_history->writeError();
-        if (!why.isEmpty())
+        if (!m_history->writeError().isEmpty()) {
             m_history->remove(pending.id);  // not kept for a later write to store either
+            mark->end();
+            tracked = false;
+        }
     }
-    if (!why.isEmpty()) {
-        // Nothing is written that the history could not hold.
-        mark->end();
-        m_quota->release(1, reservedAt);
-        Outcome refused;
-        refused.refused = true;
-        refused.errorText = u"无法保存历史记录："_s + why;
-        return QtFuture::makeReadyFuture(refused);
-    }
+    // A history that cannot take the pending entry does not stop the workout: it is written,
+    // the entry is added afterwards like any other, and a failure to store it is reported with
+    // the outcome. Only the guard against a crash in between is lost.
+    if (!tracked)
+        qCWarning(lcRecords).noquote() << "writing without a pending history entry:"
+                                         << (why.isEmpty() ? m_history->writeError() : why);
     crashPoint("pending");
 
     // Copies, not `this`: the recorder may be gone by the time the write ends.
     QuotaStore *quota = m_quota;
     HistoryStore *history = m_history;
     return m_writer->write(result, options, pending.id)
-        .then(context, [quota, history, mark, pending, reservedAt](QFuture<HealthWriteReport> done) {
+        .then(context, [quota, history, mark, pending, reservedAt, tracked](QFuture<HealthWriteReport> done) {
             crashPoint("committed");
             Outcome outcome;
             try {
@@ -145,13 +145,17 @@ QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result
             outcome.entry.message = outcome.written ? joinedWarnings(outcome.report.warnings) : outcome.errorText;
             if (!outcome.written)
                 quota->release(1, reservedAt);  // nothing was written, so nothing counts
-            history->complete(pending.id, outcome.entry.wroteToHealth, outcome.entry.message);
+            if (tracked)
+                history->complete(pending.id, outcome.entry.wroteToHealth, outcome.entry.message);
+            else
+                history->add(outcome.entry);
             if (!history->writeError().isEmpty())
                 outcome.recordError = u"无法保存历史记录："_s + history->writeError();
             crashPoint("completed");
             // Not stored: the entry stays pending on disk, and once the mark is gone any start
             // completes it from the health store.
-            mark->end();
+            if (tracked)
+                mark->end();
             return outcome;
         });
 }
