@@ -164,7 +164,8 @@ void TestPreferences::textReads()
     // Text that looks like another type or carries INI syntax comes back unchanged.
     QTemporaryDir dir;
     const QString path = dir.filePath(u"prefs.ini"_s);
-    const QStringList texts{u"2024-03-07"_s, u"a, b; c = d"_s, u"@Variant(x)"_s, u"静息 60　最高 190"_s, u"[General]"_s};
+    const QStringList texts{u"2024-03-07"_s, u"a, b; c = d"_s, u"@Variant(x)"_s, u"静息 60　最高 190"_s, u"[General]"_s,
+                            u"\u0011" "72 beef\u0001a"_s};
     {
         SettingsPreferences file(path);
         for (qsizetype i = 0; i < texts.size(); ++i)
@@ -230,6 +231,7 @@ void TestPreferences::sameFileAsQSettings()
         file.setInteger(u"paceloom.quota.count"_s, -3);
         file.setBool(u"terms_v1"_s, true);
         file.setString(u"paceloom.settings.units"_s, u"a, b; \"c\" = @d"_s);
+        file.setString(u"control"_s, u"\u0011" "72\u0001a"_s);
     }
     QSettings reader(ours, QSettings::IniFormat);
     QCOMPARE(reader.status(), QSettings::NoError);
@@ -237,6 +239,7 @@ void TestPreferences::sameFileAsQSettings()
     QCOMPARE(reader.value(u"paceloom.quota.count"_s).toInt(), -3);
     QCOMPARE(reader.value(u"terms_v1"_s).toBool(), true);
     QCOMPARE(reader.value(u"paceloom.settings.units"_s).toString(), u"a, b; \"c\" = @d"_s);
+    QCOMPARE(reader.value(u"control"_s).toString(), u"\u0011" "72\u0001a"_s);
 
     const QString theirs = dir.filePath(u"theirs.ini"_s);
     {

@@ -225,7 +225,16 @@ QString escapedValue(const QVariant &value)
     if (!quote)
         return text;
     QString out = u"\""_s;
+    bool afterHexEscape = false;
     for (const QChar c : text) {
+        // As QSettings does: a hex digit right after a \x escape is escaped too, or a reader
+        // would take it as part of the escape.
+        const bool hexDigit = c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
+        if (afterHexEscape && hexDigit && c.unicode() < 0x80) {
+            out += u"\\x"_s + QString::number(c.unicode(), 16);
+            continue;
+        }
+        afterHexEscape = false;
         switch (c.unicode()) {
         case u'"': out += u"\\\""_s; break;
         case u'\\': out += u"\\\\"_s; break;
@@ -233,8 +242,10 @@ QString escapedValue(const QVariant &value)
         case u'\r': out += u"\\r"_s; break;
         case u'\t': out += u"\\t"_s; break;
         default:
-            if (c.unicode() < 0x20)
+            if (c.unicode() < 0x20) {
                 out += u"\\x"_s + QString::number(c.unicode(), 16);
+                afterHexEscape = true;
+            }
             else
                 out += c;
         }
