@@ -111,11 +111,18 @@ Outcome planJson(const std::uint8_t *data, std::size_t size)
         return 2000 + int(e.kind());
     }
     checkResult(result, u"generated"_s);
+    Outcome outcome = 0;
     for (ExportFormat format : allExportFormats) {
-        const QByteArray file = Exporters::data(result, format);
-        check(!file.isEmpty(), u"an empty "_s + fileExtension(format) + u" file"_s);
+        // A time FIT cannot hold is refused with its own text; the other formats still answer.
+        try {
+            const QByteArray file = Exporters::data(result, format);
+            check(!file.isEmpty(), u"an empty "_s + fileExtension(format) + u" file"_s);
+        } catch (const ExportDataError &e) {
+            check(format == ExportFormat::fit && !e.errorDescription().isEmpty(), u"a refusal without a reason"_s);
+            outcome = 3000;
+        }
     }
-    return 0;
+    return outcome;
 }
 
 // ---- result JSON: what `paceloom-cli health write` takes ------------------------------------
