@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 namespace paceloom {
 
@@ -98,8 +99,12 @@ std::optional<QString> HealthDatabase::open(Access access)
             return std::nullopt;
         }
         close();
+        if (found.kind == HealthSchema::Inspection::Kind::empty && !m_initialising)
+            return openWhileInitialising();
     } else if (access == Access::read) {
         return std::nullopt;  // reading never creates
+    } else if (!m_initialising) {
+        return openWhileInitialising();
     }
 
     QString why;
@@ -110,6 +115,22 @@ std::optional<QString> HealthDatabase::open(Access access)
         SQLITE_OK)
         return refused(cannotOpen(Sql::lastError(m_db)));
     return refused(configureForWriting());
+}
+
+// Two processes that meet a new database would both set it up at once, and one could find the
+// other's half-made file; the second waits for the first and then finds it ready.
+std::optional<QString> HealthDatabase::openWhileInitialising()
+{
+    QString why;
+    if (!prepareFolder(QFileInfo(m_path).absolutePath(), m_ownFolder, &why))
+        return refused(failureText(StoreFailure::cannotOpen, why));
+    QLockFile lock(m_path + u".init-lock"_s);
+    if (!lock.tryLock(30000))
+        qCWarning(lcHealth).noquote() << "setting up" << m_path << "without its lock:" << lock.error();
+    m_initialising = true;
+    auto result = open(Access::write);
+    m_initialising = false;
+    return result;
 }
 
 std::optional<QString> HealthDatabase::configureForWriting()

@@ -82,6 +82,7 @@ private:
     // Opens the file read-only and inspects it; the connection stays in m_db.
     std::optional<QString> openReadOnly(HealthSchema::Inspection *found);
     std::optional<QString> configureForWriting();
+    std::optional<QString> openWhileInitialising();
     QString cannotOpen(const QString &why) const;
     // Closes after a failed or refused opening; the caller passes the reason on.
     std::optional<QString> refused(std::optional<QString> error)
@@ -93,6 +94,7 @@ private:
 
     QString m_path;
     bool m_ownFolder = false;
+    bool m_initialising = false;
     sqlite3 *m_db = nullptr;
     bool m_writable = false;
     int m_unitDepth = 0;
