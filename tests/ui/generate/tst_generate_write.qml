@@ -68,9 +68,11 @@ TestCase {
         verify(screen.model.isWriting)
         compare(button.title, "正在写入健康…")
         verify(!button.enabled)
-        // A second press does nothing while the first write waits.
+        // A second press does nothing while the first write waits; the history holds the one
+        // entry, marked as being written.
         mouseClick(button)
-        compare(HistoryStore.count, 0)
+        compare(HistoryStore.count, 1)
+        compare(HistoryStore.entries[0].message, "正在写入「健康」…")
         // Closing the dialog decides nothing; the write fails with the store's reason.
         mouseClick(consentButton("consentClose"))
         tryVerify(() => !screen.model.isWriting, 5000)
