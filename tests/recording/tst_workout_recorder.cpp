@@ -84,7 +84,9 @@ private slots:
             recorder.write(sixKilometres(s.clock), HealthWriteOptions{true, true, true}, &context);
         QVERIFY(gated->entered.tryAcquire(1, 10000));
         QCOMPARE(s.quota.state(s.clock).used, 1);
-        QCOMPARE(s.history.count(), 1);
+        QVERIFY(HistoryStore::readFile(s.history.filePath())->first().isPending());
+        // Stored off this thread; the store shows it once its thread takes it in.
+        QTRY_COMPARE(s.history.count(), 1);
         const HistoryEntry pending = s.history.entries().first();
         QVERIFY(pending.isPending());
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -80,6 +81,7 @@ SharedFile::Content SharedFile::read() const
 
 bool SharedFile::withLock(const std::function<bool()> &work, QString *error)
 {
+    QMutexLocker turn(&m_threads);
     QLockFile lock(lockPath());
     // A lock left by a process that was killed is taken over at once (QLockFile checks the pid);
     // the stale time only matters for a holder that hangs.
@@ -104,7 +106,11 @@ bool SharedFile::write(const QByteArray &bytes, QString *error)
             *error = failure->description();
         return false;
     }
-    watch();
+    // The watcher belongs to this object's thread.
+    if (QThread::currentThread() == thread())
+        watch();
+    else
+        QMetaObject::invokeMethod(this, &SharedFile::watch, Qt::QueuedConnection);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFileSystemWatcher>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -37,7 +38,8 @@ public:
     Content read() const;
 
     // Runs `work` while holding the lock every Paceloom process takes before changing the file.
-    // False when the lock could not be had; `error` then says why.
+    // False when the lock could not be had; `error` then says why. read(), withLock(), write()
+    // and moveAside() may be called from any thread; threads of this process take turns.
     bool withLock(const std::function<bool()> &work, QString *error);
 
     // Both warn in the category with the path and the system's reason when they fail.
@@ -55,6 +57,8 @@ private:
     const QLoggingCategory &m_category;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
+    // Threads of this process take the lock one after another.
+    QMutex m_threads;
 };
 
 }  // namespace paceloom

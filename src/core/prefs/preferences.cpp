@@ -75,7 +75,11 @@ Preferences::~Preferences() = default;
 
 std::optional<QString> Preferences::string(const QString &key) const
 {
-    const QVariant v = object(key);
+    return stringOf(object(key));
+}
+
+std::optional<QString> Preferences::stringOf(const QVariant &v)
+{
     if (v.typeId() != QMetaType::QString)
         return std::nullopt;
     return v.toString();
@@ -118,7 +122,11 @@ std::optional<double> Preferences::doubleValue(const QString &key) const
 
 std::optional<qint64> Preferences::int64Value(const QString &key) const
 {
-    const QVariant v = object(key);
+    return int64Of(object(key));
+}
+
+std::optional<qint64> Preferences::int64Of(const QVariant &v)
+{
     if (isIntegerType(v))
         return integerOf(v);
     if (isFloatType(v))
@@ -170,6 +178,39 @@ bool Preferences::update(const std::function<void()> &change)
     const bool stored = commit(change);
     m_updating = false;
     return stored;
+}
+
+void Preferences::adopt(const DetachedUpdate &outcome)
+{
+    setWriteError(outcome.stored ? QString() : outcome.error);
+    reload();
+}
+
+std::optional<QString> PreferenceValues::string(const QString &key) const
+{
+    return Preferences::stringOf(object(key));
+}
+
+std::optional<qint64> PreferenceValues::int64Value(const QString &key) const
+{
+    return Preferences::int64Of(object(key));
+}
+
+Preferences::DetachedUpdate MemoryPreferences::updateDetached(
+    const std::function<void(PreferenceValues &, bool lost)> &change)
+{
+    QMutexLocker lock(&m_mutex);
+    QMap<QString, QVariant> copy;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        copy.insert(it.key(), it.value());
+    PreferenceValues values(std::move(copy));
+    change(values, false);
+    if (values.changed()) {
+        m_values.clear();
+        for (auto it = values.values().cbegin(); it != values.values().cend(); ++it)
+            m_values.insert(it.key(), it.value());
+    }
+    return {true, {}};
 }
 
 Preferences &Preferences::standard()
@@ -392,6 +433,35 @@ void SettingsPreferences::setValue(const QString &key, const QVariant &value)
 {
     m_values.insert(key, value);
     m_dirty = true;
+}
+
+Preferences::DetachedUpdate SettingsPreferences::updateDetached(
+    const std::function<void(PreferenceValues &, bool lost)> &change)
+{
+    // Only the file and its lock are touched here: m_values and m_diskBytes belong to the
+    // store's thread, which takes the result in with reload().
+    DetachedUpdate outcome;
+    outcome.stored = m_file->withLock(
+        [&] {
+            const SharedFile::Content content = m_file->read();
+            std::optional<QMap<QString, QVariant>> latest;
+            if (content.state == SharedFile::Content::State::missing)
+                latest.emplace();
+            else if (content.state == SharedFile::Content::State::read)
+                latest = parse(content.bytes);
+            PreferenceValues values(latest.value_or(QMap<QString, QVariant>{}));
+            change(values, !latest);
+            if (!values.changed())
+                return true;
+            // Unreadable: keep what it holds for the user, then start afresh.
+            if (!latest && !m_file->moveAside(&outcome.error))
+                return false;
+            return m_file->write(serialize(values.values()), &outcome.error);
+        },
+        &outcome.error);
+    if (outcome.stored)
+        outcome.error.clear();
+    return outcome;
 }
 
 bool SettingsPreferences::commit(const std::function<void()> &change)

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -16,6 +17,33 @@ namespace paceloom {
 Q_DECLARE_LOGGING_CATEGORY(lcPrefs)
 
 class SharedFile;
+
+// Stored values taken out of a store, to be read and set by a change made away from the store's
+// thread (Preferences::updateDetached); the reads are those of Preferences.
+class PreferenceValues {
+public:
+    explicit PreferenceValues(QMap<QString, QVariant> values = {}) : m_values(std::move(values)) {}
+
+    QVariant object(const QString &key) const { return m_values.value(key); }
+    std::optional<QString> string(const QString &key) const;
+    std::optional<qint64> int64Value(const QString &key) const;
+
+    void setInteger(const QString &key, qint64 value) { set(key, QVariant(value)); }
+    void setString(const QString &key, const QString &value) { set(key, QVariant(value)); }
+    void set(const QString &key, const QVariant &value)
+    {
+        m_values.insert(key, value);
+        m_changed = true;
+    }
+
+    // Something was set: the values are to be stored.
+    bool changed() const { return m_changed; }
+    const QMap<QString, QVariant> &values() const { return m_values; }
+
+private:
+    QMap<QString, QVariant> m_values;
+    bool m_changed = false;
+};
 
 // Values go in typed and may come back as text (an INI file keeps no types), so the typed reads
 // accept a value only when it converts exactly: 62 or "62" is the double 62, "62.5" is no int,
@@ -57,8 +85,31 @@ public:
     // Sets inside `change` join its write; an update inside `change` joins it too.
     bool update(const std::function<void()> &change);
 
+    // How updateDetached() went.
+    struct DetachedUpdate {
+        bool stored = false;
+        QString error;  // when not stored: the path and the system's reason
+    };
+    // The step of update() for a caller on another thread than the store's, and safe to call
+    // from several at once: `change` runs on a copy of the latest stored values, with every
+    // other process held off, and what it set is stored in one write. `lost` says the stored
+    // values could not be read and are gone (the file is moved aside when the write replaces
+    // it). The store's own values, writeError and signals do not change here: adopt() takes the
+    // outcome in, on the store's thread.
+    virtual DetachedUpdate updateDetached(const std::function<void(PreferenceValues &, bool lost)> &change) = 0;
+    // On the store's thread: takes in the values a detached update stored, and its writeError.
+    void adopt(const DetachedUpdate &outcome);
+
+    // Takes in what was stored since the store last read (by another process, or a detached
+    // update); sends changedElsewhere when the values changed.
+    virtual void reload() {}
+
     // Why the last write failed: the path and the system's reason; empty after one that worked.
     const QString &writeError() const { return m_writeError; }
+
+    // The typed reads of a value, as the reads above make them.
+    static std::optional<QString> stringOf(const QVariant &value);
+    static std::optional<qint64> int64Of(const QVariant &value);
 
     // The app's own store, created on first use: an INI file where the platform keeps such files.
     static Preferences &standard();
@@ -117,7 +168,9 @@ public:
     static QByteArray serialize(const QMap<QString, QVariant> &values);
 
     // Takes in what another process wrote since.
-    void reload();
+    void reload() override;
+
+    DetachedUpdate updateDetached(const std::function<void(PreferenceValues &, bool lost)> &change) override;
 
 protected:
     void setValue(const QString &key, const QVariant &value) override;
@@ -133,20 +186,42 @@ private:
     bool m_dirty = false;
 };
 
-// Values kept in memory, with their types; for tests.
+// Values kept in memory, with their types; for tests. Detached updates may run on any thread.
 class MemoryPreferences final : public Preferences {
     Q_OBJECT
 
 public:
-    QVariant object(const QString &key) const override { return m_values.value(key); }
-    bool contains(const QString &key) const { return m_values.contains(key); }
-    qsizetype size() const { return m_values.size(); }
+    QVariant object(const QString &key) const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_values.value(key);
+    }
+    bool contains(const QString &key) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_values.contains(key);
+    }
+    qsizetype size() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_values.size();
+    }
     // Stores a raw value as another writer might have left it.
-    void put(const QString &key, const QVariant &value) { m_values.insert(key, value); }
-    void clear() { m_values.clear(); }
+    void put(const QString &key, const QVariant &value)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values.insert(key, value);
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values.clear();
+    }
+
+    DetachedUpdate updateDetached(const std::function<void(PreferenceValues &, bool lost)> &change) override;
 
 protected:
-    void setValue(const QString &key, const QVariant &value) override { m_values.insert(key, value); }
+    void setValue(const QString &key, const QVariant &value) override { put(key, value); }
     bool commit(const std::function<void()> &change) override
     {
         change();
@@ -154,6 +229,7 @@ protected:
     }
 
 private:
+    mutable QMutex m_mutex;
     QHash<QString, QVariant> m_values;
 };
 

@@ -1,6 +1,7 @@
 #include "quota_store.h"
 
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -20,6 +21,70 @@ bool looksLikeDayKey(const QString &text)
     return form.match(text).hasMatch();
 }
 
+// The count's rules, over the store's own values (inside one of its updates) or over values
+// taken out for a detached update: both read and set alike.
+
+// thisDay: a whole count for today; untrusted: today's count is no whole number; damaged: no
+// telling which day the count belongs to.
+enum class Stored { thisDay, untrusted, otherDay, damaged };
+
+// What the stored pair says about `today`, without changing it; `count` for thisDay.
+template <typename Values>
+Stored stored(const Values &values, const QString &today, int *count)
+{
+    const QVariant day = values.object(key(QuotaStore::dayStorageKey));
+    const QVariant raw = values.object(key(QuotaStore::countStorageKey));
+    if (!day.isValid())
+        return raw.isValid() ? Stored::damaged : Stored::otherDay;  // a fresh store has neither
+    const std::optional<QString> text = values.string(key(QuotaStore::dayStorageKey));
+    if (!text || !looksLikeDayKey(*text))
+        return Stored::damaged;
+    if (*text != today)
+        return Stored::otherDay;
+    *count = 0;
+    if (!raw.isValid())
+        return Stored::thisDay;
+    // A count that is no whole number is not to be trusted: nothing more today.
+    const std::optional<qint64> n = values.int64Value(key(QuotaStore::countStorageKey));
+    if (!n) {
+        *count = QuotaStore::dailyLimit;
+        return Stored::untrusted;
+    }
+    *count = static_cast<int>(std::clamp<qint64>(*n, 0, std::numeric_limits<int>::max()));
+    return Stored::thisDay;
+}
+
+// Nothing more today.
+template <typename Values>
+void storeUntrusted(Values &values, const QString &today, const char *why)
+{
+    qCWarning(lcPrefs).noquote() << QStringLiteral("the daily count cannot be trusted (%1) - counting %2 as used up")
+                                        .arg(QLatin1StringView(why), today);
+    // No whole number, so every process counts the day as used up and nothing gives it back.
+    values.setString(key(QuotaStore::dayStorageKey), today);
+    values.setString(key(QuotaStore::countStorageKey), QString::fromUtf16(QuotaStore::untrustedCount));
+}
+
+// The count for `today`, starting the day when it changed.
+template <typename Values>
+int currentCount(Values &values, const QString &today)
+{
+    int count = 0;
+    switch (stored(values, today, &count)) {
+    case Stored::thisDay:
+    case Stored::untrusted:
+        return count;
+    case Stored::otherDay:
+        values.setString(key(QuotaStore::dayStorageKey), today);
+        values.setInteger(key(QuotaStore::countStorageKey), 0);
+        return 0;
+    case Stored::damaged:
+        storeUntrusted(values, today, "a count without a valid day");
+        return QuotaStore::dailyLimit;
+    }
+    return QuotaStore::dailyLimit;
+}
+
 }  // namespace
 
 QuotaStore::QuotaStore(Preferences &defaults, const QTimeZone &calendar, QObject *parent)
@@ -31,16 +96,18 @@ QuotaStore::QuotaStore(Preferences &defaults, const QTimeZone &calendar, Clock c
     : QObject(parent), m_defaults(defaults), m_calendar(calendar), m_clock(std::move(clock))
 {
     // Direct: the count has to be back in the store before the update that lost it goes on.
+    // (The store's own updates are told by their `lost` flag instead.)
     connect(&m_defaults, &Preferences::valuesLost, this,
-            [this] {
-                storeUntrusted(m_updateDay.isEmpty() ? dayKey(m_clock(), m_calendar) : m_updateDay,
-                               "the settings file could not be read");
-            },
+            [this] { storeUntrusted(m_defaults, dayKey(m_clock(), m_calendar), "the settings file could not be read"); },
             Qt::DirectConnection);
     connect(&m_defaults, &Preferences::writeErrorChanged, this, &QuotaStore::writeErrorChanged);
     refresh(m_clock());
-    // Another process (the command-line tool, a second window) counted: show it.
-    connect(&m_defaults, &Preferences::changedElsewhere, this, [this] { refresh(m_clock()); });
+    // Another process (the command-line tool, a second window) counted: show it. Not while
+    // this store takes in values itself, with its own day.
+    connect(&m_defaults, &Preferences::changedElsewhere, this, [this] {
+        if (!m_refreshing)
+            refresh(m_clock());
+    });
 }
 
 QuotaStore &QuotaStore::shared()
@@ -66,39 +133,6 @@ void QuotaStore::setUsed(int used)
     emit usedChanged();
 }
 
-QuotaStore::Stored QuotaStore::stored(const QString &today, int *count) const
-{
-    const QVariant day = m_defaults.object(key(dayStorageKey));
-    const QVariant raw = m_defaults.object(key(countStorageKey));
-    if (!day.isValid())
-        return raw.isValid() ? Stored::damaged : Stored::otherDay;  // a fresh store has neither
-    const std::optional<QString> text = m_defaults.string(key(dayStorageKey));
-    if (!text || !looksLikeDayKey(*text))
-        return Stored::damaged;
-    if (*text != today)
-        return Stored::otherDay;
-    *count = 0;
-    if (!raw.isValid())
-        return Stored::thisDay;
-    // A count that is no whole number is not to be trusted: nothing more today.
-    const std::optional<qint64> n = m_defaults.int64Value(key(countStorageKey));
-    if (!n) {
-        *count = dailyLimit;
-        return Stored::untrusted;
-    }
-    *count = static_cast<int>(std::clamp<qint64>(*n, 0, std::numeric_limits<int>::max()));
-    return Stored::thisDay;
-}
-
-void QuotaStore::storeUntrusted(const QString &today, const char *why)
-{
-    qCWarning(lcPrefs).noquote() << QStringLiteral("the daily count cannot be trusted (%1) - counting %2 as used up")
-                                        .arg(QLatin1StringView(why), today);
-    // No whole number, so every process counts the day as used up and nothing gives it back.
-    m_defaults.setString(key(dayStorageKey), today);
-    m_defaults.setString(key(countStorageKey), QString::fromUtf16(untrustedCount));
-}
-
 void QuotaStore::setDayKey(const QString &day)
 {
     if (day == m_dayKey)
@@ -107,49 +141,55 @@ void QuotaStore::setDayKey(const QString &day)
     emit dayKeyChanged();
 }
 
-int QuotaStore::currentCount(const QString &today)
+QuotaStore::Counted QuotaStore::update(const QString &today,
+                                       const std::function<void(PreferenceValues &, Counted &)> &change)
 {
-    int count = 0;
-    switch (stored(today, &count)) {
-    case Stored::thisDay:
-    case Stored::untrusted:
-        return count;
-    case Stored::otherDay:
-        m_defaults.setString(key(dayStorageKey), today);
-        m_defaults.setInteger(key(countStorageKey), 0);
-        return 0;
-    case Stored::damaged:
-        storeUntrusted(today, "a count without a valid day");
-        return dailyLimit;
-    }
-    return dailyLimit;
+    Counted counted;
+    counted.update = m_defaults.updateDetached([&](PreferenceValues &values, bool lost) {
+        if (lost)
+            storeUntrusted(values, today, "the settings file could not be read");
+        change(values, counted);
+    });
+    counted.stored = counted.update.stored;
+    return counted;
 }
 
-bool QuotaStore::update(const QString &today, const std::function<void()> &change)
+void QuotaStore::adopt(const Counted &counted)
 {
-    m_updateDay = today;
-    const bool done = m_defaults.update(change);
-    m_updateDay.clear();
-    return done;
+    m_refreshing = true;
+    m_defaults.adopt(counted.update);
+    m_refreshing = false;
+    publish(counted);
+}
+
+void QuotaStore::publish(const Counted &counted)
+{
+    if (!counted.day.isEmpty())
+        setDayKey(counted.day);
+    if (counted.used)
+        setUsed(*counted.used);
 }
 
 void QuotaStore::refresh(const QDateTime &now)
 {
     const QString today = dayKey(now, m_calendar);
+    // The latest stored count needs no lock to read (writers replace the file whole); only a
+    // count to change (a new day, one to mark as untrusted) goes through an update.
+    m_refreshing = true;
+    m_defaults.reload();
+    m_refreshing = false;
     int count = 0;
-    if (!update(today, [&] { count = currentCount(today); })) {
+    const Stored found = stored(m_defaults, today, &count);
+    if (found == Stored::otherDay || found == Stored::damaged) {
+        Counted counted = update(today, [&](PreferenceValues &values, Counted &out) {
+            out.used = currentCount(values, today);
+        });
         // Not stored: judge what is there (a new day that could not be stored starts at 0).
-        switch (stored(today, &count)) {
-        case Stored::thisDay:
-        case Stored::untrusted:
-            break;
-        case Stored::otherDay:
-            count = 0;
-            break;
-        case Stored::damaged:
-            count = dailyLimit;
-            break;
-        }
+        if (!counted.stored || !counted.used)
+            counted.used = found == Stored::otherDay ? 0 : dailyLimit;
+        counted.day = today;
+        adopt(counted);
+        return;
     }
     setDayKey(today);
     setUsed(count);
@@ -168,54 +208,73 @@ bool QuotaStore::canGenerate(int count, const QDateTime &now)
     return remaining >= count;
 }
 
-bool QuotaStore::record(int count, const QDateTime &now)
+QuotaStore::Counted QuotaStore::recordDetached(int count, const QDateTime &now)
 {
     const QString today = dayKey(now, m_calendar);
-    bool fits = false;
-    int used = m_used;
-    const bool done = update(today, [&] {
-        used = currentCount(today);
+    Counted counted = update(today, [&](PreferenceValues &values, Counted &out) {
+        int used = currentCount(values, today);
         int whole = 0;
-        const bool trusted = stored(today, &whole) == Stored::thisDay;
+        const bool trusted = stored(values, today, &whole) == Stored::thisDay;
         const qint64 total = qint64(used) + count;
-        fits = total <= dailyLimit;
-        if (fits && trusted) {
+        out.fits = total <= dailyLimit;
+        if (out.fits && trusted) {
             used = static_cast<int>(total);
-            m_defaults.setInteger(key(countStorageKey), used);
+            values.setInteger(key(countStorageKey), used);
         }
+        out.used = used;
     });
-    if (!done)
-        return false;
-    setDayKey(today);
-    setUsed(used);
-    return fits;
+    if (counted.stored) {
+        counted.day = today;
+    } else {
+        counted.fits = false;
+        counted.used.reset();
+    }
+    if (QThread::currentThread() == thread())
+        adopt(counted);
+    else
+        QMetaObject::invokeMethod(this, [this, counted] { adopt(counted); }, Qt::QueuedConnection);
+    return counted;
+}
+
+QuotaStore::Counted QuotaStore::releaseDetached(int count, const QDateTime &now)
+{
+    const QString day = dayKey(now, m_calendar);
+    Counted counted = update(day, [&](PreferenceValues &values, Counted &out) {
+        // Yesterday's count is gone already; today's never drops below 0; one that cannot be
+        // trusted gives nothing back.
+        int whole = 0;
+        if (stored(values, day, &whole) != Stored::thisDay)
+            return;
+        out.used = std::max(whole - count, 0);
+        values.setInteger(key(countStorageKey), *out.used);
+    });
+    if (!counted.stored)
+        counted.used.reset();
+    if (QThread::currentThread() == thread())
+        adopt(counted);
+    else
+        QMetaObject::invokeMethod(this, [this, counted] { adopt(counted); }, Qt::QueuedConnection);
+    return counted;
+}
+
+bool QuotaStore::record(int count, const QDateTime &now)
+{
+    const Counted counted = recordDetached(count, now);
+    return counted.stored && counted.fits;
 }
 
 bool QuotaStore::release(int count, const QDateTime &now)
 {
-    const QString day = dayKey(now, m_calendar);
-    std::optional<int> left;
-    const bool done = update(day, [&] {
-        // Yesterday's count is gone already; today's never drops below 0; one that cannot be
-        // trusted gives nothing back.
-        int whole = 0;
-        if (stored(day, &whole) != Stored::thisDay)
-            return;
-        left = std::max(whole - count, 0);
-        m_defaults.setInteger(key(countStorageKey), *left);
-    });
-    if (done && left)
-        setUsed(*left);
-    return done;
+    return releaseDetached(count, now).stored;
 }
 
 void QuotaStore::reset(const QDateTime &now)
 {
     const QString today = dayKey(now, m_calendar);
-    update(today, [&] {
-        m_defaults.setString(key(dayStorageKey), today);
-        m_defaults.setInteger(key(countStorageKey), 0);
-    });
+    adopt(update(today, [&](PreferenceValues &values, Counted &) {
+        values.setString(key(dayStorageKey), today);
+        values.setInteger(key(countStorageKey), 0);
+    }));
     refresh(now);
 }
 

@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <optional>
 
 namespace paceloom {
 
@@ -79,6 +80,21 @@ public:
     bool release(int count, const QDateTime &now);
     void reset(const QDateTime &now);
 
+    // How a count changed by recordDetached() or releaseDetached().
+    struct Counted {
+        bool stored = false;      // the count was stored (or had nothing to change)
+        bool fits = false;        // record: there was room, and the count is in
+        std::optional<int> used;  // today's count as stored; nothing when it could not be read
+        QString day;
+        Preferences::DetachedUpdate update;  // writeError() follows its error
+    };
+    // record() and release() for a caller on another thread (the recorder's write): the same
+    // step on the stored count, safe from several threads at once. This store takes the
+    // outcome in on its own thread (at once when called there, else by a queued call): its
+    // count, day, writeError and signals change there.
+    Counted recordDetached(int count, const QDateTime &now);
+    Counted releaseDetached(int count, const QDateTime &now);
+
     // Why the last change of the stored count failed; empty after one that worked.
     QString writeError() const { return m_defaults.writeError(); }
 
@@ -94,17 +110,12 @@ signals:
     void writeErrorChanged();
 
 private:
-    // thisDay: a whole count for today; untrusted: today's count is no whole number; damaged: no
-    // telling which day the count belongs to.
-    enum class Stored { thisDay, untrusted, otherDay, damaged };
-    // What the stored pair says about `today`, without changing it; `count` for thisDay.
-    Stored stored(const QString &today, int *count) const;
-    // Inside a preferences update: the count for `today`, starting the day when it changed.
-    int currentCount(const QString &today);
-    // Inside a preferences update: nothing more today.
-    void storeUntrusted(const QString &today, const char *why);
-    // Runs `change` as one preferences update for the day `today`.
-    bool update(const QString &today, const std::function<void()> &change);
+    // Runs `change` as one detached preferences update for the day `today`, values found lost
+    // counting the day as used up first.
+    Counted update(const QString &today, const std::function<void(PreferenceValues &, Counted &)> &change);
+    // Takes in a detached update's outcome on this store's thread.
+    void adopt(const Counted &counted);
+    void publish(const Counted &counted);
     void setUsed(int used);
     void setDayKey(const QString &day);
 
@@ -112,9 +123,8 @@ private:
     QTimeZone m_calendar;
     Clock m_clock;
     int m_used = 0;
-    // The day of the update in progress, for a file found unreadable in the middle of it.
-    QString m_updateDay;
     QString m_dayKey;
+    bool m_refreshing = false;
 };
 
 inline size_t qHash(const QuotaState &s, size_t seed = 0)

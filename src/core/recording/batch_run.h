@@ -2,8 +2,9 @@
 // off the calling thread, optionally written as export files, and recorded through the app's own
 // flow (daily limit, health write, history). The Batch tab and `paceloom-cli batch` both drive it.
 //
-// Every signal, and every call into the quota and history stores, happens on the thread the run
-// was created on; generation, file export and the health write run on the thread pool.
+// Every signal happens on the thread the run was created on, where the quota and history stores
+// show their changes; generation, file export, the health write and the stores' file writes run
+// on the thread pool.
 #pragma once
 
 #include "export/exporters.h"

@@ -91,28 +91,44 @@ QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result
                                                          QObject *context) const
 {
     const QDateTime reservedAt = m_clock();
-    if (!m_quota->record(1, reservedAt)) {
-        Outcome refused;
-        refused.refused = true;
-        const QString error = m_quota->writeError();
-        refused.errorText = error.isEmpty() ? dailyLimitMessage(m_quota->used()) : u"无法记录今日生成次数："_s + error;
-        return QtFuture::makeReadyFuture(refused);
+    const HistoryEntry pending =
+        historyEntry(result, false, HistoryEntry::pendingMessage.toString(), reservedAt);
+    // Every step, the stores' file writes included, runs in one task on the thread pool, in the
+    // order below; the stores take each result in on their own thread as it comes. Copies, not
+    // `this`: the recorder may be gone by the time the write ends.
+    return QtConcurrent::run([quota = m_quota, history = m_history, writer = HealthWriter(m_writer->store()), result,
+                              options, pending, reservedAt] {
+               return record(*quota, *history, writer, result, options, pending, reservedAt);
+           })
+        // Finished on `context`'s thread, after the stores there took in what the task stored.
+        .then(context, [](const Outcome &outcome) { return outcome; });
+}
+
+WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore &history, const HealthWriter &writer,
+                                                 const RunResult &result, const HealthWriteOptions &options,
+                                                 const HistoryEntry &pending, const QDateTime &reservedAt)
+{
+    Outcome outcome;
+    const QuotaStore::Counted counted = quota.recordDetached(1, reservedAt);
+    if (!counted.stored || !counted.fits) {
+        outcome.refused = true;
+        outcome.errorText = counted.stored ? dailyLimitMessage(counted.used.value_or(QuotaStore::dailyLimit))
+                                           : u"无法记录今日生成次数："_s + counted.update.error;
+        return outcome;
     }
     crashPoint("counted");
 
     // The entry is in the history, marked pending, before the health store sees the workout, and
     // the workout carries the entry's id: a crash at any later step leaves an entry that the next
     // start completes by looking the workout up (settleInterrupted).
-    const HistoryEntry pending =
-        historyEntry(result, false, HistoryEntry::pendingMessage.toString(), reservedAt);
-    auto mark = std::make_shared<PendingMark>();
+    PendingMark mark;
     QString why;
-    bool tracked = mark->begin(PendingMark::path(m_history->filePath(), pending.id), &why);
+    bool tracked = mark.begin(PendingMark::path(history.filePath(), pending.id), &why);
     if (tracked) {
-        m_history->add(pending);
-        if (!m_history->writeError().isEmpty()) {
-            m_history->remove(pending.id);  // not kept for a later write to store either
-            mark->end();
+        // Not kept when it cannot be stored, for a later write to store either.
+        why = history.addDetached(pending, false);
+        if (!why.isEmpty()) {
+            mark.end();
             tracked = false;
         }
     }
@@ -120,44 +136,34 @@ QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result
     // the entry is added afterwards like any other, and a failure to store it is reported with
     // the outcome. Only the guard against a crash in between is lost.
     if (!tracked)
-        qCWarning(lcRecords).noquote() << "writing without a pending history entry:"
-                                         << (why.isEmpty() ? m_history->writeError() : why);
+        qCWarning(lcRecords).noquote() << "writing without a pending history entry:" << why;
     crashPoint("pending");
 
-    // Copies, not `this`: the recorder may be gone by the time the write ends.
-    QuotaStore *quota = m_quota;
-    HistoryStore *history = m_history;
-    return m_writer->write(result, options, pending.id)
-        .then(context, [quota, history, mark, pending, reservedAt, tracked](QFuture<HealthWriteReport> done) {
-            crashPoint("committed");
-            Outcome outcome;
-            try {
-                outcome.report = done.result();
-                outcome.written = true;
-            } catch (const HealthWriterError &error) {
-                outcome.errorText = error.errorDescription();
-            } catch (const std::exception &error) {
-                // Nothing else is thrown by the writer; still never lose the entry.
-                outcome.errorText = QString::fromUtf8(error.what());
-            }
-            outcome.entry = pending;
-            outcome.entry.wroteToHealth = outcome.written;
-            outcome.entry.message = outcome.written ? joinedWarnings(outcome.report.warnings) : outcome.errorText;
-            if (!outcome.written)
-                quota->release(1, reservedAt);  // nothing was written, so nothing counts
-            if (tracked)
-                history->complete(pending.id, outcome.entry.wroteToHealth, outcome.entry.message);
-            else
-                history->add(outcome.entry);
-            if (!history->writeError().isEmpty())
-                outcome.recordError = u"无法保存历史记录："_s + history->writeError();
-            crashPoint("completed");
-            // Not stored: the entry stays pending on disk, and once the mark is gone any start
-            // completes it from the health store.
-            if (tracked)
-                mark->end();
-            return outcome;
-        });
+    try {
+        outcome.report = writer.writeNow(result, options, pending.id);
+        outcome.written = true;
+    } catch (const HealthWriterError &error) {
+        outcome.errorText = error.errorDescription();
+    } catch (const std::exception &error) {
+        // Nothing else is thrown by the writer; still never lose the entry.
+        outcome.errorText = QString::fromUtf8(error.what());
+    }
+    crashPoint("committed");
+    outcome.entry = pending;
+    outcome.entry.wroteToHealth = outcome.written;
+    outcome.entry.message = outcome.written ? joinedWarnings(outcome.report.warnings) : outcome.errorText;
+    if (!outcome.written)
+        quota.releaseDetached(1, reservedAt);  // nothing was written, so nothing counts
+    const QString unsaved = tracked ? history.completeDetached(pending.id, outcome.entry.wroteToHealth,
+                                                               outcome.entry.message)
+                                    : history.addDetached(outcome.entry, true);
+    if (!unsaved.isEmpty())
+        outcome.recordError = u"无法保存历史记录："_s + unsaved;
+    crashPoint("completed");
+    // Not stored: the entry stays pending on disk, and once the mark is gone any start
+    // completes it from the health store.
+    mark.end();
+    return outcome;
 }
 
 QFuture<int> WorkoutRecorder::settleInterrupted(QObject *context) const

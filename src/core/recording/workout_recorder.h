@@ -48,10 +48,11 @@ public:
     int used() const;
 
     // Counts the workout against today's limit (refused when there is no room), adds its history
-    // entry marked pending (refused, and the count given back, when the history cannot be
-    // stored), writes it on the thread pool under the entry's id, then on `context`'s thread
-    // completes the entry either way and gives the count back when the write failed. The
-    // returned future finishes after all that. `context` must outlive the write.
+    // entry marked pending, writes it under the entry's id, then completes the entry either way
+    // and gives the count back when the write failed. All of it runs on the thread pool, the
+    // stores' file writes included; the stores take each change in on their own thread. The
+    // returned future finishes on `context`'s thread after all that. `context` and the stores
+    // must outlive the write.
     //
     // A crash between the steps leaves, until settleInterrupted() runs: after counting, a count
     // with no workout and no entry; after the entry, the count and a pending entry with no
@@ -77,6 +78,11 @@ public:
     QDateTime now() const { return m_clock(); }
 
 private:
+    // The steps of write(), on the calling thread.
+    static Outcome record(QuotaStore &quota, HistoryStore &history, const HealthWriter &writer,
+                          const RunResult &result, const HealthWriteOptions &options, const HistoryEntry &pending,
+                          const QDateTime &reservedAt);
+
     QuotaStore *m_quota;
     HistoryStore *m_history;
     const HealthWriter *m_writer;

@@ -6,6 +6,7 @@
 #include "storage.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <QVariantMap>
 
@@ -266,8 +267,11 @@ std::optional<QList<HistoryEntry>> HistoryStore::readFile(const QString &filePat
 
 std::optional<HistoryStore::Listing> HistoryStore::decoded(const QByteArray &bytes)
 {
-    if (!m_diskBytes.isNull() && bytes == m_diskBytes)
-        return m_disk;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_diskBytes.isNull() && bytes == m_diskBytes)
+            return m_disk;
+    }
     std::optional<QList<HistoryEntry>> entries = decodeEntries(bytes);
     if (!entries)
         return std::nullopt;
@@ -276,6 +280,7 @@ std::optional<HistoryStore::Listing> HistoryStore::decoded(const QByteArray &byt
     listing.encoded.reserve(listing.entries.size());
     for (const HistoryEntry &e : std::as_const(listing.entries))
         listing.encoded.append(encodedElement(e));
+    QMutexLocker lock(&m_mutex);
     m_diskBytes = bytes;
     m_disk = listing;
     return listing;
@@ -325,27 +330,54 @@ void HistoryStore::publish(Listing listing)
     emit entriesChanged();
 }
 
-void HistoryStore::persist(const Change &change)
+QString HistoryStore::store(const Change &change, bool keepWhenNotStored)
 {
-    m_unsaved.append(change);
-    JsonStore::UpdateOutcome<Listing> outcome = JsonStore::lockedUpdate<Listing>(
+    qsizetype earlierCount = 0;
+    const JsonStore::UpdateOutcome<Listing> outcome = JsonStore::lockedUpdate<Listing>(
         *m_file,
         {[this](const QByteArray &bytes) { return decoded(bytes); },
-         [this](Listing &listing) {
-             for (const Change &c : std::as_const(m_unsaved))
+         [this, &change, &earlierCount](Listing &listing) {
+             QList<Change> earlier;
+             {
+                 QMutexLocker lock(&m_mutex);
+                 earlier = m_unsaved;
+             }
+             for (const Change &c : std::as_const(earlier))
                  apply(listing, c);
+             apply(listing, change);
+             earlierCount = earlier.size();
              return true;
          },
          [](const Listing &listing) { return JsonFile::arrayOfElements(listing.encoded); },
-         [this](const QByteArray &bytes, const Listing &listing) {
+         [this, &earlierCount](const QByteArray &bytes, const Listing &listing) {
+             // Still under the file's lock: no other writer replays them meanwhile.
+             QMutexLocker lock(&m_mutex);
              m_diskBytes = bytes;
              m_disk = listing;
+             m_unsaved.remove(0, earlierCount);
          }},
-        m_disk);
-    if (outcome.stored)
-        m_unsaved.clear();
-    setWriteError(outcome.error);
-    publish(std::move(outcome.listing));
+        Listing{});
+    if (!outcome.stored && keepWhenNotStored) {
+        QMutexLocker lock(&m_mutex);
+        m_unsaved.append(change);
+    }
+    return outcome.error;
+}
+
+QString HistoryStore::storeAndPublish(const Change &change, bool keepWhenNotStored)
+{
+    const QString error = store(change, keepWhenNotStored);
+    if (QThread::currentThread() == thread())
+        adopt(error);
+    else
+        QMetaObject::invokeMethod(this, [this, error] { adopt(error); }, Qt::QueuedConnection);
+    return error;
+}
+
+void HistoryStore::adopt(const QString &error)
+{
+    setWriteError(error);
+    publishLatest(true);
 }
 
 void HistoryStore::setWriteError(const QString &error)
@@ -356,7 +388,9 @@ void HistoryStore::setWriteError(const QString &error)
     emit writeErrorChanged();
 }
 
-void HistoryStore::reload()
+void HistoryStore::reload() { publishLatest(false); }
+
+void HistoryStore::publishLatest(bool orLastKnown)
 {
     const SharedFile::Content content = m_file->read();
     std::optional<Listing> latest;
@@ -364,36 +398,53 @@ void HistoryStore::reload()
         latest = Listing{};
     else if (content.state == SharedFile::Content::State::read)
         latest = decoded(content.bytes);
+    QList<Change> unsaved;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!latest && orLastKnown)
+            latest = m_disk;
+        unsaved = m_unsaved;
+    }
     if (!latest)
         return;  // half-understood content is no reason to drop what is shown
-    for (const Change &c : std::as_const(m_unsaved))
+    for (const Change &c : std::as_const(unsaved))
         apply(*latest, c);
     publish(std::move(*latest));
 }
 
 HistoryEntry HistoryStore::add(const HistoryEntry &entry)
 {
-    persist(Change{Change::Kind::add, entry, {}});
+    storeAndPublish(Change{Change::Kind::add, entry, {}}, true);
     return entry;
 }
 
+QString HistoryStore::addDetached(const HistoryEntry &entry, bool keepWhenNotStored)
+{
+    return storeAndPublish(Change{Change::Kind::add, entry, {}}, keepWhenNotStored);
+}
+
 void HistoryStore::complete(const QUuid &id, bool wroteToHealth, const QString &message)
+{
+    completeDetached(id, wroteToHealth, message);
+}
+
+QString HistoryStore::completeDetached(const QUuid &id, bool wroteToHealth, const QString &message)
 {
     HistoryEntry outcome;
     outcome.id = id;
     outcome.wroteToHealth = wroteToHealth;
     outcome.message = message;
-    persist(Change{Change::Kind::complete, outcome, {}});
+    return storeAndPublish(Change{Change::Kind::complete, outcome, {}}, true);
 }
 
 void HistoryStore::remove(const QUuid &id)
 {
-    persist(Change{Change::Kind::remove, {}, id});
+    storeAndPublish(Change{Change::Kind::remove, {}, id}, true);
 }
 
 void HistoryStore::removeAll()
 {
-    persist(Change{Change::Kind::removeAll, {}, {}});
+    storeAndPublish(Change{Change::Kind::removeAll, {}, {}}, true);
 }
 
 QVariantList HistoryStore::entryList() const

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -89,6 +90,16 @@ public:
     Q_INVOKABLE void remove(const QString &id) { remove(QUuid::fromString(id)); }
     Q_INVOKABLE void removeAll();
 
+    // add() and complete() for a caller on another thread (the recorder's write), safe from
+    // several threads at once: the change, with every earlier one not yet stored, is written on
+    // the file's latest content under its lock. This store takes the result in on its own thread
+    // (at once when called there, else by a queued call): its entries, writeError and signals
+    // change there. Gives why the change could not be stored; empty when it was.
+    // `keepWhenNotStored`: a change that could not be stored stays for a later one to store, as
+    // with add(); otherwise it is dropped.
+    QString addDetached(const HistoryEntry &entry, bool keepWhenNotStored);
+    QString completeDetached(const QUuid &id, bool wroteToHealth, const QString &message);
+
     QVariantList entryList() const;
 
     // Takes in what another process wrote since; changes made here but not yet stored stay.
@@ -115,9 +126,16 @@ private:
     };
 
     // Applies `change` and every earlier one not yet stored to the file's latest content under
-    // the lock and writes the result; a failure is warned about and kept in writeError().
-    void persist(const Change &change);
-    // The listing a file holds: from the cache when its bytes are those last seen.
+    // the lock and writes the result; a failure is warned about and its reason returned. Any
+    // thread.
+    QString store(const Change &change, bool keepWhenNotStored);
+    // store() and taking the result in on this store's thread.
+    QString storeAndPublish(const Change &change, bool keepWhenNotStored);
+    // On this store's thread: the latest file content (or, when it cannot be read, the last one
+    // known) with the changes not yet stored, and the last write's error.
+    void adopt(const QString &error);
+    void publishLatest(bool orLastKnown);
+    // The listing a file holds: from the cache when its bytes are those last seen. Any thread.
     std::optional<Listing> decoded(const QByteArray &bytes);
     static void apply(Listing &listing, const Change &change);
     void setWriteError(const QString &error);
@@ -125,12 +143,15 @@ private:
 
     QString m_filePath;
     SharedFile *m_file;
+    // This store's thread only.
     QList<HistoryEntry> m_entries;
+    QString m_writeError;
+    // Shared with the threads of detached changes, under m_mutex: the changes not yet stored,
+    // and the file's content as last read or written with its listing.
+    mutable QMutex m_mutex;
     QList<Change> m_unsaved;
-    // The file's content as last read or written, and its listing.
     QByteArray m_diskBytes;
     Listing m_disk;
-    QString m_writeError;
 };
 
 inline size_t qHash(const HistoryEntry &e, size_t seed = 0)
