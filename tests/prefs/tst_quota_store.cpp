@@ -2,10 +2,12 @@
 #include "prefs/quota_store.h"
 
 #include <QDir>
+#include <numeric>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 using namespace paceloom;
@@ -58,6 +60,8 @@ private slots:
     void damagedSettingsFileKeepsTheLimit();
     void damageFoundByAnotherWriteKeepsTheLimit();
     void errorsArePublished();
+    void countsFromOtherThreadsStayExact();
+    void failedCountOnAnotherThreadIsPublished();
 
 private:
     QTemporaryDir m_home;
@@ -497,6 +501,104 @@ void TestQuotaStore::errorsArePublished()
     QCOMPARE(quota.writeError(), QString());
     QCOMPARE(quotaError.count(), 2);
     QCOMPARE(settingsError.count(), 2);
+}
+
+// The recorder counts from the thread pool, in this process and others at once: never more than
+// the limit, nothing lost, and each store shows the count, and says it changed, on its own thread.
+void TestQuotaStore::countsFromOtherThreadsStayExact()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"prefs.ini"_s);
+    const QDateTime now = local(2024, 3, 7, 18, 0);
+    SettingsPreferences appFile(path);
+    SettingsPreferences toolFile(path);
+    QuotaStore app(appFile, shanghai, [&now] { return now; });
+    QuotaStore tool(toolFile, shanghai, [&now] { return now; });
+    AppSettings settings(appFile);
+    settings.setDefaultCadence(180);  // the user's other settings stay
+    QList<QThread *> signalledOn;
+    for (QuotaStore *store : {&app, &tool})
+        connect(store, &QuotaStore::usedChanged, this, [&] { signalledOn.append(QThread::currentThread()); },
+                Qt::DirectConnection);
+
+    constexpr int threads = 4, attempts = 20;
+    std::vector<int> fits(threads, 0);
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int t = 0; t < threads; ++t) {
+        QuotaStore *store = t % 2 == 0 ? &app : &tool;
+        workers.emplace_back(QThread::create([store, &fits, &now, t] {
+            for (int i = 0; i < attempts; ++i) {
+                const QuotaStore::Counted counted = store->recordDetached(1, now);
+                if (counted.stored && counted.fits)
+                    ++fits[t];
+            }
+        }));
+        workers.back()->start();
+    }
+    for (const auto &worker : workers)
+        QVERIFY(worker->wait(60000));
+    QCOMPARE(std::accumulate(fits.cbegin(), fits.cend(), 0), QuotaStore::dailyLimit);
+    QCOMPARE(SettingsPreferences(path).integer(countKey), QuotaStore::dailyLimit);
+    QCOMPARE(SettingsPreferences(path).intValue(u"paceloom.settings.cadence"_s), 180);
+    // Not taken in yet: each store's thread was busy waiting.
+    QCOMPARE(app.used(), 0);
+    QVERIFY(signalledOn.isEmpty());
+
+    QTRY_COMPARE(app.used(), QuotaStore::dailyLimit);
+    QTRY_COMPARE(tool.used(), QuotaStore::dailyLimit);
+    QCOMPARE(settings.defaultCadence(), 180);
+
+    // Give-backs from other threads, too.
+    workers.clear();
+    for (int t = 0; t < 2; ++t) {
+        QuotaStore *store = t == 0 ? &app : &tool;
+        workers.emplace_back(QThread::create([store, &now] {
+            for (int i = 0; i < 3; ++i)
+                store->releaseDetached(1, now);
+        }));
+        workers.back()->start();
+    }
+    for (const auto &worker : workers)
+        QVERIFY(worker->wait(60000));
+    QCOMPARE(SettingsPreferences(path).integer(countKey), QuotaStore::dailyLimit - 6);
+    QTRY_COMPARE(app.used(), QuotaStore::dailyLimit - 6);
+    QTRY_COMPARE(tool.used(), QuotaStore::dailyLimit - 6);
+    QVERIFY(!signalledOn.isEmpty());
+    for (QThread *thread : std::as_const(signalledOn))
+        QCOMPARE(thread, QThread::currentThread());
+}
+
+// A count that cannot be stored from another thread: refused there with the reason, and the
+// store's writeError says so once its own thread takes it in.
+void TestQuotaStore::failedCountOnAnotherThreadIsPublished()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"config"_s);
+    const QString path = folder + u"/prefs.ini"_s;
+    QVERIFY(QDir().mkdir(folder));
+    const QDateTime now = local(2024, 3, 7, 12, 0);
+    SettingsPreferences file(path);
+    QuotaStore quota(file, shanghai, [&now] { return now; });
+    QVERIFY(quota.record(2, now));
+    QSignalSpy errorChanged(&quota, &QuotaStore::writeErrorChanged);
+
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*prefs.ini.lock"_s));
+    QuotaStore::Counted counted;
+    std::unique_ptr<QThread> worker(QThread::create([&] { counted = quota.recordDetached(1, now); }));
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    QVERIFY(!counted.stored);
+    QVERIFY(!counted.fits);
+    QCOMPARE(counted.update.error, path + u".lock: Not a directory"_s);
+    QCOMPARE(quota.writeError(), QString());
+
+    QTRY_COMPARE(quota.writeError(), counted.update.error);
+    QCOMPARE(errorChanged.count(), 1);
+    QCOMPARE(quota.used(), 2);  // what was last stored
 }
 
 QTEST_GUILESS_MAIN(TestQuotaStore)

@@ -4,6 +4,11 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QThreadPool>
+
+#include <algorithm>
 
 using namespace paceloom;
 using namespace paceloom::fixtures;
@@ -200,6 +205,76 @@ private slots:
         QCOMPARE(settled.message, WorkoutRecorder::interruptedAfterWriteMessage());
         QCOMPARE(s.quota.used(), 1);
         QCOMPARE(PendingMarkFiles(history.filePath()), QStringList());
+    }
+
+    // Two windows of the app (two sets of stores on the same files) record at once, their steps
+    // running side by side on the pool: the count never passes the limit, every workout written
+    // has its completed entry, and the refused leave nothing behind.
+    void twoRecordersAtOnceStayExact()
+    {
+        Stores s;
+        const QString ini = s.dir.filePath(u"prefs.ini"_s);
+        const QString historyPath = s.dir.filePath(u"shared/history.json"_s);
+        QVERIFY(QDir().mkpath(s.dir.filePath(u"shared"_s)));
+        SettingsPreferences prefsA(ini);
+        SettingsPreferences prefsB(ini);
+        QuotaStore quotaA(prefsA, s.zone, s.clockFunction());
+        QuotaStore quotaB(prefsB, s.zone, s.clockFunction());
+        HistoryStore historyA(historyPath);
+        HistoryStore historyB(historyPath);
+        constexpr int room = 6;
+        QVERIFY(quotaA.record(QuotaStore::dailyLimit - room, s.clock));
+        const WorkoutRecorder a(quotaA, historyA, *s.writer, s.clockFunction());
+        const WorkoutRecorder b(quotaB, historyB, *s.writer, s.clockFunction());
+
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threadsBefore = pool->maxThreadCount();
+        pool->setMaxThreadCount(4);
+        const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threadsBefore); });
+        const RunResult result = sixKilometres(s.clock);
+        QObject context;
+        QList<QFuture<WorkoutRecorder::Outcome>> futures;
+        for (int i = 0; i < room; ++i)
+            futures << a.write(result, HealthWriteOptions{true, true, true}, &context)
+                    << b.write(result, HealthWriteOptions{true, true, true}, &context);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(futures.cbegin(), futures.cend(), [](const auto &f) { return f.isFinished(); }),
+                                 120000);
+
+        QSet<QUuid> writtenIds;
+        int refused = 0;
+        for (const QFuture<WorkoutRecorder::Outcome> &future : std::as_const(futures)) {
+            const WorkoutRecorder::Outcome outcome = future.result();
+            QCOMPARE(outcome.recordError, QString());
+            if (outcome.written) {
+                writtenIds.insert(outcome.entry.id);
+            } else {
+                QVERIFY(outcome.refused);
+                QCOMPARE(outcome.errorText, WorkoutRecorder::dailyLimitMessage(QuotaStore::dailyLimit));
+                ++refused;
+            }
+        }
+        QCOMPARE(writtenIds.size(), room);
+        QCOMPARE(refused, room);
+        QCOMPARE(SettingsPreferences(ini).integer(QString::fromUtf16(QuotaStore::countStorageKey)),
+                 QuotaStore::dailyLimit);
+        QCOMPARE(s.database->workouts().size(), room);
+        const std::optional<QList<HistoryEntry>> onDisk = HistoryStore::readFile(historyPath);
+        QVERIFY(onDisk);
+        QSet<QUuid> entryIds;
+        for (const HistoryEntry &e : *onDisk) {
+            QVERIFY(!e.isPending());
+            QVERIFY(e.wroteToHealth);
+            QCOMPARE(s.database->hasWorkout(uuidText(e.id)), std::optional(true));
+            entryIds.insert(e.id);
+        }
+        QCOMPARE(onDisk->size(), room);
+        QCOMPARE(entryIds, writtenIds);
+        // Each window shows the same.
+        QTRY_COMPARE(quotaA.used(), QuotaStore::dailyLimit);
+        QTRY_COMPARE(quotaB.used(), QuotaStore::dailyLimit);
+        QTRY_COMPARE(historyA.entries(), *onDisk);
+        QTRY_COMPARE(historyB.entries(), *onDisk);
+        QCOMPARE(PendingMarkFiles(historyPath), QStringList());
     }
 
     void limitReached()

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <csignal>
@@ -87,6 +88,8 @@ private slots:
     void unreadableFileIsMovedAside();
     void twoStoresOnOneFileLoseNothing();
     void watcherPublishesOtherWriters();
+    void changesFromOtherThreadsArePublishedOnTheStoresThread();
+    void failureOnAnotherThreadIsPublishedAndKept();
     void concurrentProcessesLoseNothing();
     void privateModesUnderOpenUmask();
     void plantedSymlinkIsReplacedNotFollowed();
@@ -532,6 +535,107 @@ void TestHistoryStore::watcherPublishesOtherWriters()
     writeFile(path, "[{");
     QTest::qWait(200);
     QCOMPARE(shown.count(), 1);
+}
+
+// The recorder stores its changes from the thread pool: threads at once lose nothing, and the
+// store shows the result, and says it changed, only on its own thread.
+void TestHistoryStore::changesFromOtherThreadsArePublishedOnTheStoresThread()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"history.json"_s);
+    HistoryStore store(path);
+    QList<QThread *> signalledOn;
+    connect(&store, &HistoryStore::entriesChanged, this, [&] { signalledOn.append(QThread::currentThread()); },
+            Qt::DirectConnection);
+
+    constexpr int threads = 4, perThread = 10;
+    QList<HistoryEntry> added;
+    for (int i = 0; i < threads * perThread; ++i) {
+        HistoryEntry pending = makeEntry(i);
+        pending.wroteToHealth = false;
+        pending.message = HistoryEntry::pendingMessage.toString();
+        added.append(pending);
+    }
+    std::vector<std::unique_ptr<QThread>> workers;
+    std::vector<QStringList> errors(threads);
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back(QThread::create([&store, &added, &errors, t] {
+            for (int i = t * perThread; i < (t + 1) * perThread; ++i) {
+                errors[t] << store.addDetached(added.at(i), false)
+                          << store.completeDetached(added.at(i).id, true, u"完成 %1"_s.arg(i));
+            }
+        }));
+        workers.back()->start();
+    }
+    for (const auto &worker : workers)
+        QVERIFY(worker->wait(60000));
+    for (const QStringList &said : errors)
+        QCOMPARE(said, QStringList(perThread * 2, QString()));
+
+    // Everything is on disk, every entry completed, none twice ...
+    const std::optional<QList<HistoryEntry>> onDisk = HistoryStore::readFile(path);
+    QVERIFY(onDisk);
+    QCOMPARE(onDisk->size(), threads * perThread);
+    QSet<QUuid> ids;
+    for (const HistoryEntry &e : *onDisk) {
+        ids.insert(e.id);
+        QVERIFY(!e.isPending());
+        QVERIFY(e.wroteToHealth);
+    }
+    QCOMPARE(ids.size(), threads * perThread);
+    // ... while the store has not taken it in: its thread was busy waiting.
+    QCOMPARE(store.count(), 0);
+    QVERIFY(signalledOn.isEmpty());
+
+    QTRY_COMPARE(store.entries(), *onDisk);
+    QVERIFY(!signalledOn.isEmpty());
+    for (QThread *thread : std::as_const(signalledOn))
+        QCOMPARE(thread, QThread::currentThread());
+    QCOMPARE(store.writeError(), QString());
+}
+
+// A change that cannot be stored from another thread: the caller is told why, the store says so
+// on its own thread and keeps the change for the next write that succeeds; a change that is not
+// to be kept is dropped.
+void TestHistoryStore::failureOnAnotherThreadIsPublishedAndKept()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"data"_s);
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + u"/history.json"_s;
+    HistoryStore store(path);
+    const HistoryEntry stored = store.add(makeEntry(1));
+    QSignalSpy errorChanged(&store, &HistoryStore::writeErrorChanged);
+
+    // A file where the folder was: neither the lock nor the file can be made.
+    QVERIFY(QDir().rename(folder, dir.filePath(u"away"_s)));
+    writeFile(folder, "not a directory");
+    const HistoryEntry kept = makeEntry(2);
+    const HistoryEntry dropped = makeEntry(3);
+    QString keptError, droppedError;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*data/history.json.lock"_s));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*data/history.json.lock"_s));
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        keptError = store.addDetached(kept, true);
+        droppedError = store.addDetached(dropped, false);
+    }));
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    QCOMPARE(keptError, path + u".lock: Not a directory"_s);
+    QCOMPARE(droppedError, keptError);
+    QCOMPARE(store.writeError(), QString());  // not yet taken in
+
+    QTRY_COMPARE(store.writeError(), keptError);
+    QCOMPARE(errorChanged.count(), 1);
+    QCOMPARE(store.entries(), (QList<HistoryEntry>{kept, stored}));
+
+    // The folder is back: the next change stores the kept one with it.
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().rename(dir.filePath(u"away"_s), folder));
+    const HistoryEntry next = store.add(makeEntry(4));
+    QCOMPARE(store.writeError(), QString());
+    QCOMPARE(HistoryStore::readFile(path), (QList<HistoryEntry>{next, kept, stored}));
+    QCOMPARE(store.entries(), *HistoryStore::readFile(path));
 }
 
 void TestHistoryStore::concurrentProcessesLoseNothing()

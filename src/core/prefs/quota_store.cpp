@@ -154,20 +154,35 @@ QuotaStore::Counted QuotaStore::update(const QString &today,
     return counted;
 }
 
-void QuotaStore::adopt(const Counted &counted)
+void QuotaStore::adopt(const Counted &counted, bool showDay)
 {
     m_refreshing = true;
     m_defaults.adopt(counted.update);
     m_refreshing = false;
-    publish(counted);
+    if (showDay && !counted.day.isEmpty())
+        setDayKey(counted.day);
+    if (!counted.used)
+        return;
+    // Another thread or process may have changed the count since this step: show the latest.
+    int latest = 0;
+    switch (stored(m_defaults, counted.day, &latest)) {
+    case Stored::thisDay:
+    case Stored::untrusted:
+        setUsed(latest);
+        break;
+    case Stored::otherDay:
+    case Stored::damaged:
+        setUsed(*counted.used);
+        break;
+    }
 }
 
-void QuotaStore::publish(const Counted &counted)
+void QuotaStore::handOver(const Counted &counted, bool showDay)
 {
-    if (!counted.day.isEmpty())
-        setDayKey(counted.day);
-    if (counted.used)
-        setUsed(*counted.used);
+    if (QThread::currentThread() == thread())
+        adopt(counted, showDay);
+    else
+        QMetaObject::invokeMethod(this, [this, counted, showDay] { adopt(counted, showDay); }, Qt::QueuedConnection);
 }
 
 void QuotaStore::refresh(const QDateTime &now)
@@ -188,7 +203,7 @@ void QuotaStore::refresh(const QDateTime &now)
         if (!counted.stored || !counted.used)
             counted.used = found == Stored::otherDay ? 0 : dailyLimit;
         counted.day = today;
-        adopt(counted);
+        adopt(counted, true);
         return;
     }
     setDayKey(today);
@@ -223,16 +238,12 @@ QuotaStore::Counted QuotaStore::recordDetached(int count, const QDateTime &now)
         }
         out.used = used;
     });
-    if (counted.stored) {
-        counted.day = today;
-    } else {
+    counted.day = today;
+    if (!counted.stored) {
         counted.fits = false;
         counted.used.reset();
     }
-    if (QThread::currentThread() == thread())
-        adopt(counted);
-    else
-        QMetaObject::invokeMethod(this, [this, counted] { adopt(counted); }, Qt::QueuedConnection);
+    handOver(counted, counted.stored);
     return counted;
 }
 
@@ -248,12 +259,10 @@ QuotaStore::Counted QuotaStore::releaseDetached(int count, const QDateTime &now)
         out.used = std::max(whole - count, 0);
         values.setInteger(key(countStorageKey), *out.used);
     });
+    counted.day = day;
     if (!counted.stored)
         counted.used.reset();
-    if (QThread::currentThread() == thread())
-        adopt(counted);
-    else
-        QMetaObject::invokeMethod(this, [this, counted] { adopt(counted); }, Qt::QueuedConnection);
+    handOver(counted, false);
     return counted;
 }
 
@@ -271,10 +280,12 @@ bool QuotaStore::release(int count, const QDateTime &now)
 void QuotaStore::reset(const QDateTime &now)
 {
     const QString today = dayKey(now, m_calendar);
-    adopt(update(today, [&](PreferenceValues &values, Counted &) {
-        values.setString(key(dayStorageKey), today);
-        values.setInteger(key(countStorageKey), 0);
-    }));
+    adopt(update(today,
+                 [&](PreferenceValues &values, Counted &) {
+                     values.setString(key(dayStorageKey), today);
+                     values.setInteger(key(countStorageKey), 0);
+                 }),
+          false);
     refresh(now);
 }
 

@@ -84,8 +84,8 @@ public:
     struct Counted {
         bool stored = false;      // the count was stored (or had nothing to change)
         bool fits = false;        // record: there was room, and the count is in
-        std::optional<int> used;  // today's count as stored; nothing when it could not be read
-        QString day;
+        std::optional<int> used;  // the day's count as stored; nothing when it could not be read
+        QString day;              // the day counted in
         Preferences::DetachedUpdate update;  // writeError() follows its error
     };
     // record() and release() for a caller on another thread (the recorder's write): the same
@@ -113,9 +113,11 @@ private:
     // Runs `change` as one detached preferences update for the day `today`, values found lost
     // counting the day as used up first.
     Counted update(const QString &today, const std::function<void(PreferenceValues &, Counted &)> &change);
-    // Takes in a detached update's outcome on this store's thread.
-    void adopt(const Counted &counted);
-    void publish(const Counted &counted);
+    // Takes in a detached update's outcome on this store's thread; `showDay`: its day becomes
+    // the one shown.
+    void adopt(const Counted &counted, bool showDay);
+    // adopt() at once on this store's thread, else by a queued call.
+    void handOver(const Counted &counted, bool showDay);
     void setUsed(int used);
     void setDayKey(const QString &day);
 

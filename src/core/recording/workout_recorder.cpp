@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
 #include <QSet>
 #include <QUnhandledException>
 #include <QUuid>
@@ -94,14 +96,25 @@ QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result
     const HistoryEntry pending =
         historyEntry(result, false, HistoryEntry::pendingMessage.toString(), reservedAt);
     // Every step, the stores' file writes included, runs in one task on the thread pool, in the
-    // order below; the stores take each result in on their own thread as it comes. Copies, not
-    // `this`: the recorder may be gone by the time the write ends.
-    return QtConcurrent::run([quota = m_quota, history = m_history, writer = HealthWriter(m_writer->store()), result,
-                              options, pending, reservedAt] {
-               return record(*quota, *history, writer, result, options, pending, reservedAt);
-           })
-        // Finished on `context`'s thread, after the stores there took in what the task stored.
-        .then(context, [](const Outcome &outcome) { return outcome; });
+    // order below; the stores take each result in on their own thread as it comes. The
+    // continuation is in place before the task starts, so it is always called from the task's
+    // thread after the stores' take-ins were sent: the future finishes on `context`'s thread
+    // once a store there shows the outcome. Copies, not `this`: the recorder may be gone by the
+    // time the write ends.
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> done = promise->future().then(context, [](const Outcome &outcome) { return outcome; });
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, quota = m_quota, history = m_history,
+                                          writer = HealthWriter(m_writer->store()), result, options, pending,
+                                          reservedAt] {
+        try {
+            promise->addResult(record(*quota, *history, writer, result, options, pending, reservedAt));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return done;
 }
 
 WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore &history, const HealthWriter &writer,

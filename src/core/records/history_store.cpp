@@ -377,7 +377,8 @@ QString HistoryStore::storeAndPublish(const Change &change, bool keepWhenNotStor
 void HistoryStore::adopt(const QString &error)
 {
     setWriteError(error);
-    publishLatest(true);
+    // Not stored: the changes show on what was last known, whatever the file now holds.
+    publishLatest(!error.isEmpty());
 }
 
 void HistoryStore::setWriteError(const QString &error)
@@ -390,23 +391,25 @@ void HistoryStore::setWriteError(const QString &error)
 
 void HistoryStore::reload() { publishLatest(false); }
 
-void HistoryStore::publishLatest(bool orLastKnown)
+void HistoryStore::publishLatest(bool lastKnown)
 {
-    const SharedFile::Content content = m_file->read();
     std::optional<Listing> latest;
-    if (content.state == SharedFile::Content::State::missing)
-        latest = Listing{};
-    else if (content.state == SharedFile::Content::State::read)
-        latest = decoded(content.bytes);
+    if (!lastKnown) {
+        const SharedFile::Content content = m_file->read();
+        if (content.state == SharedFile::Content::State::missing)
+            latest = Listing{};
+        else if (content.state == SharedFile::Content::State::read)
+            latest = decoded(content.bytes);
+        if (!latest)
+            return;  // half-understood content is no reason to drop what is shown
+    }
     QList<Change> unsaved;
     {
         QMutexLocker lock(&m_mutex);
-        if (!latest && orLastKnown)
+        if (!latest)
             latest = m_disk;
         unsaved = m_unsaved;
     }
-    if (!latest)
-        return;  // half-understood content is no reason to drop what is shown
     for (const Change &c : std::as_const(unsaved))
         apply(*latest, c);
     publish(std::move(*latest));

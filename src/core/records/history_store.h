@@ -131,10 +131,11 @@ private:
     QString store(const Change &change, bool keepWhenNotStored);
     // store() and taking the result in on this store's thread.
     QString storeAndPublish(const Change &change, bool keepWhenNotStored);
-    // On this store's thread: the latest file content (or, when it cannot be read, the last one
-    // known) with the changes not yet stored, and the last write's error.
+    // On this store's thread: the last write's error, and the entries with the changes not yet
+    // stored: on the latest file content, or (`lastKnown`, after a failed write) on the content
+    // last read or written.
     void adopt(const QString &error);
-    void publishLatest(bool orLastKnown);
+    void publishLatest(bool lastKnown);
     // The listing a file holds: from the cache when its bytes are those last seen. Any thread.
     std::optional<Listing> decoded(const QByteArray &bytes);
     static void apply(Listing &listing, const Change &change);
