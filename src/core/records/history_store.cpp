@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 #include <cmath>
 
 namespace paceloom {
@@ -271,6 +272,9 @@ std::optional<HistoryStore::Listing> HistoryStore::decoded(const QByteArray &byt
         QMutexLocker lock(&m_mutex);
         if (!m_diskBytes.isNull() && bytes == m_diskBytes)
             return m_disk;
+        // This thread read the file just before another one replaced it.
+        if (!m_earlierBytes.isNull() && bytes == m_earlierBytes)
+            return m_earlier;
     }
     std::optional<QList<HistoryEntry>> entries = decodeEntries(bytes);
     if (!entries)
@@ -281,9 +285,16 @@ std::optional<HistoryStore::Listing> HistoryStore::decoded(const QByteArray &byt
     for (const HistoryEntry &e : std::as_const(listing.entries))
         listing.encoded.append(encodedElement(e));
     QMutexLocker lock(&m_mutex);
-    m_diskBytes = bytes;
-    m_disk = listing;
+    remember(bytes, listing);
     return listing;
+}
+
+void HistoryStore::remember(const QByteArray &bytes, const Listing &listing)
+{
+    if (bytes == m_diskBytes)
+        return;
+    m_earlierBytes = std::exchange(m_diskBytes, bytes);
+    m_earlier = std::exchange(m_disk, listing);
 }
 
 void HistoryStore::apply(Listing &listing, const Change &change)
@@ -352,8 +363,7 @@ QString HistoryStore::store(const Change &change, bool keepWhenNotStored)
          [this, &earlierCount](const QByteArray &bytes, const Listing &listing) {
              // Still under the file's lock: no other writer replays them meanwhile.
              QMutexLocker lock(&m_mutex);
-             m_diskBytes = bytes;
-             m_disk = listing;
+             remember(bytes, listing);
              m_unsaved.remove(0, earlierCount);
          }},
         Listing{});

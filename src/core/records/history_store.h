@@ -138,6 +138,8 @@ private:
     void publishLatest(bool lastKnown);
     // The listing a file holds: from the cache when its bytes are those last seen. Any thread.
     std::optional<Listing> decoded(const QByteArray &bytes);
+    // Under m_mutex: `bytes` and their listing become the content last read or written.
+    void remember(const QByteArray &bytes, const Listing &listing);
     static void apply(Listing &listing, const Change &change);
     void setWriteError(const QString &error);
     void publish(Listing listing);
@@ -153,6 +155,10 @@ private:
     QList<Change> m_unsaved;
     QByteArray m_diskBytes;
     Listing m_disk;
+    // The content before that: the store's thread may read it while another thread replaces
+    // it, and should not make the next writer decode the file again.
+    QByteArray m_earlierBytes;
+    Listing m_earlier;
 };
 
 inline size_t qHash(const HistoryEntry &e, size_t seed = 0)
