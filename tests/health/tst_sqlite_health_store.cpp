@@ -87,6 +87,48 @@ QList<QuantitySample> withoutIds(QList<QuantitySample> samples)
 }
 
 
+// ---- Another connection setting the file up between two statements of a reader ---------------
+
+// Every connection the process opens gets a statement hook (an SQLite auto-extension). While
+// armed, the hook lets a second store set the file up and save a workout right before the
+// `at`-th statement of a read-only connection, so a reader meets that commit at a chosen point.
+struct SetupMidRead {
+    QString path;
+    int at = 0;
+    int seen = 0;
+    bool firing = false;
+    bool fired = false;
+    QString writerError;
+};
+SetupMidRead *midRead = nullptr;
+
+int setUpBeforeStatement(unsigned, void *, void *statement, void *)
+{
+    SetupMidRead *m = midRead;
+    if (!m || m->firing || m->fired || sqlite3_db_readonly(sqlite3_db_handle(static_cast<sqlite3_stmt *>(statement)), "main") != 1)
+        return 0;
+    if (++m->seen != m->at)
+        return 0;
+    m->firing = true;
+    {
+        SqliteHealthStore writer(m->path);
+        HealthStoreOutcome outcome = writer.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized);
+        if (outcome.success)
+            outcome = writer.save({workoutAt(fixtures::fixtureStart())});
+        if (!outcome.success)
+            m->writerError = outcome.error.value_or(u"refused without a reason"_s);
+    }
+    m->firing = false;
+    m->fired = true;
+    return 0;
+}
+
+int hookStatements(sqlite3 *db, char **, const sqlite3_api_routines *)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, setUpBeforeStatement, nullptr);
+    return SQLITE_OK;
+}
+
 // ---- The writer child of the kill test ----------------------------------------------------------
 
 // Each workout of the child: 3 metadata entries, 184 samples (distance, energy, steps, 181 heart
@@ -141,6 +183,7 @@ private slots:
     void unknownStoredValuesAreLeftOut();
     void unitKeepsAllOrNothing();
     void readingNeverWrites();
+    void readerMeetsSetupAtAnyPoint();
     void refusesForeignFiles_data();
     void refusesForeignFiles();
     void killedWriterLeavesWholeWorkouts();
@@ -641,6 +684,44 @@ void TestSqliteHealthStore::readingNeverWrites()
     QCOMPARE(QFileInfo(path + u"-wal"_s).size(), 0);
     for (const QString &name : QDir(folder).entryList(QDir::Files))
         QVERIFY2(name.startsWith(u"health.sqlite"_s), qPrintable(name));
+}
+
+void TestSqliteHealthStore::readerMeetsSetupAtAnyPoint()
+{
+    // The file as the first writer leaves it just before building the tables: switched to WAL,
+    // version 0, nothing in it. Another store reads it while that writer finishes, with the
+    // writer's commit landing before each of the reader's statements in turn, until the reader
+    // runs out of statements. The reader sees the file before or after, never a mix of both.
+    QVERIFY(sqlite3_auto_extension(reinterpret_cast<void (*)()>(hookStatements)) == SQLITE_OK);
+    const auto unhook = qScopeGuard([] {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(hookStatements));
+        midRead = nullptr;
+    });
+    int gaps = 0;
+    for (int at = 1;; ++at) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"health.sqlite"_s);
+        QCOMPARE(query(path, "PRAGMA journal_mode = WAL"), QStringList{u"wal"_s});
+        SetupMidRead setup;
+        setup.path = path;
+        setup.at = at;
+        midRead = &setup;
+        QString error;
+        QList<StoredWorkout> seen;
+        {
+            SqliteHealthStore reader(path);
+            seen = reader.workouts(&error);
+        }
+        midRead = nullptr;
+        if (!setup.fired)
+            break;  // the reader was done before this statement
+        QVERIFY2(setup.writerError.isEmpty(), qPrintable(setup.writerError));
+        QVERIFY2(error.isEmpty(), qPrintable(u"commit before statement %1: "_s.arg(at) + error));
+        QVERIFY(seen.size() <= 1);
+        QCOMPARE(SqliteHealthStore(path).workouts().size(), 1);
+        ++gaps;
+    }
+    QVERIFY(gaps >= 2);  // at least the look at the version and the look at the tables
 }
 
 void TestSqliteHealthStore::refusesForeignFiles_data()
