@@ -3,6 +3,7 @@
 #include "painted_texture.h"
 
 #include <QImage>
+#include <QRgba64>
 #include <QJSValue>
 #include <QMetaProperty>
 #include <QPainter>
@@ -15,6 +16,8 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <vector>
 #include <cmath>
 #include <numbers>
@@ -214,6 +217,139 @@ void fill(QSGGeometry *geometry, const std::vector<QSGGeometry::ColoredPoint2D> 
     std::copy(indices.begin(), indices.end(), geometry->indexDataAsUInt());
 }
 
+// Premultiplied ARGB arithmetic as the raster paint engine does it, so the picture matches QPainter's.
+inline uint byteMul(uint x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+inline uint sourceOver(uint dst, uint src)
+{
+    return src + byteMul(dst, 255 - qAlpha(src));
+}
+
+// A double as an int for a loop bound, saturated to [low, high] so far-off points cannot overflow.
+inline int clampedInt(double value, int low, int high)
+{
+    return value < low ? low : value > high ? high : int(value);
+}
+
+// Calls visit(column, row) for each unit cell [i, i+1) x [j, j+1) that the segment ab touches, in
+// order and each once: a grid walk, stepping to whichever cell boundary the segment meets first.
+template <typename Visit>
+void forEachCell(QPointF a, QPointF b, Visit &&visit)
+{
+    qint64 column = qint64(std::floor(a.x())), row = qint64(std::floor(a.y()));
+    const qint64 lastColumn = qint64(std::floor(b.x())), lastRow = qint64(std::floor(b.y()));
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const int sx = lastColumn > column ? 1 : -1, sy = lastRow > row ? 1 : -1;
+    qint64 columnsLeft = std::abs(lastColumn - column), rowsLeft = std::abs(lastRow - row);
+    visit(column, row);
+    while (columnsLeft + rowsLeft > 0) {
+        bool stepColumn = columnsLeft > 0, stepRow = rowsLeft > 0;
+        if (stepColumn && stepRow) {
+            // Where the segment leaves this column and this row. A boundary belongs to the cell on its
+            // larger side, so leaving downwards happens only past it.
+            const double tx = (double(column + (sx > 0)) - a.x()) / dx;
+            const double ty = (double(row + (sy > 0)) - a.y()) / dy;
+            if (tx < ty) {
+                stepRow = false;
+            } else if (ty < tx) {
+                stepColumn = false;
+            } else if (sx != sy) {
+                // Through a corner across the two directions: the corner belongs to the increasing
+                // side's next cell, which is visited on the way.
+                (sx > 0 ? stepRow : stepColumn) = false;
+            }
+        }
+        if (stepColumn) {
+            column += sx;
+            --columnsLeft;
+        }
+        if (stepRow) {
+            row += sy;
+            --rowsLeft;
+        }
+        visit(column, row);
+    }
+}
+
+// Calls visit(row, first, last) for each row of a width x height pixel grid with the pixels whose
+// centres lie within `radius` of the segment ab (a capsule: convex, so one span a row).
+template <typename Visit>
+void capsuleSpans(QPointF a, QPointF b, double radius, int width, int height, Visit &&visit)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double length2 = dx * dx + dy * dy, length = std::sqrt(length2), r2 = radius * radius;
+    const int firstRow = clampedInt(std::ceil(std::min(a.y(), b.y()) - radius - 0.5), 0, height);
+    const int lastRow = clampedInt(std::floor(std::max(a.y(), b.y()) + radius - 0.5), -1, height - 1);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const double y = row + 0.5;
+        double low = inf, high = -inf;
+        for (const QPointF c : {a, b}) {
+            const double h = y - c.y();
+            if (h * h <= r2) {
+                const double w = std::sqrt(r2 - h * h);
+                low = std::min(low, c.x() - w);
+                high = std::max(high, c.x() + w);
+            }
+        }
+        if (length2 > 0) {
+            // The band between the end circles: min <= slope * (x - a.x) + offset <= max, twice.
+            double bandLow = -inf, bandHigh = inf;
+            const auto limit = [&](double slope, double offset, double min, double max) {
+                if (slope == 0) {
+                    if (offset < min || offset > max)
+                        bandLow = inf;
+                    return;
+                }
+                double from = (min - offset) / slope, to = (max - offset) / slope;
+                if (slope < 0)
+                    std::swap(from, to);
+                bandLow = std::max(bandLow, from);
+                bandHigh = std::min(bandHigh, to);
+            };
+            limit(dx, (y - a.y()) * dy, 0, length2);                         // along the segment
+            limit(-dy, (y - a.y()) * dx, -radius * length, radius * length);  // across it
+            if (bandLow <= bandHigh) {
+                low = std::min(low, a.x() + bandLow);
+                high = std::max(high, a.x() + bandHigh);
+            }
+        }
+        if (low > high)
+            continue;
+        const int first = clampedInt(std::ceil(low - 0.5), 0, width);
+        const int last = clampedInt(std::floor(high - 0.5), -1, width - 1);
+        if (first <= last)
+            visit(row, first, last);
+    }
+}
+
+// The share of a unit pixel on the inner side of an edge with unit normal n (pointing out) that
+// passes `inside` from the pixel's centre: the pixel's area, not a sample, as anti-aliasing wants.
+inline double edgeCoverage(QPointF n, double inside)
+{
+    const double u = std::abs(n.x()), v = std::abs(n.y());
+    const double a = std::min(u, v), b = std::max(u, v);
+    const double flat = (b - a) / 2, reach = (a + b) / 2;
+    if (inside <= -reach)
+        return 0;
+    if (inside >= reach)
+        return 1;
+    if (a < 1e-9)
+        return std::clamp(inside + 0.5, 0.0, 1.0);
+    if (inside < -flat)
+        return (inside + reach) * (inside + reach) / (2 * a * b);
+    if (inside <= flat)
+        return a / (2 * b) + (inside + flat) / b;
+    return 1 - (reach - inside) * (reach - inside) / (2 * a * b);
+}
+
 QSGGeometryNode *makeNode()
 {
     auto *node = new QSGGeometryNode;
@@ -287,30 +423,24 @@ QList<QList<QPointF>> RouteSketchPath::visibleRuns(const QList<QPointF> &path, Q
     QList<QList<QPointF>> runs;
     if (path.size() < 2 || !(pixel > 0))
         return runs;
-    const qsizetype columns = qsizetype(std::ceil(std::max(size.width(), 0.0) / pixel)) + 1;
-    const qsizetype rows = qsizetype(std::ceil(std::max(size.height(), 0.0) / pixel)) + 1;
+    const qint64 columns = qint64(std::ceil(std::max(size.width(), 0.0) / pixel)) + 1;
+    const qint64 rows = qint64(std::ceil(std::max(size.height(), 0.0) / pixel)) + 1;
     std::vector<quint8> drawn(size_t(columns * rows), 0);
-    // The pixel under a point; -1 outside the box, where nothing counts as drawn.
-    const auto cell = [&](QPointF p) -> qsizetype {
-        const double cx = std::floor(p.x() / pixel), cy = std::floor(p.y() / pixel);
-        if (cx < 0 || cy < 0 || cx >= double(columns) || cy >= double(rows))
-            return -1;
-        return qsizetype(cy) * columns + qsizetype(cx);
-    };
     QList<QPointF> run;
-    std::vector<qsizetype> cells;
     for (qsizetype i = 0; i + 1 < path.size(); ++i) {
         const QPointF a = path[i], b = path[i + 1];
-        const QPointF d = b - a;
-        const int steps = std::max(1, int(std::ceil(std::sqrt(d.x() * d.x() + d.y() * d.y()) / (pixel / 2))));
-        cells.clear();
+        // A segment's cells are distinct, so marking while walking cannot hide one of its own: the
+        // cells before the first undrawn one were drawn already, the rest get drawn now.
         bool covered = true;
-        for (int k = 0; k <= steps; ++k) {
-            const qsizetype c = cell(a + d * (double(k) / steps));
-            covered = covered && c >= 0 && drawn[size_t(c)];
-            if (c >= 0)
-                cells.push_back(c);
-        }
+        forEachCell(a / pixel, b / pixel, [&](qint64 column, qint64 row) {
+            if (column < 0 || row < 0 || column >= columns || row >= rows) {
+                covered = false;
+                return;
+            }
+            quint8 &cell = drawn[size_t(row * columns + column)];
+            covered = covered && cell;
+            cell = 1;
+        });
         if (covered) {
             if (!run.isEmpty())
                 runs.append(std::exchange(run, {}));
@@ -319,12 +449,110 @@ QList<QList<QPointF>> RouteSketchPath::visibleRuns(const QList<QPointF> &path, Q
         if (run.isEmpty())
             run.append(a);
         run.append(b);
-        for (qsizetype c : cells)
-            drawn[size_t(c)] = 1;
     }
     if (!run.isEmpty())
         runs.append(run);
     return runs;
+}
+
+QList<QPoint> RouteSketchPath::cellsCrossed(QPointF a, QPointF b)
+{
+    QList<QPoint> cells;
+    forEachCell(a, b, [&](qint64 column, qint64 row) { cells.append(QPoint(int(column), int(row))); });
+    return cells;
+}
+
+QImage RouteSketchPath::rasterized(const QList<QList<QPointF>> &runs, QSize pixels, qreal dpr, const QColor &color,
+                                   qreal lineWidth)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.setDevicePixelRatio(dpr);
+    const int width = image.width(), height = image.height();
+    auto *pixel = reinterpret_cast<uint *>(image.bits());  // 32-bit rows have no padding
+
+    // Each run is one QPainter polyline per layer: within a run its pieces cover a pixel once,
+    // across runs they add up. `owner` holds the last run (numbered per layer) that covered a pixel.
+    const qint32 runCount = qint32(runs.size());
+    std::vector<qint32> owner(size_t(width) * size_t(height), -1);
+    std::vector<quint8> glowLayers(owner.size(), 0);
+    const double width0 = std::max(lineWidth, 0.0);
+    const auto forEachSegment = [&](const auto &visit) {
+        for (qint32 k = 0; k < runCount; ++k) {
+            const QList<QPointF> &run = runs[k];
+            for (qsizetype i = 0; i + 1 < run.size(); ++i)
+                visit(k, run[i] * dpr, run[i + 1] * dpr);
+        }
+    };
+
+    // The glow: two hard-edged strokes, `glowRadius` and half of it wider than the line, each at
+    // half the glow's opacity.
+    const double glowWidths[] = {width0 + 2 * glowRadius, width0 + glowRadius};
+    for (int layer = 0; layer < 2; ++layer) {
+        const double radius = glowWidths[layer] / 2 * dpr;
+        forEachSegment([&](qint32 k, QPointF a, QPointF b) {
+            const qint32 id = layer * runCount + k;
+            capsuleSpans(a, b, radius, width, height, [&](int row, int first, int last) {
+                const size_t base = size_t(row) * size_t(width);
+                for (size_t i = base + size_t(first), end = base + size_t(last); i <= end; ++i) {
+                    if (owner[i] != id) {
+                        owner[i] = id;
+                        glowLayers[i] += glowLayers[i] < 255;
+                    }
+                }
+            });
+        });
+    }
+    QColor glowColor = color;
+    glowColor.setAlphaF(float(glowOpacity / 2));
+    const uint glowSource = qPremultiply(glowColor.rgba64()).toArgb32();
+    std::array<uint, 256> glowed{};
+    for (size_t n = 1; n < glowed.size(); ++n)
+        glowed[n] = sourceOver(glowed[n - 1], glowSource);
+    for (size_t i = 0; i < owner.size(); ++i)
+        pixel[i] = glowed[glowLayers[i]];
+
+    // The line, anti-aliased: a pixel's coverage by its nearest segment of a run; the coverage of a
+    // run is blended when the next run (or the end) comes, so each run covers a pixel once.
+    const uint lineSource = qPremultiply(color.rgba64()).toArgb32();
+    const double radius = (width0 > 0 ? width0 * dpr : 1) / 2;  // a 0 width is one device pixel, as QPen's
+    std::vector<quint8> &pending = glowLayers;  // reused: the run's coverage not yet blended
+    const qint32 lineIds = 2 * runCount;
+    const auto blend = [&](size_t i) { pixel[i] = sourceOver(pixel[i], byteMul(lineSource, pending[i])); };
+    forEachSegment([&](qint32 k, QPointF a, QPointF b) {
+        const qint32 id = lineIds + k;
+        const QPointF d = b - a;
+        const double length2 = QPointF::dotProduct(d, d);
+        const QPointF normal = length2 > 0 ? QPointF(-d.y(), d.x()) / std::sqrt(length2) : QPointF(0, 1);
+        capsuleSpans(a, b, radius + std::numbers::sqrt2 / 2, width, height, [&](int row, int first, int last) {
+            const size_t base = size_t(row) * size_t(width);
+            for (int x = first; x <= last; ++x) {
+                const QPointF p(x + 0.5, row + 0.5);
+                const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0;
+                const QPointF away = p - (a + d * t);
+                const double distance = std::sqrt(QPointF::dotProduct(away, away));
+                const QPointF n = distance > 1e-9 ? away / distance : normal;
+                const auto coverage = quint8(std::lround(edgeCoverage(n, radius - distance) * 255));
+                if (coverage == 0)
+                    continue;
+                const size_t i = base + size_t(x);
+                if (owner[i] != id) {
+                    if (owner[i] >= lineIds)
+                        blend(i);
+                    owner[i] = id;
+                    pending[i] = coverage;
+                } else {
+                    pending[i] = std::max(pending[i], coverage);
+                }
+            }
+        });
+    });
+    for (size_t i = 0; i < owner.size(); ++i) {
+        if (owner[i] >= lineIds)
+            blend(i);
+    }
+    return image;
 }
 
 void RouteSketchPath::buildGeometry(const QList<QList<QPointF>> &runs, const QColor &color, qreal lineWidth,
@@ -451,23 +679,9 @@ QSGNode *RouteSketchPath::updateGeometryNodes(QSGNode *old, const QList<QList<QP
 
 QSGNode *RouteSketchPath::updateTextureNode(QSGNode *old, const QList<QList<QPointF>> &runs)
 {
-    return paintedTextureNode(*this, old, [&](QPainter &painter) {
-        // The glow as two wider, fainter strokes under the line; soft anyway, so without smoothing.
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        for (const int reach : {4, 2}) {
-            QColor c = m_color;
-            c.setAlphaF(float(glowOpacity / 2));
-            painter.setPen(QPen(c, m_lineWidth + 2 * reach, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            for (const QList<QPointF> &run : runs)
-                painter.drawPolyline(run.constData(), int(run.size()));
-        }
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        QPen pen(m_color, m_lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        pen.setMiterLimit(10);
-        painter.setPen(pen);
-        for (const QList<QPointF> &run : runs)
-            painter.drawPolyline(run.constData(), int(run.size()));
-    });
+    const qreal dpr = window()->effectiveDevicePixelRatio();
+    const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    return imageTextureNode(*this, old, rasterized(runs, pixels, dpr, m_color, m_lineWidth));
 }
 
 }  // namespace paceloom

@@ -6,6 +6,8 @@
 #include "synthesis/models.h"
 
 #include <QColor>
+#include <QImage>
+#include <QPoint>
 #include <QSGGeometry>
 #include <QList>
 #include <QPointF>
@@ -45,9 +47,18 @@ public:
     // and again; a segment whose centre line only crosses pixels (of size `pixel`) that earlier
     // segments already drew is left out, so the line and its glow are drawn once, as one shape.
     static QList<QList<QPointF>> visibleRuns(const QList<QPointF> &path, QSizeF size, double pixel);
+    // The unit grid cells [i, i+1) x [j, j+1) that the segment ab touches, in order; the walk of
+    // visibleRuns, for tests.
+    static QList<QPoint> cellsCrossed(QPointF a, QPointF b);
     // The glow and the stroke of the runs as vertex-coloured triangles.
     static void buildGeometry(const QList<QList<QPointF>> &runs, const QColor &color, qreal lineWidth, QSGGeometry *glow,
                               QSGGeometry *stroke);
+    // The software renderer's picture of the runs, `pixels` in size at `dpr` device pixels a point:
+    // what QPainter draws with round-capped wide pens (two hard glow strokes under an anti-aliased
+    // line, one polyline a run), rasterised directly, since QPainter's stroker takes milliseconds
+    // over a long track's joins.
+    static QImage rasterized(const QList<QList<QPointF>> &runs, QSize pixels, qreal dpr, const QColor &color,
+                             qreal lineWidth);
     // Reads the points of any list the property accepts; entries without coordinates are skipped.
     static QList<RoutePoint> routePoints(const QVariant &value);
 
