@@ -285,6 +285,7 @@ void capsuleSpans(QPointF a, QPointF b, double radius, int width, int height, Vi
 {
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const double length2 = dx * dx + dy * dy, length = std::sqrt(length2), r2 = radius * radius;
+    const double inverseDx = dx != 0 ? 1 / dx : 0, inverseDy = dy != 0 ? 1 / dy : 0;
     const int firstRow = clampedInt(std::ceil(std::min(a.y(), b.y()) - radius - 0.5), 0, height);
     const int lastRow = clampedInt(std::floor(std::max(a.y(), b.y()) + radius - 0.5), -1, height - 1);
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -302,20 +303,20 @@ void capsuleSpans(QPointF a, QPointF b, double radius, int width, int height, Vi
         if (length2 > 0) {
             // The band between the end circles: min <= slope * (x - a.x) + offset <= max, twice.
             double bandLow = -inf, bandHigh = inf;
-            const auto limit = [&](double slope, double offset, double min, double max) {
+            const auto limit = [&](double slope, double inverse, double offset, double min, double max) {
                 if (slope == 0) {
                     if (offset < min || offset > max)
                         bandLow = inf;
                     return;
                 }
-                double from = (min - offset) / slope, to = (max - offset) / slope;
+                double from = (min - offset) * inverse, to = (max - offset) * inverse;
                 if (slope < 0)
                     std::swap(from, to);
                 bandLow = std::max(bandLow, from);
                 bandHigh = std::min(bandHigh, to);
             };
-            limit(dx, (y - a.y()) * dy, 0, length2);                         // along the segment
-            limit(-dy, (y - a.y()) * dx, -radius * length, radius * length);  // across it
+            limit(dx, inverseDx, (y - a.y()) * dy, 0, length2);                         // along the segment
+            limit(-dy, -inverseDy, (y - a.y()) * dx, -radius * length, radius * length);  // across it
             if (bandLow <= bandHigh) {
                 low = std::min(low, a.x() + bandLow);
                 high = std::max(high, a.x() + bandHigh);
@@ -330,25 +331,38 @@ void capsuleSpans(QPointF a, QPointF b, double radius, int width, int height, Vi
     }
 }
 
-// The share of a unit pixel on the inner side of an edge with unit normal n (pointing out) that
-// passes `inside` from the pixel's centre: the pixel's area, not a sample, as anti-aliasing wants.
-inline double edgeCoverage(QPointF n, double inside)
-{
-    const double u = std::abs(n.x()), v = std::abs(n.y());
-    const double a = std::min(u, v), b = std::max(u, v);
-    const double flat = (b - a) / 2, reach = (a + b) / 2;
-    if (inside <= -reach)
-        return 0;
-    if (inside >= reach)
-        return 1;
-    if (a < 1e-9)
-        return std::clamp(inside + 0.5, 0.0, 1.0);
-    if (inside < -flat)
-        return (inside + reach) * (inside + reach) / (2 * a * b);
-    if (inside <= flat)
-        return a / (2 * b) + (inside + flat) / b;
-    return 1 - (reach - inside) * (reach - inside) / (2 * a * b);
-}
+// The share of a unit pixel on the inner side of an edge with unit normal n that passes `inside`
+// from the pixel's centre: the pixel's area, not a sample, as anti-aliasing wants. The area grows
+// as the square across the corners and linearly between.
+class EdgeCoverage {
+public:
+    explicit EdgeCoverage(QPointF n)
+    {
+        const double u = std::abs(n.x()), v = std::abs(n.y());
+        const double a = std::min(u, v), b = std::max(u, v);
+        m_flat = (b - a) / 2;
+        m_reach = (a + b) / 2;
+        m_corner = a > 1e-9 ? 1 / (2 * a * b) : 0;
+        m_slope = 1 / b;
+        m_base = a / (2 * b);
+    }
+
+    double operator()(double inside) const
+    {
+        if (inside <= -m_reach)
+            return 0;
+        if (inside >= m_reach)
+            return 1;
+        if (inside < -m_flat)
+            return (inside + m_reach) * (inside + m_reach) * m_corner;
+        if (inside <= m_flat)
+            return m_base + (inside + m_flat) * m_slope;
+        return 1 - (m_reach - inside) * (m_reach - inside) * m_corner;
+    }
+
+private:
+    double m_flat, m_reach, m_corner, m_slope, m_base;
+};
 
 QSGGeometryNode *makeNode()
 {
@@ -388,10 +402,10 @@ QList<QPointF> RouteSketchPath::normalizedPath(const QList<RoutePoint> &points, 
     const double w = size.width(), h = size.height();
     const double sx = std::max(w - 2 * margin, 1.0) / lngSpan;
     const double sy = std::max(h - 2 * margin, 1.0) / latSpan;
-    QList<QPointF> path;
-    path.reserve(points.size());
+    QList<QPointF> path(points.size());
+    QPointF *out = path.data();
     for (const RoutePoint &p : points)
-        path.append(QPointF(margin + sx * (p.longitude - minLng), h - margin - sy * (p.latitude - minLat)));
+        *out++ = QPointF(margin + sx * (p.longitude - minLng), h - margin - sy * (p.latitude - minLat));
     return path;
 }
 
@@ -399,22 +413,24 @@ QList<QPointF> RouteSketchPath::simplified(const QList<QPointF> &path, double to
 {
     if (path.size() <= 2)
         return path;
-    QList<QPointF> kept;
-    kept.reserve(path.size());
-    kept.append(path.first());
+    QList<QPointF> kept(path.size());
+    QPointF *const first = kept.data();
+    QPointF *last = first;  // the last point kept
+    *last = path.first();
     // A point goes when it lies within `tolerance` of the line from the last kept point to the next.
     const double limit = tolerance * tolerance;
     for (qsizetype i = 1; i + 1 < path.size(); ++i) {
-        const QPointF a = kept.last(), p = path[i], c = path[i + 1];
+        const QPointF a = *last, p = path[i], c = path[i + 1];
         const QPointF ac = c - a, ap = p - a;
         const double length2 = ac.x() * ac.x() + ac.y() * ac.y();
         const double cross = ac.x() * ap.y() - ac.y() * ap.x();
         const double along = ac.x() * ap.x() + ac.y() * ap.y();
         // Off the line, or doubling back along it: keep.
         if (length2 <= 0 || cross * cross > limit * length2 || along < 0 || along > length2)
-            kept.append(p);
+            *++last = p;
     }
-    kept.append(path.last());
+    *++last = path.last();
+    kept.resize(last + 1 - first);
     return kept;
 }
 
@@ -462,8 +478,8 @@ QList<QPoint> RouteSketchPath::cellsCrossed(QPointF a, QPointF b)
     return cells;
 }
 
-QImage RouteSketchPath::rasterized(const QList<QList<QPointF>> &runs, QSize pixels, qreal dpr, const QColor &color,
-                                   qreal lineWidth)
+QImage RouteSketchRaster::draw(const QList<QList<QPointF>> &runs, QSize pixels, qreal dpr, const QColor &color,
+                               qreal lineWidth)
 {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
@@ -473,26 +489,38 @@ QImage RouteSketchPath::rasterized(const QList<QList<QPointF>> &runs, QSize pixe
     auto *pixel = reinterpret_cast<uint *>(image.bits());  // 32-bit rows have no padding
 
     // Each run is one QPainter polyline per layer: within a run its pieces cover a pixel once,
-    // across runs they add up. `owner` holds the last run (numbered per layer) that covered a pixel.
+    // across runs they add up. `owner` holds the last run (numbered per layer, and on from frame to
+    // frame so that the buffer needs no clearing) that covered a pixel.
     const qint32 runCount = qint32(runs.size());
-    std::vector<qint32> owner(size_t(width) * size_t(height), -1);
-    std::vector<quint8> glowLayers(owner.size(), 0);
+    const size_t pixelCount = size_t(width) * size_t(height);
+    if (m_owner.size() != pixelCount || qint64(m_nextId) + 3 * qint64(runCount) >= std::numeric_limits<qint32>::max()) {
+        m_owner.assign(pixelCount, -1);
+        m_nextId = 0;
+    }
+    const qint32 firstId = m_nextId;
+    m_nextId += 3 * runCount;
+    std::vector<qint32> &owner = m_owner;
+    std::vector<quint8> &glowLayers = m_layers;
+    glowLayers.assign(pixelCount, 0);
     const double width0 = std::max(lineWidth, 0.0);
     const auto forEachSegment = [&](const auto &visit) {
         for (qint32 k = 0; k < runCount; ++k) {
             const QList<QPointF> &run = runs[k];
-            for (qsizetype i = 0; i + 1 < run.size(); ++i)
-                visit(k, run[i] * dpr, run[i + 1] * dpr);
+            // QPainter draws nothing for a piece of no length, not even its caps.
+            for (qsizetype i = 0; i + 1 < run.size(); ++i) {
+                if (run[i] != run[i + 1])
+                    visit(k, run[i] * dpr, run[i + 1] * dpr);
+            }
         }
     };
 
     // The glow: two hard-edged strokes, `glowRadius` and half of it wider than the line, each at
     // half the glow's opacity.
-    const double glowWidths[] = {width0 + 2 * glowRadius, width0 + glowRadius};
+    const double glowWidths[] = {width0 + 2 * RouteSketchPath::glowRadius, width0 + RouteSketchPath::glowRadius};
     for (int layer = 0; layer < 2; ++layer) {
         const double radius = glowWidths[layer] / 2 * dpr;
         forEachSegment([&](qint32 k, QPointF a, QPointF b) {
-            const qint32 id = layer * runCount + k;
+            const qint32 id = firstId + layer * runCount + k;
             capsuleSpans(a, b, radius, width, height, [&](int row, int first, int last) {
                 const size_t base = size_t(row) * size_t(width);
                 for (size_t i = base + size_t(first), end = base + size_t(last); i <= end; ++i) {
@@ -505,12 +533,12 @@ QImage RouteSketchPath::rasterized(const QList<QList<QPointF>> &runs, QSize pixe
         });
     }
     QColor glowColor = color;
-    glowColor.setAlphaF(float(glowOpacity / 2));
+    glowColor.setAlphaF(float(RouteSketchPath::glowOpacity / 2));
     const uint glowSource = qPremultiply(glowColor.rgba64()).toArgb32();
     std::array<uint, 256> glowed{};
     for (size_t n = 1; n < glowed.size(); ++n)
         glowed[n] = sourceOver(glowed[n - 1], glowSource);
-    for (size_t i = 0; i < owner.size(); ++i)
+    for (size_t i = 0; i < pixelCount; ++i)
         pixel[i] = glowed[glowLayers[i]];
 
     // The line, anti-aliased: a pixel's coverage by its nearest segment of a run; the coverage of a
@@ -518,22 +546,29 @@ QImage RouteSketchPath::rasterized(const QList<QList<QPointF>> &runs, QSize pixe
     const uint lineSource = qPremultiply(color.rgba64()).toArgb32();
     const double radius = (width0 > 0 ? width0 * dpr : 1) / 2;  // a 0 width is one device pixel, as QPen's
     std::vector<quint8> &pending = glowLayers;  // reused: the run's coverage not yet blended
-    const qint32 lineIds = 2 * runCount;
+    const qint32 lineIds = firstId + 2 * runCount;
     const auto blend = [&](size_t i) { pixel[i] = sourceOver(pixel[i], byteMul(lineSource, pending[i])); };
     forEachSegment([&](qint32 k, QPointF a, QPointF b) {
         const qint32 id = lineIds + k;
         const QPointF d = b - a;
-        const double length2 = QPointF::dotProduct(d, d);
-        const QPointF normal = length2 > 0 ? QPointF(-d.y(), d.x()) / std::sqrt(length2) : QPointF(0, 1);
+        const double length2 = QPointF::dotProduct(d, d), length = std::sqrt(length2);
+        const QPointF normal(-d.y() / length, d.x() / length);
+        const EdgeCoverage side(normal);
         capsuleSpans(a, b, radius + std::numbers::sqrt2 / 2, width, height, [&](int row, int first, int last) {
             const size_t base = size_t(row) * size_t(width);
             for (int x = first; x <= last; ++x) {
-                const QPointF p(x + 0.5, row + 0.5);
-                const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0;
-                const QPointF away = p - (a + d * t);
-                const double distance = std::sqrt(QPointF::dotProduct(away, away));
-                const QPointF n = distance > 1e-9 ? away / distance : normal;
-                const auto coverage = quint8(std::lround(edgeCoverage(n, radius - distance) * 255));
+                const QPointF p = QPointF(x + 0.5, row + 0.5) - a;
+                const double along = QPointF::dotProduct(p, d);
+                double covered;
+                if (along > 0 && along < length2) {
+                    covered = side(radius - std::abs(QPointF::dotProduct(p, normal)));
+                } else {
+                    // Beyond an end: the round cap's edge, square to the line from the end point.
+                    const QPointF away = along <= 0 ? p : p - d;
+                    const double distance = std::sqrt(QPointF::dotProduct(away, away));
+                    covered = distance > 1e-9 ? EdgeCoverage(away / distance)(radius - distance) : side(radius);
+                }
+                const auto coverage = quint8(covered * 255 + 0.5);
                 if (coverage == 0)
                     continue;
                 const size_t i = base + size_t(x);
@@ -548,7 +583,7 @@ QImage RouteSketchPath::rasterized(const QList<QList<QPointF>> &runs, QSize pixe
             }
         });
     });
-    for (size_t i = 0; i < owner.size(); ++i) {
+    for (size_t i = 0; i < pixelCount; ++i) {
         if (owner[i] >= lineIds)
             blend(i);
     }
@@ -681,7 +716,7 @@ QSGNode *RouteSketchPath::updateTextureNode(QSGNode *old, const QList<QList<QPoi
 {
     const qreal dpr = window()->effectiveDevicePixelRatio();
     const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    return imageTextureNode(*this, old, rasterized(runs, pixels, dpr, m_color, m_lineWidth));
+    return imageTextureNode(*this, old, m_raster.draw(runs, pixels, dpr, m_color, m_lineWidth));
 }
 
 }  // namespace paceloom

@@ -16,7 +16,24 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 namespace paceloom {
+
+// The software renderer's picture of a sketch: what QPainter draws with round-capped wide pens (two
+// hard glow strokes under an anti-aliased line, one polyline a run), rasterised directly, since
+// QPainter's stroker takes milliseconds over a long track's joins. Keeps its buffers from frame to
+// frame.
+class RouteSketchRaster {
+public:
+    // The runs (in points) on a transparent image `pixels` in size at `dpr` device pixels a point.
+    QImage draw(const QList<QList<QPointF>> &runs, QSize pixels, qreal dpr, const QColor &color, qreal lineWidth);
+
+private:
+    std::vector<qint32> m_owner;
+    std::vector<quint8> m_layers;
+    qint32 m_nextId = 0;
+};
 
 class RouteSketchPath : public QQuickItem {
     Q_OBJECT
@@ -53,12 +70,6 @@ public:
     // The glow and the stroke of the runs as vertex-coloured triangles.
     static void buildGeometry(const QList<QList<QPointF>> &runs, const QColor &color, qreal lineWidth, QSGGeometry *glow,
                               QSGGeometry *stroke);
-    // The software renderer's picture of the runs, `pixels` in size at `dpr` device pixels a point:
-    // what QPainter draws with round-capped wide pens (two hard glow strokes under an anti-aliased
-    // line, one polyline a run), rasterised directly, since QPainter's stroker takes milliseconds
-    // over a long track's joins.
-    static QImage rasterized(const QList<QList<QPointF>> &runs, QSize pixels, qreal dpr, const QColor &color,
-                             qreal lineWidth);
     // Reads the points of any list the property accepts; entries without coordinates are skipped.
     static QList<RoutePoint> routePoints(const QVariant &value);
 
@@ -94,6 +105,7 @@ private:
     QList<RoutePoint> m_points;
     QColor m_color = QColor::fromRgbF(0.145f, 0.827f, 0.741f);
     qreal m_lineWidth = 2;
+    RouteSketchRaster m_raster;
 };
 
 }  // namespace paceloom
