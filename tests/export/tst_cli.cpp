@@ -1,4 +1,5 @@
 // paceloom-cli as a process: exit codes, what it prints and the files it leaves.
+#include "child_process.h"
 #include "test_compare.h"
 #include "export/exporters.h"
 #include "health_fixtures.h"
@@ -24,18 +25,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    bool crashed = false;
-    QString out;
-    QString err;
-};
+using Run = ChildRun;
 
 // `home` (when given) holds the app's stores for this run instead of the test's shared one.
 Run runCli(const QStringList &arguments, const QByteArray &input = {}, const QString &workingDirectory = {},
            const QString &locale = {}, const QString &home = {})
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"TZ"_s, u"Asia/Shanghai"_s);
     if (!locale.isEmpty())
@@ -44,23 +39,7 @@ Run runCli(const QStringList &arguments, const QByteArray &input = {}, const QSt
         env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
         env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
     }
-    process.setProcessEnvironment(env);
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(PACELOOM_CLI), arguments);
-    Run run;
-    if (!process.waitForStarted(10000)) {
-        run.err = u"cannot start "_s + QStringLiteral(PACELOOM_CLI) + u": "_s + process.errorString();
-        return run;
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    run.crashed = process.exitStatus() != QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runChild(QStringLiteral(PACELOOM_CLI), arguments, env, input, workingDirectory, 60000);
 }
 
 QByteArray defaultPlan()

@@ -1,5 +1,6 @@
 // paceloom-cli batch as a process: its log lines, the files of every workout, the app's recording
 // flow, the daily-limit stop, Ctrl-C, the progress line on a terminal and bad arguments.
+#include "child_process.h"
 #include "export/exporters.h"
 #include "prefs/app_settings.h"
 #include "prefs/preferences.h"
@@ -31,12 +32,7 @@ namespace {
 
 const QTimeZone shanghai("Asia/Shanghai");
 
-struct Run {
-    int exitCode = -1;
-    bool crashed = false;
-    QString out;
-    QString err;
-};
+using Run = ChildRun;
 
 QStringList lines(const QString &text) { return text.split(u'\n', Qt::SkipEmptyParts); }
 
@@ -67,23 +63,7 @@ class TestCliBatch : public QObject {
 
     Run runCli(const QStringList &arguments, const QString &workingDirectory = {}) const
     {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        if (!workingDirectory.isEmpty())
-            process.setWorkingDirectory(workingDirectory);
-        process.start(QStringLiteral(PACELOOM_CLI), arguments);
-        Run run;
-        if (!process.waitForStarted(10000)) {
-            run.err = u"cannot start "_s + QStringLiteral(PACELOOM_CLI) + u": "_s + process.errorString();
-            return run;
-        }
-        process.closeWriteChannel();
-        process.waitForFinished(120000);
-        run.crashed = process.exitStatus() != QProcess::NormalExit;
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return runChild(QStringLiteral(PACELOOM_CLI), arguments, environment(), {}, workingDirectory);
     }
 
     QString iniPath() const { return home.filePath(u"config/Paceloom/Paceloom.ini"_s); }

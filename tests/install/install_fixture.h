@@ -2,6 +2,8 @@
 // home, and asking the system's own tools (readelf, ldd, dpkg, fontconfig) about what they load.
 #pragma once
 
+#include "child_process.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,38 +15,19 @@
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace paceloom::install {
 
 using namespace Qt::StringLiterals;
 
-struct Output {
-    bool finished = false;  // false: it did not start, or hung and was killed
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Output = testing::ChildRun;
 
 inline Output run(const QString &program, const QStringList &arguments, const QString &workingDirectory = {},
                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                   int timeoutMs = 120000)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(workingDirectory);
-    process.setProcessEnvironment(environment);
-    process.start();
-    Output output;
-    output.finished = process.waitForStarted(10000) && process.waitForFinished(timeoutMs);
-    if (!output.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    output.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    output.out = QString::fromUtf8(process.readAllStandardOutput());
-    output.err = QString::fromUtf8(process.readAllStandardError());
-    return output;
+    return testing::runChild(program, arguments, environment, {}, workingDirectory, timeoutMs);
 }
 
 // A home of its own for every run of an installed program: the user's settings, history and health
@@ -117,6 +100,24 @@ inline FirstFrame firstFrame(const QString &app, const ScratchHome &home, bool t
     frame.sharedObjects.removeDuplicates();
     frame.qmldirs.removeDuplicates();
     return frame;
+}
+
+// Both first frames an installed app is checked on: the terms page, and the tabs once accepted.
+inline void addFirstFrameRows()
+{
+    QTest::addColumn<bool>("termsAccepted");
+    QTest::newRow("terms page") << false;
+    QTest::newRow("tabs") << true;
+}
+
+// Why the start did not end in a first frame and a clean exit; empty when it did.
+inline QString firstFrameProblem(const FirstFrame &frame)
+{
+    if (!frame.output.finished)
+        return u"no first frame within a minute"_s;
+    if (frame.output.exitCode != 0)
+        return u"exit "_s + QString::number(frame.output.exitCode) + u": "_s + frame.output.err.right(3000);
+    return {};
 }
 
 // The dynamic section of an ELF file as readelf shows it: NEEDED, SONAME, RUNPATH.

@@ -209,12 +209,7 @@ private slots:
         QVERIFY2(plan.out.contains(u"\"routeMode\""_s), qPrintable(plan.out));
     }
 
-    void appFirstFrame_data()
-    {
-        QTest::addColumn<bool>("termsAccepted");
-        QTest::newRow("terms page") << false;
-        QTest::newRow("tabs") << true;
-    }
+    void appFirstFrame_data() { addFirstFrameRows(); }
 
     // The installed app starts from an unrelated folder, with its own libraries and the installed
     // QML module, and shows its first frame.
@@ -223,8 +218,8 @@ private slots:
         QFETCH(bool, termsAccepted);
         ScratchHome home;
         const FirstFrame frame = firstFrame(prefixed(u"bin/Paceloom"_s), home, termsAccepted);
-        QVERIFY2(frame.output.finished, "no first frame within a minute");
-        QVERIFY2(frame.output.exitCode == 0, qPrintable(frame.output.err.right(3000)));
+        const QString problem = firstFrameProblem(frame);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const QString prefix = QFileInfo(m_prefix).canonicalFilePath();
         for (const QString &ours : {u"/lib/libPaceloomCore.so.0"_s, u"/lib/libPaceloomUI.so.0"_s}) {
             const QString expected = QFileInfo(prefix + ours).canonicalFilePath();

@@ -161,12 +161,7 @@ private slots:
         QCOMPARE(written, (QStringList{u"fit"_s, u"gpx"_s, u"tcx"_s}));
     }
 
-    void appFromThePackage_data()
-    {
-        QTest::addColumn<bool>("termsAccepted");
-        QTest::newRow("terms page") << false;
-        QTest::newRow("tabs") << true;
-    }
+    void appFromThePackage_data() { addFirstFrameRows(); }
 
     // The packaged app shows its first frame offscreen with the packaged libraries and QML module,
     // and every QML module and plugin it reads from the system comes from a package in Depends.
@@ -175,8 +170,8 @@ private slots:
         QFETCH(bool, termsAccepted);
         ScratchHome home;
         const FirstFrame frame = firstFrame(bin(u"Paceloom"_s), home, termsAccepted);
-        QVERIFY2(frame.output.finished, "no first frame within a minute");
-        QVERIFY2(frame.output.exitCode == 0, qPrintable(frame.output.err.right(3000)));
+        const QString problem = firstFrameProblem(frame);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const QString usr = QFileInfo(m_usr).canonicalFilePath();
         QVERIFY(frame.qmldirs.contains(QFileInfo(m_usr + u"/lib/qml/Paceloom/UI/qmldir"_s).canonicalFilePath()));
         QVERIFY(frame.sharedObjects.contains(QFileInfo(m_usr + u"/lib/libPaceloomUI.so.0"_s).canonicalFilePath()));

@@ -2,39 +2,16 @@
 // test needs to act as the rest of the app would (a write asking for consent, the day's count).
 #pragma once
 
-#include "app_stores.h"
-#include "health_access.h"
-#include "health/sqlite_health_store.h"
-#include "prefs/app_settings.h"
-#include "prefs/preferences.h"
-#include "prefs/quota_store.h"
-#include "records/history_store.h"
-#include "records/route_library.h"
+#include "health/health_writer.h"
+#include "temporary_stores.h"
 
 #include <QFutureWatcher>
 #include <QObject>
 #include <QQmlEngine>
-#include <QTemporaryDir>
-#include <QTimeZone>
 
 #include <memory>
 
 namespace paceloom::fixtures {
-
-struct TemporaryStores {
-    QTemporaryDir dir;
-    SettingsPreferences preferences{dir.filePath(QStringLiteral("Paceloom.ini"))};
-    AppSettings settings{preferences};
-    QuotaStore quota{preferences, QTimeZone::systemTimeZone()};
-    HistoryStore history{dir.filePath(QStringLiteral("history.json"))};
-    RouteLibrary routes{dir.filePath(QStringLiteral("routes.json"))};
-    std::shared_ptr<SqliteHealthStore> database =
-        std::make_shared<SqliteHealthStore>(dir.filePath(QStringLiteral("health/health.sqlite")), QStringLiteral("org.paceloom.tests"));
-    HealthAccess health{database};
-    PreferencesStore preferencesStore{preferences};
-
-    AppStores stores() { return {&preferencesStore, &settings, &quota, &history, &routes, &health}; }
-};
 
 // Published to the QML tests as `fixture`.
 class QuickFixture : public QObject {

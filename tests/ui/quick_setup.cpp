@@ -1,26 +1,17 @@
 // Runs the Generate screen's Quick Tests (tests/ui/generate/tst_*.qml). Each test file gets its own engine
 // with its own real stores in a fresh temporary folder: settings and quota in an INI file, the
 // history and route library as JSON, and an SQLite health database that asks for consent.
-#include "app_stores.h"
-#include "health_access.h"
-#include "health/sqlite_health_store.h"
-#include "prefs/app_settings.h"
-#include "prefs/preferences.h"
-#include "prefs/quota_store.h"
-#include "records/history_store.h"
-#include "records/route_library.h"
 #include "synthesis/track_shape.h"
+#include "temporary_stores.h"
 
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QTemporaryDir>
-#include <QTimeZone>
 #include <QtQuickTest>
 
+#include <cmath>
 #include <list>
-#include <memory>
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
@@ -47,20 +38,8 @@ private:
     QuickStores &m_stores;
 };
 
-struct QuickStores {
-    QTemporaryDir dir;
-    SettingsPreferences preferences{dir.filePath(u"Paceloom.ini"_s)};
-    AppSettings settings{preferences};
-    QuotaStore quota{preferences, QTimeZone::systemTimeZone()};
-    HistoryStore history{dir.filePath(u"history.json"_s)};
-    RouteLibrary routes{dir.filePath(u"routes.json"_s)};
-    std::shared_ptr<SqliteHealthStore> healthStore =
-        std::make_shared<SqliteHealthStore>(dir.filePath(u"health/health.sqlite"_s), u"org.paceloom.tests"_s);
-    HealthAccess health{healthStore};
-    PreferencesStore preferencesStore{preferences};
+struct QuickStores : fixtures::TemporaryStores {
     Fixture fixture{*this};
-
-    AppStores stores() { return {&preferencesStore, &settings, &quota, &history, &routes, &health}; }
 };
 
 QString Fixture::addHistory(const QString &kind, bool wroteToHealth, const QString &message, double distanceMeters)
@@ -80,11 +59,11 @@ QString Fixture::saveRoute(const QString &name, int count)
     return saved ? saved->id.toString(QUuid::WithoutBraces).toUpper() : QString();
 }
 
-int Fixture::workoutCount() { return int(m_stores.healthStore->workouts().size()); }
+int Fixture::workoutCount() { return int(m_stores.database->workouts().size()); }
 
 double Fixture::lastWorkoutDistance()
 {
-    const auto workouts = m_stores.healthStore->workouts();
+    const auto workouts = m_stores.database->workouts();
     return workouts.isEmpty() ? -1 : workouts.first().workout.totalDistanceMeters;
 }
 

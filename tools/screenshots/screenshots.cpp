@@ -1,16 +1,9 @@
 // Renders the app's pages offscreen into PNG files, so a person can look at every screen and state:
 //   paceloom-screenshots OUTPUT_DIR
 // Runs on real stores in a temporary folder; the user's own files are never touched.
-#include "app_stores.h"
 #include "generate_model.h"
-#include "health_access.h"
-#include "health/sqlite_health_store.h"
-#include "prefs/app_settings.h"
-#include "prefs/preferences.h"
-#include "prefs/quota_store.h"
-#include "records/history_store.h"
-#include "records/route_library.h"
 #include "route_editor.h"
+#include "temporary_stores.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,19 +33,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct TemporaryStores {
-    QTemporaryDir dir;
-    SettingsPreferences preferences{dir.filePath(u"Paceloom.ini"_s)};
-    AppSettings settings{preferences};
-    QuotaStore quota{preferences, QTimeZone::systemTimeZone()};
-    HistoryStore history{dir.filePath(u"history.json"_s)};
-    RouteLibrary routes{dir.filePath(u"routes.json"_s)};
-    HealthAccess health{std::make_shared<SqliteHealthStore>(dir.filePath(u"health/health.sqlite"_s), u"org.paceloom.screenshots"_s)};
-    PreferencesStore preferencesStore{preferences};
-
-    AppStores stores() { return {&preferencesStore, &settings, &quota, &history, &routes, &health}; }
+// Real stores in a temporary folder, the database named as the screenshots' own.
+struct TemporaryStores : fixtures::TemporaryStores {
+    TemporaryStores() : fixtures::TemporaryStores(Options{.appId = u"org.paceloom.screenshots"_s}) {}
 };
-
 void settle(int ms = 350)
 {
     QElapsedTimer timer;
@@ -273,26 +257,8 @@ bool shootSaveChooser(QQuickWindow &window, const QDir &out, QQuickItem &generat
 }
 
 // Stores whose folders a picture can make unwritable (a file put where the folder was).
-struct BreakableStores {
-    QTemporaryDir dir;
-    bool folders = QDir().mkpath(dir.filePath(u"prefs"_s)) && QDir().mkpath(dir.filePath(u"records"_s));
-    SettingsPreferences preferences{dir.filePath(u"prefs/Paceloom.ini"_s)};
-    AppSettings settings{preferences};
-    QuotaStore quota{preferences, QTimeZone::systemTimeZone()};
-    HistoryStore history{dir.filePath(u"records/history.json"_s)};
-    RouteLibrary routes{dir.filePath(u"records/routes.json"_s)};
-    HealthAccess health{std::make_shared<SqliteHealthStore>(dir.filePath(u"health/health.sqlite"_s), u"org.paceloom.screenshots"_s)};
-    PreferencesStore preferencesStore{preferences};
-
-    AppStores stores() { return {&preferencesStore, &settings, &quota, &history, &routes, &health}; }
-    void breakFolder(const QString &name)
-    {
-        const QString path = dir.filePath(name);
-        QDir().rename(path, path + u".away"_s);
-        QFile blocker(path);
-        if (blocker.open(QIODevice::WriteOnly))
-            blocker.write("not a folder\n");
-    }
+struct BreakableStores : fixtures::TemporaryStores {
+    BreakableStores() : fixtures::TemporaryStores(Options{.separateFolders = true, .appId = u"org.paceloom.screenshots"_s}) {}
 };
 
 // Each screen with a store's failed write on the card where the user acted.

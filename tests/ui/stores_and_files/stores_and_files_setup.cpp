@@ -2,29 +2,18 @@
 // on real stores. Each tst_*.qml gets its own engine and its own temporary folder, with the
 // settings, the records and the health database each in a folder of their own, so a test can
 // make one of them unwritable (root ignores file modes, so the folder is replaced by a file).
-#include "app_stores.h"
-#include "health_access.h"
 #include "health/health_writer.h"
-#include "health/sqlite_health_store.h"
-#include "prefs/app_settings.h"
-#include "prefs/preferences.h"
-#include "prefs/quota_store.h"
-#include "records/history_store.h"
-#include "records/route_library.h"
+#include "temporary_stores.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QTemporaryDir>
-#include <QTimeZone>
 #include <QtQuickTest>
 
 #include <list>
-#include <memory>
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
@@ -71,35 +60,16 @@ private:
     Stores &m_stores;
 };
 
-struct Stores {
-    QTemporaryDir dir;
-    QString prefsPath = dir.filePath(u"prefs/Paceloom.ini"_s);
-    QString recordsPath = dir.filePath(u"records"_s);
-    bool folders = QDir().mkpath(dir.filePath(u"prefs"_s)) && QDir().mkpath(recordsPath);
-    SettingsPreferences preferences{prefsPath};
-    AppSettings settings{preferences};
-    QDateTime clockBase;
-    QElapsedTimer clockRun;
-    QuotaStore quota{preferences, QTimeZone::systemTimeZone(), [this] {  // for unit testing
-                         return clockBase.isValid() ? clockBase.addMSecs(clockRun.elapsed()) : QDateTime::currentDateTimeUtc();
-                     }};
-    HistoryStore history{recordsPath + u"/history.json"_s};
-    RouteLibrary routes{recordsPath + u"/routes.json"_s};
-    std::shared_ptr<SqliteHealthStore> database =
-        std::make_shared<SqliteHealthStore>(dir.filePath(u"health/health.sqlite"_s), u"org.paceloom.tests"_s);
-    HealthAccess health{database};
-    PreferencesStore preferencesStore{preferences};
+struct Stores : fixtures::TemporaryStores {
+    Stores() : TemporaryStores(Options{.separateFolders = true}) {}
     Fixture fixture{*this};
-
-    AppStores stores() { return {&preferencesStore, &settings, &quota, &history, &routes, &health}; }
 };
 
-QString Fixture::root() const { return m_stores.dir.path(); }
+QString Fixture::root() const { return m_stores.root(); }
 
 void Fixture::startClockAt(const QString &localTime)
 {
-    m_stores.clockBase = QDateTime::fromString(localTime, Qt::ISODateWithMs);
-    m_stores.clockRun.start();
+    m_stores.startClockAt(QDateTime::fromString(localTime, Qt::ISODateWithMs));
 }
 
 void Fixture::useQuota(int used)
@@ -115,20 +85,9 @@ void Fixture::allowHealthWrites()
     m_stores.database->setAuthorization(HealthWriter::shareTypes(*m_stores.database), AuthorizationStatus::sharingAuthorized);
 }
 
-bool Fixture::breakFolder(const QString &name)
-{
-    const QString path = m_stores.dir.filePath(name);
-    if (!QDir().rename(path, path + u".away"_s))
-        return false;
-    QFile blocker(path);
-    return blocker.open(QIODevice::WriteOnly) && blocker.write("not a folder\n") > 0;
-}
+bool Fixture::breakFolder(const QString &name) { return m_stores.breakFolder(name); }
 
-bool Fixture::mendFolder(const QString &name)
-{
-    const QString path = m_stores.dir.filePath(name);
-    return QFile::remove(path) && QDir().rename(path + u".away"_s, path);
-}
+bool Fixture::mendFolder(const QString &name) { return m_stores.mendFolder(name); }
 
 bool Fixture::writeFile(const QString &path, const QString &text)
 {
