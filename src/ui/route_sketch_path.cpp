@@ -235,7 +235,7 @@ inline uint sourceOver(uint dst, uint src)
 // A double as an int for a loop bound, saturated to [low, high] so far-off points cannot overflow.
 inline int clampedInt(double value, int low, int high)
 {
-    return value < low ? low : value > high ? high : int(value);
+    return !(value >= low) ? low : value > high ? high : int(value);  // NaN too goes to `low`
 }
 
 // Calls visit(column, row) for each unit cell [i, i+1) x [j, j+1) that the segment ab touches, in
@@ -276,6 +276,29 @@ void forEachCell(QPointF a, QPointF b, Visit &&visit)
         }
         visit(column, row);
     }
+}
+
+// Cuts segment ab to its part in [0, width] x [0, height]; false when no part is in it.
+bool clipToBox(QPointF &a, QPointF &b, double width, double height)
+{
+    double enter = 0, leave = 1;
+    const QPointF d = b - a;
+    // Each side: the points with slope * t <= room are on its inner side.
+    const auto side = [&](double slope, double room) {
+        if (slope == 0)
+            return room >= 0;
+        const double t = room / slope;
+        if (slope < 0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        return enter <= leave;
+    };
+    if (!side(-d.x(), a.x()) || !side(d.x(), width - a.x()) || !side(-d.y(), a.y()) || !side(d.y(), height - a.y()))
+        return false;
+    b = a + d * leave;
+    a = a + d * enter;
+    return true;
 }
 
 // Calls visit(row, first, last) for each row of a width x height pixel grid with the pixels whose
@@ -445,18 +468,25 @@ QList<QList<QPointF>> RouteSketchPath::visibleRuns(const QList<QPointF> &path, Q
     QList<QPointF> run;
     for (qsizetype i = 0; i + 1 < path.size(); ++i) {
         const QPointF a = path[i], b = path[i + 1];
-        // A segment's cells are distinct, so marking while walking cannot hide one of its own: the
-        // cells before the first undrawn one were drawn already, the rest get drawn now.
-        bool covered = true;
-        forEachCell(a / pixel, b / pixel, [&](qint64 column, qint64 row) {
-            if (column < 0 || row < 0 || column >= columns || row >= rows) {
-                covered = false;
-                return;
-            }
-            quint8 &cell = drawn[size_t(row * columns + column)];
-            covered = covered && cell;
-            cell = 1;
-        });
+        QPointF from = a / pixel, to = b / pixel;
+        const auto inside = [&](QPointF p) { return p.x() >= 0 && p.y() >= 0 && p.x() < double(columns) && p.y() < double(rows); };
+        // A piece that cannot be placed draws nothing: it ends a run like a covered one.
+        bool covered = !std::isfinite(from.x()) || !std::isfinite(from.y()) || !std::isfinite(to.x()) || !std::isfinite(to.y());
+        if (!covered && ((inside(from) && inside(to)) || clipToBox(from, to, double(columns), double(rows)))) {
+            // Outside the box nothing counts as drawn, and the walk keeps to the box.
+            covered = inside(a / pixel) && inside(b / pixel);
+            // A segment's cells are distinct, so marking while walking cannot hide one of its own: the
+            // cells before the first undrawn one were drawn already, the rest get drawn now.
+            forEachCell(from, to, [&](qint64 column, qint64 row) {
+                if (column < 0 || row < 0 || column >= columns || row >= rows) {
+                    covered = false;
+                    return;
+                }
+                quint8 &cell = drawn[size_t(row * columns + column)];
+                covered = covered && cell;
+                cell = 1;
+            });
+        }
         if (covered) {
             if (!run.isEmpty())
                 runs.append(std::exchange(run, {}));
@@ -506,10 +536,12 @@ QImage RouteSketchRaster::draw(const QList<QList<QPointF>> &runs, QSize pixels, 
     const auto forEachSegment = [&](const auto &visit) {
         for (qint32 k = 0; k < runCount; ++k) {
             const QList<QPointF> &run = runs[k];
-            // QPainter draws nothing for a piece of no length, not even its caps.
+            // QPainter draws nothing for a piece of no length, not even its caps; nor for one it
+            // cannot place.
             for (qsizetype i = 0; i + 1 < run.size(); ++i) {
-                if (run[i] != run[i + 1])
-                    visit(k, run[i] * dpr, run[i + 1] * dpr);
+                const QPointF a = run[i] * dpr, b = run[i + 1] * dpr;
+                if (a != b && std::isfinite(a.x() + a.y() + b.x() + b.y()))
+                    visit(k, a, b);
             }
         }
     };
@@ -634,17 +666,26 @@ QList<RoutePoint> RouteSketchPath::routePoints(const QVariant &value)
 void RouteSketchPath::setPoints(const QVariant &points)
 {
     m_source = points;
-    m_points = routePoints(points);
-    emit pointsChanged();
-    update();
+    replacePoints(routePoints(points));
 }
 
 void RouteSketchPath::setRoutePoints(QList<RoutePoint> points)
 {
     m_source = QVariant::fromValue(points);
+    replacePoints(std::move(points));
+}
+
+void RouteSketchPath::replacePoints(QList<RoutePoint> points)
+{
+    // A binding that hands over the same track again costs a comparison, not a new drawing.
+    const bool samePlaces = std::equal(points.cbegin(), points.cend(), m_points.cbegin(), m_points.cend(),
+                                       [](const RoutePoint &a, const RoutePoint &b) {
+                                           return a.latitude == b.latitude && a.longitude == b.longitude;
+                                       });
     m_points = std::move(points);
     emit pointsChanged();
-    update();
+    if (!samePlaces)
+        update();
 }
 
 void RouteSketchPath::setColor(const QColor &color)

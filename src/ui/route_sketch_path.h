@@ -98,6 +98,7 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
+    void replacePoints(QList<RoutePoint> points);
     QSGNode *updateGeometryNodes(QSGNode *old, const QList<QList<QPointF>> &runs);
     QSGNode *updateTextureNode(QSGNode *old, const QList<QList<QPointF>> &runs);
 

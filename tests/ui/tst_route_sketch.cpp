@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -149,6 +150,20 @@ QImage painterPicture(const Runs &runs, QSize pixels, qreal dpr, const QColor &c
 }
 
 }  // namespace
+
+// Counts the drawings the scene graph asks for.
+class CountingSketch : public RouteSketchPath {
+public:
+    using RouteSketchPath::RouteSketchPath;
+    int drawings = 0;
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override
+    {
+        ++drawings;
+        return RouteSketchPath::updatePaintNode(old, data);
+    }
+};
 
 class TestRouteSketch : public QObject {
     Q_OBJECT
@@ -384,6 +399,70 @@ private slots:
         const QList<QPointF> line{{0, 0}, {1, 0}, {2, 0.1}, {3, 0}, {3, 5}, {3, 2}, {3, 1}};
         QCOMPARE(RouteSketchPath::simplified(line, 0.25), (QList<QPointF>{{0, 0}, {3, 0}, {3, 5}, {3, 1}}));
         QCOMPARE(RouteSketchPath::simplified({{0, 0}, {5, 5}}, 0.25), (QList<QPointF>{{0, 0}, {5, 5}}));
+    }
+
+    // The same places handed over again, as a list of any kind, are not drawn again; a moved point is.
+    void samePointsAreNotDrawnAgain()
+    {
+        QQuickWindow window;
+        window.resize(300, 120);
+        CountingSketch sketch(window.contentItem());
+        sketch.setSize(QSizeF(300, 120));
+        const QList<RoutePoint> route = points({{30, 120}, {30.01, 120.02}, {30.02, 120}});
+        sketch.setRoutePoints(route);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.grabWindow();
+        const int drawn = sketch.drawings;
+        QVERIFY(drawn >= 1);
+
+        QSignalSpy changes(&sketch, &RouteSketchPath::pointsChanged);
+        sketch.setRoutePoints(points({{30, 120}, {30.01, 120.02}, {30.02, 120}}));
+        QVariantList maps;
+        for (const RoutePoint &p : route)
+            maps.append(QVariantMap{{u"latitude"_s, p.latitude}, {u"longitude"_s, p.longitude}});
+        sketch.setPoints(maps);
+        window.grabWindow();
+        QCOMPARE(sketch.drawings, drawn);
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(sketch.points(), QVariant(maps));
+
+        const QImage before = window.grabWindow();
+        sketch.setRoutePoints(points({{30, 120}, {30.01, 120.02}, {30.03, 120}}));
+        const QImage after = window.grabWindow();
+        QCOMPARE(sketch.drawings, drawn + 1);
+        QVERIFY(before != after);
+        sketch.setRoutePoints(points({{30, 120}, {30.01, 120.02}}));  // fewer points
+        window.grabWindow();
+        QCOMPARE(sketch.drawings, drawn + 2);
+        QCOMPARE(sketch.pointCount(), 2);
+    }
+
+    // Points that cannot be placed end a run and draw nothing; a point far outside the box costs no
+    // walk across the space between. Nothing hangs or crashes.
+    void unplaceablePoints()
+    {
+        const QSizeF box(100, 60);
+        const double nan = qQNaN(), inf = qInf();
+        const QList<QPointF> gap{{10, 10}, {30, 10}, {nan, 5}, {50, 40}, {70, inf}, {80, 40}, {90, 50}};
+        const Runs parts{{{10, 10}, {30, 10}}, {{80, 40}, {90, 50}}};
+        QCOMPARE(RouteSketchPath::visibleRuns(gap, box, 1), parts);
+        const QList<QPointF> far{{10, 10}, {1e12, 5e11}, {20, 20}, {-1e15, 30}};
+        QCOMPARE(RouteSketchPath::visibleRuns(far, box, 1), Runs{far});
+
+        RouteSketchRaster raster;
+        const QImage split = raster.draw(parts, QSize(100, 60), 1, Qt::cyan, 2);
+        QCOMPARE(raster.draw(Runs{gap}, QSize(100, 60), 1, Qt::cyan, 2), split);
+        QVERIFY(raster.draw(Runs{far}, QSize(100, 60), 1, Qt::cyan, 2).pixel(15, 15) != 0);
+
+        QQuickWindow window;
+        window.resize(100, 60);
+        RouteSketchPath sketch(window.contentItem());
+        sketch.setSize(box);
+        sketch.setRoutePoints(points({{30, 120}, {nan, 120.01}, {30.01, inf}, {30.02, 120.02}}));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!window.grabWindow().isNull());
     }
 
     // Screens hand over points as whatever they hold; entries without coordinates are left out.
