@@ -102,10 +102,14 @@ void BM_RouteSketchGeometry(benchmark::State &state)
 BENCHMARK(BM_RouteSketchGeometry)->Unit(benchmark::kMillisecond);
 
 // New points each time, as a preview update brings: path, geometry and one rendered (and read
-// back) frame. With 0 points it is the same window's frame without a sketch: the baseline.
+// back) frame. With 0 points it is the same window's frame without a sketch: the baseline. Two
+// lists made beforehand take turns, so the item's work is timed and not the copying of a list.
 void BM_RouteSketchFrame(benchmark::State &state)
 {
-    QList<RoutePoint> points = longTrack(int(state.range(0)));
+    const QList<RoutePoint> points = longTrack(int(state.range(0)));
+    QList<RoutePoint> other = points;
+    if (!other.isEmpty())
+        other[0].latitude += 1e-9;
     QQuickWindow window;
     window.resize(398, 160);
     RouteSketchPath sketch(window.contentItem());
@@ -114,10 +118,9 @@ void BM_RouteSketchFrame(benchmark::State &state)
     window.grabWindow();
     state.SetLabel(window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software renderer"
                                                                                                : "hardware renderer");
+    bool turn = false;
     for (auto _ : state) {
-        if (!points.isEmpty())
-            points[0].latitude += 1e-9;  // a different list each time
-        sketch.setRoutePoints(points);
+        sketch.setRoutePoints((turn = !turn) ? other : points);
         benchmark::DoNotOptimize(window.grabWindow());
     }
 }

@@ -10,10 +10,9 @@
 
 namespace paceloom {
 
-// The software renderer draws no custom geometry: items that build their own geometry hand it the
-// same drawing as an image, painted at the window's pixel ratio. Reuses `old` when it is such a node.
-template <typename Paint>
-QSGNode *paintedTextureNode(QQuickItem &item, QSGNode *old, Paint &&paint)
+// An item's picture as a texture node of its size; reuses `old` when it is such a node. `image`
+// carries the window's pixel ratio.
+inline QSGNode *imageTextureNode(QQuickItem &item, QSGNode *old, const QImage &image)
 {
     auto *node = dynamic_cast<QSGSimpleTextureNode *>(old);
     if (!node) {
@@ -21,8 +20,17 @@ QSGNode *paintedTextureNode(QQuickItem &item, QSGNode *old, Paint &&paint)
         node = new QSGSimpleTextureNode;
         node->setOwnsTexture(true);
     }
-    QQuickWindow *window = item.window();
-    const qreal dpr = window->effectiveDevicePixelRatio();
+    node->setTexture(item.window()->createTextureFromImage(image));
+    node->setRect(item.boundingRect());
+    return node;
+}
+
+// The software renderer draws no custom geometry: items that build their own geometry hand it the
+// same drawing as an image, painted at the window's pixel ratio. Reuses `old` when it is such a node.
+template <typename Paint>
+QSGNode *paintedTextureNode(QQuickItem &item, QSGNode *old, Paint &&paint)
+{
+    const qreal dpr = item.window()->effectiveDevicePixelRatio();
     QImage image(QSize(int(std::ceil(item.width() * dpr)), int(std::ceil(item.height() * dpr))),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -31,9 +39,7 @@ QSGNode *paintedTextureNode(QQuickItem &item, QSGNode *old, Paint &&paint)
         QPainter painter(&image);
         paint(painter);
     }
-    node->setTexture(window->createTextureFromImage(image));
-    node->setRect(item.boundingRect());
-    return node;
+    return imageTextureNode(item, old, image);
 }
 
 }  // namespace paceloom

@@ -6,6 +6,8 @@
 #include "synthesis/models.h"
 
 #include <QColor>
+#include <QImage>
+#include <QPoint>
 #include <QSGGeometry>
 #include <QList>
 #include <QPointF>
@@ -14,7 +16,24 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 namespace paceloom {
+
+// The software renderer's picture of a sketch: what QPainter draws with round-capped wide pens (two
+// hard glow strokes under an anti-aliased line, one polyline a run), rasterised directly, since
+// QPainter's stroker takes milliseconds over a long track's joins. Keeps its buffers from frame to
+// frame.
+class RouteSketchRaster {
+public:
+    // The runs (in points) on a transparent image `pixels` in size at `dpr` device pixels a point.
+    QImage draw(const QList<QList<QPointF>> &runs, QSize pixels, qreal dpr, const QColor &color, qreal lineWidth);
+
+private:
+    std::vector<qint32> m_owner;
+    std::vector<quint8> m_layers;
+    qint32 m_nextId = 0;
+};
 
 class RouteSketchPath : public QQuickItem {
     Q_OBJECT
@@ -45,6 +64,9 @@ public:
     // and again; a segment whose centre line only crosses pixels (of size `pixel`) that earlier
     // segments already drew is left out, so the line and its glow are drawn once, as one shape.
     static QList<QList<QPointF>> visibleRuns(const QList<QPointF> &path, QSizeF size, double pixel);
+    // The unit grid cells [i, i+1) x [j, j+1) that the segment ab touches, in order; the walk of
+    // visibleRuns, for tests.
+    static QList<QPoint> cellsCrossed(QPointF a, QPointF b);
     // The glow and the stroke of the runs as vertex-coloured triangles.
     static void buildGeometry(const QList<QList<QPointF>> &runs, const QColor &color, qreal lineWidth, QSGGeometry *glow,
                               QSGGeometry *stroke);
@@ -76,6 +98,7 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
+    void replacePoints(QList<RoutePoint> points);
     QSGNode *updateGeometryNodes(QSGNode *old, const QList<QList<QPointF>> &runs);
     QSGNode *updateTextureNode(QSGNode *old, const QList<QList<QPointF>> &runs);
 
@@ -83,6 +106,7 @@ private:
     QList<RoutePoint> m_points;
     QColor m_color = QColor::fromRgbF(0.145f, 0.827f, 0.741f);
     qreal m_lineWidth = 2;
+    RouteSketchRaster m_raster;
 };
 
 }  // namespace paceloom

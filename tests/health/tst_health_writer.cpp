@@ -23,14 +23,19 @@ namespace {
 
 using Outcome = std::variant<HealthWriteReport, HealthWriterError>;
 
-Outcome writeAndWait(const HealthWriter &writer, const RunResult &result, const HealthWriteOptions &options)
+Outcome outcomeOf(QFuture<HealthWriteReport> &future)
 {
-    QFuture<HealthWriteReport> future = writer.write(result, options);
     try {
         return future.result();
     } catch (const HealthWriterError &error) {
         return error;
     }
+}
+
+Outcome writeAndWait(const HealthWriter &writer, const RunResult &result, const HealthWriteOptions &options)
+{
+    QFuture<HealthWriteReport> future = writer.write(result, options);
+    return outcomeOf(future);
 }
 
 SqliteHealthStore::AuthorizationPrompt answering(std::set<HealthObjectType> denied = {})
@@ -540,8 +545,12 @@ void TestHealthWriter::concurrentWrites()
         const RunResult r = result(ActivityKind::outdoorRun, 1800, 5000, 61, fixtureStart().addSecs(3600 * i));
         futures.append((i % 2 ? first : second).write(r, allOn));
     }
-    for (QFuture<HealthWriteReport> &f : futures)
-        QCOMPARE(f.result(), (HealthWriteReport{true, 184, 181, true, 61, {}}));
+    for (QFuture<HealthWriteReport> &f : futures) {
+        const Outcome outcome = outcomeOf(f);
+        if (const auto *error = std::get_if<HealthWriterError>(&outcome))
+            QFAIL(error->what());  // the store's own words, not just "an exception"
+        QCOMPARE(std::get<HealthWriteReport>(outcome), (HealthWriteReport{true, 184, 181, true, 61, {}}));
+    }
 
     const QList<StoredWorkout> stored = env.store->workouts();
     QCOMPARE(stored.size(), 8);

@@ -87,6 +87,63 @@ QList<QuantitySample> withoutIds(QList<QuantitySample> samples)
 }
 
 
+// ---- Another connection setting the file up between two statements of a reader ---------------
+
+// Sets the file up as the first writer does and saves one workout; 0 when it worked.
+QString setUpAndSave(const QString &path)
+{
+    SqliteHealthStore writer(path);
+    HealthStoreOutcome outcome = writer.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized);
+    if (outcome.success)
+        outcome = writer.save({workoutAt(fixtures::fixtureStart())});
+    return outcome.success ? QString() : outcome.error.value_or(u"refused without a reason"_s);
+}
+
+// Every connection the process opens gets a statement hook (an SQLite auto-extension). While
+// armed, the hook has the file set up and a workout saved, by another connection of this process
+// or by another process, right before the `at`-th statement of a read-only connection, so a
+// reader meets that commit at a chosen point.
+struct SetupMidRead {
+    QString path;
+    bool byProcess = false;
+    int at = 0;
+    int seen = 0;
+    bool firing = false;
+    bool fired = false;
+    QString writerError;
+};
+SetupMidRead *midRead = nullptr;
+
+int setUpBeforeStatement(unsigned, void *, void *statement, void *)
+{
+    SetupMidRead *m = midRead;
+    if (!m || m->firing || m->fired || sqlite3_db_readonly(sqlite3_db_handle(static_cast<sqlite3_stmt *>(statement)), "main") != 1)
+        return 0;
+    // While the store holds the set-up lock, nobody else sets the file up: no gap to try there.
+    if (QFileInfo::exists(m->path + u".init-lock"_s))
+        return 0;
+    if (++m->seen != m->at)
+        return 0;
+    m->firing = true;
+    if (m->byProcess) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {u"--set-up"_s, m->path});
+        if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            m->writerError = u"the child failed: "_s + QString::fromUtf8(child.readAllStandardError());
+    } else {
+        m->writerError = setUpAndSave(m->path);
+    }
+    m->firing = false;
+    m->fired = true;
+    return 0;
+}
+
+int hookStatements(sqlite3 *db, char **, const sqlite3_api_routines *)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, setUpBeforeStatement, nullptr);
+    return SQLITE_OK;
+}
+
 // ---- The writer child of the kill test ----------------------------------------------------------
 
 // Each workout of the child: 3 metadata entries, 184 samples (distance, energy, steps, 181 heart
@@ -141,6 +198,8 @@ private slots:
     void unknownStoredValuesAreLeftOut();
     void unitKeepsAllOrNothing();
     void readingNeverWrites();
+    void readerMeetsSetupAtAnyPoint_data();
+    void readerMeetsSetupAtAnyPoint();
     void refusesForeignFiles_data();
     void refusesForeignFiles();
     void killedWriterLeavesWholeWorkouts();
@@ -643,6 +702,64 @@ void TestSqliteHealthStore::readingNeverWrites()
         QVERIFY2(name.startsWith(u"health.sqlite"_s), qPrintable(name));
 }
 
+void TestSqliteHealthStore::readerMeetsSetupAtAnyPoint_data()
+{
+    QTest::addColumn<bool>("writing");  // the store meeting the set-up writes a workout of its own
+    QTest::addColumn<bool>("byProcess");
+    QTest::newRow("reader, another connection") << false << false;
+    QTest::newRow("reader, another process") << false << true;
+    QTest::newRow("writer, another connection") << true << false;
+    QTest::newRow("writer, another process") << true << true;
+}
+
+void TestSqliteHealthStore::readerMeetsSetupAtAnyPoint()
+{
+    // The file as the first writer leaves it just before building the tables: switched to WAL,
+    // version 0, nothing in it. Another store looks at it while that writer finishes, with the
+    // writer's commit landing before each of its read-only statements in turn, until it runs out
+    // of them. It sees the file before or after, never a mix of both that looks foreign.
+    QFETCH(bool, writing);
+    QFETCH(bool, byProcess);
+    QVERIFY(sqlite3_auto_extension(reinterpret_cast<void (*)()>(hookStatements)) == SQLITE_OK);
+    const auto unhook = qScopeGuard([] {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(hookStatements));
+        midRead = nullptr;
+    });
+    int gaps = 0;
+    for (int at = 1;; ++at) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"health.sqlite"_s);
+        QCOMPARE(query(path, "PRAGMA journal_mode = WAL"), QStringList{u"wal"_s});
+        SetupMidRead setup;
+        setup.path = path;
+        setup.byProcess = byProcess;
+        setup.at = at;
+        midRead = &setup;
+        QString error;
+        QList<StoredWorkout> seen;
+        {
+            SqliteHealthStore store(path);
+            if (writing) {
+                HealthStoreOutcome outcome = store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized);
+                if (outcome.success)
+                    outcome = store.save({workoutAt(fixtures::fixtureStart().addDays(1))});
+                error = outcome.error.value_or(QString());
+            } else {
+                seen = store.workouts(&error);
+            }
+        }
+        midRead = nullptr;
+        if (!setup.fired)
+            break;  // the store was done before this statement
+        QVERIFY2(setup.writerError.isEmpty(), qPrintable(setup.writerError));
+        QVERIFY2(error.isEmpty(), qPrintable(u"commit before statement %1: "_s.arg(at) + error));
+        QVERIFY(seen.size() <= 1);
+        QCOMPARE(SqliteHealthStore(path).workouts().size(), writing ? 2 : 1);
+        ++gaps;
+    }
+    QVERIFY(gaps >= 2);  // at least the look at the version and the look at the tables
+}
+
 void TestSqliteHealthStore::refusesForeignFiles_data()
 {
     QTest::addColumn<QByteArray>("setup");
@@ -745,6 +862,13 @@ void TestSqliteHealthStore::killedWriterLeavesWholeWorkouts()
 int main(int argc, char **argv)
 {
     // The kill test runs this same program as the writer it kills.
+    // The reader test has this same program set the file up from another process.
+    if (argc == 3 && qstrcmp(argv[1], "--set-up") == 0) {
+        QCoreApplication app(argc, argv);
+        const QString error = setUpAndSave(QString::fromLocal8Bit(argv[2]));
+        std::fputs(error.toLocal8Bit().constData(), stderr);
+        return error.isEmpty() ? 0 : 1;
+    }
     if (argc == 4 && qstrcmp(argv[1], "--killable-writer") == 0) {
         QCoreApplication app(argc, argv);
         return runKillableWriter(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));

@@ -1,10 +1,17 @@
 #include "prefs/app_settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMetaProperty>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
@@ -58,7 +65,46 @@ QVariant storedAs(const Preferences &store, const Field &f)
     }
 }
 
+enum class Fault {
+    folderIsAFile,        // neither the lock nor the file can be made
+    fileTooLarge,         // locked and read, but the new file cannot be written
+    fileTooLargeChanged,  // the same, after another process stored a value meanwhile
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Files this process writes may not grow beyond `bytes` while it lives: a settings file larger
+// than that fails to be written as on a full disk, the small lock file beside it still works.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);  // a write beyond it fails instead of killing
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_before {};
+    void (*m_signal)(int) = nullptr;
+    bool m_set = false;
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Fault)
 
 class TestAppSettings : public QObject {
     Q_OBJECT
@@ -73,6 +119,8 @@ private slots:
     void resetStoresEveryDefault();
     void survivesRestart();
     void sharedInstance();
+    void failedWriteKeepsStoredValue_data();
+    void failedWriteKeepsStoredValue();
 
 private:
     QTemporaryDir m_home;
@@ -243,6 +291,88 @@ void TestAppSettings::sharedInstance()
     shared.setDefaultCadence(181);
     SettingsPreferences onDisk(m_home.filePath(u"config/Paceloom/Paceloom.ini"_s));
     QCOMPARE(onDisk.intValue(key(AppSettings::Keys::cadence)), 181);
+}
+
+void TestAppSettings::failedWriteKeepsStoredValue_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("reason");  // after the path in writeError
+    QTest::newRow("folder is a file") << Fault::folderIsAFile << u".lock: Not a directory"_s;
+    QTest::newRow("file too large") << Fault::fileTooLarge << u": File too large"_s;
+    QTest::newRow("file too large, changed meanwhile") << Fault::fileTooLargeChanged << u": File too large"_s;
+}
+
+// A value the file did not take is not shown either: the property keeps the stored value and is
+// announced, so a switch the user flipped goes back; writeError and the log say why.
+void TestAppSettings::failedWriteKeepsStoredValue()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, reason);
+    for (qsizetype i = 0; i < fields().size(); ++i) {
+        const Field &f = fields()[i];
+        const Field &neighbour = fields()[(i + 1) % fields().size()];
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"config"_s);
+        const QString path = folder + u"/prefs.ini"_s;
+        QVERIFY(QDir().mkdir(folder));
+        // Every default stored, and a note that makes the file larger than the size limit below.
+        QMap<QString, QVariant> initial{{u"note"_s, QString(2048, u'n')}};
+        for (const Field &g : fields())
+            initial.insert(key(g.key), g.defaultValue);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(SettingsPreferences::serialize(initial)) > 0);
+        }
+        SettingsPreferences store(path);
+        AppSettings settings(store);
+        const QMetaProperty p = settings.metaObject()->property(settings.metaObject()->indexOfProperty(f.property));
+        QSignalSpy announced(&settings, p.notifySignal());
+        QSignalSpy errorChanged(&settings, &AppSettings::writeErrorChanged);
+
+        if (fault == Fault::fileTooLargeChanged) {
+            SettingsPreferences other(path);
+            QVERIFY(other.setString(key(neighbour.key), neighbour.other.toString()));
+        }
+        QString keptAt = path;
+        const QByteArray before = contents(path);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^cannot (lock|write) "_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^setting "_s + QRegularExpression::escape(key(f.key)) +
+                                                              u" was not stored and keeps its stored value - "_s +
+                                                              QRegularExpression::escape(path + reason) + u'$'));
+        if (fault == Fault::folderIsAFile) {
+            QVERIFY(QDir().rename(folder, folder + u".away"_s));
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            keptAt = folder + u".away/prefs.ini"_s;
+            QVERIFY(p.write(&settings, f.other));
+        } else {
+            const FileSizeLimit limit(1024);
+            QVERIFY(limit.isSet());
+            QVERIFY(p.write(&settings, f.other));
+        }
+
+        QVERIFY2(settings.property(f.property) == f.defaultValue, f.property);
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(settings.writeError(), path + reason);
+        QCOMPARE(errorChanged.count(), 1);
+        QCOMPARE(contents(keptAt), before);
+        QCOMPARE(storedAs(store, f), f.defaultValue);
+        // What the failed write found in the file is shown, all the same.
+        if (fault == Fault::fileTooLargeChanged && neighbour.key != f.key)
+            QCOMPARE(settings.property(neighbour.property).toString(), neighbour.other.toString());
+
+        // Once the file can be written again, so is the value.
+        if (fault == Fault::folderIsAFile) {
+            QVERIFY(QFile::remove(folder));
+            QVERIFY(QDir().rename(folder + u".away"_s, folder));
+        }
+        QVERIFY(p.write(&settings, f.other));
+        QCOMPARE(settings.property(f.property), f.other);
+        QCOMPARE(settings.writeError(), QString());
+        QCOMPARE(storedAs(SettingsPreferences(path), f), f.other);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAppSettings)

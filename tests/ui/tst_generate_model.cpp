@@ -219,7 +219,7 @@ private slots:
         QSignalSpy writing(model.get(), &GenerateModel::isWritingChanged);
         bool onMainThread = true;
         connect(model.get(), &GenerateModel::statusTextChanged, this,
-                [&] { onMainThread = onMainThread && QThread::currentThread() == qApp->thread(); });
+                [&] { onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread(); });
         QVERIFY(writeAndWait(*model, s));
 
         QCOMPARE(writing.count(), 2);  // on, then off

@@ -5,10 +5,17 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QJSEngine>
+#include <QPainter>
 #include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <optional>
+#include <set>
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
@@ -23,7 +30,140 @@ QList<RoutePoint> points(std::initializer_list<std::pair<double, double>> latLng
     return list;
 }
 
+using Runs = QList<QList<QPointF>>;
+
+// Many laps of a 400 m track with a little drift: most of each lap lands on pixels drawn before.
+QList<RoutePoint> lappedTrack(int count)
+{
+    QList<RoutePoint> list;
+    for (int i = 0; i < count; ++i) {
+        const double a = i * 2 * std::numbers::pi / 200;
+        const double drift = 0.00002 * std::sin(i * 0.013);
+        list.append(RoutePoint{QUuid(), 30.2687 + 0.00045 * std::sin(a) + drift,
+                               120.1551 + 0.0009 * std::cos(a) + 0.0003 * std::cos(3 * a) + drift});
+    }
+    return list;
+}
+
+// A wandering walk that leaves the box now and then.
+QList<QPointF> randomWalk(int count, QSizeF box, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QList<QPointF> path{QPointF(box.width() / 2, box.height() / 2)};
+    for (int i = 1; i < count; ++i) {
+        const QPointF step(random.bounded(12.0) - 6, random.bounded(8.0) - 4);
+        path.append(QPointF(std::clamp(path.last().x() + step.x(), -20.0, box.width() + 20),
+                            std::clamp(path.last().y() + step.y(), -20.0, box.height() + 20)));
+    }
+    return path;
+}
+
+// Whether segment ab meets the cell [i, i+1) x [j, j+1): the parameters t in [0, 1] inside the cell
+// along each axis, as intervals with open or closed ends, must overlap. Slow and plain: the oracle
+// of the grid walk.
+bool touches(QPointF a, QPointF b, qint64 i, qint64 j)
+{
+    struct Span {
+        double low, high;
+        bool lowOpen, highOpen;
+    };
+    const auto along = [](double from, double delta, qint64 cell) -> std::optional<Span> {
+        if (delta == 0) {
+            if (from >= double(cell) && from < double(cell + 1))
+                return Span{0, 1, false, false};
+            return std::nullopt;
+        }
+        const double enter = (double(cell) - from) / delta, leave = (double(cell + 1) - from) / delta;
+        return delta > 0 ? Span{enter, leave, false, true} : Span{leave, enter, true, false};
+    };
+    Span span{0, 1, false, false};
+    for (const auto &axis : {along(a.x(), b.x() - a.x(), i), along(a.y(), b.y() - a.y(), j)}) {
+        if (!axis)
+            return false;
+        if (axis->low > span.low || (axis->low == span.low && axis->lowOpen))
+            span.low = axis->low, span.lowOpen = axis->lowOpen;
+        if (axis->high < span.high || (axis->high == span.high && axis->highOpen))
+            span.high = axis->high, span.highOpen = axis->highOpen;
+    }
+    return span.low < span.high || (span.low == span.high && !span.lowOpen && !span.highOpen);
+}
+
+std::set<std::pair<qint64, qint64>> touchedCells(QPointF a, QPointF b)
+{
+    std::set<std::pair<qint64, qint64>> cells;
+    for (qint64 i = qint64(std::floor(std::min(a.x(), b.x()))); i <= qint64(std::floor(std::max(a.x(), b.x()))); ++i) {
+        for (qint64 j = qint64(std::floor(std::min(a.y(), b.y()))); j <= qint64(std::floor(std::max(a.y(), b.y()))); ++j) {
+            if (touches(a, b, i, j))
+                cells.insert({i, j});
+        }
+    }
+    return cells;
+}
+
+// visibleRuns as its comment says it, over the cells each segment touches.
+Runs referenceRuns(const QList<QPointF> &path, QSizeF size, double pixel)
+{
+    const qint64 columns = qint64(std::ceil(size.width() / pixel)) + 1, rows = qint64(std::ceil(size.height() / pixel)) + 1;
+    std::set<std::pair<qint64, qint64>> drawn;
+    Runs runs;
+    QList<QPointF> run;
+    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+        const auto cells = touchedCells(path[i] / pixel, path[i + 1] / pixel);
+        const bool covered = std::all_of(cells.begin(), cells.end(), [&](const auto &cell) {
+            return cell.first >= 0 && cell.second >= 0 && cell.first < columns && cell.second < rows && drawn.count(cell);
+        });
+        if (covered) {
+            if (!run.isEmpty())
+                runs.append(std::exchange(run, {}));
+            continue;
+        }
+        if (run.isEmpty())
+            run.append(path[i]);
+        run.append(path[i + 1]);
+        drawn.insert(cells.begin(), cells.end());
+    }
+    if (!run.isEmpty())
+        runs.append(run);
+    return runs;
+}
+
+// The picture as QPainter draws it: two hard glow strokes 8 and 4 points wider than the line at
+// half the glow's opacity, then the anti-aliased line; round caps and joins, one polyline a run.
+QImage painterPicture(const Runs &runs, QSize pixels, qreal dpr, const QColor &color, qreal lineWidth)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QColor glow = color;
+    glow.setAlphaF(float(RouteSketchPath::glowOpacity / 2));
+    for (const double wider : {8.0, 4.0}) {
+        painter.setPen(QPen(glow, lineWidth + wider, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const QList<QPointF> &run : runs)
+            painter.drawPolyline(run.constData(), int(run.size()));
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const QList<QPointF> &run : runs)
+        painter.drawPolyline(run.constData(), int(run.size()));
+    return image;
+}
+
 }  // namespace
+
+// Counts the drawings the scene graph asks for.
+class CountingSketch : public RouteSketchPath {
+public:
+    using RouteSketchPath::RouteSketchPath;
+    int drawings = 0;
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override
+    {
+        ++drawings;
+        return RouteSketchPath::updatePaintNode(old, data);
+    }
+};
 
 class TestRouteSketch : public QObject {
     Q_OBJECT
@@ -102,12 +242,227 @@ private slots:
         QVERIFY(RouteSketchPath::visibleRuns({{1, 1}}, box, 1).isEmpty());
     }
 
+    // The walk's cells for segments that end inside cells, run along and across grid lines and
+    // pass exactly through corners, in every direction. A boundary belongs to the larger cell.
+    void cellsCrossed_data()
+    {
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<QList<QPoint>>("expected");
+
+        QTest::newRow("inside one cell") << QPointF(0.2, 0.3) << QPointF(0.8, 0.9) << QList<QPoint>{{0, 0}};
+        QTest::newRow("a point") << QPointF(3.5, 1.5) << QPointF(3.5, 1.5) << QList<QPoint>{{3, 1}};
+        QTest::newRow("along a row") << QPointF(0.5, 2.5) << QPointF(3.5, 2.5)
+                                     << QList<QPoint>{{0, 2}, {1, 2}, {2, 2}, {3, 2}};
+        QTest::newRow("along a row backwards") << QPointF(3.5, 2.5) << QPointF(0.5, 2.5)
+                                               << QList<QPoint>{{3, 2}, {2, 2}, {1, 2}, {0, 2}};
+        QTest::newRow("on a row boundary") << QPointF(0.5, 2) << QPointF(2.5, 2) << QList<QPoint>{{0, 2}, {1, 2}, {2, 2}};
+        QTest::newRow("up a column boundary") << QPointF(1, 3.5) << QPointF(1, 0.5)
+                                              << QList<QPoint>{{1, 3}, {1, 2}, {1, 1}, {1, 0}};
+        QTest::newRow("from a boundary leftwards") << QPointF(2, 0.5) << QPointF(0.5, 0.5) << QList<QPoint>{{2, 0}, {1, 0}, {0, 0}};
+        QTest::newRow("corners down-right") << QPointF(0.5, 0.5) << QPointF(2.5, 2.5) << QList<QPoint>{{0, 0}, {1, 1}, {2, 2}};
+        QTest::newRow("corners up-left") << QPointF(2.5, 2.5) << QPointF(0.5, 0.5) << QList<QPoint>{{2, 2}, {1, 1}, {0, 0}};
+        QTest::newRow("corners up-right") << QPointF(0.5, 2.5) << QPointF(2.5, 0.5)
+                                          << QList<QPoint>{{0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}};
+        QTest::newRow("corners down-left") << QPointF(2.5, 0.5) << QPointF(0.5, 2.5)
+                                           << QList<QPoint>{{2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+        QTest::newRow("shallow") << QPointF(0.2, 0.1) << QPointF(3.9, 1.3)
+                                 << QList<QPoint>{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {3, 1}};
+        QTest::newRow("below zero") << QPointF(-1.5, -0.5) << QPointF(0.5, -0.5) << QList<QPoint>{{-2, -1}, {-1, -1}, {0, -1}};
+    }
+
+    void cellsCrossed()
+    {
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(QList<QPoint>, expected);
+        QCOMPARE(RouteSketchPath::cellsCrossed(from, to), expected);
+    }
+
+    // Random segments: the walk visits exactly the cells the segment touches, each once, each next to
+    // the one before.
+    void cellsCrossedMatchesTheCellsTouched()
+    {
+        QRandomGenerator random(13);
+        for (int n = 0; n < 3000; ++n) {
+            const QPointF a(random.bounded(14.0) - 2, random.bounded(14.0) - 2);
+            // A third of them along a line or a diagonal, where ties happen.
+            QPointF b(random.bounded(14.0) - 2, random.bounded(14.0) - 2);
+            if (n % 3 == 1)
+                b.setY(a.y());
+            else if (n % 3 == 2)
+                b = a + QPointF(1, n % 2 ? 1 : -1) * (random.bounded(8.0) - 4);
+            const QList<QPoint> walk = RouteSketchPath::cellsCrossed(a, b);
+            std::set<std::pair<qint64, qint64>> visited;
+            for (qsizetype k = 0; k < walk.size(); ++k) {
+                visited.insert({walk[k].x(), walk[k].y()});
+                if (k > 0)
+                    QVERIFY(std::abs(walk[k].x() - walk[k - 1].x()) <= 1 && std::abs(walk[k].y() - walk[k - 1].y()) <= 1);
+            }
+            QVERIFY2(visited.size() == size_t(walk.size()) && visited == touchedCells(a, b),
+                     qPrintable(u"(%1, %2) to (%3, %4)"_s.arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y())));
+        }
+    }
+
+    // The fast runs are the ones the plain definition gives, cell for cell.
+    void visibleRunsMatchTheDefinition_data()
+    {
+        QTest::addColumn<QList<QPointF>>("path");
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<double>("pixel");
+
+        const QSizeF box(398, 160);
+        const QList<QPointF> track = RouteSketchPath::simplified(RouteSketchPath::normalizedPath(lappedTrack(16000), box), 0.25);
+        QTest::newRow("lapped track") << track << box << 1.0;
+        QTest::newRow("lapped track, half pixels")
+            << RouteSketchPath::simplified(RouteSketchPath::normalizedPath(lappedTrack(16000), box), 0.125) << box << 0.5;
+        QTest::newRow("random walk") << randomWalk(4000, QSizeF(200, 100), 7) << QSizeF(200, 100) << 1.0;
+        QTest::newRow("random walk, coarse") << randomWalk(4000, QSizeF(200, 100), 8) << QSizeF(200, 100) << 4.0;
+    }
+
+    void visibleRunsMatchTheDefinition()
+    {
+        QFETCH(QList<QPointF>, path);
+        QFETCH(QSizeF, box);
+        QFETCH(double, pixel);
+        const Runs runs = RouteSketchPath::visibleRuns(path, box, pixel);
+        QVERIFY(runs.size() > 1);  // laps left out and taken up again
+        QCOMPARE(runs, referenceRuns(path, box, pixel));
+    }
+
+    // The software picture is QPainter's drawing of the same runs, up to single pixels along edges:
+    // the glow's width, opacity, the line's width and the adding up of runs all show in these numbers.
+    void rasterMatchesPainter_data()
+    {
+        QTest::addColumn<Runs>("runs");
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<qreal>("lineWidth");
+
+        const QColor accent = QColor::fromRgbF(0.145f, 0.827f, 0.741f);
+        const QSizeF box(398, 160);
+        for (const qreal dpr : {1.0, 2.0}) {
+            const Runs track = RouteSketchPath::visibleRuns(
+                RouteSketchPath::simplified(RouteSketchPath::normalizedPath(lappedTrack(16000), box), 0.25 / dpr), box, 1 / dpr);
+            QTest::addRow("lapped track at %g", dpr) << track << box << dpr << accent << qreal(2);
+        }
+        // Sharp turns, crossings, a run across another and a piece shorter than a pixel.
+        const Runs zigzag{{{10, 10}, {40, 50}, {70, 12}, {72, 60}, {20, 55}}, {{30, 30}, {100, 31}}, {{50, 70}, {50.2, 70.1}}};
+        QTest::newRow("zigzag") << zigzag << QSizeF(120, 80) << qreal(1) << accent << qreal(2);
+        QTest::newRow("zigzag, wide line at 1.5") << zigzag << QSizeF(120, 80) << qreal(1.5) << accent << qreal(3.3);
+        QTest::newRow("zigzag, translucent") << zigzag << QSizeF(120, 80) << qreal(2) << QColor(255, 120, 40, 160) << qreal(1);
+        // Pieces of no length draw nothing, not even a dot.
+        QTest::newRow("pieces of no length") << Runs{{{14, 16}, {14, 16}}, {{30, 20}, {30, 20}, {30, 20}}, {{50, 20}, {50, 20}, {60, 30}}}
+                                             << QSizeF(80, 40) << qreal(1) << accent << qreal(2);
+        QTest::newRow("on a pixel boundary") << Runs{{{14, 106}, {286, 106}}} << QSizeF(300, 120) << qreal(1) << accent << qreal(2);
+        QTest::newRow("off the image") << Runs{{{-30, -5}, {50, 20}, {200, 90}}} << QSizeF(120, 60) << qreal(1) << accent << qreal(2);
+    }
+
+    void rasterMatchesPainter()
+    {
+        QFETCH(Runs, runs);
+        QFETCH(QSizeF, box);
+        QFETCH(qreal, dpr);
+        QFETCH(QColor, color);
+        QFETCH(qreal, lineWidth);
+        const QSize pixels(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)));
+        const QImage expected = painterPicture(runs, pixels, dpr, color, lineWidth);
+        RouteSketchRaster raster;
+        QImage actual = raster.draw(runs, pixels, dpr, color, lineWidth);
+        QCOMPARE(actual.size(), pixels);
+        QCOMPARE(actual.devicePixelRatio(), dpr);
+        // Drawn twice with the same buffers: the second picture owes nothing to the first.
+        actual = raster.draw(runs, pixels, dpr, color, lineWidth);
+
+        qsizetype painted = 0, offBy8 = 0, offBy24 = 0;
+        double total = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb e = expected.pixel(x, y), a = actual.pixel(x, y);
+                const int off = std::max({std::abs(qAlpha(e) - qAlpha(a)), std::abs(qRed(e) - qRed(a)),
+                                          std::abs(qGreen(e) - qGreen(a)), std::abs(qBlue(e) - qBlue(a))});
+                if (qAlpha(e) || qAlpha(a))
+                    ++painted, total += off;
+                offBy8 += off > 8;
+                offBy24 += off > 24;
+            }
+        }
+        QVERIFY(painted > 0);
+        const QString figures = u"%1 painted, %2 off by more than 8, %3 by more than 24, %4 on average"_s.arg(painted).arg(offBy8).arg(offBy24).arg(total / painted);
+        QVERIFY2(offBy8 <= painted * 2 / 100 && offBy24 <= painted / 100 && total / painted <= 1.0, qPrintable(figures));
+    }
+
     void simplifiedKeepsTheShape()
     {
         // Collinear points go; corners, ends and a doubling back stay.
         const QList<QPointF> line{{0, 0}, {1, 0}, {2, 0.1}, {3, 0}, {3, 5}, {3, 2}, {3, 1}};
         QCOMPARE(RouteSketchPath::simplified(line, 0.25), (QList<QPointF>{{0, 0}, {3, 0}, {3, 5}, {3, 1}}));
         QCOMPARE(RouteSketchPath::simplified({{0, 0}, {5, 5}}, 0.25), (QList<QPointF>{{0, 0}, {5, 5}}));
+    }
+
+    // The same places handed over again, as a list of any kind, are not drawn again; a moved point is.
+    void samePointsAreNotDrawnAgain()
+    {
+        QQuickWindow window;
+        window.resize(300, 120);
+        CountingSketch sketch(window.contentItem());
+        sketch.setSize(QSizeF(300, 120));
+        const QList<RoutePoint> route = points({{30, 120}, {30.01, 120.02}, {30.02, 120}});
+        sketch.setRoutePoints(route);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.grabWindow();
+        const int drawn = sketch.drawings;
+        QVERIFY(drawn >= 1);
+
+        QSignalSpy changes(&sketch, &RouteSketchPath::pointsChanged);
+        sketch.setRoutePoints(points({{30, 120}, {30.01, 120.02}, {30.02, 120}}));
+        QVariantList maps;
+        for (const RoutePoint &p : route)
+            maps.append(QVariantMap{{u"latitude"_s, p.latitude}, {u"longitude"_s, p.longitude}});
+        sketch.setPoints(maps);
+        window.grabWindow();
+        QCOMPARE(sketch.drawings, drawn);
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(sketch.points(), QVariant(maps));
+
+        const QImage before = window.grabWindow();
+        sketch.setRoutePoints(points({{30, 120}, {30.01, 120.02}, {30.03, 120}}));
+        const QImage after = window.grabWindow();
+        QCOMPARE(sketch.drawings, drawn + 1);
+        QVERIFY(before != after);
+        sketch.setRoutePoints(points({{30, 120}, {30.01, 120.02}}));  // fewer points
+        window.grabWindow();
+        QCOMPARE(sketch.drawings, drawn + 2);
+        QCOMPARE(sketch.pointCount(), 2);
+    }
+
+    // Points that cannot be placed end a run and draw nothing; a point far outside the box costs no
+    // walk across the space between. Nothing hangs or crashes.
+    void unplaceablePoints()
+    {
+        const QSizeF box(100, 60);
+        const double nan = qQNaN(), inf = qInf();
+        const QList<QPointF> gap{{10, 10}, {30, 10}, {nan, 5}, {50, 40}, {70, inf}, {80, 40}, {90, 50}};
+        const Runs parts{{{10, 10}, {30, 10}}, {{80, 40}, {90, 50}}};
+        QCOMPARE(RouteSketchPath::visibleRuns(gap, box, 1), parts);
+        const QList<QPointF> far{{10, 10}, {1e12, 5e11}, {20, 20}, {-1e15, 30}};
+        QCOMPARE(RouteSketchPath::visibleRuns(far, box, 1), Runs{far});
+
+        RouteSketchRaster raster;
+        const QImage split = raster.draw(parts, QSize(100, 60), 1, Qt::cyan, 2);
+        QCOMPARE(raster.draw(Runs{gap}, QSize(100, 60), 1, Qt::cyan, 2), split);
+        QVERIFY(raster.draw(Runs{far}, QSize(100, 60), 1, Qt::cyan, 2).pixel(15, 15) != 0);
+
+        QQuickWindow window;
+        window.resize(100, 60);
+        RouteSketchPath sketch(window.contentItem());
+        sketch.setSize(box);
+        sketch.setRoutePoints(points({{30, 120}, {nan, 120.01}, {30.01, inf}, {30.02, 120.02}}));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!window.grabWindow().isNull());
     }
 
     // Screens hand over points as whatever they hold; entries without coordinates are left out.

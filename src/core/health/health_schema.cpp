@@ -124,7 +124,11 @@ const QList<QStringList> &expectedShapes()
 
 std::optional<Inspection> inspect(sqlite3 *db, QString *error)
 {
-    const int version = Sql::userVersion(db);
+    // The version and the tables are read in one transaction: read apart, another connection's
+    // first migration can commit between them, and its new tables under the old version 0 would
+    // look like someone else's database.
+    Sql::Transaction snapshot(db, Sql::Transaction::Mode::read);
+    const int version = snapshot.isOpen() ? Sql::userVersion(db) : -1;
     if (version < 0) {
         if (error)
             *error = Sql::lastError(db);

@@ -62,6 +62,19 @@ void AppSettings::load()
         emit hrProfileChanged();
 }
 
+template <typename T>
+void AppSettings::settle(const char16_t *k, bool stored, const T &value, const T &field,
+                         void (AppSettings::*changed)())
+{
+    // The store holds the new value, or after a failed write the latest the file had.
+    load();
+    if (!stored)
+        qCWarning(lcPrefs).noquote() << "setting" << key(k) << "was not stored and keeps its stored value -"
+                                     << writeError();
+    if (field != value)
+        emit(this->*changed)();
+}
+
 AppSettings &AppSettings::shared()
 {
     // Never destroyed, like the store it reads.
@@ -71,56 +84,38 @@ AppSettings &AppSettings::shared()
 
 void AppSettings::setDefaultWeightKg(double value)
 {
-    const bool changed = m_defaultWeightKg != value;
-    m_defaultWeightKg = value;
-    if (changed)
-        emit defaultWeightKgChanged();
-    m_preferences.setDouble(key(Keys::weight), value);
+    settle(Keys::weight, m_preferences.setDouble(key(Keys::weight), value),
+            value, m_defaultWeightKg, &AppSettings::defaultWeightKgChanged);
 }
 
 void AppSettings::setDefaultPaceSecondsPerKm(double value)
 {
-    const bool changed = m_defaultPaceSecondsPerKm != value;
-    m_defaultPaceSecondsPerKm = value;
-    if (changed)
-        emit defaultPaceSecondsPerKmChanged();
-    m_preferences.setDouble(key(Keys::pace), value);
+    settle(Keys::pace, m_preferences.setDouble(key(Keys::pace), value),
+            value, m_defaultPaceSecondsPerKm, &AppSettings::defaultPaceSecondsPerKmChanged);
 }
 
 void AppSettings::setWriteHeartRate(bool value)
 {
-    const bool changed = m_writeHeartRate != value;
-    m_writeHeartRate = value;
-    if (changed)
-        emit writeHeartRateChanged();
-    m_preferences.setBool(key(Keys::writeHeartRate), value);
+    settle(Keys::writeHeartRate, m_preferences.setBool(key(Keys::writeHeartRate), value),
+            value, m_writeHeartRate, &AppSettings::writeHeartRateChanged);
 }
 
 void AppSettings::setWriteSteps(bool value)
 {
-    const bool changed = m_writeSteps != value;
-    m_writeSteps = value;
-    if (changed)
-        emit writeStepsChanged();
-    m_preferences.setBool(key(Keys::writeSteps), value);
+    settle(Keys::writeSteps, m_preferences.setBool(key(Keys::writeSteps), value),
+            value, m_writeSteps, &AppSettings::writeStepsChanged);
 }
 
 void AppSettings::setWriteRoute(bool value)
 {
-    const bool changed = m_writeRoute != value;
-    m_writeRoute = value;
-    if (changed)
-        emit writeRouteChanged();
-    m_preferences.setBool(key(Keys::writeRoute), value);
+    settle(Keys::writeRoute, m_preferences.setBool(key(Keys::writeRoute), value),
+            value, m_writeRoute, &AppSettings::writeRouteChanged);
 }
 
 void AppSettings::setUnits(Units value)
 {
-    const bool changed = m_units != value;
-    m_units = value;
-    if (changed)
-        emit unitsChanged();
-    m_preferences.setString(key(Keys::units), rawValue(value));
+    settle(Keys::units, m_preferences.setString(key(Keys::units), rawValue(value)),
+            value, m_units, &AppSettings::unitsChanged);
 }
 
 void AppSettings::setUnitsRawValue(const QString &raw)
@@ -131,62 +126,38 @@ void AppSettings::setUnitsRawValue(const QString &raw)
 
 void AppSettings::setDefaultCadence(int value)
 {
-    const bool changed = m_defaultCadence != value;
-    m_defaultCadence = value;
-    if (changed)
-        emit defaultCadenceChanged();
-    m_preferences.setInteger(key(Keys::cadence), value);
+    settle(Keys::cadence, m_preferences.setInteger(key(Keys::cadence), value),
+            value, m_defaultCadence, &AppSettings::defaultCadenceChanged);
 }
 
 void AppSettings::setDefaultDurationMinutes(double value)
 {
-    const bool changed = m_defaultDurationMinutes != value;
-    m_defaultDurationMinutes = value;
-    if (changed)
-        emit defaultDurationMinutesChanged();
-    m_preferences.setDouble(key(Keys::duration), value);
+    settle(Keys::duration, m_preferences.setDouble(key(Keys::duration), value),
+            value, m_defaultDurationMinutes, &AppSettings::defaultDurationMinutesChanged);
 }
 
 void AppSettings::setDefaultDistanceKm(double value)
 {
-    const bool changed = m_defaultDistanceKm != value;
-    m_defaultDistanceKm = value;
-    if (changed)
-        emit defaultDistanceKmChanged();
-    m_preferences.setDouble(key(Keys::distance), value);
+    settle(Keys::distance, m_preferences.setDouble(key(Keys::distance), value),
+            value, m_defaultDistanceKm, &AppSettings::defaultDistanceKmChanged);
 }
 
 void AppSettings::setRestBpm(int value)
 {
-    const bool changed = m_restBpm != value;
-    m_restBpm = value;
-    if (changed) {
-        emit restBpmChanged();
-        emit hrProfileChanged();
-    }
-    m_preferences.setInteger(key(Keys::restBpm), value);
+    settle(Keys::restBpm, m_preferences.setInteger(key(Keys::restBpm), value),
+            value, m_restBpm, &AppSettings::restBpmChanged);
 }
 
 void AppSettings::setMaxBpm(int value)
 {
-    const bool changed = m_maxBpm != value;
-    m_maxBpm = value;
-    if (changed) {
-        emit maxBpmChanged();
-        emit hrProfileChanged();
-    }
-    m_preferences.setInteger(key(Keys::maxBpm), value);
+    settle(Keys::maxBpm, m_preferences.setInteger(key(Keys::maxBpm), value),
+            value, m_maxBpm, &AppSettings::maxBpmChanged);
 }
 
 void AppSettings::setPaceMaxSec(int value)
 {
-    const bool changed = m_paceMaxSec != value;
-    m_paceMaxSec = value;
-    if (changed) {
-        emit paceMaxSecChanged();
-        emit hrProfileChanged();
-    }
-    m_preferences.setInteger(key(Keys::paceMaxSec), value);
+    settle(Keys::paceMaxSec, m_preferences.setInteger(key(Keys::paceMaxSec), value),
+            value, m_paceMaxSec, &AppSettings::paceMaxSecChanged);
 }
 
 HrProfile AppSettings::hrProfile() const

@@ -31,7 +31,7 @@ class AppSettings : public QObject {
     Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY hrProfileChanged)
     Q_PROPERTY(QString defaultPaceText READ defaultPaceText NOTIFY defaultPaceSecondsPerKmChanged)
     // Why the last assignment could not be stored (the settings file or its lock, and the
-    // system's reason); the value is then kept for this run only. Empty once one is stored.
+    // system's reason); the property then keeps the stored value. Empty once one is stored.
     Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
 
 public:
@@ -90,6 +90,8 @@ public:
     int paceMaxSec() const { return m_paceMaxSec; }
 
     // Assignments always store (so a reset leaves every key written) but announce only changes.
+    // A value that cannot be stored is not taken: the property keeps the stored value and is
+    // announced all the same, so a control that already shows the new value goes back.
     void setDefaultWeightKg(double value);
     void setDefaultPaceSecondsPerKm(double value);
     void setWriteHeartRate(bool value);
@@ -133,6 +135,10 @@ signals:
 private:
     // Every property from the store, announcing those that changed.
     void load();
+    // After storing `value` under `k`: the properties show what the store holds, and `field`
+    // is announced when that is not `value`.
+    template <typename T>
+    void settle(const char16_t *k, bool stored, const T &value, const T &field, void (AppSettings::*changed)());
 
     Preferences &m_preferences;
     double m_defaultWeightKg = Defaults::weightKg;

@@ -104,21 +104,30 @@ Item {
         // ---- Settings ----
 
         function test_settings_banner() {
+            AppSettings.writeSteps = true
             const view = createTemporaryObject(settingsViewComponent, host)
             const banner = child(view, "settingsWriteBanner")
             verify(!banner.visible)
             breakFolder("prefs")
             const toggle = child(child(view, "writeSteps"), "switch")
+            verify(toggle.checked)
             mouseClick(toggle)
             verifyLine(child(view, "settingsWriteError"), "设置没能保存：", "prefs")
             verify(banner.visible)
             // The banner sits above the cards, in view wherever the screen is scrolled.
             verify(banner.mapToItem(view, 0, 0).y >= 0)
             verify(child(view, "scroll").y >= banner.height)
+            // The switch shows what the file still holds, not the change it did not take.
+            verify(toggle.checked, "the switch is back on")
+            verify(AppSettings.writeSteps)
 
             mendFolder("prefs")
             mouseClick(toggle)
             tryVerify(() => !banner.visible)
+            verify(!toggle.checked, "the switch is off once stored")
+            verify(!AppSettings.writeSteps)
+            verify(fixture.readFile(fixture.root + "/prefs/Paceloom.ini").indexOf("paceloom.settings.writeSteps=false") >= 0)
+            AppSettings.writeSteps = true
         }
 
         // ---- Generate and Batch: a workout written, its history not ----
