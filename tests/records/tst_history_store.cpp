@@ -233,6 +233,7 @@ void TestHistoryStore::readsOtherDateForms_data()
     QTest::newRow("impossible day") << u"2024-02-30T07:30:00Z"_s << QDateTime();
     QTest::newRow("minute 60") << u"2024-05-01T07:60:00Z"_s << QDateTime();
     QTest::newRow("letters") << u"2024-05-0aT07:30:00Z"_s << QDateTime();
+    QTest::newRow("letter in the year") << u":024-05-01T07:30:00Z"_s << QDateTime();
 }
 
 void TestHistoryStore::readsOtherDateForms()

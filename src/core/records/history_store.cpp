@@ -40,9 +40,11 @@ QDateTime readDate(const Coding::ObjectReader &r, const QString &key)
     const QString text = r.string(key);
     if (text.size() == 20 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':'
         && text[16] == u':' && text[19] == u'Z') {
-        const QDate date(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+        // A stray character reads as -1, and -1 is a valid year to QDate (1 BC): check the year too.
+        const int year = digits(text, 0, 4);
+        const QDate date(year, digits(text, 5, 2), digits(text, 8, 2));
         const int h = digits(text, 11, 2), m = digits(text, 14, 2), s = digits(text, 17, 2);
-        if (date.isValid() && QTime::isValid(h, m, s))
+        if (year >= 0 && date.isValid() && QTime::isValid(h, m, s))
             return QDateTime(date, QTime(h, m, s), Qt::UTC);
     }
     return r.date(key);
