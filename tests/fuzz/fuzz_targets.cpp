@@ -172,9 +172,12 @@ Outcome pastedCoordinates(const std::uint8_t *data, std::size_t size)
     // A route is kept as its coordinate text: read again, it is the same route.
     const QList<RoutePoint> again = Generator::parseCoordinates(RouteImport::coordinateText(points));
     check(again.size() == points.size(), u"the coordinate text of %1 points reads back as %2"_s.arg(points.size()).arg(again.size()));
+    // Six decimals move a point by at most half their last digit; a tie like 12.2591205 lands on
+    // that bound, give or take the doubles' own rounding.
+    constexpr double sixDecimals = 5e-7 + 1e-12;
     for (qsizetype i = 0; i < points.size(); ++i)
-        check(std::abs(again[i].latitude - points[i].latitude) <= 5e-7 &&
-                  std::abs(again[i].longitude - points[i].longitude) <= 5e-7,
+        check(std::abs(again[i].latitude - points[i].latitude) <= sixDecimals &&
+                  std::abs(again[i].longitude - points[i].longitude) <= sixDecimals,
               u"point %1 moved when read back from its text"_s.arg(i));
     return points.isEmpty() ? 1 : 0;
 }
