@@ -34,6 +34,31 @@ struct Fixture {
     QDateTime now;
 };
 
+// Two stores on one settings file, as the app and the tool have them in two processes.
+struct TwoStoresOnOneFile {
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"prefs.ini"_s);
+    QDateTime now = local(2024, 3, 7, 18, 0);
+    SettingsPreferences appFile{path};
+    SettingsPreferences toolFile{path};
+    QuotaStore app{appFile, shanghai, [this] { return now; }};
+    QuotaStore tool{toolFile, shanghai, [this] { return now; }};
+};
+
+// A store whose settings file is in a folder of its own, so a test can make every write fail.
+struct BlockableFile {
+    QTemporaryDir dir;
+    QString folder = dir.filePath(u"config"_s);
+    QString path = folder + u"/prefs.ini"_s;
+    bool folderMade = QDir().mkdir(folder);
+    QDateTime now = local(2024, 3, 7, 12, 0);
+    SettingsPreferences file{path};
+    QuotaStore quota{file, shanghai, [this] { return now; }};
+
+    // A file where the folder was: neither the lock nor the file can be made.
+    bool block() { return QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly); }
+};
+
 }  // namespace
 
 class TestQuotaStore : public QObject {
@@ -293,13 +318,11 @@ void TestQuotaStore::storedCountOutOfShape()
 // one step against the latest file, so neither loses the other's counts or passes the limit.
 void TestQuotaStore::twoProcessesShareOneCount()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"prefs.ini"_s);
-    const QDateTime now = local(2024, 3, 7, 18, 0);
-    SettingsPreferences appFile(path);
-    SettingsPreferences toolFile(path);
-    QuotaStore app(appFile, shanghai, [&now] { return now; });
-    QuotaStore tool(toolFile, shanghai, [&now] { return now; });
+    TwoStoresOnOneFile f;
+    const QString &path = f.path;
+    const QDateTime &now = f.now;
+    QuotaStore &app = f.app;
+    QuotaStore &tool = f.tool;
     for (int i = 0; i < 24; ++i) {
         QVERIFY(app.record(1, now));
         QVERIFY(tool.record(1, now));
@@ -470,22 +493,17 @@ void TestQuotaStore::damageFoundByAnotherWriteKeepsTheLimit()
 // The screens show why a count or a setting was not stored, and stop showing it once one is.
 void TestQuotaStore::errorsArePublished()
 {
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(u"config"_s);
-    const QString path = folder + u"/prefs.ini"_s;
-    QVERIFY(QDir().mkdir(folder));
-    const QDateTime now = local(2024, 3, 7, 12, 0);
-    SettingsPreferences file(path);
-    QuotaStore quota(file, shanghai, [&now] { return now; });
-    AppSettings settings(file);
+    BlockableFile f;
+    QVERIFY(f.folderMade);
+    const QString &folder = f.folder;
+    const QString &path = f.path;
+    const QDateTime &now = f.now;
+    QuotaStore &quota = f.quota;
+    AppSettings settings(f.file);
     QSignalSpy quotaError(&quota, &QuotaStore::writeErrorChanged);
     QSignalSpy settingsError(&settings, &AppSettings::writeErrorChanged);
 
-    // A file where the folder was: neither the lock nor the file can be made.
-    QVERIFY(QDir(folder).removeRecursively());
-    QFile blocker(folder);
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QVERIFY(f.block());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*prefs.ini.lock"_s));
     QVERIFY(!quota.record(1, now));
     QCOMPARE(quotaError.count(), 1);
@@ -507,14 +525,12 @@ void TestQuotaStore::errorsArePublished()
 // the limit, nothing lost, and each store shows the count, and says it changed, on its own thread.
 void TestQuotaStore::countsFromOtherThreadsStayExact()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"prefs.ini"_s);
-    const QDateTime now = local(2024, 3, 7, 18, 0);
-    SettingsPreferences appFile(path);
-    SettingsPreferences toolFile(path);
-    QuotaStore app(appFile, shanghai, [&now] { return now; });
-    QuotaStore tool(toolFile, shanghai, [&now] { return now; });
-    AppSettings settings(appFile);
+    TwoStoresOnOneFile f;
+    const QString &path = f.path;
+    const QDateTime &now = f.now;
+    QuotaStore &app = f.app;
+    QuotaStore &tool = f.tool;
+    AppSettings settings(f.appFile);
     settings.setDefaultCadence(180);  // the user's other settings stay
     QList<QThread *> signalledOn;
     for (QuotaStore *store : {&app, &tool})
@@ -572,20 +588,15 @@ void TestQuotaStore::countsFromOtherThreadsStayExact()
 // store's writeError says so once its own thread takes it in.
 void TestQuotaStore::failedCountOnAnotherThreadIsPublished()
 {
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(u"config"_s);
-    const QString path = folder + u"/prefs.ini"_s;
-    QVERIFY(QDir().mkdir(folder));
-    const QDateTime now = local(2024, 3, 7, 12, 0);
-    SettingsPreferences file(path);
-    QuotaStore quota(file, shanghai, [&now] { return now; });
+    BlockableFile f;
+    QVERIFY(f.folderMade);
+    const QString &path = f.path;
+    const QDateTime &now = f.now;
+    QuotaStore &quota = f.quota;
     QVERIFY(quota.record(2, now));
     QSignalSpy errorChanged(&quota, &QuotaStore::writeErrorChanged);
 
-    QVERIFY(QDir(folder).removeRecursively());
-    QFile blocker(folder);
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QVERIFY(f.block());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot lock .*prefs.ini.lock"_s));
     QuotaStore::Counted counted;
     std::unique_ptr<QThread> worker(QThread::create([&] { counted = quota.recordDetached(1, now); }));

@@ -41,26 +41,30 @@ std::optional<T> truncated(double v)
     return static_cast<T>(r);
 }
 
+// `converted` (what rounded/truncated made of `v`), or, when `v` did not fit, the end of T's
+// range on its side; NaN gives `nanValue`.
+template <std::integral T>
+T saturated(double v, std::optional<T> converted, T nanValue)
+{
+    if (std::isnan(v))
+        return nanValue;
+    if (converted)
+        return *converted;
+    return v < 0 ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+}
+
 // `v` rounded (halves away from zero) and held within T's range; NaN gives `nanValue`.
 template <std::integral T>
 T saturatedRound(double v, T nanValue = 0)
 {
-    if (std::isnan(v))
-        return nanValue;
-    if (const std::optional<T> r = rounded<T>(v))
-        return *r;
-    return v < 0 ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+    return saturated<T>(v, rounded<T>(v), nanValue);
 }
 
 // `v` cut toward zero and held within T's range; NaN gives `nanValue`.
 template <std::integral T>
 T saturatedTruncate(double v, T nanValue = 0)
 {
-    if (std::isnan(v))
-        return nanValue;
-    if (const std::optional<T> r = truncated<T>(v))
-        return *r;
-    return v < 0 ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+    return saturated<T>(v, truncated<T>(v), nanValue);
 }
 
 }  // namespace paceloom::CheckedNumber
