@@ -287,7 +287,7 @@ bool shootWriteErrors(const QDir &out)
         return view;
     };
     {
-        auto view = screen(u"RouteView.qml"_s, 900);
+        auto view = screen(u"routes/RouteView.qml"_s, 900);
         auto *editor = view->rootObject()->findChild<RouteEditor *>(u"routeEditor"_s);
         editor->setNewName(u"滨江绿道"_s);
         editor->setNewText(u"30.2087,120.2101\n30.2102,120.2139\n30.2131,120.2165\n"_s);
@@ -295,7 +295,7 @@ bool shootWriteErrors(const QDir &out)
         ok &= shoot(*view, out, u"error-routes-save"_s);
     }
     {
-        auto view = screen(u"GenerateView.qml"_s, 3000);
+        auto view = screen(u"generate/GenerateView.qml"_s, 3000);
         auto *generate = view->rootObject()->findChild<GenerateModel *>(u"generateModel"_s);
         settle();
         generate->write(&stores.settings, &stores.quota);
@@ -313,7 +313,7 @@ bool shootWriteErrors(const QDir &out)
         ok &= shoot(*view, out, u"error-history-sheet"_s);
     }
     {
-        auto view = screen(u"BatchView.qml"_s, 900);
+        auto view = screen(u"batch/BatchView.qml"_s, 900);
         QObject *model = view->rootObject()->property("model").value<QObject *>();
         model->setProperty("runsPerDay", 2);
         QMetaObject::invokeMethod(view->rootObject(), "startRun");
@@ -326,7 +326,7 @@ bool shootWriteErrors(const QDir &out)
     }
     stores.breakFolder(u"prefs"_s);
     {
-        auto view = screen(u"SettingsView.qml"_s, 900);
+        auto view = screen(u"settings/SettingsView.qml"_s, 900);
         stores.settings.setWriteSteps(false);
         scrollTo(*view->rootObject(), view->rootObject()->findChild<QQuickItem *>(u"writeCard"_s));
         ok &= shoot(*view, out, u"error-settings"_s);
@@ -447,7 +447,7 @@ int main(int argc, char *argv[])
         view.setInitialProperties({{u"settings"_s, QVariant::fromValue<QObject *>(&stores.settings)},
                                    {u"quota"_s, QVariant::fromValue<QObject *>(&stores.quota)}});
         view.resize(430, 3000);
-        view.setSource(QUrl(u"qrc:/Paceloom/UI/qml/GenerateView.qml"_s));
+        view.setSource(QUrl(u"qrc:/Paceloom/UI/qml/generate/GenerateView.qml"_s));
         if (view.status() != QQuickView::Ready)
             return 1;
         view.show();

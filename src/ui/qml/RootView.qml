@@ -19,10 +19,10 @@ Rectangle {
 
     // The tabs in order; each screen is loaded from its file, so a screen plugs in by name.
     readonly property var tabs: [
-        { id: "generate", title: "生成", symbol: "waveform.path.ecg", file: "GenerateView.qml" },
-        { id: "batch", title: "批量", symbol: "square.stack.3d.up", file: "BatchView.qml" },
-        { id: "routes", title: "路线", symbol: "point.topleft.down.curvedto.point.bottomright.up", file: "RouteView.qml" },
-        { id: "settings", title: "设置", symbol: "slider.horizontal.3", file: "SettingsView.qml" }
+        { id: "generate", title: "生成", symbol: "waveform.path.ecg", file: "generate/GenerateView.qml" },
+        { id: "batch", title: "批量", symbol: "square.stack.3d.up", file: "batch/BatchView.qml" },
+        { id: "routes", title: "路线", symbol: "point.topleft.down.curvedto.point.bottomright.up", file: "routes/RouteView.qml" },
+        { id: "settings", title: "设置", symbol: "slider.horizontal.3", file: "settings/SettingsView.qml" }
     ]
     readonly property var currentScreen: main.item ? main.item.screen : null
 
