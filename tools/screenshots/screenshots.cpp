@@ -278,8 +278,6 @@ bool shootWriteErrors(const QDir &out)
         installStores(*view->engine(), stores.stores());
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setColor(QColor::fromRgbF(0.016f, 0.055f, 0.055f));
-        view->setInitialProperties({{u"settings"_s, QVariant::fromValue<QObject *>(&stores.settings)},
-                                    {u"quota"_s, QVariant::fromValue<QObject *>(&stores.quota)}});
         view->resize(430, height);
         view->setSource(QUrl(u"qrc:/Paceloom/UI/qml/"_s + file));
         view->show();
@@ -444,8 +442,6 @@ int main(int argc, char *argv[])
         installStores(*view.engine(), stores.stores());
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.setColor(QColor::fromRgbF(0.016f, 0.055f, 0.055f));
-        view.setInitialProperties({{u"settings"_s, QVariant::fromValue<QObject *>(&stores.settings)},
-                                   {u"quota"_s, QVariant::fromValue<QObject *>(&stores.quota)}});
         view.resize(430, 3000);
         view.setSource(QUrl(u"qrc:/Paceloom/UI/qml/generate/GenerateView.qml"_s));
         if (view.status() != QQuickView::Ready)

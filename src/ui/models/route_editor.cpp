@@ -2,7 +2,6 @@
 
 #include "assign_field.h"
 #include "records/route_import.h"
-#include "synthesis/format.h"
 #include "synthesis/generator.h"
 #include "synthesis/track_shape.h"
 
@@ -50,11 +49,6 @@ QString RouteEditor::sampleText()
 {
     const TrackShape shape(sampleTrack, sampleDistance, sampleSeed);
     return RouteImport::coordinateText(shape.points(sampleDistance, sampleSpacing));
-}
-
-QString RouteEditor::dateTimeText(const QDateTime &date)
-{
-    return Format::dateTime(date);
 }
 
 void RouteEditor::fillSample()

@@ -54,8 +54,6 @@ public:
     Q_INVOKABLE bool importFile(const QUrl &file);
     bool importPath(const QString &path);
 
-    // "MM-dd HH:mm" of a route's creation, in local time.
-    Q_INVOKABLE static QString dateTimeText(const QDateTime &date);
 
     // The sample's text: 201 "lat,lng" lines.
     static QString sampleText();

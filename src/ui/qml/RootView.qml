@@ -10,8 +10,6 @@ Rectangle {
     objectName: "rootView"
 
     // The long-lived objects every screen is handed.
-    property QtObject settings: AppSettings
-    property QtObject quota: QuotaStore
 
     readonly property string termsKey: "terms_v1"
     property bool termsAccepted: PreferencesStore.boolValue(termsKey, false)
@@ -35,8 +33,7 @@ Rectangle {
             tab = id
     }
     function refreshQuota() {
-        if (quota)
-            quota.refresh()
+        QuotaStore.refresh()
     }
 
     color: Theme.bg
@@ -47,7 +44,7 @@ Rectangle {
     Component.onCompleted: refreshQuota()
     QuotaDayWatcher {
         id: dayWatcher
-        quota: root.termsAccepted ? root.quota : null
+        quota: root.termsAccepted ? QuotaStore : null
     }
 
     Loader {
@@ -116,8 +113,8 @@ Rectangle {
                     Rectangle {
                         id: chip
                         objectName: "quotaChip"
-                        readonly property int used: root.quota ? root.quota.used : 0
-                        readonly property bool exhausted: root.quota ? root.quota.dailyLimit - used < 1 : false
+                        readonly property int used: QuotaStore.used
+                        readonly property bool exhausted: QuotaStore.dailyLimit - used < 1
                         readonly property color dotColor: exhausted ? Theme.danger : Theme.accent
                         readonly property string text: "今日 " + used + "/50"
                         implicitWidth: chipRow.implicitWidth + 20
@@ -161,7 +158,7 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     function load() {
                         const entry = root.tabs.find(t => t.id === root.tab)
-                        setSource(Qt.resolvedUrl(entry.file), { settings: root.settings, quota: root.quota })
+                        setSource(Qt.resolvedUrl(entry.file))
                     }
                     Component.onCompleted: load()
                     Connections {

@@ -18,8 +18,6 @@ TestCase {
         GenerateView {
             width: 430
             height: 3200
-            settings: AppSettings
-            quota: QuotaStore
         }
     }
 
@@ -264,7 +262,7 @@ TestCase {
         mouseMove(mouse, mouse.width * (0.5 / 8), mouse.height / 2)
         const tip = child(view, "paceTip")
         tryVerify(() => tip.visible)
-        compare(tip.text, "第 1 km · " + DisplayFormat.pace(bars.values[0]))
+        compare(tip.text, "第 1 km · " + Formatter.pace(bars.values[0]))
         compare(bars.highlightIndex, 0)
         const hrMouse = child(view, "heartRateMouse")
         mouseMove(hrMouse, 0, hrMouse.height / 2)

@@ -7,7 +7,7 @@ Item {
     width: 430
     height: 900
 
-    Component { id: batchView; BatchView { anchors.fill: parent; settings: AppSettings; quota: QuotaStore } }
+    Component { id: batchView; BatchView { anchors.fill: parent } }
 
     TestCase {
         name: "BatchView"

@@ -7,7 +7,7 @@ Item {
     width: 430
     height: 900
 
-    Component { id: settingsView; SettingsView { anchors.fill: parent; settings: AppSettings; quota: QuotaStore } }
+    Component { id: settingsView; SettingsView { anchors.fill: parent } }
 
     TestCase {
         name: "SettingsView"

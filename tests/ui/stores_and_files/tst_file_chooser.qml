@@ -18,8 +18,6 @@ Item {
         id: generateViewComponent
         GenerateView {
             anchors.fill: parent
-            settings: AppSettings
-            quota: QuotaStore
         }
     }
 

@@ -15,15 +15,15 @@ Item {
     }
     Component {
         id: settingsViewComponent
-        SettingsView { anchors.fill: parent; settings: AppSettings; quota: QuotaStore }
+        SettingsView { anchors.fill: parent }
     }
     Component {
         id: generateViewComponent
-        GenerateView { anchors.fill: parent; settings: AppSettings; quota: QuotaStore }
+        GenerateView { anchors.fill: parent }
     }
     Component {
         id: batchViewComponent
-        BatchView { anchors.fill: parent; settings: AppSettings; quota: QuotaStore }
+        BatchView { anchors.fill: parent }
     }
     Component {
         id: historySheetComponent

@@ -10,16 +10,13 @@ Item {
     objectName: "BatchView"
 
     // Handed in by the root view.
-    property QtObject settings
-    property QtObject quota
 
     // The screen's own model; a run in progress keeps it alive after the screen is gone.
     readonly property alias model: batch
-    readonly property var kinds: ScreenFormat.activityKinds()
+    readonly property var kinds: Formatter.activityKinds()
     // The count and the day it belongs to as last refreshed (on showing, after each workout and at
     // midnight by the root view); reading them refreshes nothing, so the binding cannot loop.
-    readonly property var quotaState: quota ? { used: quota.used, limit: quota.dailyLimit, dayKey: quota.dayKey }
-                                            : { used: 0, limit: 50, dayKey: "" }
+    readonly property var quotaState: ({ used: QuotaStore.used, limit: QuotaStore.dailyLimit, dayKey: QuotaStore.dayKey })
 
     BatchModel {
         id: batch
@@ -29,10 +26,8 @@ Item {
     }
 
     Component.onCompleted: {
-        if (settings)
-            batch.applyDefaults(settings)
-        if (quota)
-            quota.refresh()
+        batch.applyDefaults(AppSettings)
+        QuotaStore.refresh()
     }
 
     function weightOf(kind) {
@@ -45,7 +40,7 @@ Item {
         batch.weights = map
     }
     function startRun() {
-        batch.run(settings, quota)
+        batch.run(AppSettings, QuotaStore)
     }
 
     Flickable {
@@ -135,7 +130,7 @@ Item {
                                 onMoved: v => batch[modelData.key] = v
                                 Text {
                                     objectName: modelData.key + "Text"
-                                    text: ScreenFormat.hour(batch[modelData.key])
+                                    text: Formatter.hour(batch[modelData.key])
                                     color: Theme.ink
                                     font.pixelSize: 13
                                     font.weight: Font.Medium
@@ -170,35 +165,35 @@ Item {
                     objectName: "durationSlider"
                     title: "时长（分钟）"; from: 10; to: 180; step: 1
                     value: batch.durationMinutes
-                    display: ScreenFormat.fixed(batch.durationMinutes, 0) + " min"
+                    display: Formatter.fixed(batch.durationMinutes, 0) + " min"
                     onMoved: v => batch.durationMinutes = v
                 }
                 ValueSlider {
                     objectName: "distanceSlider"
                     title: "距离（km）"; from: 1; to: 40; step: 0.5
                     value: batch.distanceKm
-                    display: ScreenFormat.fixed(batch.distanceKm, 1) + " km"
+                    display: Formatter.fixed(batch.distanceKm, 1) + " km"
                     onMoved: v => batch.distanceKm = v
                 }
                 ValueSlider {
                     objectName: "restSlider"
                     title: "静息心率（bpm）"; from: 35; to: 110; step: 1
                     value: batch.restBpm
-                    display: ScreenFormat.truncated(batch.restBpm) + " bpm"
+                    display: Formatter.truncated(batch.restBpm) + " bpm"
                     onMoved: v => batch.restBpm = v
                 }
                 ValueSlider {
                     objectName: "maxSlider"
                     title: "最高心率（bpm）"; from: 120; to: 230; step: 1
                     value: batch.maxBpm
-                    display: ScreenFormat.truncated(batch.maxBpm) + " bpm"
+                    display: Formatter.truncated(batch.maxBpm) + " bpm"
                     onMoved: v => batch.maxBpm = v
                 }
                 ValueSlider {
                     objectName: "paceMaxSlider"
                     title: "最快 1 公里配速"; from: 150; to: 600; step: 5
                     value: batch.paceMaxSeconds
-                    display: ScreenFormat.clock(batch.paceMaxSeconds) + " /km"
+                    display: Formatter.clock(batch.paceMaxSeconds) + " /km"
                     onMoved: v => batch.paceMaxSeconds = v
                 }
                 Text {
@@ -214,7 +209,7 @@ Item {
                     objectName: "weightSlider"
                     title: "体重（kg）"; from: 40; to: 120; step: 0.5
                     value: batch.weightKg
-                    display: ScreenFormat.fixed(batch.weightKg, 1) + " kg"
+                    display: Formatter.fixed(batch.weightKg, 1) + " kg"
                     onMoved: v => batch.weightKg = v
                 }
             }
@@ -231,7 +226,7 @@ Item {
                         title: modelData.title
                         from: 0; to: 1; step: 0.05
                         value: screen.weightOf(modelData.value)
-                        display: ScreenFormat.fixed(screen.weightOf(modelData.value), 2)
+                        display: Formatter.fixed(screen.weightOf(modelData.value), 2)
                         onMoved: v => screen.setWeight(modelData.value, v)
                     }
                 }
@@ -335,7 +330,7 @@ Item {
                 StoreErrorLine {
                     objectName: "quotaWriteError"
                     what: "今日计数没能保存："
-                    error: screen.quota ? screen.quota.writeError : ""
+                    error: QuotaStore.writeError
                 }
             }
         }

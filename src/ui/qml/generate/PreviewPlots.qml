@@ -110,7 +110,7 @@ ColumnLayout {
                         areaWidth: hrPlot.width
                         at: hrPlot.pointAt(hrPlot.pointed)
                         text: hrPlot.pointed < 0 ? ""
-                              : DisplayFormat.fixed(hrPlot.pointed * root.stepSeconds / 60, 1) + " min · "
+                              : Formatter.fixed(hrPlot.pointed * root.stepSeconds / 60, 1) + " min · "
                                 + root.heartRates[hrPlot.pointed] + " bpm"
                     }
                     MouseArea {
@@ -128,8 +128,8 @@ ColumnLayout {
             Layout.rightMargin: 8
             implicitHeight: 12
             AxisText { anchors.left: parent.left; text: "0" }
-            AxisText { anchors.horizontalCenter: parent.horizontalCenter; text: DisplayFormat.fixed(root.totalMinutes / 2, 0) }
-            AxisText { anchors.right: parent.right; text: DisplayFormat.fixed(root.totalMinutes, 0) + " min" }
+            AxisText { anchors.horizontalCenter: parent.horizontalCenter; text: Formatter.fixed(root.totalMinutes / 2, 0) }
+            AxisText { anchors.right: parent.right; text: Formatter.fixed(root.totalMinutes, 0) + " min" }
         }
     }
 
@@ -152,12 +152,12 @@ ColumnLayout {
             Row {
                 spacing: 4
                 Rectangle { width: 8; height: 8; radius: 2; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
-                AxisText { text: "最快 " + DisplayFormat.pace(root.fastestPace) }
+                AxisText { text: "最快 " + Formatter.pace(root.fastestPace) }
             }
             Row {
                 spacing: 4
                 Rectangle { width: 8; height: 8; radius: 2; color: Theme.warn; anchors.verticalCenter: parent.verticalCenter }
-                AxisText { text: "最慢 " + DisplayFormat.pace(root.slowestPace) }
+                AxisText { text: "最慢 " + Formatter.pace(root.slowestPace) }
             }
         }
         RowLayout {
@@ -166,8 +166,8 @@ ColumnLayout {
             Item {
                 implicitWidth: 26
                 Layout.fillHeight: true
-                AxisText { anchors.top: parent.top; anchors.right: parent.right; text: DisplayFormat.pace(paceBars.upper) }
-                AxisText { anchors.bottom: parent.bottom; anchors.right: parent.right; text: DisplayFormat.pace(paceBars.lower) }
+                AxisText { anchors.top: parent.top; anchors.right: parent.right; text: Formatter.pace(paceBars.upper) }
+                AxisText { anchors.bottom: parent.bottom; anchors.right: parent.right; text: Formatter.pace(paceBars.lower) }
             }
             Rectangle {
                 Layout.fillWidth: true
@@ -198,7 +198,7 @@ ColumnLayout {
                         areaWidth: paceBars.width
                         at: paceBars.pointAt(paceBars.pointed)
                         text: paceBars.pointed < 0 ? ""
-                              : "第 " + (paceBars.pointed + 1) + " km · " + DisplayFormat.pace(root.paces[paceBars.pointed])
+                              : "第 " + (paceBars.pointed + 1) + " km · " + Formatter.pace(root.paces[paceBars.pointed])
                     }
                     MouseArea {
                         id: paceMouse

@@ -333,7 +333,7 @@ Item {
                                                 objectName: "routeDetail"
                                                 Layout.fillWidth: true
                                                 text: block.modelData.pointCount + " 点 · " + block.modelData.distanceKmText + " km · "
-                                                      + routeEditor.dateTimeText(block.modelData.createdAt)
+                                                      + Formatter.dateTime(block.modelData.createdAt)
                                                 color: Theme.faint
                                                 font.pixelSize: 10
                                                 font.family: Theme.monoFamily

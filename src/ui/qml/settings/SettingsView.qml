@@ -10,21 +10,17 @@ Item {
     objectName: "SettingsView"
 
     // Handed in by the root view.
-    property QtObject settings
-    property QtObject quota
 
     property bool showTerms: false
     // The count and the day it belongs to as last refreshed (on showing, after each workout and at
     // midnight by the root view); reading them refreshes nothing, so the binding cannot loop.
-    readonly property var quotaState: quota ? { used: quota.used, limit: quota.dailyLimit, dayKey: quota.dayKey }
-                                            : { used: 0, limit: 50, dayKey: "" }
+    readonly property var quotaState: ({ used: QuotaStore.used, limit: QuotaStore.dailyLimit, dayKey: QuotaStore.dayKey })
     // The database's decisions, re-read whenever they change.
     readonly property var decisions: HealthAccess.shareDecisions
     property string accessError: ""
 
     Component.onCompleted: {
-        if (quota)
-            quota.refresh()
+        QuotaStore.refresh()
         HealthAccess.refreshDecisions()
     }
 
@@ -62,7 +58,7 @@ Item {
             y: 8
             width: parent.width - 20
             what: "设置没能保存："
-            error: screen.settings ? screen.settings.writeError : ""
+            error: AppSettings.writeError
         }
     }
 
@@ -93,45 +89,45 @@ Item {
                 ValueSlider {
                     objectName: "defaultWeightSlider"
                     title: "默认体重（kg）"; from: 40; to: 120; step: 0.5
-                    value: settings.defaultWeightKg
-                    display: ScreenFormat.fixed(settings.defaultWeightKg, 1) + " kg"
-                    onMoved: v => settings.defaultWeightKg = v
+                    value: AppSettings.defaultWeightKg
+                    display: Formatter.fixed(AppSettings.defaultWeightKg, 1) + " kg"
+                    onMoved: v => AppSettings.defaultWeightKg = v
                 }
                 ValueSlider {
                     objectName: "defaultPaceSlider"
                     title: "默认配速（秒/公里）"; from: 180; to: 600; step: 5
-                    value: settings.defaultPaceSecondsPerKm
-                    display: ScreenFormat.pace(settings.defaultPaceSecondsPerKm) + " /km"
-                    onMoved: v => settings.defaultPaceSecondsPerKm = v
+                    value: AppSettings.defaultPaceSecondsPerKm
+                    display: Formatter.pace(AppSettings.defaultPaceSecondsPerKm) + " /km"
+                    onMoved: v => AppSettings.defaultPaceSecondsPerKm = v
                 }
                 ValueSlider {
                     objectName: "defaultDurationSlider"
                     title: "默认时长（分钟）"; from: 10; to: 180; step: 1
-                    value: settings.defaultDurationMinutes
-                    display: ScreenFormat.fixed(settings.defaultDurationMinutes, 0) + " min"
-                    onMoved: v => settings.defaultDurationMinutes = v
+                    value: AppSettings.defaultDurationMinutes
+                    display: Formatter.fixed(AppSettings.defaultDurationMinutes, 0) + " min"
+                    onMoved: v => AppSettings.defaultDurationMinutes = v
                 }
                 ValueSlider {
                     objectName: "defaultDistanceSlider"
                     title: "默认距离（km）"; from: 1; to: 40; step: 0.5
-                    value: settings.defaultDistanceKm
-                    display: ScreenFormat.fixed(settings.defaultDistanceKm, 1) + " km"
-                    onMoved: v => settings.defaultDistanceKm = v
+                    value: AppSettings.defaultDistanceKm
+                    display: Formatter.fixed(AppSettings.defaultDistanceKm, 1) + " km"
+                    onMoved: v => AppSettings.defaultDistanceKm = v
                 }
                 Stepper {
                     objectName: "cadenceStepper"
                     title: "默认步频"
                     from: 120
                     to: 220
-                    value: settings.defaultCadence
-                    onMoved: v => settings.defaultCadence = v
+                    value: AppSettings.defaultCadence
+                    onMoved: v => AppSettings.defaultCadence = v
                     RowLayout {
                         width: parent.width
                         Text { text: "默认步频"; color: Theme.dim; font.pixelSize: 13 }
                         Item { Layout.fillWidth: true }
                         Text {
                             objectName: "cadenceText"
-                            text: settings.defaultCadence + " spm"
+                            text: AppSettings.defaultCadence + " spm"
                             color: Theme.accent
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
@@ -155,28 +151,28 @@ Item {
                 ValueSlider {
                     objectName: "restSlider"
                     title: "静息心率（bpm）"; from: 35; to: 110; step: 1
-                    value: settings.restBpm
-                    display: settings.restBpm + " bpm"
-                    onMoved: v => settings.restBpm = ScreenFormat.roundedHalfAway(v)
+                    value: AppSettings.restBpm
+                    display: AppSettings.restBpm + " bpm"
+                    onMoved: v => AppSettings.restBpm = Formatter.roundedHalfAway(v)
                 }
                 ValueSlider {
                     objectName: "maxSlider"
                     title: "最高心率（bpm）"; from: 120; to: 230; step: 1
-                    value: settings.maxBpm
-                    display: settings.maxBpm + " bpm"
-                    onMoved: v => settings.maxBpm = ScreenFormat.roundedHalfAway(v)
+                    value: AppSettings.maxBpm
+                    display: AppSettings.maxBpm + " bpm"
+                    onMoved: v => AppSettings.maxBpm = Formatter.roundedHalfAway(v)
                 }
                 ValueSlider {
                     objectName: "paceMaxSlider"
                     title: "最快 1 公里配速"; from: 150; to: 600; step: 5
-                    value: settings.paceMaxSec
-                    display: ScreenFormat.clock(settings.paceMaxSec) + " /km"
-                    onMoved: v => settings.paceMaxSec = ScreenFormat.roundedHalfAway(v)
+                    value: AppSettings.paceMaxSec
+                    display: Formatter.clock(AppSettings.paceMaxSec) + " /km"
+                    onMoved: v => AppSettings.paceMaxSec = Formatter.roundedHalfAway(v)
                 }
                 Text {
                     objectName: "hrSummary"
                     Layout.fillWidth: true
-                    text: settings.hrSummary
+                    text: AppSettings.hrSummary
                     color: Theme.accent
                     font.pixelSize: 12
                     font.family: Theme.monoFamily
@@ -198,24 +194,24 @@ Item {
                 ToggleRow {
                     objectName: "writeHeartRate"
                     title: "写入心率序列"; subtitle: "每 10 秒一个采样点"
-                    isOn: settings.writeHeartRate
-                    onToggled: on => settings.writeHeartRate = on
+                    isOn: AppSettings.writeHeartRate
+                    onToggled: on => AppSettings.writeHeartRate = on
                 }
                 ToggleRow {
                     objectName: "writeSteps"
                     title: "写入步数"; subtitle: "跑步与行走；骑行不写"
-                    isOn: settings.writeSteps
-                    onToggled: on => settings.writeSteps = on
+                    isOn: AppSettings.writeSteps
+                    onToggled: on => AppSettings.writeSteps = on
                 }
                 ToggleRow {
                     objectName: "writeRoute"
                     title: "写入轨迹"; subtitle: "有坐标时写入运动路线"
-                    isOn: settings.writeRoute
-                    onToggled: on => settings.writeRoute = on
+                    isOn: AppSettings.writeRoute
+                    onToggled: on => AppSettings.writeRoute = on
                 }
             }
 
-            // The desktop stand-in for the system's health data access settings.
+            // The desktop stand-in for the system's health data access AppSettings.
             Card {
                 objectName: "healthAccessCard"
                 SectionLabel { text: "健康数据访问" }
@@ -276,9 +272,9 @@ Item {
                 SegmentedPicker {
                     objectName: "unitsPicker"
                     title: "单位"
-                    options: ScreenFormat.unitsOptions()
-                    selection: settings.units
-                    onSelected: value => settings.units = value
+                    options: Formatter.unitsOptions()
+                    selection: AppSettings.units
+                    onSelected: value => AppSettings.units = value
                 }
                 Text {
                     Layout.fillWidth: true
@@ -351,7 +347,7 @@ Item {
                     title: "恢复默认设置"
                     systemImage: "arrow.counterclockwise"
                     tint: Theme.warn
-                    onClicked: settings.resetToDefaults()
+                    onClicked: AppSettings.resetToDefaults()
                 }
             }
         }

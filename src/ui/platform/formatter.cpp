@@ -1,0 +1,59 @@
+#include "formatter.h"
+
+#include "synthesis/format.h"
+#include "synthesis/models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace paceloom {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+Units unitsOf(const QString &raw) { return parseUnits(raw).value_or(Units::metric); }
+}  // namespace
+
+QString Formatter::fixed(double value, int decimals) { return Format::fixed(value, decimals); }
+QString Formatter::pace(double secondsPerKm) { return Format::pace(secondsPerKm); }
+QString Formatter::duration(double seconds) { return Format::duration(seconds); }
+QString Formatter::clock(double seconds) { return Format::clock(seconds); }
+QString Formatter::distance(double meters, const QString &units) { return Format::distance(meters, unitsOf(units)); }
+QString Formatter::speed(double kmh, const QString &units) { return Format::speed(kmh, unitsOf(units)); }
+QString Formatter::dateTime(const QDateTime &date) { return Format::dateTime(date); }
+QString Formatter::hour(int hour) { return QString::asprintf("%02d:00", hour); }
+
+QString Formatter::truncated(double value)
+{
+    if (!std::isfinite(value))
+        return u"0"_s;
+    return QString::number(qint64(std::trunc(std::clamp(value, -9e15, 9e15))));
+}
+
+int Formatter::roundedHalfAway(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    // std::round rounds halves away from zero.
+    const double r = std::round(value);
+    return int(std::clamp(r, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
+QVariantList Formatter::activityKinds()
+{
+    QVariantList kinds;
+    for (ActivityKind kind : allActivityKinds)
+        kinds.append(QVariantMap{{u"value"_s, rawValue(kind)}, {u"title"_s, title(kind)}});
+    return kinds;
+}
+
+QVariantList Formatter::unitsOptions()
+{
+    QVariantList options;
+    for (Units units : allUnits)
+        options.append(QVariantMap{{u"value"_s, rawValue(units)}, {u"title"_s, title(units)}});
+    return options;
+}
+
+}  // namespace paceloom

@@ -1,0 +1,46 @@
+// Every number, time and enumeration title a screen shows, formatted by the core's Format, so QML
+// never formats in JavaScript (toFixed rounds ties differently from printf and follows no design).
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace paceloom {
+
+class Formatter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit Formatter(QObject *parent = nullptr) : QObject(parent) {}
+
+    // printf "%.Nf" with "." as separator.
+    Q_INVOKABLE static QString fixed(double value, int decimals);
+    // Seconds per kilometre as "6'00\"".
+    Q_INVOKABLE static QString pace(double secondsPerKm);
+    // Seconds as "h:mm:ss" / "m:ss".
+    Q_INVOKABLE static QString duration(double seconds);
+    // Seconds as "4:00" (the floating-point clock form).
+    Q_INVOKABLE static QString clock(double seconds);
+    // `units` is the raw value of Units ("metric", "imperial"); anything else reads as metric.
+    Q_INVOKABLE static QString distance(double meters, const QString &units);
+    Q_INVOKABLE static QString speed(double kmh, const QString &units);
+    // "MM-dd HH:mm" in the local zone.
+    Q_INVOKABLE static QString dateTime(const QDateTime &date);
+    // "%02d:00".
+    Q_INVOKABLE static QString hour(int hour);
+    // Truncated toward zero, as the integer a slider's display shows.
+    Q_INVOKABLE static QString truncated(double value);
+    // Rounded half away from zero, as the heart-rate settings store it.
+    Q_INVOKABLE static int roundedHalfAway(double value);
+    // The activity kinds in declaration order with their titles: [{value, title}].
+    Q_INVOKABLE static QVariantList activityKinds();
+    // The display units in declaration order with their titles: [{value, title}].
+    Q_INVOKABLE static QVariantList unitsOptions();
+};
+
+}  // namespace paceloom

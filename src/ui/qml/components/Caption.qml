@@ -1,0 +1,10 @@
+import QtQuick
+import QtQuick.Layouts
+
+// A card's small explanatory line under its controls.
+Text {
+    Layout.fillWidth: true
+    color: Theme.faint
+    font.pixelSize: 10
+    wrapMode: Text.Wrap
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// The write to the health store, its outcome, and the history and clear actions.
+Card {
+    id: card
+
+    required property GenerateModel model
+    signal historyRequested()
+
+    objectName: "actionCard"
+    PrimaryButton {
+        objectName: "writeButton"
+        systemImage: "heart.text.square"
+        title: card.model.isWriting ? "正在写入健康…" : "生成并写入「健康」"
+        isEnabled: !card.model.isWriting
+        onClicked: card.model.write(AppSettings, QuotaStore)
+    }
+    Text {
+        objectName: "healthUnavailable"
+        visible: !card.model.healthAvailable
+        Layout.fillWidth: true
+        text: "这台设备没有健康数据源，写入会失败；代码路径不变。"
+        color: Theme.warn
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+    }
+    Text {
+        objectName: "statusText"
+        visible: text !== ""
+        Layout.fillWidth: true
+        text: card.model.statusText
+        color: Theme.ok
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+    }
+    Text {
+        objectName: "errorText"
+        visible: text !== ""
+        Layout.fillWidth: true
+        text: card.model.errorText
+        color: Theme.danger
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+    }
+    // A write that went through but could not be recorded on disk.
+    StoreErrorLine {
+        objectName: "historyWriteError"
+        what: "历史记录没能保存："
+        hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+        error: HistoryStore.writeError
+    }
+    StoreErrorLine {
+        objectName: "quotaWriteError"
+        what: "今日计数没能保存："
+        error: QuotaStore.writeError
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+        GhostButton {
+            objectName: "showHistory"
+            title: "历史记录"
+            systemImage: "clock.arrow.circlepath"
+            tint: Theme.ink
+            onClicked: card.historyRequested()
+        }
+        GhostButton {
+            objectName: "clearPreview"
+            title: "清空预览"
+            systemImage: "arrow.counterclockwise"
+            tint: Theme.ink
+            onClicked: card.model.clearPreview()
+        }
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// The four activity kinds as tiles; the selected one is filled.
+Card {
+    id: card
+
+    required property GenerateModel model
+
+    objectName: "activityCard"
+    SectionLabel { text: "活动类型" }
+    GridLayout {
+        Layout.fillWidth: true
+        columns: 2
+        columnSpacing: 10
+        rowSpacing: 10
+        Repeater {
+            model: card.model.kindOptions
+            delegate: AbstractButton {
+                id: tile
+                required property var modelData
+                readonly property bool isSelected: card.model.kind === modelData.value
+                objectName: "kind_" + modelData.value
+                Layout.fillWidth: true
+                Layout.minimumWidth: 10
+                Layout.preferredWidth: 1
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                text: modelData.title
+                Accessible.name: modelData.title
+                Accessible.checked: isSelected
+                Keys.onReturnPressed: clicked()
+                onClicked: card.model.kind = modelData.value
+                padding: 0
+                implicitHeight: tileRow.implicitHeight + 18
+                contentItem: Item {
+                    RowLayout {
+                        id: tileRow
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.leftMargin: 10
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        Item {
+                            implicitWidth: 22
+                            implicitHeight: 16
+                            SymbolIcon {
+                                anchors.centerIn: parent
+                                name: tile.modelData.symbol
+                                size: 16
+                                color: tile.isSelected ? Theme.accentInk : Theme.ink
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 1
+                            Text {
+                                text: tile.modelData.title
+                                color: tile.isSelected ? Theme.accentInk : Theme.ink
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                                Layout.fillWidth: true
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                text: tile.modelData.subtitle
+                                color: tile.isSelected ? Qt.rgba(Theme.accentInk.r, Theme.accentInk.g, Theme.accentInk.b, 0.7) : Theme.faint
+                                font.pixelSize: 10
+                                Layout.fillWidth: true
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+                background: Rectangle {
+                    radius: 12
+                    color: tile.isSelected ? Theme.accent : (tile.hovered ? Qt.lighter(Theme.surface2, 1.1) : Theme.surface2)
+                    border.width: tile.visualFocus ? 2 : 0
+                    border.color: tile.isSelected ? Theme.accentInk : Theme.accent
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// The export files of the preview, each with its share menu.
+Card {
+    id: card
+
+    required property GenerateModel model
+
+    objectName: "exportCard"
+    property string shareError: ""
+    SectionLabel { text: "导出文件" }
+    GhostButton {
+        objectName: "prepareExports"
+        title: "生成导出文件"
+        systemImage: "doc.badge.plus"
+        tint: Theme.accent
+        onClicked: {
+            card.shareError = ""
+            card.model.prepareExports()
+        }
+    }
+    Repeater {
+        model: card.model.exports
+        delegate: AbstractButton {
+            id: exportRow
+            required property var modelData
+            objectName: "exportRow"
+            Layout.fillWidth: true
+            focusPolicy: Qt.StrongFocus
+            hoverEnabled: true
+            Accessible.name: modelData.name
+            Keys.onReturnPressed: clicked()
+            onClicked: share.popup()
+            padding: 0
+            implicitHeight: rowContent.implicitHeight + 16
+            contentItem: Item {
+                RowLayout {
+                    id: rowContent
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: 10
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    SymbolIcon { name: "square.and.arrow.up"; size: 12; color: Theme.accent }
+                    Text {
+                        objectName: "exportName"
+                        Layout.fillWidth: true
+                        text: exportRow.modelData.name
+                        color: Theme.ink
+                        font.pixelSize: 11
+                        font.family: Theme.monoFamily
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                    }
+                    Text {
+                        objectName: "exportSize"
+                        text: exportRow.modelData.byteCount + " B"
+                        color: Theme.faint
+                        font.pixelSize: 10
+                        font.family: Theme.monoFamily
+                    }
+                }
+            }
+            background: Rectangle {
+                radius: 10
+                color: exportRow.hovered ? Qt.lighter(Theme.surface2, 1.1) : Theme.surface2
+                border.width: exportRow.visualFocus ? 1 : 0
+                border.color: Theme.accent
+            }
+            ShareMenu {
+                id: share
+                objectName: "shareMenu"
+                filePath: exportRow.modelData.path
+                fileName: exportRow.modelData.name
+                onFailed: reason => card.shareError = reason
+                onSaved: card.shareError = ""
+            }
+        }
+    }
+    Caption {
+        objectName: "exportHint"
+        visible: card.model.exports.length === 0
+        text: "TCX / FIT / GPX 三份，纯本地拼装；点一行可另存到任意文件夹，或在文件夹中显示。"
+    }
+    Text {
+        objectName: "exportError"
+        visible: text !== ""
+        Layout.fillWidth: true
+        text: card.model.exportError !== "" ? card.model.exportError : card.shareError
+        color: Theme.danger
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+    }
+}

@@ -1,0 +1,165 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// The preview of the current plan: tiles, kilometre splits, the model rows and the two plots.
+Card {
+    id: card
+
+    required property GenerateModel model
+    property bool imperial: false
+    readonly property string distanceUnit: imperial ? "mi" : "km"
+
+    objectName: "previewCard"
+    RowLayout {
+        Layout.fillWidth: true
+        SectionLabel { text: "预览"; Layout.fillWidth: true }
+        AbstractButton {
+            id: regenerate
+            objectName: "regenerate"
+            text: "重新生成"
+            focusPolicy: Qt.StrongFocus
+            hoverEnabled: true
+            Accessible.name: text
+            Keys.onReturnPressed: clicked()
+            onClicked: card.model.refreshPreview()
+            contentItem: Text {
+                text: regenerate.text
+                color: regenerate.hovered ? Qt.lighter(Theme.accent, 1.15) : Theme.accent
+                font.pixelSize: 11
+                font.weight: Font.Medium
+            }
+            background: Item {}
+        }
+    }
+    Text {
+        objectName: "previewEmpty"
+        visible: !card.model.hasPreview
+        Layout.fillWidth: true
+        text: card.model.previewError !== "" ? card.model.previewError : "还没有预览，点「重新生成」看一条。"
+        color: card.model.previewError !== "" ? Theme.danger : Theme.faint
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+    }
+    ColumnLayout {
+        objectName: "previewBody"
+        visible: card.model.hasPreview
+        Layout.fillWidth: true
+        spacing: 12
+        readonly property var r: card.model.preview
+
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 2
+            columnSpacing: 10
+            rowSpacing: 10
+            StatTile {
+                objectName: "tileDistance"
+                Layout.preferredWidth: 1; Layout.minimumWidth: 10
+                label: "距离"
+                value: Formatter.distance(card.model.preview.distanceMeters, card.imperial ? "imperial" : "metric")
+                unit: card.distanceUnit
+            }
+            StatTile {
+                objectName: "tileDuration"
+                Layout.preferredWidth: 1; Layout.minimumWidth: 10
+                label: "时长"
+                value: Formatter.duration(card.model.preview.durationSeconds)
+                unit: "h:m:s"
+            }
+            StatTile {
+                objectName: "tileAverage"
+                Layout.preferredWidth: 1; Layout.minimumWidth: 10
+                label: card.model.preview.showsPace ? "平均配速" : "平均时速"
+                value: card.model.preview.showsPace ? Formatter.pace(card.model.preview.averagePaceSecondsPerKm)
+                                                  : Formatter.speed(card.model.preview.speedKmh, "metric")
+                unit: card.model.preview.showsPace ? "/km" : "km/h"
+            }
+            StatTile {
+                objectName: "tileEnergy"
+                Layout.preferredWidth: 1; Layout.minimumWidth: 10
+                label: "卡路里"
+                value: Formatter.fixed(card.model.preview.activeEnergyKcal, 0)
+                unit: "kcal"
+            }
+            StatTile {
+                objectName: "tileHeartRate"
+                Layout.preferredWidth: 1; Layout.minimumWidth: 10
+                label: "平均心率"
+                value: String(card.model.preview.averageHeartRate)
+                unit: "bpm"
+            }
+            StatTile {
+                objectName: "tileSteps"
+                Layout.preferredWidth: 1; Layout.minimumWidth: 10
+                label: "步数"
+                value: card.model.preview.countsSteps ? String(card.model.preview.steps) : "—"
+                unit: card.model.preview.countsSteps ? "步" : ""
+            }
+        }
+
+        ColumnLayout {
+            objectName: "splitList"
+            visible: card.model.splits.length > 0
+            Layout.fillWidth: true
+            spacing: 6
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.line }
+            Text {
+                text: "每公里分段"
+                color: Theme.dim
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+            }
+            Repeater {
+                model: card.model.splits.slice(0, 6)
+                delegate: RowLayout {
+                    required property var modelData
+                    objectName: "splitRow"
+                    Layout.fillWidth: true
+                    Text {
+                        text: "第 " + modelData.index + " km"
+                        color: Theme.faint
+                        font.pixelSize: 12
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        text: Formatter.pace(modelData.paceSecondsPerKm)
+                        color: Theme.ink
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        font.family: Theme.monoFamily
+                    }
+                }
+            }
+            Text {
+                objectName: "splitMore"
+                visible: card.model.splits.length > 6
+                text: "还有 " + (card.model.splits.length - 6) + " 段"
+                color: Theme.faint
+                font.pixelSize: 10
+            }
+        }
+
+        KVRow {
+            objectName: "rowRoute"
+            key: "轨迹点"
+            value: card.model.preview.hasRoute
+                   ? card.model.preview.routePointCount + " 点 · 心率 " + card.model.preview.heartRateCount + " 个采样"
+                   : "无（不写路线）"
+        }
+        KVRow { objectName: "rowModel"; key: "心率模型"; value: card.model.hrSummary }
+        KVRow { objectName: "rowSteady"; key: "该配速稳态心率"; value: card.model.steadyBpm + " bpm" }
+        KVRow {
+            objectName: "rowHeartRange"
+            visible: card.model.preview.heartRateCount > 0
+            key: "心率区间"
+            value: card.model.preview.lowestHeartRate + " – " + card.model.preview.highestHeartRate + " bpm"
+        }
+
+        PreviewPlots {
+            objectName: "previewPlots"
+            model: card.model
+        }
+    }
+}

@@ -1,0 +1,266 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// Where the route comes from: a track grown from a seed, pasted coordinates or a saved route.
+Card {
+    id: card
+
+    required property GenerateModel model
+    required property var kindInfo
+
+    component RowLabel: Text {
+        color: Theme.dim
+        font.pixelSize: 12
+    }
+    component CoordinateField: ColumnLayout {
+        id: coordinate
+        property string label
+        property string text
+        signal edited(string text)
+        Layout.fillWidth: true
+        spacing: 4
+        Text { text: coordinate.label; color: Theme.faint; font.pixelSize: 11 }
+        TextField {
+            objectName: "field"
+            Layout.fillWidth: true
+            text: coordinate.text
+            placeholderText: coordinate.label
+            placeholderTextColor: Theme.faint
+            color: Theme.ink
+            selectionColor: Theme.accentDim
+            font.pixelSize: 13
+            font.family: Theme.monoFamily
+            leftPadding: 10
+            rightPadding: 10
+            topPadding: 8
+            bottomPadding: 8
+            inputMethodHints: Qt.ImhFormattedNumbersOnly
+            Accessible.name: coordinate.label
+            onTextEdited: coordinate.edited(text)
+            background: Rectangle {
+                radius: 10
+                color: Theme.surface2
+                border.width: parent.activeFocus ? 1 : 0
+                border.color: Theme.accent
+            }
+        }
+    }
+
+    objectName: "routeCard"
+    SectionLabel { text: "路线" }
+    Text {
+        objectName: "indoorText"
+        visible: !card.kindInfo.supportsRoute
+        Layout.fillWidth: true
+        text: "室内跑步不带路线；其余三种活动可选田径场 / 粘贴坐标 / 路线库。"
+        color: Theme.faint
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+    }
+    SegmentedPicker {
+        objectName: "routeModePicker"
+        visible: card.kindInfo.supportsRoute
+        title: "路线来源"
+        options: card.model.routeModeOptions
+        selection: card.model.routeMode
+        onSelected: value => card.model.routeMode = value
+    }
+
+    // Track editor
+    ColumnLayout {
+        id: trackEditor
+        objectName: "trackEditor"
+        visible: card.kindInfo.supportsRoute && card.model.routeMode === "track"
+        Layout.fillWidth: true
+        spacing: 10
+        ValueSlider {
+            objectName: "laneSlider"
+            title: "跑道长度（米）"
+            from: 100; to: 500; step: 10
+            value: card.model.trackLaneMeters
+            display: Formatter.fixed(value, 0) + " m"
+            onMoved: v => card.model.trackLaneMeters = v
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            CoordinateField {
+                objectName: "latitudeField"
+                label: "纬度"
+                text: card.model.trackLatitudeText
+                onEdited: t => card.model.trackLatitudeText = t
+            }
+            CoordinateField {
+                objectName: "longitudeField"
+                label: "经度"
+                text: card.model.trackLongitudeText
+                onEdited: t => card.model.trackLongitudeText = t
+            }
+        }
+        ValueSlider {
+            objectName: "headingSlider"
+            title: "方位角（度）"
+            from: 0; to: 359; step: 1
+            value: card.model.trackHeading
+            display: Formatter.fixed(value, 0) + "°"
+            onMoved: v => card.model.trackHeading = v
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            RowLabel { text: "圈数"; Layout.fillWidth: true }
+            Text {
+                objectName: "lapsText"
+                readonly property real meters: card.model.planDistanceMeters
+                text: Formatter.fixed(meters / Math.max(card.model.trackLaneMeters, 50), 2) + " 圈 / "
+                      + Formatter.fixed(Math.max(Math.floor(meters / 5) + 1, 2), 0) + " 点"
+                color: Theme.accent
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                font.family: Theme.monoFamily
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            RowLabel { text: "轨迹种子"; Layout.fillWidth: true }
+            Text {
+                objectName: "seedText"
+                text: Formatter.fixed(card.model.seed, 0)
+                color: Theme.accent
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                font.family: Theme.monoFamily
+            }
+            GhostButton {
+                objectName: "shuffleSeed"
+                title: "换一条"
+                systemImage: "dice"
+                tint: Theme.ink
+                Layout.fillWidth: false
+                Layout.preferredWidth: 100
+                onClicked: card.model.shuffleSeed()
+            }
+        }
+        Caption { text: "同参数换种子会得到形状不同的环线（换道漂移 / 摆动 / 圈形都不一样）。" }
+        RouteSketch {
+            objectName: "trackSketch"
+            implicitHeight: 140
+            // Built only while the editor shows.
+            points: trackEditor.visible ? card.model.trackSketch : []
+        }
+    }
+
+    // Paste editor
+    ColumnLayout {
+        objectName: "pasteEditor"
+        visible: card.kindInfo.supportsRoute && card.model.routeMode === "paste"
+        Layout.fillWidth: true
+        spacing: 8
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: Math.min(160, Math.max(120, pasteArea.implicitHeight))
+            radius: 12
+            color: Theme.surface2
+            border.color: Theme.line
+            border.width: 1
+            clip: true
+            ScrollView {
+                anchors.fill: parent
+                TextArea {
+                    id: pasteArea
+                    objectName: "pasteArea"
+                    text: card.model.pastedText
+                    onTextChanged: if (text !== card.model.pastedText) card.model.pastedText = text
+                    color: Theme.ink
+                    selectionColor: Theme.accentDim
+                    font.pixelSize: 12
+                    font.family: Theme.monoFamily
+                    padding: 8
+                    wrapMode: TextEdit.NoWrap
+                    Accessible.name: "粘贴坐标"
+                    background: null
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            GhostButton {
+                objectName: "parseButton"
+                title: "解析坐标"
+                systemImage: "text.magnifyingglass"
+                tint: Theme.ink
+                Layout.fillWidth: false
+                onClicked: card.model.parsePastedCoordinates()
+            }
+            Text {
+                objectName: "pasteStatus"
+                Layout.fillWidth: true
+                text: card.model.pasteStatus
+                color: card.model.parsedPointCount > 1 ? Theme.ok : Theme.faint
+                font.pixelSize: 11
+                elide: Text.ElideRight
+            }
+        }
+        Text {
+            objectName: "pasteHint"
+            Layout.fillWidth: true
+            textFormat: Text.MarkdownText
+            text: "一行一个 `lat,lng`，如 `30.2687,120.1551`。"
+            color: Theme.faint
+            font.pixelSize: 10
+            wrapMode: Text.Wrap
+        }
+    }
+
+    // Library editor
+    ColumnLayout {
+        id: libraryEditor
+        objectName: "libraryEditor"
+        visible: card.kindInfo.supportsRoute && card.model.routeMode === "library"
+        Layout.fillWidth: true
+        spacing: 10
+        readonly property var routes: RouteLibrary.routes
+        readonly property var selectedRoute: routes.find(r => r.id === card.model.selectedRouteID)
+        Text {
+            objectName: "libraryEmpty"
+            visible: libraryEditor.routes.length === 0
+            text: "路线库还是空的，去「路线」页保存一条。"
+            color: Theme.faint
+            font.pixelSize: 12
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+        }
+        MenuPicker {
+            objectName: "routePicker"
+            visible: libraryEditor.routes.length > 0
+            title: "已保存路线"
+            options: [{ value: "", title: "未选择" }].concat(
+                         libraryEditor.routes.map(r => ({ value: r.id, title: r.name + " · " + r.pointCount + " 点" })))
+            selection: card.model.selectedRouteID
+            onSelected: value => card.model.selectedRouteID = value
+        }
+        RouteSketch {
+            objectName: "librarySketch"
+            visible: libraryEditor.selectedRoute !== undefined
+            implicitHeight: 130
+            points: visible ? RouteLibrary.routePoints(libraryEditor.selectedRoute.id) : []
+        }
+        KVRow {
+            objectName: "libraryLength"
+            visible: libraryEditor.selectedRoute !== undefined
+            key: "路线长度"
+            value: visible ? libraryEditor.selectedRoute.distanceKmText + " km" : ""
+        }
+    }
+
+    Text {
+        objectName: "noRouteText"
+        visible: card.kindInfo.supportsRoute && card.model.routeMode === "none"
+        text: "本次不写路线。"
+        color: Theme.faint
+        font.pixelSize: 12
+    }
+}
