@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// The days of the run, workouts per day and the hours they start in.
+Card {
+    id: card
+
+    required property BatchModel model
+
+    objectName: "rangeCard"
+    SectionLabel { text: "日期范围 · 每天条数 · 时间窗" }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Text { text: "起始日"; color: Theme.ink; font.pixelSize: 13; Layout.fillWidth: true }
+        DateField {
+            objectName: "startDay"
+            title: "起始日"
+            date: card.model.startDay
+            onPicked: value => card.model.startDay = value
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        Text { text: "结束日"; color: Theme.ink; font.pixelSize: 13; Layout.fillWidth: true }
+        DateField {
+            objectName: "endDay"
+            title: "结束日"
+            date: card.model.endDay
+            onPicked: value => card.model.endDay = value
+        }
+    }
+
+    Stepper {
+        objectName: "runsPerDay"
+        title: "每天条数"
+        from: 1
+        to: 10
+        value: card.model.runsPerDay
+        onMoved: v => card.model.runsPerDay = v
+        RowLayout {
+            width: parent.width
+            Text { text: "每天条数"; color: Theme.dim; font.pixelSize: 13 }
+            Item { Layout.fillWidth: true }
+            Text {
+                objectName: "runsPerDayText"
+                text: card.model.runsPerDay + " 条"
+                color: Theme.accent
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                font.family: Theme.monoFamily
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+        Repeater {
+            model: [
+                { key: "windowStart", caption: "起始小时", from: 0, to: 23 },
+                { key: "windowEnd", caption: "结束小时", from: 1, to: 24 }
+            ]
+            delegate: ColumnLayout {
+                required property var modelData
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                spacing: 4
+                Text { text: modelData.caption; color: Theme.faint; font.pixelSize: 11 }
+                Stepper {
+                    objectName: modelData.key
+                    title: modelData.caption
+                    from: modelData.from
+                    to: modelData.to
+                    value: batch[modelData.key]
+                    onMoved: v => batch[modelData.key] = v
+                    Text {
+                        objectName: modelData.key + "Text"
+                        text: Formatter.hour(batch[modelData.key])
+                        color: Theme.ink
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                        font.family: Theme.monoFamily
+                    }
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Text { text: "合计"; color: Theme.dim; font.pixelSize: 12 }
+        Item { Layout.fillWidth: true }
+        Text {
+            objectName: "summary"
+            text: card.model.totalRuns + " 条 / " + card.model.dayCount + " 天 · 今日余量 "
+                  + Math.max(QuotaStore.dailyLimit - QuotaStore.used, 0) + " 条"
+            color: Theme.accent
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            font.family: Theme.monoFamily
+        }
+    }
+}

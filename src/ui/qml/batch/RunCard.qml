@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// Start and stop, the run's progress and its log.
+Card {
+    id: card
+
+    required property BatchModel model
+    signal startRequested()
+
+    objectName: "runCard"
+    SectionLabel { text: "执行" }
+
+    LinearProgress {
+        objectName: "progressBar"
+        visible: card.model.isRunning
+        value: card.model.progress
+    }
+    Text {
+        objectName: "counts"
+        visible: card.model.isRunning
+        text: card.model.doneCount + " 成功 / " + card.model.failCount + " 失败 · 共 " + card.model.totalRuns + " 条"
+        color: Theme.dim
+        font.pixelSize: 12
+        font.family: Theme.monoFamily
+    }
+    GhostButton {
+        objectName: "stopButton"
+        visible: card.model.isRunning
+        title: "中止"
+        systemImage: "stop.fill"
+        tint: Theme.danger
+        onClicked: card.model.cancel()
+    }
+
+    PrimaryButton {
+        objectName: "startButton"
+        visible: !card.model.isRunning
+        title: "开始批量生成并写入"
+        systemImage: "play.fill"
+        onClicked: card.startRequested()
+    }
+    Text {
+        objectName: "startHint"
+        visible: !card.model.isRunning
+        Layout.fillWidth: true
+        text: "按日期范围与时间窗随机排点，逐条生成并写入健康；每天上限 " + QuotaStore.dailyLimit + " 条。"
+        color: Theme.faint
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+    }
+
+    Rectangle {
+        visible: logView.count > 0
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: Theme.line
+    }
+    ColumnLayout {
+        objectName: "logLines"
+        visible: logView.count > 0
+        Layout.fillWidth: true
+        spacing: 4
+        Repeater {
+            id: logView
+            model: card.model.logModel
+            delegate: Text {
+                required property var model
+                objectName: "logLine"
+                Layout.fillWidth: true
+                text: model.text
+                color: model.isFailure ? Theme.danger : Theme.dim
+                font.pixelSize: 11
+                font.family: Theme.monoFamily
+                horizontalAlignment: Text.AlignLeft
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    Text {
+        objectName: "errorText"
+        visible: card.model.errorText !== ""
+        Layout.fillWidth: true
+        text: card.model.errorText
+        color: Theme.danger
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+    }
+    // Workouts written but not recorded on disk.
+    StoreErrorLine {
+        objectName: "historyWriteError"
+        what: "历史记录没能保存："
+        hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+        error: HistoryStore.writeError
+    }
+    StoreErrorLine {
+        objectName: "quotaWriteError"
+        what: "今日计数没能保存："
+        error: QuotaStore.writeError
+    }
+}

@@ -1,0 +1,193 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// A new route: pasted, imported or sampled coordinates, a name, and save.
+Card {
+    id: card
+
+    required property RouteEditor editor
+    // The library the editor saves into.
+    property QtObject library
+    // Which card's action last wrote the library: a failed write is shown there.
+    property string libraryAction
+
+    signal importRequested()
+    signal saveRequested()
+
+    objectName: "newRouteCard"
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+        SectionLabel {
+            text: "新建路线"
+            Layout.alignment: Qt.AlignVCenter
+        }
+        AbstractButton {
+            id: importButton
+            objectName: "importButton"
+            text: "导入文件…"
+            focusPolicy: Qt.StrongFocus
+            hoverEnabled: true
+            padding: 0
+            implicitWidth: importLabel.implicitWidth + 20
+            implicitHeight: importLabel.implicitHeight + 10
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: card.importRequested()
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: "读入 GPX / TCX 文件里的轨迹点"
+            contentItem: Item {
+                Row {
+                    id: importLabel
+                    anchors.centerIn: parent
+                    spacing: 5
+                    SymbolIcon {
+                        name: "folder"
+                        size: 13
+                        color: Theme.accent
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        text: importButton.text
+                        color: Theme.accent
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+            background: Rectangle {
+                radius: height / 2
+                color: importButton.down ? Qt.lighter(Theme.surface2, 1.25) : (importButton.hovered ? Qt.lighter(Theme.surface2, 1.1) : Theme.surface2)
+                border.width: importButton.visualFocus ? 1 : 0
+                border.color: Theme.accent
+            }
+        }
+    }
+
+    TextField {
+        id: nameField
+        objectName: "nameField"
+        Layout.fillWidth: true
+        // Two-way, with no binding that an assignment could break.
+        Component.onCompleted: text = card.editor.newName
+        onTextChanged: card.editor.newName = text
+        Connections {
+            target: routeEditor
+            function onNewNameChanged() {
+                if (nameField.text !== card.editor.newName)
+                    nameField.text = card.editor.newName
+            }
+        }
+        placeholderText: "路线名字，例如「西湖环湖」"
+        placeholderTextColor: Theme.faint
+        color: Theme.ink
+        selectionColor: Theme.accent
+        selectedTextColor: Theme.accentInk
+        font.pixelSize: 13
+        leftPadding: 10
+        rightPadding: 10
+        topPadding: 9
+        bottomPadding: 9
+        Accessible.name: "路线名字"
+        background: Rectangle {
+            radius: 10
+            color: Theme.surface2
+            border.width: nameField.activeFocus ? 1 : 0
+            border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.5)
+        }
+    }
+
+    ScrollView {
+        id: editorScroll
+        objectName: "editorScroll"
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.max(110, Math.min(150, coordinates.implicitHeight))
+        clip: true
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        background: Rectangle {
+            radius: 10
+            color: Theme.surface2
+            border.width: 1
+            border.color: coordinates.activeFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.5) : Theme.line
+        }
+
+        TextArea {
+            id: coordinates
+            objectName: "coordinateEditor"
+            Component.onCompleted: text = card.editor.newText
+            onTextChanged: card.editor.newText = text
+            Connections {
+                target: routeEditor
+                function onNewTextChanged() {
+                    if (coordinates.text !== card.editor.newText)
+                        coordinates.text = card.editor.newText
+                }
+            }
+            color: Theme.ink
+            selectionColor: Theme.accent
+            selectedTextColor: Theme.accentInk
+            font.family: Theme.monoFamily
+            font.pixelSize: 12
+            padding: 8
+            wrapMode: TextEdit.NoWrap
+            textFormat: TextEdit.PlainText
+            selectByMouse: true
+            Accessible.name: "坐标，一行一个 lat,lng"
+            background: null
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+        GhostButton {
+            objectName: "sampleButton"
+            title: "填入田径场示例"
+            systemImage: "figure.run"
+            tint: Theme.ink
+            onClicked: card.editor.fillSample()
+        }
+        GhostButton {
+            objectName: "saveButton"
+            title: "保存路线"
+            systemImage: "tray.and.arrow.down.fill"
+            tint: Theme.accent
+            onClicked: card.saveRequested()
+        }
+    }
+
+    Text {
+        objectName: "hint"
+        Layout.fillWidth: true
+        // The part in backticks of "一行一个 `lat,lng`；同名会覆盖。" as inline code.
+        text: "一行一个 <span style=\"font-family:'" + Theme.monoFamily + "'\">lat,lng</span>；同名会覆盖。"
+        textFormat: Text.RichText
+        color: Theme.faint
+        font.pixelSize: 10
+        wrapMode: Text.Wrap
+    }
+
+    Text {
+        objectName: "message"
+        Layout.fillWidth: true
+        visible: card.editor.message !== ""
+        text: card.editor.message
+        color: card.editor.messageIsSuccess ? Theme.ok : Theme.warn
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+    }
+
+    StoreErrorLine {
+        objectName: "saveWriteError"
+        what: "路线库没能写入文件："
+        hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+        error: card.libraryAction === "save" && card.library ? card.library.writeError : ""
+    }
+}

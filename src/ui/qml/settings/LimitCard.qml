@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// Today's count against the daily limit.
+Card {
+    id: card
+    objectName: "limitCard"
+    SectionLabel { text: "本地限流" }
+    KVRow {
+        objectName: "limitUsed"
+        key: "今日已生成"
+        value: QuotaStore.used + " / " + QuotaStore.dailyLimit
+        accent: true
+    }
+    KVRow {
+        objectName: "limitRemaining"
+        key: "剩余"
+        value: String(Math.max(QuotaStore.dailyLimit - QuotaStore.used, 0))
+    }
+    KVRow {
+        objectName: "limitDay"
+        key: "计数日期"
+        value: QuotaStore.dayKey
+    }
+    Text {
+        Layout.fillWidth: true
+        text: "按自然日重置，记在本机设置文件；超了生成页会拦下来。"
+        color: Theme.faint
+        font.pixelSize: 10
+        wrapMode: Text.Wrap
+    }
+}

@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Paceloom.UI
+
+// The units the screens show distances and speeds in.
+Card {
+    id: card
+    objectName: "unitsCard"
+    SectionLabel { text: "单位" }
+    SegmentedPicker {
+        objectName: "unitsPicker"
+        title: "单位"
+        options: Formatter.unitsOptions()
+        selection: AppSettings.units
+        onSelected: value => AppSettings.units = value
+    }
+    Text {
+        Layout.fillWidth: true
+        text: "只影响界面显示；写进健康的量统一是米 / 千卡 / 次。"
+        color: Theme.faint
+        font.pixelSize: 10
+        wrapMode: Text.Wrap
+    }
+}
