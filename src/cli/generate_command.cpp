@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTimeZone>
 
 #include <cmath>
 #include <cstdio>
@@ -73,6 +74,28 @@ std::optional<QDateTime> parseStart(const QString &text)
     if (local.isValid() && local.timeSpec() == Qt::LocalTime)
         return local.toUTC();
     return std::nullopt;
+}
+
+// Why a local time without a zone names no moment: the clocks skip it (daylight saving time
+// begins). Nothing when the text is no such local time.
+std::optional<QString> skippedLocalTime(const QString &text)
+{
+    const qsizetype t = text.indexOf(u'T');
+    if (t < 0 || QDateTime::fromString(text, Qt::ISODateWithMs).isValid())
+        return std::nullopt;
+    const QDate date = QDate::fromString(text.left(t), Qt::ISODate);
+    const QTime time = QTime::fromString(text.mid(t + 1), Qt::ISODateWithMs);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;  // not a time at all, or one with a zone
+    // The offset in force before the gap names the moment the clock showed that time.
+    const int offset = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    return quoted(text) + u" does not exist in the local time zone"_s +
+           (zone.isEmpty() ? QString() : u" ("_s + zone + u')') +
+           u": the clocks skip it when daylight saving time begins; give it with an offset, such as "_s +
+           text.left(t) + u'T' + time.toString(u"HH:mm:ss"_s) + (offset < 0 ? u'-' : u'+') +
+           QString::asprintf("%02d:%02d", minutes / 60, minutes % 60);
 }
 
 QString kindList()
@@ -193,6 +216,12 @@ int runGenerate(const QStringList &arguments)
         const qint64 n = text.trimmed().toLongLong(&okay);
         return okay ? std::optional(n) : std::nullopt;
     };
+    if (parser.isSet(startOption)) {
+        if (const auto skipped = skippedLocalTime(parser.value(startOption))) {
+            printError(u"--start: "_s + *skipped);
+            return badInput;
+        }
+    }
     if (!overrideFrom(parser, startOption, parseStart, "an ISO 8601 time such as 2024-05-01T07:30:00+08:00",
                       plan.startDate) ||
         !overrideFrom(parser, durationOption, finiteNumber, "a number of minutes", plan.durationMinutes) ||
@@ -221,6 +250,8 @@ int runGenerate(const QStringList &arguments)
     // The app's own stores, so the tool and the app share one daily count and one history.
     std::optional<WorkoutRecorder> recorder;
     if (parser.isSet(healthOption)) {
+        if (!userFoldersKnown())
+            return failed;
         recorder.emplace(QuotaStore::shared(), HistoryStore::shared(), HealthWriter::shared());
         recorder->settleInterruptedAndWait();
         if (!recorder->canRecordOne()) {

@@ -170,13 +170,15 @@ private slots:
         const QStringList batch{u"batch"_s, u"--from"_s, u"2024-06-10"_s, u"--to"_s, u"2024-06-10"_s, u"--per-day"_s,
                                 u"3"_s, u"--weights"_s, u"tread=1"_s, u"--write-health"_s};
 
-        // Nobody has allowed the writes: each workout fails, and the history says so.
+        // Nobody has decided about the writes: each workout fails, naming the command that
+        // decides (not a refusal, nor the app's Settings screen), and the history says so.
         Run run = runCli(batch, cwd.path());
         QCOMPARE(run.exitCode, 1);
         QStringList log = lines(run.out);
         QCOMPARE(log.size(), 5);
         for (int i = 1; i <= 3; ++i)
-            QVERIFY2(log.at(i).endsWith(u" 室内跑步 写入失败：健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s),
+            QVERIFY2(log.at(i).contains(u" 室内跑步 写入失败：nothing is decided yet about writing "_s)
+                         && log.at(i).endsWith(u" to the health store; run 'paceloom-cli health authorize' to decide"_s),
                      qPrintable(log.at(i)));
         QCOMPARE(log.last(), u"· 完成：成功 0 条 / 失败 3 条"_s);
         QCOMPARE(HistoryStore::readFile(historyPath())->size(), 3);
@@ -224,9 +226,19 @@ private slots:
         QCOMPARE(prefs.intValue(u"paceloom.quota.count"_s), std::optional(50));
     }
 
-    // Ctrl-C: the workout in progress is finished, then the stop line; every file is whole.
+    // Ctrl-C, SIGTERM and SIGHUP alike: the workout in progress is finished, then the stop line;
+    // every file is whole.
+    void interruptStopsAfterTheWorkoutInProgress_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
     void interruptStopsAfterTheWorkoutInProgress()
     {
+        QFETCH(int, signal);
         QTemporaryDir out;
         QProcess process;
         process.setProcessEnvironment(environment());
@@ -242,7 +254,7 @@ private slots:
             seen += process.readAllStandardOutput();
         }
         QVERIFY2(seen.contains("✓"), seen.constData());
-        QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+        QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);

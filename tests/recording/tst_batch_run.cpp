@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <ctime>
@@ -192,6 +193,59 @@ private slots:
         QCOMPARE(fileNames(out.path()), QStringList{u"paceloom-2024-05-01-0701-run.fit"_s});
         QCOMPARE(s.quota.used(), 1);
         QCOMPARE(s.history.count(), 1);
+    }
+
+    // A history that cannot be stored marks each workout written without its entry, and the
+    // closing line counts them; once a later entry is stored it takes the earlier ones with it,
+    // and the log says so.
+    void historyLostAndStoredAgain_data()
+    {
+        QTest::addColumn<bool>("folderComesBack");
+        QTest::addColumn<QStringList>("tail");  // the log after the plan line, without start times
+        QTest::newRow("never") << false
+                               << QStringList{u"✓ 户外跑步 6.0km · 样本 213 · 未记入历史"_s,
+                                              u"✓ 户外跑步 6.0km · 样本 213 · 未记入历史"_s,
+                                              u"✓ 户外跑步 6.0km · 样本 213 · 未记入历史"_s,
+                                              u"· 完成：成功 3 条 / 失败 0 条，其中 3 条未记入历史"_s};
+        QTest::newRow("before the third") << true
+                                          << QStringList{u"✓ 户外跑步 6.0km · 样本 213 · 未记入历史"_s,
+                                                         u"✓ 户外跑步 6.0km · 样本 213 · 未记入历史"_s,
+                                                         u"· 先前未记入历史的 2 条已补记"_s,
+                                                         u"✓ 户外跑步 6.0km · 样本 213"_s,
+                                                         u"· 完成：成功 3 条 / 失败 0 条"_s};
+    }
+
+    void historyLostAndStoredAgain()
+    {
+        QFETCH(bool, folderComesBack);
+        QFETCH(QStringList, tail);
+        Stores s;
+        const QString folder = s.dir.filePath(u"records"_s);
+        testing::writeFile(folder, "a file where the folder belongs");
+        HistoryStore history(folder + u"/history.json"_s);
+        BatchRun::Setup setup;
+        const BatchPlan plan = sixKilometres(s, 1, 3);
+        setup.plan = [plan] { return plan; };
+        setup.calendar = s.zone;
+        setup.recorder.emplace(s.quota, history, *s.writer, s.clockFunction());
+        setup.healthOptions = {true, false, false};
+        setup.planner = minutesPlanner({1, 20, 40});
+        BatchRun run(std::move(setup));
+        connect(&run, &BatchRun::lineAppended, this, [&](const QString &line) {
+            if (folderComesBack && line.startsWith(u"✓"_s) && run.doneCount() == 2)
+                QVERIFY(QFile::remove(folder) && QDir().mkdir(folder));
+        });
+        QVERIFY(runToEnd(run));
+        QStringList log = run.log().mid(1);
+        static const QRegularExpression startTime(u"^✓ 05-01 \\d\\d:\\d\\d "_s);
+        for (QString &line : log)
+            line.replace(startTime, u"✓ "_s);
+        QCOMPARE(log, tail);
+        QCOMPARE(run.unrecordedCount(), folderComesBack ? 0 : 3);
+        QCOMPARE(run.recordError().isEmpty(), folderComesBack);
+        QCOMPARE(HistoryStore::readFile(folder + u"/history.json"_s).value_or(QList<HistoryEntry>{}).size(),
+                 folderComesBack ? 3 : 0);
+        QCOMPARE(s.quota.used(), 3);
     }
 
     // Changes made during a run reach the slots after them; a day's count is read as it begins.

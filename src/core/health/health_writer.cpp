@@ -203,7 +203,7 @@ HealthWriteReport writeResult(HealthStore &store, const RunResult &r, const Heal
     if (thrown)
         throw *thrown;
     if (!unit.success)
-        throw HealthWriterError::workoutFailed(describe(unit.error, u"未知错误"_s));
+        throw HealthWriterError::workoutFailed(describe(unit.error, u"未知错误"_s)).markedBusy(unit.busy);
     return report;
 }
 

@@ -56,10 +56,22 @@ QString BatchRun::limitErrorText(int used)
     return u"今日已生成 "_s + decimal(used) + u" 条，达到上限 "_s + decimal(QuotaStore::dailyLimit) + u" 条/天，批量停止。"_s;
 }
 
-QString BatchRun::closingLine(bool stopped, int done, int failed)
+QString BatchRun::storeLockedLine() { return u"✗ 健康数据库被另一个程序锁住，停止"_s; }
+
+QString BatchRun::storeLockedErrorText(const QString &reason)
 {
-    return (stopped ? u"· 已中止：成功 "_s : u"· 完成：成功 "_s) + decimal(done) + u" 条 / 失败 "_s + decimal(failed)
-        + u" 条"_s;
+    return u"健康数据库被另一个程序锁住，批量停止：关掉占用它的程序后再试。（"_s + reason + u"）"_s;
+}
+
+QString BatchRun::unrecordedSuffix() { return u" · 未记入历史"_s; }
+
+QString BatchRun::closingLine(bool stopped, int done, int failed, int unrecorded)
+{
+    QString line = (stopped ? u"· 已中止：成功 "_s : u"· 完成：成功 "_s) + decimal(done) + u" 条 / 失败 "_s
+        + decimal(failed) + u" 条"_s;
+    if (unrecorded > 0)
+        line += u"，其中 "_s + decimal(unrecorded) + u" 条未记入历史"_s;
+    return line;
 }
 
 void BatchRun::append(const QString &line)
@@ -112,6 +124,14 @@ void BatchRun::nextSlot()
 
     if (m_cancelRequested) {
         finish(Ending::stopped);
+        return;
+    }
+    if (m_storeLocked) {
+        // Every further slot would wait out the lock only to fail the same way.
+        m_errorText = storeLockedErrorText(*m_storeLocked);
+        emit errorTextChanged(*m_errorText);
+        append(storeLockedLine());
+        finish(Ending::storeLocked);
         return;
     }
     if (m_setup.recorder && !m_setup.recorder->canRecordOne()) {
@@ -215,17 +235,28 @@ void BatchRun::prepared(const Slot &slot, const Prepared &outcome)
 
 void BatchRun::recorded(const Slot &slot, double distanceMeters, const WorkoutRecorder::Outcome &outcome)
 {
-    // Later adds store earlier unsaved entries too, so only the latest complaint matters.
+    // Later adds store earlier unsaved entries too, so only the latest complaint matters, and
+    // entries an earlier line called unrecorded are in the history once one is stored.
     m_recordError = outcome.recordError;
+    if (outcome.recordError.isEmpty() && m_unrecordedCount > 0) {
+        append(u"· 先前未记入历史的 "_s + decimal(m_unrecordedCount) + u" 条已补记"_s);
+        m_unrecordedCount = 0;
+    }
+    const QString unrecorded = outcome.recordError.isEmpty() ? QString() : unrecordedSuffix();
     if (!outcome.written) {
-        fail(u"✗ "_s + slot.heading + u" 写入失败："_s + outcome.errorText);
+        if (outcome.storeBusy)
+            m_storeLocked = outcome.errorText;
+        const QString why = m_setup.describeFailure ? m_setup.describeFailure(outcome) : outcome.errorText;
+        fail(u"✗ "_s + slot.heading + u" 写入失败："_s + why + unrecorded);
         return;
     }
     QString line = u"✓ "_s + slot.heading + u' ' + kilometres(distanceMeters) + u" · 样本 "_s
         + decimal(outcome.report.sampleCount);
     if (outcome.report.routeSaved)
         line += u" · 路线 "_s + decimal(outcome.report.routePointCount) + u" 点"_s;
-    succeed(line);
+    if (!unrecorded.isEmpty())
+        ++m_unrecordedCount;
+    succeed(line + unrecorded);
 }
 
 void BatchRun::succeed(const QString &line)
@@ -255,10 +286,10 @@ void BatchRun::advance()
 
 void BatchRun::finish(Ending ending)
 {
-    if (m_cancelRequested)
-        append(closingLine(true, m_doneCount, m_failCount));
+    if (m_cancelRequested || ending == Ending::storeLocked)
+        append(closingLine(true, m_doneCount, m_failCount, m_unrecordedCount));
     else if (ending != Ending::dailyLimit)
-        append(closingLine(false, m_doneCount, m_failCount));
+        append(closingLine(false, m_doneCount, m_failCount, m_unrecordedCount));
     if (m_cancelRequested && ending == Ending::finished)
         ending = Ending::stopped;
     if (qint64(m_doneCount) + m_failCount >= m_denominator && m_progress != 1) {

@@ -47,10 +47,13 @@ public:
         HealthWriteOptions healthOptions;
         Export exports;
         BatchPlanner planner;
+        // The text after "写入失败：" for a failed write; the writer's error text when unset. The
+        // command-line tool names its own command that changes a refusal.
+        std::function<QString(const WorkoutRecorder::Outcome &)> describeFailure;
     };
 
     // How a run ended.
-    enum class Ending { finished, stopped, dailyLimit };
+    enum class Ending { finished, stopped, dailyLimit, storeLocked };
     Q_ENUM(Ending)
 
     explicit BatchRun(Setup setup, QObject *parent = nullptr);
@@ -73,13 +76,21 @@ public:
     const std::optional<QString> &errorText() const { return m_errorText; }
     // A history entry could not be stored (the workout itself may have been written).
     const QString &recordError() const { return m_recordError; }
+    // Workouts written to the health store whose history entry is not stored (yet: a later
+    // entry that is stored takes the earlier ones with it).
+    int unrecordedCount() const { return m_unrecordedCount; }
 
     // The log's fixed texts.
     static QString planLine(qsizetype days, int runsPerDay, qint64 total);
     static QString cancelLine();
     static QString limitLine();
     static QString limitErrorText(int used);
-    static QString closingLine(bool stopped, int done, int failed);
+    static QString storeLockedLine();
+    static QString storeLockedErrorText(const QString &reason);
+    // A line's mark for a workout whose history entry could not be stored.
+    static QString unrecordedSuffix();
+    // `unrecorded`: how many of the `done` are written without their history entry.
+    static QString closingLine(bool stopped, int done, int failed, int unrecorded = 0);
 
 signals:
     // In this order for every slot: slotStarted, then countsChanged and lineAppended for its
@@ -115,6 +126,9 @@ private:
     qint64 m_denominator = 1;
     int m_doneCount = 0;
     int m_failCount = 0;
+    int m_unrecordedCount = 0;
+    // The health store was found locked by another program: the run stops before the next slot.
+    std::optional<QString> m_storeLocked;
     double m_progress = 0;
     QStringList m_log;
     std::optional<QString> m_errorText;
