@@ -242,16 +242,15 @@ int runGenerate(const QStringList &arguments)
         parser.isSet(outOption) ? QDir(parser.value(outOption)).absolutePath() : QDir::currentPath();
     bool refused = false;
     try {
-        for (ExportFormat format : formats) {
-            // A format that cannot hold this workout (FIT before 1989) leaves the others to be written.
-            try {
-                const ExportFile file = Exporters::write(result, format, directory);
-                printOut(file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s);
-            } catch (const ExportRefusedError &e) {
-                printError(e.reason());
-                refused = true;
-            }
+        // The chosen formats appear together or not at all; a format that cannot hold this
+        // workout (FIT before 1989) leaves the others to be written.
+        ExportSet set(result, formats, directory, Exporters::fileStem(result.startDate, result.kind));
+        for (const ExportRefusedError &e : set.refusals()) {
+            printError(e.reason());
+            refused = true;
         }
+        for (const ExportFile &file : set.commit())
+            printOut(file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s);
         if (parser.isSet(resultOption))
             writeResultJson(result, parser.value(resultOption));
     } catch (const ExportWriteError &e) {

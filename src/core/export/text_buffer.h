@@ -85,8 +85,12 @@ inline void appendInt(ByteWriter &out, long long value)
     out.commit(std::to_chars(p, p + 24, value).ptr);
 }
 
-// printf "%.Nf" in the C locale; NaN and infinities print as zero with the same decimals.
-inline void appendFixed(ByteWriter &out, double value, int decimals)
+// Room writeFixed needs: 309 integer digits at most, a sign, a point and the decimals.
+constexpr qsizetype fixedRoom(int decimals) { return 320 + std::max(decimals, 0); }
+
+// printf "%.Nf" in the C locale into `p` (fixedRoom(decimals) bytes); NaN and infinities print as
+// zero with the same decimals. Returns the end of the text.
+inline char *writeFixed(char *p, double value, int decimals)
 {
     if (!std::isfinite(value))
         value = 0;
@@ -112,7 +116,6 @@ inline void appendFixed(ByteWriter &out, double value, int decimals)
                     n /= 10;
                     ++count;
                 } while (n != 0 || count <= decimals);
-                char *p = out.reserve(count + 2);
                 if (std::signbit(value))
                     *p++ = '-';  // printf keeps the sign of values that round to zero
                 const qsizetype integerDigits = count - decimals;
@@ -123,17 +126,75 @@ inline void appendFixed(ByteWriter &out, double value, int decimals)
                     std::memcpy(p, d + integerDigits, std::size_t(decimals));
                     p += decimals;
                 }
-                out.commit(p);
-                return;
+                return p;
             }
         }
     }
+    return std::to_chars(p, p + fixedRoom(decimals), value, std::chars_format::fixed, decimals).ptr;
+}
 
-    // 309 integer digits at most, a sign, a point and the decimals.
-    const qsizetype room = 320 + decimals;
-    char *p = out.reserve(room);
-    const auto res = std::to_chars(p, p + room, value, std::chars_format::fixed, decimals);
-    out.commit(res.ptr);
+inline void appendFixed(ByteWriter &out, double value, int decimals)
+{
+    char *p = out.reserve(fixedRoom(decimals));
+    out.commit(writeFixed(p, value, decimals));
+}
+
+// A longitude as "%.Nf", wrapped into [-180, 180) after the rounding: 179.9999997 rounds to
+// 180.000000 at six decimals, which no file format takes, and is written -180.000000. (Wrapping
+// the exact value first cannot help: it is below 180 until the rounding.)
+inline void appendLongitude(ByteWriter &out, double longitude, int decimals)
+{
+    // Far from the 180th meridian no rounding reaches it: the plain form, without reading it back.
+    if (std::fabs(longitude) < 179.0) {
+        appendFixed(out, longitude, decimals);
+        return;
+    }
+    decimals = std::clamp(decimals, 0, 8);
+    char *begin = out.reserve(fixedRoom(decimals));
+    char *end = writeFixed(begin, longitude, decimals);
+    // The written value as a whole number of units of the last decimal.
+    const bool negative = *begin == '-';
+    std::uint64_t units = 0;
+    int digitCount = 0;
+    for (const char *c = begin + (negative ? 1 : 0); c != end; ++c) {
+        if (*c == '.')
+            continue;
+        units = units * 10 + std::uint64_t(*c - '0');
+        if (++digitCount > 18)
+            break;  // far outside any longitude (no normalised value gets here)
+    }
+    static constexpr std::int64_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    const std::int64_t half = 180 * powers[decimals];
+    const std::int64_t value = negative ? -std::int64_t(units) : std::int64_t(units);
+    if (digitCount > 18 || (value >= -half && value < half)) {
+        out.commit(end);
+        return;
+    }
+    std::int64_t wrapped = (value + half) % (2 * half);
+    if (wrapped < 0)
+        wrapped += 2 * half;
+    wrapped -= half;
+    char *p = begin;
+    if (wrapped < 0)
+        *p++ = '-';
+    std::uint64_t n = std::uint64_t(wrapped < 0 ? -wrapped : wrapped);
+    char digits[24];
+    char *d = digits + sizeof digits;
+    int count = 0;
+    do {
+        *--d = char('0' + n % 10);
+        n /= 10;
+        ++count;
+    } while (n != 0 || count <= decimals);
+    const int integerDigits = count - decimals;
+    std::memcpy(p, d, std::size_t(integerDigits));
+    p += integerDigits;
+    if (decimals > 0) {
+        *p++ = '.';
+        std::memcpy(p, d + integerDigits, std::size_t(decimals));
+        p += decimals;
+    }
+    out.commit(p);
 }
 
 namespace detail {
