@@ -410,6 +410,8 @@ int runBatch(const QStringList &arguments)
     setup.plan = [plan] { return plan; };
     setup.calendar = calendar;
     setup.exports = exports;
+    // A few workouts ahead are generated and written aside while one's files are synced to disk.
+    setup.lookahead = 6;
     if (writeHealth) {
         // The app's own stores: one daily count, one history, one health database with the app.
         const AppSettings &settings = AppSettings::shared();
