@@ -410,8 +410,10 @@ int runBatch(const QStringList &arguments)
     setup.plan = [plan] { return plan; };
     setup.calendar = calendar;
     setup.exports = exports;
-    // A few workouts ahead are generated and written aside while one's files are synced to disk.
-    setup.lookahead = 6;
+    // Up to twelve workouts ahead are generated and written aside while earlier files are synced
+    // to disk; their syncs then share the disk journal's flushes (a batch of 50 took half the time
+    // with six ahead, a little less again with twelve).
+    setup.lookahead = 12;
     if (writeHealth) {
         // The app's own stores: one daily count, one history, one health database with the app.
         const AppSettings &settings = AppSettings::shared();

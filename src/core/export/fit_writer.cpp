@@ -10,6 +10,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace paceloom {
 
@@ -183,6 +186,42 @@ void FitWriter::definition(std::uint8_t local, const FitMessage &message)
         u8(std::uint8_t(typeSize(f.type)));
         u8(f.type);
     }
+}
+
+// One field as FitWriter::data writes it, with the type and scale known when compiled.
+template <std::uint8_t Type, double Scale>
+inline char *encodeField(char *p, double v)
+{
+    constexpr int width = typeSize(Type);
+    constexpr FitValueRange range = valueRange(Type);
+    const double scaled = Scale > 0 ? v * Scale : v;
+    const std::int64_t whole = toInteger(scaled);
+    std::uint64_t n;
+    if (std::isnan(v) || !(double(whole) >= range.lowest && double(whole) <= range.highest))
+        n = Type == sint32Type ? 0x7FFFFFFFu : ~std::uint64_t(0);
+    else
+        n = static_cast<std::uint64_t>(whole);
+    for (int k = 0; k < width; ++k)
+        *p++ = char((n >> (8 * k)) & 0xFF);
+    return p;
+}
+
+// FitWriter::data for a layout known when compiled: the same bytes without a table walk per
+// field, for the record written once per point.
+template <const auto &Fields>
+void dataOf(FitWriter &w, std::uint8_t local, const std::array<double, std::tuple_size_v<std::remove_cvref_t<decltype(Fields)>>> &values)
+{
+    constexpr qsizetype size = [] {
+        qsizetype n = 1;
+        for (const FitField &f : Fields)
+            n += typeSize(f.type);
+        return n;
+    }();
+    char *p = w.extend(size);
+    *p++ = char(local & 0x0F);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((p = encodeField<Fields[I].type, Fields[I].scale>(p, values[I])), ...);
+    }(std::make_index_sequence<Fields.size()>{});
 }
 
 void FitWriter::data(std::uint8_t local, const FitMessage &message, std::span<const double> values)
@@ -363,7 +402,7 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
             const double f = result.distanceMeters > 0 ? distance / result.distanceMeters : 0.0;
             cycles = f * double(result.steps);
         }
-        w.data(2, recordMessage,
+        dataOf<recordFields>(w, 2,
                std::array<double, 9>{fitTime(points.msecs(i)), located ? latitudeSemicircles(points.latitude(i)) : absent,
                                      located ? longitudeSemicircles(points.longitude(i)) : absent,
                                      points.altitude(i) + 500, heartRate ? double(points.heartRate(i)) : absent,

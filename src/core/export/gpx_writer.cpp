@@ -49,7 +49,8 @@ void detail::writeGpx(const RunResult &result, const PointSeries &points, Export
     // Only located points are written; a series without coordinates leaves the segment empty.
     if (points.located()) {
         const std::optional<int> &cadence = points.cadence();
-        for (qsizetype i = 0; i < points.size(); ++i) {
+        IsoTimes times;
+    for (qsizetype i = 0; i < points.size(); ++i) {
             append(out, "    <trkpt lat=\"");
             appendFixed(out, points.latitude(i), 6);
             append(out, "\" lon=\"");
@@ -57,7 +58,7 @@ void detail::writeGpx(const RunResult &result, const PointSeries &points, Export
             append(out, "\"><ele>");
             appendFixed(out, points.altitude(i), 1);
             append(out, "</ele><time>");
-            appendIso(out, points.msecs(i));
+            times.append(out, points.msecs(i));
             append(out, "</time>");
             if (points.hasHeartRate()) {
                 append(out, "<extensions><gpxtpx:TrackPointExtension><gpxtpx:hr>");

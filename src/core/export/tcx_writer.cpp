@@ -73,9 +73,10 @@ void detail::writeTcx(const RunResult &result, const PointSeries &points, Export
     append(out, "<TriggerMethod>Manual</TriggerMethod><Track>");
 
     const std::optional<int> &cadence = points.cadence();
+    IsoTimes times;
     for (qsizetype i = 0; i < points.size(); ++i) {
         append(out, "<Trackpoint><Time>");
-        appendIso(out, points.msecs(i));
+        times.append(out, points.msecs(i));
         append(out, "</Time>");
         if (points.located()) {
             append(out, "<Position><LatitudeDegrees>");

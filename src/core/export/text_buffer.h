@@ -225,20 +225,25 @@ inline char *digits(char *p, unsigned value, int width)
 
 }  // namespace detail
 
-// "yyyy-MM-ddTHH:mm:ss.SSSZ" of milliseconds since the Unix epoch, in UTC.
-inline void appendIso(ByteWriter &out, long long msecs)
+namespace detail {
+
+inline void splitDays(long long msecs, long long &days, unsigned &msOfDay)
 {
-    long long days = msecs / 86400000;
+    days = msecs / 86400000;
     long long rest = msecs % 86400000;
     if (rest < 0) {
         rest += 86400000;
         --days;
     }
+    msOfDay = unsigned(rest);
+}
+
+// "yyyy-MM-ddT" of a day since 1970-01-01; 32 bytes of room.
+inline char *writeDate(char *p, long long days)
+{
     long long year;
     unsigned month, day;
-    detail::civilFromDays(days, year, month, day);
-
-    char *p = out.reserve(64);
+    civilFromDays(days, year, month, day);
     if (year < 0) {
         *p++ = '-';
         year = -year;
@@ -246,22 +251,64 @@ inline void appendIso(ByteWriter &out, long long msecs)
     if (year > 9999)
         p = std::to_chars(p, p + 20, year).ptr;
     else
-        p = detail::digits(p, unsigned(year), 4);
+        p = digits(p, unsigned(year), 4);
     *p++ = '-';
-    p = detail::digits(p, month, 2);
+    p = digits(p, month, 2);
     *p++ = '-';
-    p = detail::digits(p, day, 2);
+    p = digits(p, day, 2);
     *p++ = 'T';
-    const unsigned ms = unsigned(rest);
-    p = detail::digits(p, ms / 3600000, 2);
-    *p++ = ':';
-    p = detail::digits(p, ms / 60000 % 60, 2);
-    *p++ = ':';
-    p = detail::digits(p, ms / 1000 % 60, 2);
-    *p++ = '.';
-    p = detail::digits(p, ms % 1000, 3);
-    *p++ = 'Z';
-    out.commit(p);
+    return p;
 }
+
+// "HH:mm:ss.SSSZ"
+inline char *writeTime(char *p, unsigned ms)
+{
+    p = digits(p, ms / 3600000, 2);
+    *p++ = ':';
+    p = digits(p, ms / 60000 % 60, 2);
+    *p++ = ':';
+    p = digits(p, ms / 1000 % 60, 2);
+    *p++ = '.';
+    p = digits(p, ms % 1000, 3);
+    *p++ = 'Z';
+    return p;
+}
+
+}  // namespace detail
+
+// "yyyy-MM-ddTHH:mm:ss.SSSZ" of milliseconds since the Unix epoch, in UTC.
+inline void appendIso(ByteWriter &out, long long msecs)
+{
+    long long days;
+    unsigned ms;
+    detail::splitDays(msecs, days, ms);
+    char *p = out.reserve(64);
+    p = detail::writeDate(p, days);
+    out.commit(detail::writeTime(p, ms));
+}
+
+// appendIso for the instants of one track, which mostly share their day: the date is worked out
+// once per day instead of once per point.
+class IsoTimes {
+public:
+    void append(ByteWriter &out, long long msecs)
+    {
+        long long days;
+        unsigned ms;
+        detail::splitDays(msecs, days, ms);
+        if (m_length == 0 || days != m_days) {
+            m_days = days;
+            m_length = int(detail::writeDate(m_date, days) - m_date);
+        }
+        char *p = out.reserve(64);
+        std::memcpy(p, m_date, std::size_t(m_length));
+        out.commit(detail::writeTime(p + m_length, ms));
+    }
+
+private:
+    long long m_days = 0;
+    int m_length = 0;
+    char m_date[32];
+};
 
 }  // namespace paceloom::ExportText

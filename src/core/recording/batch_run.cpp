@@ -53,7 +53,7 @@ namespace {
 QThreadPool &syncPool()
 {
     static QThreadPool pool;
-    pool.setMaxThreadCount(4);
+    pool.setMaxThreadCount(8);
     return pool;
 }
 
