@@ -107,15 +107,34 @@ inline char *writeFixed(char *p, double value, int decimals)
             const double fraction = scaled - static_cast<double>(whole);
             if (std::fabs(fraction - 0.5) > scaled * 4.5e-16) {
                 std::uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
+                // Two digits a step from the end: the decimals, then at least one integer digit.
+                static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                                "8081828384858687888990919293949596979899";
                 char digits[24];
-                char *end = digits + sizeof digits;
-                char *d = end;
+                char *d = digits + sizeof digits;
                 int count = 0;
-                do {
+                const auto pair = [&d, &n, &count] {
+                    d -= 2;
+                    std::memcpy(d, pairs + 2 * (n % 100), 2);
+                    n /= 100;
+                    count += 2;
+                };
+                const auto single = [&d, &n, &count] {
                     *--d = char('0' + n % 10);
                     n /= 10;
                     ++count;
-                } while (n != 0 || count <= decimals);
+                };
+                while (decimals - count >= 2)
+                    pair();
+                if (count < decimals)
+                    single();
+                while (n >= 100)
+                    pair();
+                if (n >= 10)
+                    pair();
+                else
+                    single();
                 if (std::signbit(value))
                     *p++ = '-';  // printf keeps the sign of values that round to zero
                 const qsizetype integerDigits = count - decimals;
