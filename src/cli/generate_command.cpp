@@ -140,8 +140,8 @@ int runGenerate(const QStringList &arguments)
         parser, arguments,
         {u"generate"_s, u"Generates one workout from a plan and writes its export files, named\n"
         "paceloom-<local start yyyy-MM-dd-HHmm>-<run|tread|walk|bike>.<tcx|fit|gpx>, replacing files of the\n"
-        "same name. Prints one line per file: its name and size in bytes. Every file is written whole or\n"
-        "not at all.\n\n"
+        "same name. Prints one line per file: its name and size in bytes. The files appear together or\n"
+        "not at all: when one cannot be written, none of them replaces anything.\n\n"
         "With --write-health the workout also goes into the health store, after the files; the report\n"
         "(or the store's refusal) is printed.\n\n"
         "Exit codes: 0 success; 1 the plan was refused (its reason is printed), a file could not be\n"
