@@ -320,8 +320,8 @@ int runBatch(const QStringList &arguments)
         "slots a kind drawn by weight and a start drawn inside the hour window, one workout at a time.\n"
         "Prints one line per workout as it finishes (\"✓ 05-01 07:32 户外跑步 6.0km · …\", or \"✗ …\" and the\n"
         "reason), then a closing line; on a terminal a progress line stays under them. Export files are\n"
-        "named as by generate, with \"-2\", \"-3\" … for a second workout of the same minute and kind; each is\n"
-        "written whole or not at all.\n\n"
+        "named as by generate, with \"-2\", \"-3\" … for a second workout of the same minute and kind; a\n"
+        "workout's files appear together or not at all.\n\n"
         "Ctrl-C (or SIGTERM, SIGHUP) stops after the workout in progress and prints the stop line; a second\n"
         "one quits at once.\n\n"
         "Exit codes: 0 every workout succeeded; 1 any failed, the daily limit stopped the run or it was\n"
@@ -424,6 +424,10 @@ int runBatch(const QStringList &arguments)
     setup.plan = [plan] { return plan; };
     setup.calendar = calendar;
     setup.exports = exports;
+    // Up to twelve workouts ahead are generated and written aside while earlier files are synced
+    // to disk; their syncs then share the disk journal's flushes (a batch of 50 took half the time
+    // with six ahead, a little less again with twelve).
+    setup.lookahead = 12;
     if (writeHealth) {
         // The app's own stores: one daily count, one history, one health database with the app.
         const AppSettings &settings = AppSettings::shared();

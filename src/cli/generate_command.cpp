@@ -163,8 +163,8 @@ int runGenerate(const QStringList &arguments)
         parser, arguments,
         {u"generate"_s, u"Generates one workout from a plan and writes its export files, named\n"
         "paceloom-<local start yyyy-MM-dd-HHmm>-<run|tread|walk|bike>.<tcx|fit|gpx>, replacing files of the\n"
-        "same name. Prints one line per file: its name and size in bytes. Every file is written whole or\n"
-        "not at all.\n\n"
+        "same name. Prints one line per file: its name and size in bytes. The files appear together or\n"
+        "not at all: when one cannot be written, none of them replaces anything.\n\n"
         "With --write-health the workout also goes into the health store, after the files; the report\n"
         "(or the store's refusal) is printed.\n\n"
         "Exit codes: 0 success; 1 the plan was refused (its reason is printed), a file could not be\n"
@@ -273,16 +273,15 @@ int runGenerate(const QStringList &arguments)
         parser.isSet(outOption) ? QDir(parser.value(outOption)).absolutePath() : QDir::currentPath();
     bool refused = false;
     try {
-        for (ExportFormat format : formats) {
-            // A format that cannot hold this workout (FIT before 1989) leaves the others to be written.
-            try {
-                const ExportFile file = Exporters::write(result, format, directory);
-                printOut(file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s);
-            } catch (const ExportRefusedError &e) {
-                printError(e.reason());
-                refused = true;
-            }
+        // The chosen formats appear together or not at all; a format that cannot hold this
+        // workout (FIT before 1989) leaves the others to be written.
+        ExportSet set(result, formats, directory, Exporters::fileStem(result.startDate, result.kind));
+        for (const ExportRefusedError &e : set.refusals()) {
+            printError(e.reason());
+            refused = true;
         }
+        for (const ExportFile &file : set.commit())
+            printOut(file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s);
         if (parser.isSet(resultOption))
             writeResultJson(result, parser.value(resultOption));
     } catch (const ExportWriteError &e) {

@@ -70,12 +70,22 @@ private slots:
         tzset();
     }
 
-    // Without a recorder: files only, nothing counted, nothing in the history.
+    // Without a recorder: files only, nothing counted, nothing in the history. Run ahead, the
+    // same files and lines, in the same order.
+    void filesForEveryWorkout_data()
+    {
+        QTest::addColumn<int>("lookahead");
+        QTest::newRow("one at a time") << 0;
+        QTest::newRow("three ahead") << 3;
+    }
+
     void filesForEveryWorkout()
     {
+        QFETCH(int, lookahead);
         Stores s;
         QTemporaryDir out;
         BatchRun::Setup setup;
+        setup.lookahead = lookahead;
         const BatchPlan plan = sixKilometres(s, 2, 2);
         setup.plan = [plan] { return plan; };
         setup.calendar = s.zone;
@@ -119,9 +129,12 @@ private slots:
     }
 
     // Two workouts of one minute and kind keep both sets of files; a file from before the run
-    // is replaced, as a single export replaces it.
+    // is replaced, as a single export replaces it. Run ahead, the names still go in slot order.
+    void sameMinuteKeepsBothWorkouts_data() { filesForEveryWorkout_data(); }
+
     void sameMinuteKeepsBothWorkouts()
     {
+        QFETCH(int, lookahead);
         Stores s;
         QTemporaryDir out;
         QVERIFY(QFile(out.filePath(u"paceloom-2024-05-01-0714-run.tcx"_s)).open(QIODevice::WriteOnly));
@@ -130,6 +143,7 @@ private slots:
         setup.plan = [plan] { return plan; };
         setup.calendar = s.zone;
         setup.exports = {out.path(), {ExportFormat::tcx}};
+        setup.lookahead = lookahead;
         setup.planner = minutesPlanner({14, 7, 0});  // 07:14, 07:14, 07:14
         BatchRun run(std::move(setup));
         QVERIFY(runToEnd(run));
@@ -144,6 +158,37 @@ private slots:
         QVERIFY(testing::readFile(out.filePath(u"paceloom-2024-05-01-0714-run.tcx"_s))
                 != testing::readFile(out.filePath(u"paceloom-2024-05-01-0714-run-2.tcx"_s)));
         QVERIFY(!testing::readFile(out.filePath(u"paceloom-2024-05-01-0714-run.tcx"_s)).isEmpty());
+    }
+
+    // A stop while slots run ahead: their files, written aside, never appear; only the announced
+    // workout's do.
+    void stopDiscardsTheSlotsAhead()
+    {
+        Stores s;
+        QTemporaryDir out;
+        BatchRun::Setup setup;
+        const BatchPlan plan = sixKilometres(s, 1, 6);
+        setup.plan = [plan] { return plan; };
+        setup.calendar = s.zone;
+        setup.exports = {out.path(), {ExportFormat::fit, ExportFormat::gpx}};
+        setup.lookahead = 4;
+        setup.planner = minutesPlanner({1, 2, 3, 4, 5, 6});
+        BatchRun run(std::move(setup));
+        QStringList started;
+        connect(&run, &BatchRun::slotStarted, this,
+                [&started](qint64, qint64, const QString &heading) { started.append(heading); });
+        connect(&run, &BatchRun::lineAppended, &run, [&run](const QString &line) {
+            if (line.startsWith(u"✓ "_s))
+                run.cancel();
+        });
+        QVERIFY(runToEnd(run));
+        QCOMPARE(run.ending(), BatchRun::Ending::stopped);
+        QCOMPARE(run.log(), (QStringList{u"· 计划 1 天 × 6 条 = 6 条"_s,
+                                         u"✓ 05-01 07:01 户外跑步 6.0km · 文件 paceloom-2024-05-01-0701-run.fit .gpx"_s,
+                                         BatchRun::cancelLine(), BatchRun::closingLine(true, 1, 0)}));
+        QCOMPARE(started, QStringList{u"05-01 07:01 户外跑步"_s});
+        QCOMPARE(fileNames(out.path()), (QStringList{u"paceloom-2024-05-01-0701-run.fit"_s,
+                                                     u"paceloom-2024-05-01-0701-run.gpx"_s}));
     }
 
     // A folder that cannot take the files fails each workout with the system's reason; with a

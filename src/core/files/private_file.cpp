@@ -12,6 +12,7 @@
 #include <csignal>
 #include <ctime>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,7 +99,18 @@ bool AtomicFile::write(const char *bytes, qsizetype size)
     return true;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::commit() { return sync() && publish(); }
+
+void AtomicFile::startSync()
+{
+#ifdef __linux__
+    // Best effort: sync() still waits for the data, this only starts the writing sooner.
+    if (m_side.isOpen())
+        ::sync_file_range(m_side.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+bool AtomicFile::sync()
 {
     if (!m_side.isOpen())
         return false;
@@ -113,6 +125,13 @@ bool AtomicFile::commit()
     if (::fsync(m_side.handle()) != 0)
         return fail(QFileDevice::WriteError, systemReason(errno));
     m_side.close();
+    return true;
+}
+
+bool AtomicFile::publish()
+{
+    if (m_side.fileName().isEmpty() || m_side.isOpen())
+        return false;
     QString reason;
     if (!renameOver(m_side.fileName(), m_path, &reason))
         return fail(QFileDevice::RenameError, reason);

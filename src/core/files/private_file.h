@@ -39,6 +39,13 @@ public:
     bool commit();
     void cancel();
 
+    // commit() in steps, for a set of files that appear together: startSync() hands what was
+    // written to the disk without waiting, so the syncs of several files overlap; sync() waits
+    // until the data is on disk (and closes the side file); publish() renames it over the target.
+    void startSync();
+    bool sync();
+    bool publish();
+
     // What went wrong, once open(), write() or commit() returned false.
     const Error &error() const { return m_error; }
     qint64 size() const { return m_size; }

@@ -21,6 +21,8 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <list>
+#include <memory>
 #include <optional>
 
 namespace paceloom {
@@ -50,6 +52,11 @@ public:
         // The text after "写入失败：" for a failed write; the writer's error text when unset. The
         // command-line tool names its own command that changes a refusal.
         std::function<QString(const WorkoutRecorder::Outcome &)> describeFailure;
+        // How many later workouts may be generated and their files written aside while the files
+        // of the one in progress go to disk, so the waits for the disk overlap the work. They are
+        // announced only in their turn; a stop discards them. Used without a recorder only; 0 (the
+        // tab) does one workout at a time and reads the plan just before each.
+        int lookahead = 0;
     };
 
     // How a run ended.
@@ -105,8 +112,16 @@ signals:
 private:
     struct Slot;
     struct Prepared;
+    struct Launched;
 
     void nextSlot();
+    // Moves to the next slot of the plan, into the next day where one is used up; false when
+    // the plan is done.
+    bool seekSlot(const BatchPlan &plan);
+    // Draws the slot there, takes its file names and moves past it.
+    Slot drawSlot(const BatchPlan &plan);
+    void launch(Slot slot);
+    void discardAhead();
     void prepared(const Slot &slot, const Prepared &outcome);
     void recorded(const Slot &slot, double distanceMeters, const WorkoutRecorder::Outcome &outcome);
     void succeed(const QString &line);
@@ -121,7 +136,7 @@ private:
     std::optional<Ending> m_ending;
     QList<QDateTime> m_days;
     qsizetype m_dayIndex = 0;
-    int m_slot = 0;
+    int m_slot = 0;  // the next slot of the day to draw
     int m_slotsToday = -1;  // the day's slot count as it was when the day began; -1 before that
     qint64 m_denominator = 1;
     int m_doneCount = 0;
@@ -135,6 +150,9 @@ private:
     QString m_recordError;
     // Export names taken in this run, so two workouts starting in the same minute keep both.
     QSet<QString> m_usedNames;
+    qint64 m_drawn = 0;                  // slots drawn so far: the next one's attempt number
+    std::list<Launched> m_ahead;         // drawn and under way, not yet announced
+    std::unique_ptr<Launched> m_current; // announced, its outcome not yet logged
 };
 
 }  // namespace paceloom
