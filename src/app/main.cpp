@@ -1,6 +1,7 @@
 // Paceloom's composition root: every store is created here once, installed in the QML engine and
 // shown in the one window.
 #include "app_stores.h"
+#include "files/user_folders.h"
 #include "health_access.h"
 #include "health/sqlite_health_store.h"
 #include "prefs/app_settings.h"
@@ -21,6 +22,7 @@
 #include <QSettings>
 #include <QTimeZone>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -77,6 +79,12 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(PACELOOM_APP_ID));
     QGuiApplication::setWindowIcon(appIcon());
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
+
+    // Without a home for its stores the app would scatter them somewhere else; say why and stop.
+    if (const auto why = UserFolders::problem()) {
+        std::fprintf(stderr, "Paceloom: %s\n", qUtf8Printable(*why));
+        return 1;
+    }
 
     // Created once, living until the engine is gone.
     SettingsPreferences preferences;
