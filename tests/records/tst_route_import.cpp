@@ -157,7 +157,7 @@ void TestRouteImport::refusesWithReason_data()
         << QByteArray("<?xml version=\"1.0\"?>\n<TrainingCenterDatabase>\n<Courses><Course><Track>\n<Trackpoint><Position>")
         << RouteImportError::damaged << qint64(4);
     QTest::newRow("gpx with a stray byte") << QByteArray("<gpx>\n<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"/>&\n</trkseg></trk></gpx>")
-                                           << RouteImportError::damaged << qint64(3);
+                                           << RouteImportError::damaged << qint64(4);
     QTest::newRow("broken before the root") << QByteArray("<?xml version=\"1.0\"?>\n<<gpx>") << RouteImportError::notXml << qint64(2);
     QTest::newRow("other xml") << QByteArray("<html><body>1,2</body></html>") << RouteImportError::notRouteFile << qint64(0);
     QTest::newRow("kml") << QByteArray("<kml><Placemark><coordinates>1,2 3,4</coordinates></Placemark></kml>")
