@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QQuickWindow>
 #include <QSGGeometry>
@@ -100,6 +102,57 @@ void BM_RouteSketchGeometry(benchmark::State &state)
     state.counters["vertices"] = glow.vertexCount() + stroke.vertexCount();
 }
 BENCHMARK(BM_RouteSketchGeometry)->Unit(benchmark::kMillisecond);
+
+// The software renderer's picture of the thinned 16,000 points at scale 2, in the two boxes the
+// screens give a sketch (a list's drawing, the Generate preview): the hand-written rasteriser
+// against plain QPainter strokes of the same runs (two hard glow strokes, then the anti-aliased line).
+QList<QList<QPointF>> thinnedRuns(QSizeF box)
+{
+    return RouteSketchPath::sketchRuns(longTrack(), box, 2);
+}
+
+void BM_SketchPictureRaster(benchmark::State &state)
+{
+    const QSizeF box(double(state.range(0)), double(state.range(1)));
+    const auto runs = thinnedRuns(box);
+    const QColor accent = QColor::fromRgbF(0.145f, 0.827f, 0.741f);
+    RouteSketchRaster raster;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raster.draw(runs, (box * 2).toSize(), 2, accent, 2).constBits());
+}
+BENCHMARK(BM_SketchPictureRaster)->Args({200, 120})->Args({400, 140})->Unit(benchmark::kMillisecond);
+
+void BM_SketchPicturePainter(benchmark::State &state)
+{
+    const QSizeF box(double(state.range(0)), double(state.range(1)));
+    const auto runs = thinnedRuns(box);
+    const QColor accent = QColor::fromRgbF(0.145f, 0.827f, 0.741f);
+    qsizetype points = 0;
+    for (const auto &run : runs)
+        points += run.size();
+    for (auto _ : state) {
+        QImage image((box * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QColor glow = accent;
+        glow.setAlphaF(float(RouteSketchPath::glowOpacity / 2));
+        for (const double wider : {2 * RouteSketchPath::glowRadius, RouteSketchPath::glowRadius}) {
+            painter.setPen(QPen(glow, 2 + wider, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            for (const QList<QPointF> &run : runs)
+                painter.drawPolyline(run.constData(), int(run.size()));
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const QList<QPointF> &run : runs)
+            painter.drawPolyline(run.constData(), int(run.size()));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["runs"] = double(runs.size());
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_SketchPicturePainter)->Args({200, 120})->Args({400, 140})->Unit(benchmark::kMillisecond);
 
 // New points each time, as a preview update brings: path, geometry and one rendered (and read
 // back) frame. With 0 points it is the same window's frame without a sketch: the baseline. Two

@@ -335,6 +335,13 @@ private slots:
         QCOMPARE(m_screenshots.exitCode(), 0);
         for (const QString &name : screenshots)
             QVERIFY2(!QImage(m_screenshotDir.filePath(name)).isNull(), qPrintable(name + u" is not rendered by make screenshots"_s));
+        // A state that shows over a screen is in its picture: not the screen alone.
+        const auto picture = [&](const QString &name) { return QImage(m_screenshotDir.filePath(name + u".png"_s)); };
+        for (const auto &[shown, under] : {std::pair{u"health-consent"_s, u"root-generate"_s},
+                                            std::pair{u"terms-sheet"_s, u"root-quota-full"_s}}) {
+            QVERIFY2(!picture(shown).isNull(), qPrintable(shown));
+            QVERIFY2(picture(shown) != picture(under), qPrintable(shown + u" shows nothing over "_s + under));
+        }
     }
 
     // The man page renders without a warning and documents every command the tool lists and every

@@ -9,6 +9,8 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -140,6 +142,31 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(storedFlag(dir.path()), storedFalse ? std::optional(QVariant(false)) : std::nullopt);
+    }
+
+    // Tooltips are dark like everything else in the window: the import button's, as a mouse user
+    // sees it, is the inner tile's colour with text in ink.
+    void tooltipsAreDark()
+    {
+        QTemporaryDir dir;
+        SettingsPreferences(dir.filePath(u"Paceloom.ini"_s)).setBool(u"terms_v1"_s, true);
+        Launch app(dir.path());
+        QVERIFY(app.window);
+        QVERIFY(QTest::qWaitForWindowExposed(app.window));
+        app.find(u"rootView"_s)->setProperty("tab", u"routes"_s);
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = app.find(u"importButton"_s)));
+        QTest::mouseMove(app.window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QObject *tip = nullptr;
+        QTRY_VERIFY((tip = QQmlProperty::read(button, u"ToolTip.toolTip"_s, qmlContext(button)).value<QObject *>())
+                    && tip->property("visible").toBool());
+        QCOMPARE(tip->property("text").toString(), u"读入 GPX / TCX 文件里的轨迹点"_s);
+        const auto colorOf = [&](const char *part) {
+            auto *item = tip->property(part).value<QObject *>();
+            return item ? item->property("color").value<QColor>() : QColor();
+        };
+        QCOMPARE(colorOf("background").name(), QColor::fromRgbF(0.082f, 0.165f, 0.157f).name());
+        QCOMPARE(colorOf("contentItem").name(), QColor::fromRgbF(0.906f, 0.945f, 0.929f).name());
     }
 
     // Every symbol a screen, a component or a kind names has a glyph, and the font draws it.

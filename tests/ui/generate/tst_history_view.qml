@@ -54,6 +54,29 @@ TestCase {
         compare(entryCards(sheet).length, 0)
     }
 
+    // The three tiles share the row equally, whatever their figures.
+    function test_tilesShareTheRow_data() {
+        return [
+            { tag: "empty", written: 0, failed: 0 },
+            { tag: "some of each", written: 3, failed: 1 },
+            { tag: "wide figures", written: 12, failed: 0 },
+        ]
+    }
+    function test_tilesShareTheRow(data) {
+        for (let i = 0; i < data.written; ++i)
+            fixture.addHistory("outdoor_run", true, "", 10000)
+        for (let i = 0; i < data.failed; ++i)
+            fixture.addHistory("walk", false, "失败", 3000)
+        const sheet = openSheet()
+        const tileItems = [child(sheet, "statCount"), child(sheet, "statWritten"), child(sheet, "statFailed")]
+        tryVerify(() => tileItems[0].width > 0)
+        const widths = tileItems.map(t => t.width)
+        verify(widths.every(w => Math.abs(w - widths[0]) <= 1), "tiles " + widths.join(" / ") + " wide")
+        const row = tileItems[0].parent
+        const spanned = tileItems[2].x + tileItems[2].width - tileItems[0].x
+        verify(Math.abs(spanned - row.width) <= 1, "tiles span " + spanned + " of " + row.width)
+    }
+
     function test_writtenAndFailedEntries() {
         fixture.addHistory("outdoor_run", true, "", 10000)
         fixture.addHistory("indoor_run", false, "健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限", 5000)

@@ -11,6 +11,9 @@ Rectangle {
     property string unit: ""
 
     Layout.fillWidth: true
+    // Tiles side by side share the row equally, not by the width of their figures.
+    Layout.preferredWidth: 1
+    Layout.minimumWidth: 10
     implicitWidth: column.implicitWidth + 20
     implicitHeight: column.implicitHeight + 20
     color: Theme.surface2

@@ -204,14 +204,9 @@ Card {
                 elide: Text.ElideRight
             }
         }
-        Text {
+        CodeCaption {
             objectName: "pasteHint"
-            Layout.fillWidth: true
-            textFormat: Text.MarkdownText
-            text: "一行一个 `lat,lng`，如 `30.2687,120.1551`。"
-            color: Theme.faint
-            font.pixelSize: 10
-            wrapMode: Text.Wrap
+            source: "一行一个 `lat,lng`，如 `30.2687,120.1551`。"
         }
     }
 

@@ -36,21 +36,23 @@ Card {
         error: card.libraryAction === "delete" && card.library ? card.library.writeError : ""
     }
 
-    Text {
-        objectName: "emptyText"
-        Layout.fillWidth: true
-        visible: !card.library || card.library.count === 0
-        text: "还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。"
-        color: Theme.faint
-        font.pixelSize: 12
-        wrapMode: Text.Wrap
-    }
-
+    // Always visible: a layout that starts hidden (the repeater fills it only after it is made)
+    // does not lay out again when a row's drawing opens later, which then lands over the rows
+    // below at its own size. So the empty text is a row of the list, not its alternative.
     ColumnLayout {
         objectName: "routeList"
         Layout.fillWidth: true
         spacing: 0
-        visible: routeRepeater.count > 0
+
+        Text {
+            objectName: "emptyText"
+            Layout.fillWidth: true
+            visible: !card.library || card.library.count === 0
+            text: "还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。"
+            color: Theme.faint
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+        }
 
         Repeater {
             id: routeRepeater

@@ -163,15 +163,9 @@ Card {
         }
     }
 
-    Text {
+    CodeCaption {
         objectName: "hint"
-        Layout.fillWidth: true
-        // The part in backticks of "一行一个 `lat,lng`；同名会覆盖。" as inline code.
-        text: "一行一个 <span style=\"font-family:'" + Theme.monoFamily + "'\">lat,lng</span>；同名会覆盖。"
-        textFormat: Text.RichText
-        color: Theme.faint
-        font.pixelSize: 10
-        wrapMode: Text.Wrap
+        source: "一行一个 `lat,lng`；同名会覆盖。"
     }
 
     Text {
