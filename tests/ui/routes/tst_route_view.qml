@@ -59,25 +59,24 @@ Item {
             editor.remove(0, editor.length)
             editor.insert(0, text)
         }
-        // The live delegate. The list is rebuilt on every change; the replaced delegates go at
-        // the next turn of the event loop, as they do between a user's clicks.
+        // The live delegate, once the list has taken in the last change as between a user's clicks.
         function routeBlock(view, index) {
             wait(0)
-            return child(view, "routeRepeater").itemAt(index)
+            return child(view, "routeList").itemAtIndex(index)
         }
         function openSketches(view) {
             let open = []
             for (let i = 0; i < RouteLibrary.count; ++i) {
                 const block = routeBlock(view, i)
                 if (child(block, "sketchLoader").active)
-                    open.push(block.modelData.name)
+                    open.push(block.name)
             }
             return open
         }
         function tapRoute(view, name) {
             for (let i = 0; i < RouteLibrary.count; ++i) {
                 const block = routeBlock(view, i)
-                if (block.modelData.name === name) {
+                if (block.name === name) {
                     mouseClick(child(block, "routeButton"))
                     return
                 }
@@ -87,7 +86,7 @@ Item {
         function deleteRoute(view, name) {
             for (let i = 0; i < RouteLibrary.count; ++i) {
                 const block = routeBlock(view, i)
-                if (block.modelData.name === name) {
+                if (block.name === name) {
                     mouseClick(child(block, "deleteButton"))
                     return
                 }
