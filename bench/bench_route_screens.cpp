@@ -108,18 +108,20 @@ void BM_LibraryPickerOpen(benchmark::State &state)
         return;
     }
     screen.window.grabWindow();
+    double options = 0;
     for (auto _ : state) {
         model->setProperty("routeMode", u"library"_s);
         benchmark::DoNotOptimize(screen.window.grabWindow());
         QMetaObject::invokeMethod(popup, "open");
         benchmark::DoNotOptimize(screen.window.grabWindow());
         state.PauseTiming();
+        options = picker->property("count").toDouble();
         QMetaObject::invokeMethod(popup, "close");
         model->setProperty("routeMode", u"track"_s);
         screen.window.grabWindow();
         state.ResumeTiming();
     }
-    state.counters["options"] = picker->property("count").toDouble();
+    state.counters["options"] = options;
     delete view;
 }
 BENCHMARK(BM_LibraryPickerOpen)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(10);

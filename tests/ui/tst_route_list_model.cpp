@@ -91,8 +91,7 @@ private slots:
         QCOMPARE(inserts.size(), inserted);
         QCOMPARE(removals.size(), removed);
         QCOMPARE(changes.size(), changed);
-        if (change != u"removeAll")
-            QCOMPARE(resets.size(), 0);
+        QCOMPARE(resets.size(), 0);
         QCOMPARE(names(model), names(library));
         QCOMPARE(model.count(), library.count());
         const QVariantList options = model.pickerOptions();

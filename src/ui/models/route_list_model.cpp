@@ -27,12 +27,16 @@ void RouteListModel::sync()
 {
     const QList<SavedRoute> target = m_library ? m_library->routes() : QList<SavedRoute>{};
     const int before = count();
-    if (m_rows.isEmpty() || target.isEmpty()) {
-        if (!m_rows.isEmpty() || !target.isEmpty()) {
-            beginResetModel();
-            m_rows = target;
-            endResetModel();
+    if (target.isEmpty()) {
+        if (!m_rows.isEmpty()) {
+            beginRemoveRows({}, 0, int(m_rows.size()) - 1);
+            m_rows.clear();
+            endRemoveRows();
         }
+    } else if (m_rows.isEmpty()) {
+        beginInsertRows({}, 0, int(target.size()) - 1);
+        m_rows = target;
+        endInsertRows();
     } else {
         // The library adds at the front, changes a route in place and removes by id, so one walk
         // by id that inserts what is new and removes what is gone brings the rows in line; rows of

@@ -59,10 +59,14 @@ Item {
             editor.remove(0, editor.length)
             editor.insert(0, text)
         }
-        // The live delegate, once the list has taken in the last change as between a user's clicks.
+        // The live delegate, once the list has laid out the last change as between a user's clicks.
         function routeBlock(view, index) {
-            wait(0)
-            return child(view, "routeList").itemAtIndex(index)
+            const list = child(view, "routeList")
+            list.forceLayout()
+            // The card's column sizes the list to its new content, and the list fills that.
+            waitForItemPolished(list.parent)
+            waitForItemPolished(list)
+            return list.itemAtIndex(index)
         }
         function openSketches(view) {
             let open = []
