@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,13 +52,16 @@ void restoreGeometry(QQuickWindow &window)
     window.setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
-// Every size the build rendered from the SVG; the window manager picks what fits.
+// Every size the build rendered from the SVG; the window manager picks what fits. The size is
+// given from the folder's name ("48x48"), so no image is decoded before one is asked for.
 QIcon appIcon()
 {
     QIcon icon;
     const QString file = QStringLiteral(PACELOOM_APP_ID ".png");
-    for (const QString &size : QDir(u":/icons"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        icon.addFile(u":/icons/"_s + size + u'/' + file);
+    for (const QString &size : QDir(u":/icons"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const int side = size.section(u'x', 0, 0).toInt();
+        icon.addFile(u":/icons/"_s + size + u'/' + file, side > 0 ? QSize(side, side) : QSize());
+    }
     return icon;
 }
 
@@ -91,7 +95,9 @@ int main(int argc, char *argv[])
     AppSettings settings(preferences);
     QuotaStore quota(preferences, QTimeZone::systemTimeZone());
     HistoryStore history;
-    RouteLibrary routes;
+    // Read on a worker once the first frame is out: that frame does not show the routes, and a
+    // large library takes seconds to decode.
+    RouteLibrary routes({}, nullptr, RouteLibrary::Loading::later);
     HealthAccess health(std::make_shared<SqliteHealthStore>());
     PreferencesStore preferencesStore(preferences);
     // Writes a crash or a kill cut short last time get their history entries completed.
@@ -115,6 +121,10 @@ int main(int argc, char *argv[])
     // For the start-up benchmark and the install tests: leave once the first frame is on screen.
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::_Exit(0); });
+    QObject::connect(window, &QQuickWindow::frameSwapped, &routes, [&routes] { routes.loadInBackground(); },
+                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // A window that never draws (hidden, minimised at start) still gets its routes.
+    QTimer::singleShot(2000, &routes, [&routes] { routes.loadInBackground(); });
     window->show();
     QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window] { saveGeometry(*window); });
     return app.exec();

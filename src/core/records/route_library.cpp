@@ -9,6 +9,7 @@
 #include "synthesis/value_ranges.h"
 
 #include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -19,7 +20,15 @@ using namespace Qt::StringLiterals;
 
 double SavedRoute::distanceMeters() const
 {
+    if (m_measured.constData() == points.constData() && m_measured.size() == points.size())
+        return m_lengthMeters;
     return Geo::pathLength(points);
+}
+
+void SavedRoute::measure()
+{
+    m_measured = points;
+    m_lengthMeters = Geo::pathLength(points);
 }
 
 QString SavedRoute::distanceKmText() const
@@ -52,6 +61,7 @@ SavedRoute decode<SavedRoute>(const QJsonValue &value, const QString &path)
     // A hand-edited file may hold points off the globe; only valid ones are kept, as when pasted.
     route.points = Geo::validPoints(decodeList<RoutePoint>(r.array(u"points"_s), r.childPath(u"points"_s)));
     route.createdAt = r.date(u"createdAt"_s);
+    route.measure();
     return route;
 }
 
@@ -81,21 +91,70 @@ QByteArray encodeRoutes(const QList<SavedRoute> &routes)
 
 }  // namespace
 
-RouteLibrary::RouteLibrary(const QString &filePath, QObject *parent)
+RouteLibrary::RouteLibrary(const QString &filePath, QObject *parent, Loading loading)
     : QObject(parent),
       m_filePath(filePath.isEmpty() ? Storage::filePath(u"routes.json"_s) : filePath),
       m_file(new SharedFile(m_filePath, lcRecords(), this)),
       m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
+    connect(m_file, &SharedFile::changedOnDisk, this, &RouteLibrary::reload);
+    if (loading == Loading::later) {
+        m_loaded = false;
+        return;
+    }
     const SharedFile::Content content = m_file->read();
     if (content.state == SharedFile::Content::State::read) {
         if (auto loaded = decoded(content.bytes))
             m_routes = std::move(*loaded);
     }
-    connect(m_file, &SharedFile::changedOnDisk, this, &RouteLibrary::reload);
 }
 
-RouteLibrary::~RouteLibrary() = default;
+RouteLibrary::~RouteLibrary()
+{
+    // The worker reads through m_file.
+    if (m_load)
+        m_load->waitForFinished();
+}
+
+void RouteLibrary::loadInBackground()
+{
+    if (m_loaded || m_load)
+        return;
+    m_load = new QFutureWatcher<Loaded>(this);
+    connect(m_load, &QFutureWatcher<Loaded>::finished, this, &RouteLibrary::adoptLoaded);
+    m_load->setFuture(QtConcurrent::run([file = m_file] {
+        Loaded loaded;
+        const SharedFile::Content content = file->read();
+        if (content.state == SharedFile::Content::State::read) {
+            loaded.bytes = content.bytes;
+            loaded.routes = decodeRoutes(content.bytes);
+        }
+        return loaded;
+    }));
+}
+
+void RouteLibrary::waitUntilLoaded()
+{
+    if (m_loaded)
+        return;
+    loadInBackground();
+    m_load->waitForFinished();
+    adoptLoaded();
+}
+
+void RouteLibrary::adoptLoaded()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    Loaded loaded = m_load->result();
+    if (m_generation == 0 && loaded.routes) {
+        m_diskBytes = std::move(loaded.bytes);
+        m_disk = *loaded.routes;
+        publish(std::move(*loaded.routes));
+    }
+    emit loadedChanged();
+}
 
 RouteLibrary &RouteLibrary::shared()
 {
@@ -126,6 +185,7 @@ std::optional<QList<SavedRoute>> RouteLibrary::decoded(const QByteArray &bytes)
 
 void RouteLibrary::publish(QList<SavedRoute> routes)
 {
+    ++m_generation;
     if (routes == m_routes)
         return;
     m_routes = std::move(routes);
@@ -195,8 +255,10 @@ std::optional<SavedRoute> RouteLibrary::save(const QString &name, const QList<Ro
         const auto it = std::find_if(routes.begin(), routes.end(),
                                      [&fresh](const SavedRoute &r) { return r.name == fresh.name; });
         if (it != routes.end()) {
-            it->points = fresh.points;
-            it->createdAt = fresh.createdAt;
+            // The new points and time (and their length) under the old id; the name is the same.
+            const QUuid id = it->id;
+            *it = fresh;
+            it->id = id;
         } else {
             routes.prepend(fresh);
         }

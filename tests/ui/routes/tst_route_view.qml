@@ -59,26 +59,28 @@ Item {
             editor.remove(0, editor.length)
             editor.insert(0, text)
         }
-        // The live delegate. The list is rebuilt on every change; the replaced delegates go at
-        // the next turn of the event loop, as they do between a user's clicks.
+        // The live delegate, once the list has laid out the last change as between a user's clicks.
         function routeBlock(view, index) {
-            wait(0)
-            return child(view, "routeRepeater").itemAt(index)
+            const list = child(view, "routeList")
+            list.forceLayout()
+            // The card's column sizes the list to its new content, and the list fills that.
+            waitForItemPolished(list.parent)
+            waitForItemPolished(list)
+            return list.itemAtIndex(index)
         }
         function openSketches(view) {
             let open = []
             for (let i = 0; i < RouteLibrary.count; ++i) {
                 const block = routeBlock(view, i)
-                const sketch = findChild(block, "routeSketch")
-                if (sketch && sketch.visible)
-                    open.push(block.modelData.name)
+                if (child(block, "sketchLoader").active)
+                    open.push(block.name)
             }
             return open
         }
         function tapRoute(view, name) {
             for (let i = 0; i < RouteLibrary.count; ++i) {
                 const block = routeBlock(view, i)
-                if (block.modelData.name === name) {
+                if (block.name === name) {
                     mouseClick(child(block, "routeButton"))
                     return
                 }
@@ -88,7 +90,7 @@ Item {
         function deleteRoute(view, name) {
             for (let i = 0; i < RouteLibrary.count; ++i) {
                 const block = routeBlock(view, i)
-                if (block.modelData.name === name) {
+                if (block.name === name) {
                     mouseClick(child(block, "deleteButton"))
                     return
                 }
@@ -290,7 +292,7 @@ Item {
             const blocks = []
             for (let i = 0; i < RouteLibrary.count; ++i)
                 blocks.push(routeBlock(view, i))
-            const open = blocks.find(b => b.modelData.name === "丙")
+            const open = blocks.find(b => b.name === "丙")
             const sketch = findChild(open, "routeSketch")
             verify(sketch && sketch.visible && sketch.hasPath)
             const button = child(open, "routeButton")

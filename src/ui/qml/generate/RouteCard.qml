@@ -217,11 +217,15 @@ Card {
         visible: card.kindInfo.supportsRoute && card.model.routeMode === "library"
         Layout.fillWidth: true
         spacing: 10
-        readonly property var routes: RouteLibrary.routes
-        readonly property var selectedRoute: routes.find(r => r.id === card.model.selectedRouteID)
+        // The library's rows, read only while the editor shows.
+        RouteListModel {
+            id: savedRoutes
+            library: libraryEditor.visible ? RouteLibrary : null
+            selectedID: card.model.selectedRouteID
+        }
         Text {
             objectName: "libraryEmpty"
-            visible: libraryEditor.routes.length === 0
+            visible: savedRoutes.count === 0
             text: "路线库还是空的，去「路线」页保存一条。"
             color: Theme.faint
             font.pixelSize: 12
@@ -230,24 +234,23 @@ Card {
         }
         MenuPicker {
             objectName: "routePicker"
-            visible: libraryEditor.routes.length > 0
+            visible: savedRoutes.count > 0
             title: "已保存路线"
-            options: [{ value: "", title: "未选择" }].concat(
-                         libraryEditor.routes.map(r => ({ value: r.id, title: r.name + " · " + r.pointCount + " 点" })))
+            options: [{ value: "", title: "未选择" }].concat(Array.from(savedRoutes.pickerOptions))
             selection: card.model.selectedRouteID
             onSelected: value => card.model.selectedRouteID = value
         }
         RouteSketch {
             objectName: "librarySketch"
-            visible: libraryEditor.selectedRoute !== undefined
+            visible: savedRoutes.hasSelected
             implicitHeight: 130
-            points: visible ? RouteLibrary.routePoints(libraryEditor.selectedRoute.id) : []
+            points: visible ? RouteLibrary.routePoints(savedRoutes.selected.id) : []
         }
         KVRow {
             objectName: "libraryLength"
-            visible: libraryEditor.selectedRoute !== undefined
+            visible: savedRoutes.hasSelected
             key: "路线长度"
-            value: visible ? libraryEditor.selectedRoute.distanceKmText + " km" : ""
+            value: visible ? savedRoutes.selected.distanceKmText + " km" : ""
         }
     }
 

@@ -74,19 +74,23 @@ Sheet {
             error: sheet.history ? sheet.history.writeError : ""
         }
 
-        ScrollView {
+        // A list view, so that of up to 500 entries only the cards in sight exist.
+        ListView {
+            id: entryList
             objectName: "historyScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: availableWidth
             clip: true
-            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+            spacing: 12
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            model: entries
 
-            ColumnLayout {
-                width: parent.width
-                spacing: 12
+            header: ColumnLayout {
+                width: entryList.width
+                spacing: 0
 
-                Item { implicitHeight: 8 - parent.spacing }
+                Item { implicitHeight: 8 }
 
                 Card {
                     objectName: "historySummary"
@@ -107,8 +111,9 @@ Sheet {
                     }
                 }
 
-                Repeater {
-                    model: entries
+                Item { implicitHeight: entryList.spacing }
+            }
+
                     delegate: Card {
                         id: entryCard
                         required property string entryId
@@ -120,8 +125,8 @@ Sheet {
                         required property string message
                         readonly property color badgeColor: wroteToHealth ? Theme.ok : Theme.danger
                         objectName: "historyEntry"
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
+                        x: 16
+                        width: entryList.width - 32
 
                         RowLayout {
                             Layout.fillWidth: true
@@ -218,7 +223,10 @@ Sheet {
                             }
                         }
                     }
-                }
+
+            footer: ColumnLayout {
+                width: entryList.width
+                spacing: 0
 
                 Card {
                     objectName: "historyEmpty"
@@ -232,7 +240,7 @@ Sheet {
                     }
                 }
 
-                Item { implicitHeight: 20 - parent.spacing }
+                Item { implicitHeight: 20 }
             }
         }
     }

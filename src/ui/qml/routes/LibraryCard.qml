@@ -12,6 +12,8 @@ Card {
     property QtObject library
     // Which card's action last wrote the library: a failed write is shown there.
     property string libraryAction
+    // The list scrolls inside the card beyond this height, so only the rows in sight exist.
+    property real listMaxHeight: 480
 
     signal removeRequested(string routeID)
 
@@ -36,37 +38,42 @@ Card {
         error: card.libraryAction === "delete" && card.library ? card.library.writeError : ""
     }
 
-    // Always visible: a layout that starts hidden (the repeater fills it only after it is made)
-    // does not lay out again when a row's drawing opens later, which then lands over the rows
-    // below at its own size. So the empty text is a row of the list, not its alternative.
-    ColumnLayout {
+    Text {
+        objectName: "emptyText"
+        Layout.fillWidth: true
+        visible: !card.library || (card.library.loaded && card.library.count === 0)
+        text: "还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。"
+        color: Theme.faint
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+    }
+
+    ListView {
+        id: routeList
         objectName: "routeList"
         Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(contentHeight, card.listMaxHeight)
         spacing: 0
-
-        Text {
-            objectName: "emptyText"
-            Layout.fillWidth: true
-            visible: !card.library || card.library.count === 0
-            text: "还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。"
-            color: Theme.faint
-            font.pixelSize: 12
-            wrapMode: Text.Wrap
+        visible: count > 0
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollIndicator.vertical: ScrollIndicator {}
+        model: RouteListModel {
+            objectName: "routeModel"
+            library: card.library
         }
-
-        Repeater {
-            id: routeRepeater
-            objectName: "routeRepeater"
-            model: card.library ? card.library.routes : []
 
             delegate: ColumnLayout {
                 id: block
-                required property var modelData
+                required property string routeID
+                required property string name
+                required property int pointCount
+                required property string distanceKmText
+                required property var createdAt
                 required property int index
-                readonly property string routeID: modelData.id
                 readonly property bool isSelected: card.editor.selectedID === routeID
                 objectName: "route_" + index
-                Layout.fillWidth: true
+                width: ListView.view.width
                 spacing: 0
 
                 ColumnLayout {
@@ -83,12 +90,12 @@ Card {
                             id: rowButton
                             objectName: "routeButton"
                             Layout.fillWidth: true
-                            text: block.modelData.name
+                            text: block.name
                             focusPolicy: Qt.StrongFocus
                             padding: 0
                             implicitHeight: rowLabel.implicitHeight
                             Accessible.role: Accessible.Button
-                            Accessible.name: block.modelData.name
+                            Accessible.name: block.name
                             Accessible.checked: block.isSelected
                             Keys.onReturnPressed: clicked()
                             Keys.onEnterPressed: clicked()
@@ -99,7 +106,7 @@ Card {
                                 Text {
                                     objectName: "routeName"
                                     Layout.fillWidth: true
-                                    text: block.modelData.name
+                                    text: block.name
                                     color: Theme.ink
                                     font.pixelSize: 14
                                     font.weight: Font.DemiBold
@@ -108,8 +115,8 @@ Card {
                                 Text {
                                     objectName: "routeDetail"
                                     Layout.fillWidth: true
-                                    text: block.modelData.pointCount + " 点 · " + block.modelData.distanceKmText + " km · "
-                                          + Formatter.dateTime(block.modelData.createdAt)
+                                    text: block.pointCount + " 点 · " + block.distanceKmText + " km · "
+                                          + Formatter.dateTime(block.createdAt)
                                     color: Theme.faint
                                     font.pixelSize: 10
                                     font.family: Theme.monoFamily
@@ -133,7 +140,7 @@ Card {
                             hoverEnabled: true
                             padding: 6
                             Accessible.role: Accessible.Button
-                            Accessible.name: "删除 " + block.modelData.name
+                            Accessible.name: "删除 " + block.name
                             Keys.onReturnPressed: clicked()
                             Keys.onEnterPressed: clicked()
                             onClicked: card.removeRequested(block.routeID)
@@ -169,10 +176,9 @@ Card {
                     objectName: "divider"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 1
-                    visible: block.index < routeRepeater.count - 1
+                    visible: block.index < routeList.count - 1
                     color: Theme.line
                 }
             }
-        }
     }
 }

@@ -70,6 +70,7 @@ Item {
                 editor: routeEditor
                 library: screen.library
                 libraryAction: screen.libraryAction
+                listMaxHeight: Math.max(260, flick.height - 110)
                 onRemoveRequested: routeID => {
                     screen.libraryAction = "delete"
                     routeEditor.remove(routeID)
