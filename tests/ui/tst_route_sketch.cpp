@@ -135,12 +135,21 @@ QImage painterPicture(const Runs &runs, QSize pixels, qreal dpr, const QColor &c
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter painter(&image);
+    // Each glow layer is every run drawn opaque into a mask of its own, then filled with the glow.
     QColor glow = color;
     glow.setAlphaF(float(RouteSketchPath::glowOpacity / 2));
     for (const double wider : {8.0, 4.0}) {
-        painter.setPen(QPen(glow, lineWidth + wider, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(dpr);
+        layer.fill(Qt::transparent);
+        QPainter layerPainter(&layer);
+        layerPainter.setPen(QPen(Qt::black, lineWidth + wider, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         for (const QList<QPointF> &run : runs)
-            painter.drawPolyline(run.constData(), int(run.size()));
+            layerPainter.drawPolyline(run.constData(), int(run.size()));
+        layerPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        layerPainter.fillRect(QRectF(QPointF(0, 0), QSizeF(pixels) / dpr), glow);
+        layerPainter.end();
+        painter.drawImage(QPointF(0, 0), layer);
     }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -568,8 +568,8 @@ QImage RouteSketchRaster::draw(const QList<QList<QPointF>> &runs, QSize pixels, 
     const int width = image.width(), height = image.height();
     auto *pixel = reinterpret_cast<uint *>(image.bits());  // 32-bit rows have no padding
 
-    // Each run is one QPainter polyline per layer: within a run its pieces cover a pixel once,
-    // across runs they add up. `owner` holds the last run (numbered per layer, and on from frame to
+    // Each glow layer covers a pixel once; the line is one QPainter polyline per run: within a run its
+    // pieces cover a pixel once, across runs they add up. `owner` holds the last run (numbered per layer, and on from frame to
     // frame so that the buffer needs no clearing) that covered a pixel.
     const qint32 runCount = qint32(runs.size());
     const size_t pixelCount = size_t(width) * size_t(height);
@@ -597,12 +597,13 @@ QImage RouteSketchRaster::draw(const QList<QList<QPointF>> &runs, QSize pixels, 
     };
 
     // The glow: two hard-edged strokes, `glowRadius` and half of it wider than the line, each at
-    // half the glow's opacity.
+    // half the glow's opacity. Each layer is the union of all runs: a dense, noisy track breaks into
+    // many short runs, and glows adding up where they meet would thicken the line into a blur.
     const double glowWidths[] = {width0 + 2 * RouteSketchPath::glowRadius, width0 + RouteSketchPath::glowRadius};
     for (int layer = 0; layer < 2; ++layer) {
         const double radius = glowWidths[layer] / 2 * dpr;
-        forEachSegment([&](qint32 k, QPointF a, QPointF b) {
-            const qint32 id = firstId + layer * runCount + k;
+        forEachSegment([&](qint32, QPointF a, QPointF b) {
+            const qint32 id = firstId + layer * runCount;
             capsuleSpans(a, b, radius, width, height, [&](int row, int first, int last) {
                 const size_t base = size_t(row) * size_t(width);
                 for (size_t i = base + size_t(first), end = base + size_t(last); i <= end; ++i) {

@@ -21,6 +21,8 @@ TestCase {
         verify(sheet)
         sheet.open()
         tryVerify(() => sheet.opened)
+        // Laid out before the first click: until then the list sits over the toolbar.
+        waitForRendering(sheet.contentItem)
         return sheet
     }
     function child(root, name) {
@@ -118,8 +120,9 @@ TestCase {
         mouseClick(findChild(cards[0], "entryDelete"))
         compare(HistoryStore.count, 2)
         compare(tiles(sheet), ["2", "1", "1"])
+        // A removed card is released to be deleted once the event loop runs.
+        tryVerify(() => entryCards(sheet).length === 2)
         cards = entryCards(sheet)
-        compare(cards.length, 2)
         // The other cards keep their delegates: rows were removed, not the list reset.
         verify(cards[0] === survivor)
         compare(HistoryStore.entries[0].id, keep)
@@ -133,7 +136,7 @@ TestCase {
         compare(HistoryStore.count, 0)
         compare(tiles(sheet), ["0", "0", "0"])
         verify(child(sheet, "historyEmpty").visible)
-        compare(entryCards(sheet).length, 0)
+        tryVerify(() => entryCards(sheet).length === 0)
     }
 
     function test_closeButton() {
