@@ -375,6 +375,15 @@ int main(int argc, char *argv[])
         stores.quota.record(47);
         root->setProperty("tab", u"generate"_s);
         ok &= shoot(*window, out, u"root-quota-full"_s);
+        // A keyboard user's focus far down the Generate screen: scrolled into view and ringed.
+        if (auto *write = root->findChild<QQuickItem *>(u"writeButton"_s)) {
+            write->forceActiveFocus(Qt::TabFocusReason);
+            ok &= shoot(*window, out, u"keyboard-generate-write"_s);
+        }
+        if (auto *tile = root->findChild<QQuickItem *>(u"kind_indoor_run"_s)) {
+            tile->forceActiveFocus(Qt::TabFocusReason);
+            ok &= shoot(*window, out, u"keyboard-generate-tile"_s);
+        }
 
         // A write asks for the types not decided yet.
         QFuture<void> asking = stores.health.writer().requestAuthorization();
@@ -413,6 +422,15 @@ int main(int argc, char *argv[])
             editor->setNewText(u"30.2687,120.1551\n30.2690,120.1555\n"_s);
             editor->save();
             ok &= shoot(*window, out, u"routes-message"_s);
+            // Deleted from the keyboard: the focus ring on the trash, then the undo bar.
+            if (auto *trash = root->findChild<QQuickItem *>(u"deleteButton"_s)) {
+                trash->forceActiveFocus(Qt::TabFocusReason);
+                ok &= shoot(*window, out, u"keyboard-routes-focus"_s);
+                QMetaObject::invokeMethod(trash, "activate");
+                ok &= shoot(*window, out, u"keyboard-routes-undo"_s);
+                if (auto *bar = root->findChild<QQuickItem *>(u"undoBar"_s))
+                    QMetaObject::invokeMethod(bar, "undo");
+            }
             // The file chooser of "导入文件…", over a refused import's message, in a demo home.
             editor->importPath(stores.dir.filePath(u"history.json"_s));
             if (auto *routeView = root->findChild<QQuickItem *>(u"RouteView"_s))
@@ -507,6 +525,13 @@ int main(int argc, char *argv[])
         screen->setProperty("showHistory", true);
         settle(600);
         ok &= shoot(view, out, u"history-sheet"_s);
+        if (auto *sheet = screen->findChild<QObject *>(u"historyView"_s)) {
+            // Cleared: the undo bar offers the entries back for a few seconds.
+            QMetaObject::invokeMethod(sheet, "removeAll");
+            ok &= shoot(view, out, u"history-undo"_s);
+            if (auto *bar = sheet->findChild<QQuickItem *>(u"undoBar"_s))
+                QMetaObject::invokeMethod(bar, "dismiss");
+        }
         stores.history.removeAll();
         settle();
         ok &= shoot(view, out, u"history-empty"_s);

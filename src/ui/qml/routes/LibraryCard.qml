@@ -13,7 +13,8 @@ Card {
     // Which card's action last wrote the library: a failed write is shown there.
     property string libraryAction
 
-    signal removeRequested(string routeID)
+    // `fromKeyboard`: the delete button had the keyboard focus, which then goes to the undo bar.
+    signal removeRequested(string routeID, bool fromKeyboard)
 
     objectName: "libraryCard"
 
@@ -26,6 +27,7 @@ Card {
             color: Theme.faint
             font.pixelSize: 11
             font.family: Theme.monoFamily
+            Accessible.name: text
         }
     }
 
@@ -41,6 +43,7 @@ Card {
         Layout.fillWidth: true
         visible: !card.library || card.library.count === 0
         text: "还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。"
+        Accessible.name: text
         color: Theme.faint
         font.pixelSize: 12
         wrapMode: Text.Wrap
@@ -77,25 +80,22 @@ Card {
                         Layout.fillWidth: true
                         spacing: 10
 
-                        AbstractButton {
+                        SelectableButton {
                             id: rowButton
                             objectName: "routeButton"
                             Layout.fillWidth: true
                             text: block.modelData.name
-                            focusPolicy: Qt.StrongFocus
-                            padding: 0
                             implicitHeight: rowLabel.implicitHeight
-                            Accessible.role: Accessible.Button
-                            Accessible.name: block.modelData.name
-                            Accessible.checked: block.isSelected
-                            Keys.onReturnPressed: clicked()
-                            Keys.onEnterPressed: clicked()
+                            selected: block.isSelected
+                            ringRadius: 6
+                            Accessible.description: routeDetail.text
                             onClicked: card.editor.toggle(block.routeID)
                             contentItem: ColumnLayout {
                                 id: rowLabel
                                 spacing: 2
                                 Text {
                                     objectName: "routeName"
+                                    Accessible.ignored: true
                                     Layout.fillWidth: true
                                     text: block.modelData.name
                                     color: Theme.ink
@@ -104,7 +104,9 @@ Card {
                                     elide: Text.ElideRight
                                 }
                                 Text {
+                                    id: routeDetail
                                     objectName: "routeDetail"
+                                    Accessible.ignored: true
                                     Layout.fillWidth: true
                                     text: block.modelData.pointCount + " 点 · " + block.modelData.distanceKmText + " km · "
                                           + Formatter.dateTime(block.modelData.createdAt)
@@ -114,27 +116,18 @@ Card {
                                     elide: Text.ElideRight
                                 }
                             }
-                            background: Rectangle {
-                                color: "transparent"
-                                radius: 6
-                                border.width: rowButton.visualFocus ? 1 : 0
-                                border.color: Theme.accent
-                            }
+                            background: Item {}
                         }
 
-                        AbstractButton {
+                        PlainButton {
                             id: deleteButton
                             objectName: "deleteButton"
                             Layout.alignment: Qt.AlignVCenter
                             text: "删除"
-                            focusPolicy: Qt.StrongFocus
-                            hoverEnabled: true
                             padding: 6
-                            Accessible.role: Accessible.Button
+                            ringRadius: width / 2
                             Accessible.name: "删除 " + block.modelData.name
-                            Keys.onReturnPressed: clicked()
-                            Keys.onEnterPressed: clicked()
-                            onClicked: card.removeRequested(block.routeID)
+                            onClicked: card.removeRequested(block.routeID, deleteButton.visualFocus)
                             contentItem: SymbolIcon {
                                 name: "trash"
                                 size: 13
@@ -143,8 +136,6 @@ Card {
                             background: Rectangle {
                                 radius: width / 2
                                 color: deleteButton.down ? Qt.lighter(Theme.surface2, 1.3) : (deleteButton.hovered ? Qt.lighter(Theme.surface2, 1.15) : Theme.surface2)
-                                border.width: deleteButton.visualFocus ? 1 : 0
-                                border.color: Theme.danger
                             }
                         }
                     }
