@@ -59,14 +59,16 @@ Item {
                 visibleRings(item.children[i], out)
             return out
         }
-        // A ring in the accent colour shows around the focused control.
+        // A ring in the accent colour shows on the focused control (around it, or around a
+        // slider's handle).
         function checkRing(item, what) {
-            const centre = item.mapToItem(null, item.width / 2, item.height / 2)
+            const box = item.mapToItem(null, 0, 0, item.width, item.height)
             const rings = visibleRings(top.Window.contentItem, [])
             const around = rings.filter(ring => {
                 const r = ring.mapToItem(null, 0, 0, ring.width, ring.height)
-                return centre.x >= r.x && centre.x <= r.x + r.width && centre.y >= r.y && centre.y <= r.y + r.height
+                return r.x < box.x + box.width && box.x < r.x + r.width && r.y < box.y + box.height && box.y < r.y + r.height
             })
+            compare(around.length, 1, "one focus ring on " + what)
             verify(around.length > 0, "no focus ring around " + what)
             compare(String(around[0].border.color), String(Theme.accent))
         }
@@ -134,7 +136,6 @@ Item {
             waitForRendering(root)
             const round = tabRound(root)
             compare(round.map(item => item.objectName), ["acceptButton", "quitButton"])
-            keyClick(Qt.Key_Tab)
             compare(top.Window.activeFocusItem.objectName, "acceptButton")
             keyClick(Qt.Key_Return)
             tryCompare(root, "termsAccepted", true)
