@@ -380,10 +380,6 @@ int main(int argc, char *argv[])
             write->forceActiveFocus(Qt::TabFocusReason);
             ok &= shoot(*window, out, u"keyboard-generate-write"_s);
         }
-        if (auto *tile = root->findChild<QQuickItem *>(u"kind_indoor_run"_s)) {
-            tile->forceActiveFocus(Qt::TabFocusReason);
-            ok &= shoot(*window, out, u"keyboard-generate-tile"_s);
-        }
 
         // A write asks for the types not decided yet.
         QFuture<void> asking = stores.health.writer().requestAuthorization();
@@ -422,15 +418,6 @@ int main(int argc, char *argv[])
             editor->setNewText(u"30.2687,120.1551\n30.2690,120.1555\n"_s);
             editor->save();
             ok &= shoot(*window, out, u"routes-message"_s);
-            // Deleted from the keyboard: the focus ring on the trash, then the undo bar.
-            if (auto *trash = root->findChild<QQuickItem *>(u"deleteButton"_s)) {
-                trash->forceActiveFocus(Qt::TabFocusReason);
-                ok &= shoot(*window, out, u"keyboard-routes-focus"_s);
-                QMetaObject::invokeMethod(trash, "activate");
-                ok &= shoot(*window, out, u"keyboard-routes-undo"_s);
-                if (auto *bar = root->findChild<QQuickItem *>(u"undoBar"_s))
-                    QMetaObject::invokeMethod(bar, "undo");
-            }
             // The file chooser of "导入文件…", over a refused import's message, in a demo home.
             editor->importPath(stores.dir.filePath(u"history.json"_s));
             if (auto *routeView = root->findChild<QQuickItem *>(u"RouteView"_s))
