@@ -374,6 +374,13 @@ private slots:
         QTRY_VERIFY(!app.find(QAccessible::Heading, u"历史记录"_s));
     }
 
+};
+
+// Run apart from the flows (--controls): one process making all their windows stalls.
+class TestAccessibleControls : public QObject {
+    Q_OBJECT
+
+private slots:
     // Every control on every screen: a name, a role, the action that operates it; no empty
     // heading or alert; every control the keyboard reaches is in the tree under a name.
     void everyControlIsOperable_data()
@@ -457,6 +464,11 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
+    QStringList args = QCoreApplication::arguments();
+    if (args.removeAll(u"--controls"_s) > 0) {
+        TestAccessibleControls controls;
+        return QTest::qExec(&controls, args);
+    }
     TestAccessibility test;
     return QTest::qExec(&test, argc, argv);
 }

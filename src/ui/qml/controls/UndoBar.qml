@@ -16,11 +16,12 @@ Rectangle {
     // How long it stays, in milliseconds.
     property int timeout: 6000
     readonly property bool shown: opacity > 0 && visible
+    property bool showing: false
 
     function offer(text, action, takeFocus) {
         message = text
         undoAction = action
-        state = "shown"
+        showing = true
         hideTimer.restart()
         if (takeFocus)
             undoButton.forceActiveFocus(Qt.TabFocusReason)
@@ -34,7 +35,7 @@ Rectangle {
     function dismiss() {
         undoAction = null
         hideTimer.stop()
-        state = ""
+        showing = false
     }
 
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
@@ -53,7 +54,7 @@ Rectangle {
     Accessible.ignored: !shown
 
     states: State {
-        name: "shown"
+        when: bar.showing
         PropertyChanges { target: bar; opacity: 1 }
     }
     transitions: Transition {
