@@ -3,6 +3,7 @@
 #include "app_stores.h"
 #include "files/user_folders.h"
 #include "health_access.h"
+#include "toolkit.h"
 #include "health/sqlite_health_store.h"
 #include "prefs/app_settings.h"
 #include "prefs/preferences.h"
@@ -35,21 +36,21 @@ namespace {
 // The window's size and place live apart from the user's preferences.
 QSettings windowSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, u"Paceloom"_s, u"window"_s); }
 
+// The saved place on the screen it was on, else the phone-like 430 × 900 centred; always wholly on
+// that screen, which may be smaller than the window's usual minimum.
 void restoreGeometry(QQuickWindow &window)
 {
     const QRect saved = windowSettings().value(u"geometry"_s).toRect();
-    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QScreen *screen = nullptr;
+    if (saved.isValid())
+        screen = QGuiApplication::screenAt(saved.center());
+    if (!screen)
+        screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 430, 900);
-    bool onScreen = false;
-    for (const QScreen *s : QGuiApplication::screens())
-        onScreen = onScreen || s->availableGeometry().intersects(saved);
-    if (saved.isValid() && onScreen) {
-        window.setGeometry(saved.intersected(QRect(saved.topLeft(), available.size().expandedTo(window.minimumSize()))));
-        return;
-    }
-    const QSize size(430, std::max(window.minimumHeight(), std::min(900, available.height())));
-    window.resize(size);
-    window.setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    if (screen && screen != window.screen())
+        window.setScreen(const_cast<QScreen *>(screen));
+    window.setMinimumSize(window.minimumSize().boundedTo(available.size()));
+    window.setGeometry(Toolkit::fitWindow(saved, QSize(430, 900), window.minimumSize(), available));
 }
 
 // Every size the build rendered from the SVG; the window manager picks what fits. The size is

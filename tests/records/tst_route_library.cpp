@@ -50,6 +50,7 @@ private slots:
     void refusedSaveChangesNothing();
     void rename();
     void removal();
+    void restoreRemoved();
     void lookupById();
     void distance_data();
     void distance();
@@ -204,6 +205,48 @@ void TestRouteLibrary::removal()
     QCOMPARE(library.count(), 0);
     QVERIFY(QJsonDocument::fromJson(readFile(path)).isArray());
     QCOMPARE(RouteLibrary(path).count(), 0);
+}
+
+void TestRouteLibrary::restoreRemoved()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"routes.json"_s);
+    RouteLibrary library(path);
+    SteppingClock clock;
+    library.setClock(std::ref(clock));
+    const SavedRoute a = *library.save(u"A"_s, loop());
+    const SavedRoute b = *library.save(u"B"_s, loop(0.01));
+    const SavedRoute c = *library.save(u"C"_s, loop(0.02));
+    QSignalSpy removedChanged(&library, &RouteLibrary::removedChanged);
+
+    // One route back in its place, below a route saved meanwhile, and stored.
+    library.remove(b.id);
+    QCOMPARE(library.removedCount(), 1);
+    QCOMPARE(removedChanged.count(), 1);
+    const SavedRoute d = *library.save(u"D"_s, loop(0.03));
+    QCOMPARE(library.restoreRemoved(), 1);
+    QCOMPARE(library.routes(), (QList<SavedRoute>{d, c, b, a}));
+    QCOMPARE(RouteLibrary(path).routes(), library.routes());
+    QCOMPARE(library.removedCount(), 0);
+    QCOMPARE(library.restoreRemoved(), 0);
+
+    // All of them, in their order.
+    library.removeAll();
+    QCOMPARE(library.removedCount(), 4);
+    QCOMPARE(library.restoreRemoved(), 4);
+    QCOMPARE(library.routes(), (QList<SavedRoute>{d, c, b, a}));
+
+    // A name saved again meanwhile keeps the new route: names stay unique.
+    library.remove(c.id);
+    const SavedRoute newC = *library.save(u"C"_s, loop(0.04));
+    QCOMPARE(library.restoreRemoved(), 0);
+    QCOMPARE(library.routes(), (QList<SavedRoute>{newC, d, b, a}));
+
+    // Only the last removal comes back.
+    library.remove(a.id);
+    library.remove(b.id);
+    QCOMPARE(library.restoreRemoved(), 1);
+    QCOMPARE(library.routes(), (QList<SavedRoute>{newC, d, b}));
 }
 
 void TestRouteLibrary::lookupById()

@@ -228,6 +228,34 @@ private slots:
         QCOMPARE(Toolkit::folderOf(source), QUrl::fromLocalFile(dir.path()));
     }
 
+    // The window fits the screen it opens on, in both directions.
+    void fitWindow_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        const QRect none;
+        QTest::newRow("first launch, large screen") << none << QRect(0, 0, 1920, 1040) << QRect(744, 69, 430, 900);
+        QTest::newRow("first launch, 360 x 600") << none << QRect(0, 0, 360, 600) << QRect(0, 0, 360, 600);
+        QTest::newRow("first launch, panel on top") << none << QRect(0, 32, 360, 568) << QRect(0, 32, 360, 568);
+        QTest::newRow("first launch, second screen") << none << QRect(1920, 0, 1280, 720) << QRect(2344, 0, 430, 720);
+        QTest::newRow("saved, fits") << QRect(100, 50, 500, 700) << QRect(0, 0, 1920, 1040) << QRect(100, 50, 500, 700);
+        QTest::newRow("saved, hangs off the right") << QRect(1700, 50, 430, 900) << QRect(0, 0, 1920, 1040) << QRect(1490, 50, 430, 900);
+        QTest::newRow("saved, left of the screen") << QRect(-36, 0, 430, 600) << QRect(0, 0, 360, 600) << QRect(0, 0, 360, 600);
+        QTest::newRow("saved, too tall") << QRect(10, 10, 430, 1400) << QRect(0, 0, 1280, 700) << QRect(10, 0, 430, 700);
+        QTest::newRow("saved on a screen gone") << QRect(4000, 100, 430, 900) << QRect(0, 0, 1280, 1000) << QRect(424, 49, 430, 900);
+    }
+
+    void fitWindow()
+    {
+        QFETCH(QRect, saved);
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        const QRect fitted = Toolkit::fitWindow(saved, QSize(430, 900), QSize(360, 600).boundedTo(available.size()), available);
+        QCOMPARE(fitted, expected);
+        QVERIFY(available.contains(fitted));
+    }
+
     void upperLatin_data()
     {
         QTest::addColumn<QString>("text");

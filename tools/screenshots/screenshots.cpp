@@ -417,6 +417,11 @@ int main(int argc, char *argv[])
         stores.quota.record(47);
         root->setProperty("tab", u"generate"_s);
         ok &= shoot(*window, out, u"root-quota-full"_s);
+        // A keyboard user's focus far down the Generate screen: scrolled into view and ringed.
+        if (auto *write = root->findChild<QQuickItem *>(u"writeButton"_s)) {
+            write->forceActiveFocus(Qt::TabFocusReason);
+            ok &= shoot(*window, out, u"keyboard-generate-write"_s);
+        }
 
         if (QObject *sheet = create(engine, "import Paceloom.UI\nTermsSheet {}\n", root)) {
             QMetaObject::invokeMethod(sheet, "open");
@@ -567,6 +572,13 @@ int main(int argc, char *argv[])
         screen->setProperty("showHistory", true);
         settle(600);
         ok &= shoot(view, out, u"history-sheet"_s);
+        if (auto *sheet = screen->findChild<QObject *>(u"historyView"_s)) {
+            // Cleared: the undo bar offers the entries back for a few seconds.
+            QMetaObject::invokeMethod(sheet, "removeAll");
+            ok &= shoot(view, out, u"history-undo"_s);
+            if (auto *bar = sheet->findChild<QQuickItem *>(u"undoBar"_s))
+                QMetaObject::invokeMethod(bar, "dismiss");
+        }
         stores.history.removeAll();
         settle();
         ok &= shoot(view, out, u"history-empty"_s);

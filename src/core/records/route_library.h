@@ -77,6 +77,9 @@ class RouteLibrary : public QObject {
     // Why the last change could not be stored: the path and the system's reason (a lock that
     // could not be had, a full disk, no permission); empty once a change is stored again.
     Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
+    // How many routes the last remove() or removeAll() took away that restoreRemoved() can
+    // still bring back.
+    Q_PROPERTY(int removedCount READ removedCount NOTIFY removedChanged)
 
 public:
     // later: nothing is read until loadInBackground(), which reads and decodes the file on a
@@ -116,6 +119,12 @@ public:
     void remove(const QUuid &id);
     Q_INVOKABLE void remove(const QString &id) { remove(QUuid::fromString(id)); }
     Q_INVOKABLE void removeAll();
+    // Undo of the last remove() or removeAll(): the routes it took from this library's list go
+    // back to their places among the older ones (routes saved since stay in front), except
+    // those whose id or name is listed again. Gives how many came back; a second call brings
+    // nothing.
+    Q_INVOKABLE int restoreRemoved();
+    int removedCount() const { return static_cast<int>(m_removed.size()); }
     // The first route with this id; nothing without an id.
     std::optional<SavedRoute> route(const std::optional<QUuid> &id) const;
 
@@ -136,6 +145,7 @@ signals:
     void routesChanged();
     void writeErrorChanged();
     void loadedChanged();
+    void removedChanged();
 
 private:
     // A change not yet stored, replayed on the latest file content; false when it found nothing
@@ -156,6 +166,9 @@ private:
     QString m_filePath;
     SharedFile *m_file;
     QList<SavedRoute> m_routes;
+    // What the last removal took: each route with its place counted from the oldest end.
+    QList<std::pair<qsizetype, SavedRoute>> m_removed;
+    void rememberRemoved(const std::function<bool(const SavedRoute &)> &removes);
     QList<Change> m_unsaved;
     QByteArray m_diskBytes;
     QList<SavedRoute> m_disk;

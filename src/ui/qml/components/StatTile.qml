@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Paceloom.UI
 
-// One figure with its label and unit, on an inner tile.
+// One figure with its label and unit, on an inner tile; read by assistive technology as one text,
+// "label value unit" (e.g. "距离 6.00 km").
 Rectangle {
     id: root
 
@@ -18,6 +19,8 @@ Rectangle {
     implicitHeight: column.implicitHeight + 20
     color: Theme.surface2
     radius: 12
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + " " + value + (unit !== "" ? " " + unit : "")
 
     ColumnLayout {
         id: column
@@ -27,6 +30,7 @@ Rectangle {
         spacing: 3
         Text {
             objectName: "label"
+            Accessible.ignored: true
             text: root.label
             color: Theme.faint
             font.pixelSize: 11
@@ -37,6 +41,7 @@ Rectangle {
             spacing: 3
             Text {
                 objectName: "value"
+                Accessible.ignored: true
                 text: root.value
                 color: Theme.ink
                 font.pixelSize: 18
@@ -46,6 +51,7 @@ Rectangle {
             }
             Text {
                 objectName: "unit"
+                Accessible.ignored: true
                 visible: root.unit !== ""
                 text: root.unit
                 color: Theme.dim

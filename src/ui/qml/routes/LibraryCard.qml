@@ -15,7 +15,8 @@ Card {
     // The list scrolls inside the card beyond this height, so only the rows in sight exist.
     property real listMaxHeight: 480
 
-    signal removeRequested(string routeID)
+    // `fromKeyboard`: the delete button had the keyboard focus, which then goes to the undo bar.
+    signal removeRequested(string routeID, bool fromKeyboard)
 
     objectName: "libraryCard"
 
@@ -28,6 +29,7 @@ Card {
             color: Theme.faint
             font.pixelSize: 11
             font.family: Theme.monoFamily
+            Accessible.name: text
         }
     }
 
@@ -43,6 +45,7 @@ Card {
         Layout.fillWidth: true
         visible: !card.library || (card.library.loaded && card.library.count === 0)
         text: "还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。"
+        Accessible.name: text
         color: Theme.faint
         font.pixelSize: 12
         wrapMode: Text.Wrap
@@ -86,25 +89,22 @@ Card {
                         Layout.fillWidth: true
                         spacing: 10
 
-                        AbstractButton {
+                        SelectableButton {
                             id: rowButton
                             objectName: "routeButton"
                             Layout.fillWidth: true
                             text: block.name
-                            focusPolicy: Qt.StrongFocus
-                            padding: 0
                             implicitHeight: rowLabel.implicitHeight
-                            Accessible.role: Accessible.Button
-                            Accessible.name: block.name
-                            Accessible.checked: block.isSelected
-                            Keys.onReturnPressed: clicked()
-                            Keys.onEnterPressed: clicked()
+                            selected: block.isSelected
+                            ringRadius: 6
+                            Accessible.description: routeDetail.text
                             onClicked: card.editor.toggle(block.routeID)
                             contentItem: ColumnLayout {
                                 id: rowLabel
                                 spacing: 2
                                 Text {
                                     objectName: "routeName"
+                                    Accessible.ignored: true
                                     Layout.fillWidth: true
                                     text: block.name
                                     color: Theme.ink
@@ -113,7 +113,9 @@ Card {
                                     elide: Text.ElideRight
                                 }
                                 Text {
+                                    id: routeDetail
                                     objectName: "routeDetail"
+                                    Accessible.ignored: true
                                     Layout.fillWidth: true
                                     text: block.pointCount + " 点 · " + block.distanceKmText + " km · "
                                           + Formatter.dateTime(block.createdAt)
@@ -123,27 +125,18 @@ Card {
                                     elide: Text.ElideRight
                                 }
                             }
-                            background: Rectangle {
-                                color: "transparent"
-                                radius: 6
-                                border.width: rowButton.visualFocus ? 1 : 0
-                                border.color: Theme.accent
-                            }
+                            background: Item {}
                         }
 
-                        AbstractButton {
+                        PlainButton {
                             id: deleteButton
                             objectName: "deleteButton"
                             Layout.alignment: Qt.AlignVCenter
                             text: "删除"
-                            focusPolicy: Qt.StrongFocus
-                            hoverEnabled: true
                             padding: 6
-                            Accessible.role: Accessible.Button
+                            ringRadius: width / 2
                             Accessible.name: "删除 " + block.name
-                            Keys.onReturnPressed: clicked()
-                            Keys.onEnterPressed: clicked()
-                            onClicked: card.removeRequested(block.routeID)
+                            onClicked: card.removeRequested(block.routeID, deleteButton.visualFocus)
                             contentItem: SymbolIcon {
                                 name: "trash"
                                 size: 13
@@ -152,8 +145,6 @@ Card {
                             background: Rectangle {
                                 radius: width / 2
                                 color: deleteButton.down ? Qt.lighter(Theme.surface2, 1.3) : (deleteButton.hovered ? Qt.lighter(Theme.surface2, 1.15) : Theme.surface2)
-                                border.width: deleteButton.visualFocus ? 1 : 0
-                                border.color: Theme.danger
                             }
                         }
                     }
