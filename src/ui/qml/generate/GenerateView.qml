@@ -24,9 +24,12 @@ Item {
         health: HealthAccess
     }
 
-    // The appearance task: defaults once per model, today's quota, and a first preview.
+    // The user's defaults are in the first frame: a few stored values, and the sliders must not
+    // jump (or lose a change made right away) once the frame is out.
+    Component.onCompleted: generate.applyDefaults(AppSettings)
+
+    // The appearance task: today's quota and a first preview.
     function appear() {
-        generate.applyDefaults(AppSettings)
         QuotaStore.refresh()
         if (!generate.hasPreview)
             generate.refreshPreview()
