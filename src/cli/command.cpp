@@ -1,6 +1,5 @@
 #include "command.h"
 
-#include "health_commands.h"
 #include "synthesis/shown_text.h"
 
 #include <cstdio>
@@ -91,10 +90,3 @@ int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, const 
 }
 
 }  // namespace paceloom::cli
-
-int paceloom::cli::runHealth(const QStringList &arguments)
-{
-    HealthCommands::StandardConsole console;
-    // arguments[0] is the program; the health command's own words follow.
-    return HealthCommands::run(arguments.mid(1), console.console());
-}

@@ -2,7 +2,7 @@
 // holding the whole list; Exporters::points collects the same points into a list.
 #pragma once
 
-#include "export/exporters.h"
+#include "export/export_point.h"
 #include "export/text_buffer.h"
 #include "synthesis/geo.h"
 

@@ -10,6 +10,7 @@
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
 #include "synthesis/batch_planner.h"
+#include "synthesis/format.h"
 #include "synthesis/models.h"
 #include "workout_fields_model.h"
 
@@ -102,7 +103,7 @@ public:
     BatchPlan plan() const;
     qint64 totalRuns() const;
     int dayCount() const;
-    QString hrSummary() const { return hrProfile().summary(); }
+    QString hrSummary() const { return Format::hrSummary(hrProfile()); }
 
     HistoryStore *history() const { return m_history.data(); }
     void setHistory(HistoryStore *store);

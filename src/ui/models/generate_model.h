@@ -10,6 +10,7 @@
 #include "records/history_store.h"
 #include "records/route_library.h"
 #include "generate_preview.h"
+#include "synthesis/format.h"
 #include "synthesis/models.h"
 #include "workout_fields_model.h"
 
@@ -175,7 +176,7 @@ public:
     double planDistanceMeters() const { return makePlan().distanceMeters(); }
     double planAveragePaceSecondsPerKm() const { return makePlan().averagePaceSecondsPerKm(); }
     double planSpeedKmh() const { return makePlan().speedKmh(); }
-    QString hrSummary() const { return hrProfile().summary(); }
+    QString hrSummary() const { return Format::hrSummary(hrProfile()); }
     // The sketch's points for the current fields.
     QList<RoutePoint> trackSketchPoints() const;
     QVariant trackSketch() const { return QVariant::fromValue(trackSketchPoints()); }
