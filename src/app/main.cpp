@@ -18,7 +18,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QSettings>
 #include <QTimeZone>
 
 #include <cstdlib>
@@ -29,12 +28,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The window's size and place live apart from the user's preferences.
-QSettings windowSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, u"Paceloom"_s, u"window"_s); }
-
-void restoreGeometry(QQuickWindow &window)
+// The window's size and place live apart from the user's preferences, in window.ini beside them.
+QRect savedGeometry(const Preferences &window)
 {
-    const QRect saved = windowSettings().value(u"geometry"_s).toRect();
+    const auto x = window.intValue(u"x"_s), y = window.intValue(u"y"_s);
+    const auto width = window.intValue(u"width"_s), height = window.intValue(u"height"_s);
+    if (!x || !y || !width || !height)
+        return {};
+    return QRect(*x, *y, *width, *height);
+}
+
+void restoreGeometry(QQuickWindow &window, const Preferences &stored)
+{
+    const QRect saved = savedGeometry(stored);
     const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 430, 900);
     bool onScreen = false;
@@ -59,10 +65,15 @@ QIcon appIcon()
     return icon;
 }
 
-void saveGeometry(const QQuickWindow &window)
+void saveGeometry(const QQuickWindow &window, Preferences &stored)
 {
-    QSettings settings = windowSettings();
-    settings.setValue(u"geometry"_s, window.geometry());
+    const QRect g = window.geometry();
+    stored.update([&] {
+        stored.setInteger(u"x"_s, g.x());
+        stored.setInteger(u"y"_s, g.y());
+        stored.setInteger(u"width"_s, g.width());
+        stored.setInteger(u"height"_s, g.height());
+    });
 }
 
 }  // namespace
@@ -80,6 +91,7 @@ int main(int argc, char *argv[])
 
     // Created once, living until the engine is gone.
     SettingsPreferences preferences;
+    SettingsPreferences windowPlace(SettingsPreferences::standardFile(u"window.ini"_s));
     AppSettings settings(preferences);
     QuotaStore quota(preferences, QTimeZone::systemTimeZone());
     HistoryStore history;
@@ -103,11 +115,11 @@ int main(int argc, char *argv[])
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
-    restoreGeometry(*window);
+    restoreGeometry(*window, windowPlace);
     // For the start-up benchmark and the install tests: leave once the first frame is on screen.
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::_Exit(0); });
     window->show();
-    QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window] { saveGeometry(*window); });
+    QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window, &windowPlace] { saveGeometry(*window, windowPlace); });
     return app.exec();
 }
