@@ -44,7 +44,7 @@ static void BM_BatchOfFifty(benchmark::State &state)
         model.setHistory(&history);
         model.setHealthWriter(&writer);
         model.setRunsPerDay(50);
-        model.setWeights({{ActivityKind::outdoorRun, 1}});
+        model.setActivityWeights({{ActivityKind::outdoorRun, 1}});
 
         // A 1 ms heartbeat on the main thread: the largest gap between beats is the longest stall.
         QElapsedTimer sinceBeat;
@@ -110,7 +110,7 @@ static void BM_BatchOfFiftyOnScreen(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         auto *model = view->property("model").value<BatchModel *>();
         model->setRunsPerDay(50);
-        model->setWeights({{ActivityKind::outdoorRun, 1}});
+        model->setActivityWeights({{ActivityKind::outdoorRun, 1}});
 
         QElapsedTimer sinceBeat;
         QTimer beat;

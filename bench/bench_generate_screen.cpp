@@ -24,7 +24,7 @@ static void BM_DistanceSliderAt80Km(benchmark::State &state)
         // What the timing card and the laps row read.
         benchmark::DoNotOptimize(model.planDistanceMeters());
         benchmark::DoNotOptimize(model.planAveragePaceSecondsPerKm());
-        benchmark::DoNotOptimize(model.paceWarningText());
+        benchmark::DoNotOptimize(model.paceWarning());
         // The sketch: the track shape handed over as the QML property is, then its path.
         const QList<RoutePoint> sketch = RouteSketchPath::routePoints(model.trackSketch());
         const QList<QPointF> path = RouteSketchPath::normalizedPath(sketch, QSizeF(398, 140));
@@ -48,20 +48,20 @@ static void BM_RegenerateAt50Km(benchmark::State &state)
     paces.setStyle(PreviewPlot::Bars);
     for (auto _ : state) {
         model.refreshPreview();
-        benchmark::DoNotOptimize(model.figures());
-        benchmark::DoNotOptimize(model.splitRows());
+        benchmark::DoNotOptimize(model.preview());
+        benchmark::DoNotOptimize(model.splits());
         benchmark::DoNotOptimize(model.steadyBpm());
         heartRate.setValues(model.heartRateSeries());
-        heartRate.setLower(model.figures().lowestHeartRate - 5);
-        heartRate.setUpper(model.figures().highestHeartRate + 5);
+        heartRate.setLower(model.preview().lowestHeartRate - 5);
+        heartRate.setUpper(model.preview().highestHeartRate + 5);
         paces.setValues(model.splitPaces());
         benchmark::DoNotOptimize(heartRate.triangles());
         benchmark::DoNotOptimize(paces.triangles());
     }
     if (!model.hasPreview())
         state.SkipWithError("no preview");
-    state.counters["route"] = double(model.figures().routePointCount);
-    state.counters["heartRates"] = double(model.figures().heartRateCount);
+    state.counters["route"] = double(model.preview().routePointCount);
+    state.counters["heartRates"] = double(model.preview().heartRateCount);
 }
 BENCHMARK(BM_RegenerateAt50Km)->Unit(benchmark::kMillisecond);
 

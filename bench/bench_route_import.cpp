@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <optional>
 #include <variant>
 
 using namespace paceloom;
@@ -65,28 +66,66 @@ void BM_ImportGpxFile(benchmark::State &state)
 }
 BENCHMARK(BM_ImportGpxFile)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-void BM_ParseGpx(benchmark::State &state)
+// A track as a watch writes it to TCX: one point a second with altitude, distance, heart rate,
+// cadence and the speed extension.
+QByteArray tcxDocument(int count)
 {
-    const QByteArray doc = gpxDocument(int(state.range(0)));
+    QByteArray doc;
+    doc.reserve(qsizetype(count) * 520 + 1024);
+    doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TrainingCenterDatabase "
+           "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\" "
+           "xmlns:ns3=\"http://www.garmin.com/xmlschemas/ActivityExtension/v2\">\n"
+           " <Activities><Activity Sport=\"Running\"><Id>2024-05-01T10:10:10.000Z</Id>"
+           "<Lap StartTime=\"2024-05-01T10:10:10.000Z\"><Track>\n";
+    for (int i = 0; i < count; ++i) {
+        const double a = i * 0.0007;
+        doc += "  <Trackpoint><Time>2024-05-01T" + QByteArray::number(10 + i / 3600 % 10) + ":"
+               + QByteArray::number(10 + i / 60 % 50) + ":" + QByteArray::number(10 + i % 50)
+               + ".000Z</Time><Position><LatitudeDegrees>" + QByteArray::number(30.2687 + 0.01 * std::sin(a), 'f', 7)
+               + "</LatitudeDegrees><LongitudeDegrees>" + QByteArray::number(120.1551 + 0.01 * std::cos(a), 'f', 7)
+               + "</LongitudeDegrees></Position><AltitudeMeters>" + QByteArray::number(6 + std::sin(a), 'f', 1)
+               + "</AltitudeMeters><DistanceMeters>" + QByteArray::number(i * 2.9, 'f', 1)
+               + "</DistanceMeters><HeartRateBpm><Value>" + QByteArray::number(120 + i % 40)
+               + "</Value></HeartRateBpm><Cadence>86</Cadence><Extensions><ns3:TPX><ns3:Speed>2.9</ns3:Speed>"
+               "</ns3:TPX></Extensions></Trackpoint>\n";
+    }
+    doc += " </Track></Lap></Activity></Activities>\n</TrainingCenterDatabase>\n";
+    return doc;
+}
+
+QByteArray document(int format, int count) { return format == 0 ? gpxDocument(count) : tcxDocument(count); }
+
+// The one-pass scan against QXmlStreamReader on the same dense track (arg 0: GPX, 1: TCX).
+void BM_ScanPlain(benchmark::State &state)
+{
+    const QByteArray doc = document(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
-        RouteImport::Result result = RouteImport::parse(doc);
-        benchmark::DoNotOptimize(result);
+        std::optional<ImportedRoute> route = RouteImport::scanPlain(doc);
+        if (!route || route->points.size() != state.range(1)) {
+            state.SkipWithError("the scan gave up");
+            return;
+        }
+        benchmark::DoNotOptimize(route);
     }
     state.SetBytesProcessed(state.iterations() * doc.size());
 }
-BENCHMARK(BM_ParseGpx)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanPlain)->ArgNames({"tcx", "points"})->Args({0, 50000})->Args({1, 50000})->Unit(benchmark::kMillisecond);
 
-// The streaming XML reader alone, which takes the files the scan gives up on.
-void BM_ParseGpxStreaming(benchmark::State &state)
+void BM_ParseStreaming(benchmark::State &state)
 {
-    const QByteArray doc = gpxDocument(int(state.range(0)));
+    const QByteArray doc = document(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
         RouteImport::Result result = RouteImport::parseStreaming(doc);
+        const auto *route = std::get_if<ImportedRoute>(&result);
+        if (!route || route->points.size() != state.range(1)) {
+            state.SkipWithError("the reader failed");
+            return;
+        }
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * doc.size());
 }
-BENCHMARK(BM_ParseGpxStreaming)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseStreaming)->ArgNames({"tcx", "points"})->Args({0, 50000})->Args({1, 50000})->Unit(benchmark::kMillisecond);
 
 void BM_CoordinateText(benchmark::State &state)
 {

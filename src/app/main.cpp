@@ -20,7 +20,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QSettings>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -33,14 +32,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The window's size and place live apart from the user's preferences.
-QSettings windowSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, u"Paceloom"_s, u"window"_s); }
+// The window's size and place live apart from the user's preferences, in window.ini beside them.
+QRect savedGeometry(const Preferences &window)
+{
+    const auto x = window.intValue(u"x"_s), y = window.intValue(u"y"_s);
+    const auto width = window.intValue(u"width"_s), height = window.intValue(u"height"_s);
+    if (!x || !y || !width || !height)
+        return {};
+    return QRect(*x, *y, *width, *height);
+}
 
 // The saved place on the screen it was on, else the phone-like 430 × 900 centred; always wholly on
 // that screen, which may be smaller than the window's usual minimum.
-void restoreGeometry(QQuickWindow &window)
+void restoreGeometry(QQuickWindow &window, const Preferences &stored)
 {
-    const QRect saved = windowSettings().value(u"geometry"_s).toRect();
+    const QRect saved = savedGeometry(stored);
     const QScreen *screen = nullptr;
     if (saved.isValid())
         screen = QGuiApplication::screenAt(saved.center());
@@ -66,10 +72,15 @@ QIcon appIcon()
     return icon;
 }
 
-void saveGeometry(const QQuickWindow &window)
+void saveGeometry(const QQuickWindow &window, Preferences &stored)
 {
-    QSettings settings = windowSettings();
-    settings.setValue(u"geometry"_s, window.geometry());
+    const QRect g = window.geometry();
+    stored.update([&] {
+        stored.setInteger(u"x"_s, g.x());
+        stored.setInteger(u"y"_s, g.y());
+        stored.setInteger(u"width"_s, g.width());
+        stored.setInteger(u"height"_s, g.height());
+    });
 }
 
 }  // namespace
@@ -93,6 +104,7 @@ int main(int argc, char *argv[])
 
     // Created once, living until the engine is gone.
     SettingsPreferences preferences;
+    SettingsPreferences windowPlace(SettingsPreferences::standardFile(u"window.ini"_s));
     AppSettings settings(preferences);
     QuotaStore quota(preferences, QTimeZone::systemTimeZone());
     HistoryStore history;
@@ -118,7 +130,7 @@ int main(int argc, char *argv[])
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
-    restoreGeometry(*window);
+    restoreGeometry(*window, windowPlace);
     // For the start-up benchmark and the install tests: leave once the first frame is on screen.
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::_Exit(0); });
@@ -127,6 +139,6 @@ int main(int argc, char *argv[])
     // A window that never draws (hidden, minimised at start) still gets its routes.
     QTimer::singleShot(2000, &routes, [&routes] { routes.loadInBackground(); });
     window->show();
-    QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window] { saveGeometry(*window); });
+    QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window, &windowPlace] { saveGeometry(*window, windowPlace); });
     return app.exec();
 }

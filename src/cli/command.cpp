@@ -2,7 +2,6 @@
 
 #include "files/user_folders.h"
 
-#include "health_commands.h"
 #include "synthesis/shown_text.h"
 
 #include <cstdio>
@@ -102,10 +101,3 @@ int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, const 
 }
 
 }  // namespace paceloom::cli
-
-int paceloom::cli::runHealth(const QStringList &arguments)
-{
-    HealthCommands::StandardConsole console;
-    // arguments[0] is the program; the health command's own words follow.
-    return HealthCommands::run(arguments.mid(1), console.console());
-}

@@ -10,7 +10,6 @@
 #include "recording/workout_recorder.h"
 #include "synthesis/coding.h"
 #include "synthesis/generator.h"
-#include "synthesis/value_ranges.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,7 +229,7 @@ int runGenerate(const QStringList &arguments)
         return badInput;
     // The overrides skipped the plan's range check; an error names the option that set the value.
     try {
-        ValueRanges::check(plan, u"RunPlan"_s);
+        Coding::checkRanges(plan, u"RunPlan"_s);
     } catch (const Coding::DecodeError &e) {
         const std::pair<const char *, const QCommandLineOption *> overridden[] = {
             {"RunPlan.startDate", &startOption},

@@ -371,3 +371,10 @@ int run(const QStringList &args, Console &console)
 }
 
 }  // namespace paceloom::HealthCommands
+
+int paceloom::cli::runHealth(const QStringList &arguments)
+{
+    HealthCommands::StandardConsole console;
+    // arguments[0] is the program; the health command's own words follow.
+    return HealthCommands::run(arguments.mid(1), console.console());
+}

@@ -1,7 +1,8 @@
 // Golden files: a writer's whole output compared byte by byte with a file kept under tests/data.
-// A difference leaves the actual output in <expected>.fail beside the expected file and reports a
-// unified diff that a person can read: of the text itself, of indented copies for XML written on
-// one line, of hex dumps for binary files. The bytes stay the verdict.
+// A difference leaves the actual output in <expected>.fail beside the expected file (in the form
+// the expected file keeps) and reports a unified diff that a person can read: of the text itself,
+// of the indented form for XML written on one line, of hex dumps for binary files. The bytes stay
+// the verdict.
 //
 // PACELOOM_UPDATE_GOLDEN=1 rewrites the expected files from the actual output instead, for a
 // change of format made on purpose; review the result with git diff before committing it.
@@ -16,11 +17,15 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace paceloom::testing {
 
 enum class GoldenForm {
     text,        // diffed as it is
-    xmlOneLine,  // diffed after `xmllint --format`, which puts each element on a line
+    // XML written on one line, kept as indentedXml() of it so that a diff shows one element a line.
+    // The indenting only adds line breaks where the writer wrote none, so it loses nothing.
+    xmlIndented,
     binary,      // diffed as a hex dump, 16 bytes a line
 };
 
@@ -43,6 +48,46 @@ inline QByteArray hexDump(const QByteArray &bytes)
     return out;
 }
 
+// One-line XML with a line break and two spaces per open element put between every pair of
+// adjacent tags; the text of a leaf element stays on its tag's line. Empty when `oneLine` holds a
+// line break: the indented form of such bytes could be mistaken for another document's.
+inline QByteArray indentedXml(const QByteArray &oneLine)
+{
+    if (oneLine.contains('\n'))
+        return {};
+    QByteArray out;
+    out.reserve(oneLine.size() * 2);
+    int depth = 0;
+    char quote = 0;         // inside an attribute value
+    bool inTag = false;
+    bool startTag = false;  // the tag being read opens an element
+    for (qsizetype i = 0; i < oneLine.size(); ++i) {
+        const char c = oneLine[i];
+        out += c;
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (inTag && (c == '"' || c == '\'')) {
+            quote = c;
+        } else if (c == '<' && i + 1 < oneLine.size()) {
+            inTag = true;
+            const char next = oneLine[i + 1];
+            startTag = next != '/' && next != '?' && next != '!';
+            if (next == '/')
+                --depth;
+        } else if (c == '>' && inTag) {
+            inTag = false;
+            if (startTag && oneLine[i - 1] != '/')
+                ++depth;
+            if (i + 1 < oneLine.size() && oneLine[i + 1] == '<') {
+                const int level = oneLine.mid(i + 2, 1) == "/" ? depth - 1 : depth;
+                out += '\n' + QByteArray(2 * std::max(level, 0), ' ');
+            }
+        }
+    }
+    return out;
+}
+
 namespace detail {
 
 inline bool writeWhole(const QString &path, const QByteArray &bytes)
@@ -51,7 +96,7 @@ inline bool writeWhole(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
-// The readable form of one side; XML that xmllint cannot format is diffed as it is.
+// The readable form of one side, as kept in the expected file.
 inline QByteArray readable(const QByteArray &bytes, GoldenForm form)
 {
     switch (form) {
@@ -59,15 +104,8 @@ inline QByteArray readable(const QByteArray &bytes, GoldenForm form)
         return bytes;
     case GoldenForm::binary:
         return hexDump(bytes);
-    case GoldenForm::xmlOneLine: {
-        QProcess xmllint;
-        xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--format"), QStringLiteral("-")});
-        xmllint.write(bytes);
-        xmllint.closeWriteChannel();
-        if (!xmllint.waitForFinished(60000) || xmllint.exitStatus() != QProcess::NormalExit || xmllint.exitCode() != 0)
-            return bytes;
-        return xmllint.readAllStandardOutput();
-    }
+    case GoldenForm::xmlIndented:
+        return bytes;  // kept indented already
     }
     return bytes;
 }
@@ -93,9 +131,13 @@ inline QString unifiedDiff(const QByteArray &expected, const QByteArray &actual,
 }  // namespace detail
 
 // Empty when `actual` equals the file at `expectedPath`; otherwise what differs, with the diff.
-inline QString compareGolden(const QByteArray &actual, const QString &expectedPath, GoldenForm form)
+inline QString compareGolden(const QByteArray &written, const QString &expectedPath, GoldenForm form)
 {
     const QString failPath = expectedPath + QStringLiteral(".fail");
+    // What the expected file holds for these bytes.
+    const QByteArray actual = form == GoldenForm::xmlIndented ? indentedXml(written) : written;
+    if (actual.isEmpty() && !written.isEmpty())
+        return expectedPath + QStringLiteral(": the output holds a line break, which this file's indented form cannot keep");
     if (updatingGoldens()) {
         QFile::remove(failPath);
         if (!detail::writeWhole(expectedPath, actual))

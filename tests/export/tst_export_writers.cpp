@@ -234,7 +234,7 @@ private slots:
     void tcxGolden()
     {
         const QByteArray tcx = Exporters::tcxData(fixtures::shortRun());
-        const QString diff = compareWithExpected(tcx, u"short-run.tcx"_s, GoldenForm::xmlOneLine);
+        const QString diff = compareWithExpected(tcx, u"short-run.tcx"_s, GoldenForm::xmlIndented);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QVERIFY(!tcx.contains('\n'));
         const QString problems = readers::xmlProblems(tcx, readers::tcxSchema(), u"tcx"_s);
@@ -260,9 +260,12 @@ private slots:
         QTest::addColumn<GoldenForm>("form");
         QTest::addColumn<QString>("diffLine");
         QTest::newRow("text") << QByteArray("a\nb\nc\n") << QByteArray("a\nB\nc\n") << GoldenForm::text << u"+B"_s;
-        QTest::newRow("one-line xml, diffed indented")
+        QTest::newRow("one-line xml, kept indented")
             << QByteArray("<?xml version=\"1.0\"?><a><b>1</b><c>2</c></a>")
-            << QByteArray("<?xml version=\"1.0\"?><a><b>1</b><c>3</c></a>") << GoldenForm::xmlOneLine << u"+  <c>3</c>"_s;
+            << QByteArray("<?xml version=\"1.0\"?><a><b>1</b><c>3</c></a>") << GoldenForm::xmlIndented << u"+  <c>3</c>"_s;
+        QTest::newRow("one-line xml, a space between tags")
+            << QByteArray("<a><b>1</b><c>2</c></a>") << QByteArray("<a><b>1</b> <c>2</c></a>") << GoldenForm::xmlIndented
+            << u"+  <b>1</b> <c>2</c>"_s;
         QTest::newRow("binary, diffed as hex")
             << QByteArray::fromHex("0e2088080000") << QByteArray::fromHex("0e2088090000") << GoldenForm::binary
             << u"+00000000  0e 20 88 09 00 00"_s;
@@ -276,17 +279,44 @@ private slots:
         QFETCH(QString, diffLine);
         if (updatingGoldens())
             QSKIP("rewriting goldens");
+        // The expected file and the .fail copy keep the form a person reads.
+        const auto kept = [form](const QByteArray &bytes) {
+            return form == GoldenForm::xmlIndented ? testing::indentedXml(bytes) : bytes;
+        };
         QTemporaryDir dir;
         const QString path = dir.filePath(u"sample"_s);
-        writeFile(path, expected);
+        writeFile(path, kept(expected));
         const QString report = compareGolden(actual, path, form);
         QVERIFY2(report.contains(u"\n"_s + diffLine), qPrintable(report));
         QVERIFY2(report.contains(u"--- sample"_s), qPrintable(report));
-        QCOMPARE(readFile(path + u".fail"_s), actual);
-        QCOMPARE(readFile(path), expected);
+        QCOMPARE(readFile(path + u".fail"_s), kept(actual));
+        QCOMPARE(readFile(path), kept(expected));
         // Equal output passes and takes the stale .fail away.
         QCOMPARE(compareGolden(expected, path, form), QString());
         QVERIFY(!QFileInfo::exists(path + u".fail"_s));
+    }
+
+    // The indented form of a golden XML file adds line breaks only between adjacent tags, so two
+    // different outputs never share one.
+    void indentedXml_data()
+    {
+        QTest::addColumn<QByteArray>("oneLine");
+        QTest::addColumn<QByteArray>("indented");
+        QTest::newRow("declaration, nesting, leaf text")
+            << QByteArray("<?xml version=\"1.0\"?><a x=\"1\"><b>t</b><c><d/></c></a>")
+            << QByteArray("<?xml version=\"1.0\"?>\n<a x=\"1\">\n  <b>t</b>\n  <c>\n    <d/>\n  </c>\n</a>");
+        QTest::newRow("a '>' in an attribute value or in text")
+            << QByteArray("<a v=\"p>q\"><b>1>0</b></a>") << QByteArray("<a v=\"p>q\">\n  <b>1>0</b>\n</a>");
+        QTest::newRow("whitespace the writer put between tags stays")
+            << QByteArray("<a> <b/></a>") << QByteArray("<a> <b/>\n</a>");
+        QTest::newRow("a line break cannot be kept") << QByteArray("<a>\n<b/></a>") << QByteArray();
+    }
+
+    void indentedXml()
+    {
+        QFETCH(QByteArray, oneLine);
+        QFETCH(QByteArray, indented);
+        QCOMPARE(testing::indentedXml(oneLine), indented);
     }
 
     void tcxSummaryLap()

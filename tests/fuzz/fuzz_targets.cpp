@@ -4,6 +4,7 @@
 #include "health/health_writer.h"
 #include "health/sqlite_health_store.h"
 #include "prefs/app_settings.h"
+#include "prefs/ini_file.h"
 #include "prefs/preferences.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
@@ -308,11 +309,11 @@ Outcome settingsFile(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes = bytesOf(data, size);
     const QString path = freshFile(u"Paceloom.ini"_s, bytes);
-    const std::optional<QMap<QString, QVariant>> before = SettingsPreferences::parse(bytes);
+    const std::optional<QMap<QString, QVariant>> before = IniFile::parse(bytes);
     if (before) {
         // What is written is what was read.
-        const std::optional<QMap<QString, QVariant>> again = SettingsPreferences::parse(SettingsPreferences::serialize(*before));
-        check(again.has_value() && SettingsPreferences::serialize(*again) == SettingsPreferences::serialize(*before),
+        const std::optional<QMap<QString, QVariant>> again = IniFile::parse(IniFile::serialize(*before));
+        check(again.has_value() && IniFile::serialize(*again) == IniFile::serialize(*before),
               u"the settings do not read back as written"_s);
     }
     {
@@ -329,7 +330,7 @@ Outcome settingsFile(const std::uint8_t *data, std::size_t size)
     }
     QFile file(path);
     check(file.open(QIODevice::ReadOnly), u"the settings file is gone"_s);
-    const std::optional<QMap<QString, QVariant>> after = SettingsPreferences::parse(file.readAll());
+    const std::optional<QMap<QString, QVariant>> after = IniFile::parse(file.readAll());
     check(after.has_value(), u"the stored settings do not read back"_s);
     // The daily count starts again on another day, so its keys may change; nothing else may.
     const auto withoutCount = [](QMap<QString, QVariant> values) {
@@ -338,7 +339,7 @@ Outcome settingsFile(const std::uint8_t *data, std::size_t size)
     };
     QMap<QString, QVariant> expected = withoutCount(before.value_or(QMap<QString, QVariant>{}));
     expected.insert(QString::fromUtf16(AppSettings::Keys::writeRoute), false);
-    check(SettingsPreferences::serialize(withoutCount(*after)) == SettingsPreferences::serialize(expected),
+    check(IniFile::serialize(withoutCount(*after)) == IniFile::serialize(expected),
           u"a setting was lost or changed"_s);
     if (!before) {
         checkKeptAside(path, bytes);

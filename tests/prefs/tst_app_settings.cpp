@@ -1,4 +1,5 @@
 #include "prefs/app_settings.h"
+#include "prefs/ini_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -322,7 +323,7 @@ void TestAppSettings::failedWriteKeepsStoredValue()
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.write(SettingsPreferences::serialize(initial)) > 0);
+            QVERIFY(file.write(IniFile::serialize(initial)) > 0);
         }
         SettingsPreferences store(path);
         AppSettings settings(store);

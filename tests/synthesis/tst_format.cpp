@@ -97,6 +97,12 @@ private slots:
         QCOMPARE(Format::speed(kmh, Units(units)), speed);
     }
 
+    void hrSummaryShowsStoredFields()
+    {
+        QCOMPARE(Format::hrSummary(HrProfile{}), QStringLiteral("静息 60　最高 190　最快 1km 4:00"));
+        QCOMPARE(Format::hrSummary(HrProfile{30, 300, 3700}), QStringLiteral("静息 30　最高 300　最快 1km 1:01:40"));
+    }
+
     void decimalPointWhateverTheProcessLocale()
     {
         const char *chosen = nullptr;

@@ -90,12 +90,6 @@ private slots:
         QCOMPARE(HrProfile::fromEditedValues(20, 100, 1000), (HrProfile{35, 120, 600}));
         QCOMPARE(HrProfile::fromEditedValues(qQNaN(), 1e300, -1e300), (HrProfile{35, 230, 150}));
     }
-
-    void summaryShowsStoredFields()
-    {
-        QCOMPARE(HrProfile{}.summary(), QStringLiteral("静息 60　最高 190　最快 1km 4:00"));
-        QCOMPARE((HrProfile{30, 300, 3700}.summary()), QStringLiteral("静息 30　最高 300　最快 1km 1:01:40"));
-    }
 };
 
 QTEST_APPLESS_MAIN(TestHrProfile)

@@ -3,6 +3,7 @@
 
 #include <QJsonDocument>
 #include <QSet>
+#include <QMetaEnum>
 #include <QTest>
 
 using namespace paceloom;
@@ -88,31 +89,49 @@ class TestModels : public QObject {
     Q_OBJECT
 
 private slots:
-    void activityKindTable()
+    // What the rest of the app relies on in the kinds' table, without restating the table.
+    void activityKindsHoldTogether()
     {
-        QCOMPARE(allActivityKinds.size(), std::size_t(4));
-        QCOMPARE(rawValue(ActivityKind::outdoorRun), QStringLiteral("outdoor_run"));
-        QCOMPARE(title(ActivityKind::indoorRun), QStringLiteral("室内跑步"));
-        QCOMPARE(subtitle(ActivityKind::indoorRun), QStringLiteral("跑步机 · 无路线"));
-        QCOMPARE(symbol(ActivityKind::outdoorRide), QStringLiteral("figure.outdoor.cycle"));
-        QCOMPARE(sportKey(ActivityKind::indoorRun), QStringLiteral("tread"));
-        QVERIFY(!countsSteps(ActivityKind::outdoorRide) && !showsPace(ActivityKind::outdoorRide));
-        QVERIFY(supportsRoute(ActivityKind::outdoorRide));
-        QVERIFY(!supportsRoute(ActivityKind::indoorRun) && isIndoor(ActivityKind::indoorRun));
-        QCOMPARE(paceCapSeconds(ActivityKind::outdoorWalk), 300);
-        QCOMPARE(paceFloorSeconds(ActivityKind::outdoorRide), 1200);
-        QCOMPARE(caloriesPerKm(ActivityKind::outdoorWalk), 0.85);
-        for (ActivityKind k : allActivityKinds)
-            QCOMPARE(parseActivityKind(rawValue(k)), std::optional(k));
+        QSet<QString> sportKeys;
+        for (ActivityKind k : allActivityKinds) {
+            const QString kind = rawValue(k);
+            QVERIFY2(kind == kind.toLower() && !kind.contains(u' '), qPrintable(kind));
+            QCOMPARE(supportsRoute(k), !isIndoor(k));
+            QCOMPARE(showsPace(k), countsSteps(k));
+            // The fastest pace allowed is faster than the slowest.
+            QVERIFY2(paceCapSeconds(k) > 0 && paceCapSeconds(k) < paceFloorSeconds(k), qPrintable(kind));
+            QVERIFY(caloriesPerKm(k) > 0);
+            QVERIFY(!title(k).isEmpty() && !subtitle(k).isEmpty() && !symbol(k).isEmpty());
+            // The texts are the table's UTF-8, not mangled on the way.
+            QCOMPARE(title(k).toUtf8(), QByteArray(traits(k).title));
+            QCOMPARE(subtitle(k).toUtf8(), QByteArray(traits(k).subtitle));
+            // A file name tells the kind by its sport key.
+            sportKeys.insert(sportKey(k));
+        }
+        QCOMPARE(sportKeys.size(), qsizetype(allActivityKinds.size()));
         checkCases(allActivityKinds, paceloom::activityKindTable, parseActivityKind);
         checkCases(allUnits, unitsTable, parseUnits);
         checkCases(allRouteModes, routeModeTable, parseRouteMode);
+        // Ids are exact: no other spelling, no other case.
         QCOMPARE(parseActivityKind(u"treadmill"), std::nullopt);
         QCOMPARE(parseActivityKind(u"Outdoor_Run"), std::nullopt);
-        QCOMPARE(parseUnits(u"imperial"), std::optional(Units::imperial));
-        QCOMPARE(distanceSuffix(Units::imperial), QStringLiteral("mi"));
-        QCOMPARE(title(RouteMode::none), QStringLiteral("不带路线"));
-        QCOMPARE(parseRouteMode(u"library"), std::optional(RouteMode::library));
+        QCOMPARE(parseRouteMode(u""), std::nullopt);
+        // A mile is 1.609344 km.
+        QCOMPARE(distanceFactor(Units::metric), 1.0);
+        QVERIFY(qAbs(1.609344 * distanceFactor(Units::imperial) - 1.0) < 1e-5);
+        QVERIFY(distanceSuffix(Units::metric) != distanceSuffix(Units::imperial));
+    }
+
+    // QMetaType and QML know the enumerations by name, one key per row of their tables.
+    void enumerationsKnownByName()
+    {
+        QCOMPARE(QMetaEnum::fromType<ActivityKind>().keyCount(), int(allActivityKinds.size()));
+        QCOMPARE(QMetaEnum::fromType<Units>().keyCount(), int(allUnits.size()));
+        QCOMPARE(QMetaEnum::fromType<RouteMode>().keyCount(), int(allRouteModes.size()));
+        QCOMPARE(QVariant::fromValue(ActivityKind::indoorRun).toString(), QStringLiteral("indoorRun"));
+        QCOMPARE(QVariant::fromValue(Units::imperial).toString(), QStringLiteral("imperial"));
+        QCOMPARE(QVariant(QStringLiteral("library")).value<RouteMode>(), RouteMode::library);
+        QCOMPARE(QByteArray(QMetaType::fromType<RouteMode>().name()), QByteArray("paceloom::RouteMode"));
     }
 
     void planDerivedMembers()

@@ -517,25 +517,25 @@ int main(int argc, char *argv[])
         settle();
         ok &= shoot(view, out, u"generate-track"_s);
 
-        generate->setRouteMode(RouteMode::paste);
+        generate->setChosenRouteMode(RouteMode::paste);
         generate->setPastedText(u"30.2687,120.1551\n30.2702,120.1569\n30.2721,120.1575\n30.2735,120.1561\n30.2729,120.1540\n30.2708,120.1533\n30.2687,120.1551"_s);
         generate->parsePastedCoordinates();
         ok &= shoot(view, out, u"generate-paste"_s);
 
-        generate->setRouteMode(RouteMode::library);
+        generate->setChosenRouteMode(RouteMode::library);
         ok &= shoot(view, out, u"generate-library-empty"_s);
         if (const auto saved = stores.routes.save(u"西湖环线"_s, generate->parsedPoints()))
-            generate->setSelectedRouteID(saved->id);
+            generate->setSelectedRouteUuid(saved->id);
         ok &= shoot(view, out, u"generate-library"_s);
 
-        generate->setKindRaw(u"outdoor_ride"_s);
-        generate->setRouteMode(RouteMode::none);
+        generate->setKind(u"outdoor_ride"_s);
+        generate->setChosenRouteMode(RouteMode::none);
         generate->setDistanceKm(30);
         generate->setDurationMinutes(70);
         generate->refreshPreview();
         ok &= shoot(view, out, u"generate-ride-no-route"_s);
 
-        generate->setKindRaw(u"indoor_run"_s);
+        generate->setKind(u"indoor_run"_s);
         generate->setDistanceKm(12);
         generate->setDurationMinutes(65);
         generate->refreshPreview();
@@ -552,11 +552,11 @@ int main(int argc, char *argv[])
             view.resize(430, 3000);
         }
 
-        generate->setKindRaw(u"outdoor_run"_s);
+        generate->setKind(u"outdoor_run"_s);
         generate->setDistanceKm(60);
         generate->refreshPreview();
         generate->setPastedText({});
-        generate->setRouteMode(RouteMode::paste);
+        generate->setChosenRouteMode(RouteMode::paste);
         generate->write(&stores.settings, &stores.quota);
         settle();
         ok &= shoot(view, out, u"generate-errors"_s);

@@ -2,6 +2,7 @@
 // three writers and the atomic file write.
 #pragma once
 
+#include "export/export_point.h"
 #include "synthesis/models.h"
 
 #include <QByteArray>
@@ -54,20 +55,6 @@ QString hint(ExportFormat f);
 std::optional<ExportFormat> parseExportFormat(QStringView raw);
 
 // ---- Records ----------------------------------------------------------------------------------
-
-// One sample of the exported track, shared by the three writers.
-struct ExportPoint {
-    QDateTime date;
-    std::optional<double> latitude;
-    std::optional<double> longitude;
-    double altitude = 0;
-    double distanceMeters = 0;
-    double speed = 0;
-    std::optional<int> heartRate;
-    std::optional<int> cadence;
-
-    bool operator==(const ExportPoint &) const = default;
-};
 
 // One written export file.
 struct ExportFile {
@@ -196,12 +183,6 @@ private:
 };
 
 inline size_t qHash(ExportFormat f, size_t seed = 0) noexcept { return qHashMulti(seed, int(f)); }
-
-inline size_t qHash(const ExportPoint &p, size_t seed = 0)
-{
-    return qHashMulti(seed, p.date, hashOptional(p.latitude, seed), hashOptional(p.longitude, seed), p.altitude,
-                      p.distanceMeters, p.speed, hashOptional(p.heartRate, seed), hashOptional(p.cadence, seed));
-}
 
 inline size_t qHash(const ExportFile &f, size_t seed = 0)
 {

@@ -4,7 +4,7 @@
 // turns the same columns into ExportPoint records.
 #pragma once
 
-#include "export/exporters.h"
+#include "export/export_point.h"
 #include "export/text_buffer.h"
 
 #include <optional>

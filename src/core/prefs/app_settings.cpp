@@ -167,7 +167,7 @@ HrProfile AppSettings::hrProfile() const
 
 QString AppSettings::hrSummary() const
 {
-    return hrProfile().summary();
+    return Format::hrSummary(hrProfile());
 }
 
 QString AppSettings::defaultPaceText() const

@@ -163,9 +163,9 @@ public:
 
     QVariant object(const QString &key) const override;
     QString fileName() const;
-    // The stored values as a file holds them; nothing when the bytes are not such a file.
-    static std::optional<QMap<QString, QVariant>> parse(const QByteArray &bytes);
-    static QByteArray serialize(const QMap<QString, QVariant> &values);
+    // `fileName` in the platform's per-user folder for the app's settings, a private "Paceloom"
+    // folder made on first use.
+    static QString standardFile(const QString &fileName);
 
     // Takes in what another process wrote since.
     void reload() override;

@@ -2,7 +2,7 @@
 
 #include "files/shared_file.h"
 #include "json_file.h"
-#include "locked_update.h"
+#include "files/locked_update.h"
 #include "storage.h"
 
 #include <QFile>
@@ -362,10 +362,10 @@ void HistoryStore::publish(Listing listing)
 QString HistoryStore::store(const Change &change, bool keepWhenNotStored)
 {
     qsizetype earlierCount = 0;
-    const JsonStore::UpdateOutcome<Listing> outcome = JsonStore::lockedUpdate<Listing>(
+    const LockedOutcome<Listing> outcome = lockedUpdate<Listing>(
         *m_file,
         {[this](const QByteArray &bytes) { return decoded(bytes); },
-         [this, &change, &earlierCount](Listing &listing) {
+         [this, &change, &earlierCount](Listing &listing, bool) {
              QList<Change> earlier;
              {
                  QMutexLocker lock(&m_mutex);
@@ -384,7 +384,7 @@ QString HistoryStore::store(const Change &change, bool keepWhenNotStored)
              remember(bytes, listing);
              m_unsaved.remove(0, earlierCount);
          }},
-        Listing{});
+        nullptr);  // the history shows what publishLatest() reads
     if (!outcome.stored && keepWhenNotStored) {
         QMutexLocker lock(&m_mutex);
         m_unsaved.append(change);

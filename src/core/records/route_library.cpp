@@ -2,7 +2,7 @@
 
 #include "files/shared_file.h"
 #include "json_file.h"
-#include "locked_update.h"
+#include "files/locked_update.h"
 #include "storage.h"
 #include "synthesis/format.h"
 #include "synthesis/geo.h"
@@ -195,10 +195,10 @@ void RouteLibrary::publish(QList<SavedRoute> routes)
 bool RouteLibrary::persist(Change change)
 {
     m_unsaved.append(std::move(change));
-    JsonStore::UpdateOutcome<QList<SavedRoute>> outcome = JsonStore::lockedUpdate<QList<SavedRoute>>(
+    LockedOutcome<QList<SavedRoute>> outcome = lockedUpdate<QList<SavedRoute>>(
         *m_file,
         {[this](const QByteArray &bytes) { return decoded(bytes); },
-         [this](QList<SavedRoute> &routes) {
+         [this](QList<SavedRoute> &routes, bool) {
              bool changed = false;
              for (const Change &c : std::as_const(m_unsaved))
                  changed = c(routes) || changed;
@@ -209,11 +209,11 @@ bool RouteLibrary::persist(Change change)
              m_diskBytes = bytes;
              m_disk = routes;
          }},
-        m_disk);
+        &m_disk);
     if (outcome.stored)
         m_unsaved.clear();
     setWriteError(outcome.error);
-    publish(std::move(outcome.listing));
+    publish(std::move(outcome.value));
     return outcome.changed;
 }
 

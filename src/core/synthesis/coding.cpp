@@ -1,5 +1,6 @@
 #include "coding.h"
 
+#include "generator.h"
 #include "shown_text.h"
 #include "value_ranges.h"
 
@@ -176,6 +177,103 @@ QJsonValue parseDocument(const QByteArray &bytes, const QString &path)
     return document.object();
 }
 
+// ---- ranges -------------------------------------------------------------------------------------
+
+namespace {
+
+void check(RangedValue v, double value, const QString &path)
+{
+    if (!ValueRanges::contains(v, value))
+        throw DecodeError(path, ValueRanges::outOfRange(v, value));
+}
+
+void checkDate(const QDateTime &date, const QString &path)
+{
+    const double ms = date.isValid() ? double(date.toMSecsSinceEpoch()) : std::numeric_limits<double>::quiet_NaN();
+    if (!ValueRanges::contains(RangedValue::startDate, ms))
+        throw DecodeError(path, ValueRanges::outOfRange(RangedValue::startDate, ms));
+}
+
+void checkCount(RangedValue v, qsizetype count, const QString &path)
+{
+    check(v, double(count), path);
+}
+
+QString key(RangedValue v) { return QString::fromLatin1(traits(v).key.data(), qsizetype(traits(v).key.size())); }
+
+// Checks `value` under `record.key`, the key taken from the table.
+void field(RangedValue v, double value, const QString &record)
+{
+    check(v, value, record + u'.' + key(v));
+}
+
+}  // namespace
+
+void checkRanges(const RunPlan &plan, const QString &path)
+{
+    checkDate(plan.startDate, path + u".startDate"_s);
+    field(RangedValue::durationMinutes, plan.durationMinutes, path);
+    field(RangedValue::distanceKm, plan.distanceKm, path);
+    const QString profile = path + u".hrProfile"_s;
+    field(RangedValue::restBpm, plan.hrProfile.restBpm, profile);
+    field(RangedValue::maxBpm, plan.hrProfile.maxBpm, profile);
+    field(RangedValue::paceMaxSec, plan.hrProfile.paceMaxSec, profile);
+    field(RangedValue::cadence, plan.cadence, path);
+    field(RangedValue::weightKg, plan.weightKg, path);
+    const QString track = path + u".track"_s;
+    field(RangedValue::laneLengthMeters, plan.track.laneLengthMeters, track);
+    field(RangedValue::centerLatitude, plan.track.centerLatitude, track);
+    field(RangedValue::centerLongitude, plan.track.centerLongitude, track);
+    field(RangedValue::headingDegrees, plan.track.headingDegrees, track);
+    field(RangedValue::seed, double(plan.seed), path);
+    field(RangedValue::routePoints, double(plan.routePoints.size()), path);
+    // Pasted text is read only when there are no points; parsing stops one past the limit.
+    if (plan.routeMode == RouteMode::paste && plan.routePoints.isEmpty()) {
+        const qsizetype pasted = Generator::parseCoordinates(plan.pastedCoordinates).size();
+        if (pasted > maxRoutePoints)
+            throw DecodeError(path + u".pastedCoordinates"_s,
+                              u"more than "_s + QString::number(maxRoutePoints) + u" points"_s);
+    }
+}
+
+void checkRanges(const RunResult &result, const QString &path)
+{
+    checkDate(result.startDate, path + u".startDate"_s);
+    field(RangedValue::durationSeconds, result.durationSeconds, path);
+    field(RangedValue::distanceMeters, result.distanceMeters, path);
+    check(RangedValue::heartRate, result.averageHeartRate, path + u".averageHeartRate"_s);
+    check(RangedValue::heartRate, result.maxHeartRate, path + u".maxHeartRate"_s);
+    field(RangedValue::cadence, result.cadence, path);
+    field(RangedValue::weightKg, result.weightKg, path);
+    field(RangedValue::activeEnergyKcal, result.activeEnergyKcal, path);
+    field(RangedValue::steps, double(result.steps), path);
+
+    field(RangedValue::heartRates, double(result.heartRates.size()), path);
+    for (qsizetype i = 0; i < result.heartRates.size(); ++i) {
+        const QString at = path + u".heartRates["_s + QString::number(i) + u']';
+        checkDate(result.heartRates[i].date, at + u".date"_s);
+        field(RangedValue::heartRate, result.heartRates[i].bpm, at);
+    }
+    field(RangedValue::route, double(result.route.size()), path);
+    for (qsizetype i = 0; i < result.route.size(); ++i) {
+        const RouteSample &s = result.route[i];
+        const QString at = path + u".route["_s + QString::number(i) + u']';
+        checkDate(s.date, at + u".date"_s);
+        field(RangedValue::latitude, s.latitude, at);
+        field(RangedValue::longitude, s.longitude, at);
+        field(RangedValue::altitude, s.altitude, at);
+        field(RangedValue::speed, s.speed, at);
+    }
+    field(RangedValue::splits, double(result.splits.size()), path);
+    for (qsizetype i = 0; i < result.splits.size(); ++i) {
+        const KilometreSplit &s = result.splits[i];
+        const QString at = path + u".splits["_s + QString::number(i) + u']';
+        field(RangedValue::splitIndex, s.index, at);
+        field(RangedValue::splitDistanceMeters, s.distanceMeters, at);
+        field(RangedValue::splitDurationSeconds, s.durationSeconds, at);
+    }
+}
+
 // ---- records --------------------------------------------------------------------------------
 
 QJsonObject encode(const RoutePoint &point)
@@ -263,10 +361,10 @@ RunPlan decode<RunPlan>(const QJsonValue &value, const QString &path)
     plan.pastedCoordinates = r.string(u"pastedCoordinates"_s);
     const QJsonArray points = r.array(u"routePoints"_s);
     // Counted before the points are read, so a huge list is refused at once.
-    ValueRanges::checkCount(RangedValue::routePoints, points.size(), r.childPath(u"routePoints"_s));
+    checkCount(RangedValue::routePoints, points.size(), r.childPath(u"routePoints"_s));
     plan.routePoints = decodeList<RoutePoint>(points, r.childPath(u"routePoints"_s));
     plan.seed = r.integer(u"seed"_s);
-    ValueRanges::check(plan, r.path());
+    checkRanges(plan, r.path());
     return plan;
 }
 
@@ -354,14 +452,14 @@ RunResult decode<RunResult>(const QJsonValue &value, const QString &path)
     // Each list is counted before its elements are read, so a huge list is refused at once.
     const auto list = [&r](const QString &key, RangedValue count) {
         const QJsonArray array = r.array(key);
-        ValueRanges::checkCount(count, array.size(), r.childPath(key));
+        checkCount(count, array.size(), r.childPath(key));
         return array;
     };
     result.heartRates = decodeList<HeartRateSample>(list(u"heartRates"_s, RangedValue::heartRates),
                                                     r.childPath(u"heartRates"_s));
     result.route = decodeList<RouteSample>(list(u"route"_s, RangedValue::route), r.childPath(u"route"_s));
     result.splits = decodeList<KilometreSplit>(list(u"splits"_s, RangedValue::splits), r.childPath(u"splits"_s));
-    ValueRanges::check(result, r.path());
+    checkRanges(result, r.path());
     return result;
 }
 

@@ -124,6 +124,12 @@ QJsonArray encodeList(const QList<T> &list, DateStyle style)
     return out;
 }
 
+// Every ranged field of a record (see value_ranges.h), the first failure thrown as a DecodeError;
+// `path` names the record ("RunPlan", "BatchPlan.template"). A pasted text counts as the points
+// it parses to.
+void checkRanges(const RunPlan &plan, const QString &path);
+void checkRanges(const RunResult &result, const QString &path);
+
 // Parses a whole document; malformed JSON is a DecodeError at the top-level path.
 QJsonValue parseDocument(const QByteArray &bytes, const QString &path);
 

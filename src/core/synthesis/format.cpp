@@ -77,4 +77,10 @@ QString dateTime(const QDateTime &date) { return date.toLocalTime().toString(u"M
 
 QString day(const QDateTime &date) { return date.toLocalTime().toString(u"yyyy-MM-dd"_s); }
 
+QString hrSummary(const HrProfile &profile)
+{
+    return u"静息 "_s + QString::number(profile.restBpm) + u"　最高 "_s + QString::number(profile.maxBpm)
+        + u"　最快 1km "_s + clock(static_cast<double>(profile.paceMaxSec));
+}
+
 }  // namespace paceloom::Format

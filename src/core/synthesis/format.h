@@ -25,6 +25,9 @@ QString dateTime(const QDateTime &date);
 // "yyyy-MM-dd" in the local time zone.
 QString day(const QDateTime &date);
 
+// "静息 60　最高 190　最快 1km 4:00", from the stored (not sanitized) fields.
+QString hrSummary(const HrProfile &profile);
+
 // Fixed-point text with `decimals` digits, independent of the C locale ("%.Nf").
 QString fixed(double value, int decimals);
 

@@ -1,7 +1,6 @@
 #include "hr_profile.h"
 
 #include "checked_number.h"
-#include "format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,12 +58,6 @@ int HrProfile::steadyBpm(double paceSecondsPerKm) const
     const double vmax = 1000.0 / std::max(paceMaxSec, 1);
     const double r = std::min((1000.0 / paceSecondsPerKm) / vmax, 1.0);
     return CheckedNumber::saturatedRound<int>(restBpm + intensity(r) * (maxBpm - restBpm));
-}
-
-QString HrProfile::summary() const
-{
-    return u"静息 "_s + QString::number(restBpm) + u"　最高 "_s + QString::number(maxBpm) + u"　最快 1km "_s
-        + Format::clock(static_cast<double>(paceMaxSec));
 }
 
 }  // namespace paceloom

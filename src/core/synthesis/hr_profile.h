@@ -26,8 +26,6 @@ struct HrProfile {
     int hrAt(double speedMetresPerSecond, double elapsed, double duration) const;
     // Steady-state rate for a pace, without warm-up, drift or finish.
     int steadyBpm(double paceSecondsPerKm) const;
-    // "静息 60　最高 190　最快 1km 4:00", from the stored (not sanitized) fields.
-    QString summary() const;
 
     bool operator==(const HrProfile &) const = default;
 };

@@ -8,6 +8,7 @@
 #include <QHashFunctions>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringView>
 #include <QTimeZone>
@@ -20,9 +21,13 @@
 
 namespace paceloom {
 
+// The enumerations below are known to QMetaType and QML by their names.
+Q_NAMESPACE
+
 // ---- ActivityKind -------------------------------------------------------------------------
 
 enum class ActivityKind { outdoorRun, indoorRun, outdoorWalk, outdoorRide };
+Q_ENUM_NS(ActivityKind)
 
 struct ActivityKindTraits {
     ActivityKind kind;
@@ -69,6 +74,7 @@ std::optional<ActivityKind> parseActivityKind(QStringView raw);
 // ---- Units ----------------------------------------------------------------------------------
 
 enum class Units { metric, imperial };
+Q_ENUM_NS(Units)
 
 struct UnitsTraits {
     Units units;
@@ -96,6 +102,7 @@ std::optional<Units> parseUnits(QStringView raw);
 // ---- RouteMode ------------------------------------------------------------------------------
 
 enum class RouteMode { track, paste, library, none };
+Q_ENUM_NS(RouteMode)
 
 struct RouteModeTraits {
     RouteMode mode;

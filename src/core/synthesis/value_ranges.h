@@ -1,6 +1,7 @@
 // The range of every number a plan or a result can carry: wide enough for everything the app's
 // controls set, narrow enough for every file format and the health store to hold the outcome.
-// Decoding a plan or a result refuses a value outside its range with an error naming the key.
+// Decoding a plan or a result refuses a value outside its range with an error naming the key
+// (Coding::checkRanges).
 #pragma once
 
 #include "models.h"
@@ -123,16 +124,6 @@ constexpr bool contains(RangedValue v, double value) { return value >= minimum(v
 
 // The problem text of a value outside its range, e.g. "1e+300 is out of range (0 … 500)".
 QString outOfRange(RangedValue v, double value);
-
-// Each throws Coding::DecodeError at `path` when the value is outside the range of `v`.
-void check(RangedValue v, double value, const QString &path);
-void checkDate(const QDateTime &date, const QString &path);
-void checkCount(RangedValue v, qsizetype count, const QString &path);
-
-// Every ranged field of a record, the first failure thrown; `path` names the record
-// ("RunPlan", "BatchPlan.template"). A pasted text counts as the points it parses to.
-void check(const RunPlan &plan, const QString &path);
-void check(const RunResult &result, const QString &path);
 
 }  // namespace ValueRanges
 

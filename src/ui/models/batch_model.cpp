@@ -54,8 +54,8 @@ void BatchModel::setEndDay(const QDateTime &day) { assign(this, m_endDay, day, &
 void BatchModel::setRunsPerDay(int value) { assign(this, m_runsPerDay, value, &BatchModel::runsPerDayChanged); }
 void BatchModel::setWindowStart(int hour) { assign(this, m_windowStart, hour, &BatchModel::windowStartChanged); }
 void BatchModel::setWindowEnd(int hour) { assign(this, m_windowEnd, hour, &BatchModel::windowEndChanged); }
-void BatchModel::setWeights(const QMap<ActivityKind, double> &weights) { assign(this, m_weights, weights, &BatchModel::weightsChanged); }
-void BatchModel::setRouteMode(RouteMode mode) { assign(this, m_routeMode, mode, &BatchModel::routeModeChanged); }
+void BatchModel::setActivityWeights(const QMap<ActivityKind, double> &weights) { assign(this, m_weights, weights, &BatchModel::weightsChanged); }
+void BatchModel::setChosenRouteMode(RouteMode mode) { assign(this, m_routeMode, mode, &BatchModel::routeModeChanged); }
 void BatchModel::setSeed(qint64 value) { assign(this, m_seed, value, &BatchModel::seedChanged); }
 void BatchModel::setIsRunning(bool running) { assign(this, m_isRunning, running, &BatchModel::isRunningChanged, false); }
 void BatchModel::setProgress(double value) { assign(this, m_progress, value, &BatchModel::progressChanged, false); }
@@ -67,10 +67,10 @@ void BatchModel::setWeight(ActivityKind kind, double weight)
 {
     QMap<ActivityKind, double> weights = m_weights;
     weights.insert(kind, weight);
-    setWeights(weights);
+    setActivityWeights(weights);
 }
 
-QVariantMap BatchModel::weightMap() const
+QVariantMap BatchModel::weights() const
 {
     QVariantMap map;
     for (auto it = m_weights.cbegin(); it != m_weights.cend(); ++it)
@@ -78,19 +78,19 @@ QVariantMap BatchModel::weightMap() const
     return map;
 }
 
-void BatchModel::setWeightMap(const QVariantMap &map)
+void BatchModel::setWeights(const QVariantMap &map)
 {
     QMap<ActivityKind, double> weights;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         if (const auto kind = parseActivityKind(it.key()))
             weights.insert(*kind, it.value().toDouble());
-    setWeights(weights);
+    setActivityWeights(weights);
 }
 
-void BatchModel::setRouteModeRaw(const QString &raw)
+void BatchModel::setRouteMode(const QString &raw)
 {
     if (const auto mode = parseRouteMode(raw))
-        setRouteMode(*mode);
+        setChosenRouteMode(*mode);
 }
 
 void BatchModel::setHealth(HealthAccess *health)

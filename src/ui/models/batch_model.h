@@ -10,6 +10,7 @@
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
 #include "synthesis/batch_planner.h"
+#include "synthesis/format.h"
 #include "synthesis/models.h"
 #include "workout_fields_model.h"
 
@@ -40,8 +41,8 @@ class BatchModel : public WorkoutFieldsModel {
     Q_PROPERTY(int windowStart READ windowStart WRITE setWindowStart NOTIFY windowStartChanged)
     Q_PROPERTY(int windowEnd READ windowEnd WRITE setWindowEnd NOTIFY windowEndChanged)
     // Raw kind value → relative weight, e.g. {"outdoor_run": 0.4, ...}.
-    Q_PROPERTY(QVariantMap weights READ weightMap WRITE setWeightMap NOTIFY weightsChanged)
-    Q_PROPERTY(QString routeMode READ routeModeRaw WRITE setRouteModeRaw NOTIFY routeModeChanged)
+    Q_PROPERTY(QVariantMap weights READ weights WRITE setWeights NOTIFY weightsChanged)
+    Q_PROPERTY(QString routeMode READ routeMode WRITE setRouteMode NOTIFY routeModeChanged)
     Q_PROPERTY(qint64 seed READ seed WRITE setSeed NOTIFY seedChanged)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
@@ -51,7 +52,7 @@ class BatchModel : public WorkoutFieldsModel {
     // The same log for views: rows are appended, never re-sent whole.
     Q_PROPERTY(paceloom::BatchLogModel *logModel READ logModel CONSTANT)
     // Empty unless the daily limit stopped the last run.
-    Q_PROPERTY(QString errorText READ errorTextValue NOTIFY errorTextChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(qint64 totalRuns READ totalRuns NOTIFY planChanged)
     Q_PROPERTY(int dayCount READ dayCount NOTIFY planChanged)
     Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY planChanged)
@@ -77,15 +78,15 @@ public:
     void setWindowStart(int hour);
     int windowEnd() const { return m_windowEnd; }
     void setWindowEnd(int hour);
-    const QMap<ActivityKind, double> &weights() const { return m_weights; }
-    void setWeights(const QMap<ActivityKind, double> &weights);
+    const QMap<ActivityKind, double> &activityWeights() const { return m_weights; }
+    void setActivityWeights(const QMap<ActivityKind, double> &weights);
     void setWeight(ActivityKind kind, double weight);
-    QVariantMap weightMap() const;
-    void setWeightMap(const QVariantMap &map);
-    RouteMode routeMode() const { return m_routeMode; }
-    void setRouteMode(RouteMode mode);
-    QString routeModeRaw() const { return rawValue(m_routeMode); }
-    void setRouteModeRaw(const QString &raw);
+    QVariantMap weights() const;
+    void setWeights(const QVariantMap &map);
+    RouteMode chosenRouteMode() const { return m_routeMode; }
+    void setChosenRouteMode(RouteMode mode);
+    QString routeMode() const { return rawValue(m_routeMode); }
+    void setRouteMode(const QString &raw);
     qint64 seed() const { return m_seed; }
     void setSeed(qint64 value);
 
@@ -95,14 +96,13 @@ public:
     int failCount() const { return m_failCount; }
     const QStringList &log() const { return m_log; }
     BatchLogModel *logModel() const { return m_logModel; }
-    const std::optional<QString> &errorText() const { return m_errorText; }
-    QString errorTextValue() const { return m_errorText.value_or(QString()); }
+    QString errorText() const { return m_errorText.value_or(QString()); }
 
     // Derived on every read.
     BatchPlan plan() const;
     qint64 totalRuns() const;
     int dayCount() const;
-    QString hrSummary() const { return hrProfile().summary(); }
+    QString hrSummary() const { return Format::hrSummary(hrProfile()); }
 
     HistoryStore *history() const { return m_history.data(); }
     void setHistory(HistoryStore *store);

@@ -66,7 +66,7 @@ GenerateModel::~GenerateModel() = default;
 
 // ---- plain fields -------------------------------------------------------------------------------
 
-void GenerateModel::setKind(ActivityKind kind)
+void GenerateModel::setActivityKind(ActivityKind kind)
 {
     const bool changed = m_kind != kind;
     m_kind = kind;
@@ -75,20 +75,20 @@ void GenerateModel::setKind(ActivityKind kind)
         emit planChanged();
     }
     if (!supportsRoute(kind))
-        setRouteMode(RouteMode::none);
+        setChosenRouteMode(RouteMode::none);
     else if (m_routeMode == RouteMode::none)
-        setRouteMode(RouteMode::track);
+        setChosenRouteMode(RouteMode::track);
     refreshPreview();
 }
 
-void GenerateModel::setKindRaw(const QString &raw)
+void GenerateModel::setKind(const QString &raw)
 {
     if (const auto kind = parseActivityKind(raw))
-        setKind(*kind);
+        setActivityKind(*kind);
 }
 
 void GenerateModel::setStartDate(const QDateTime &date) { assign(this, m_startDate, date, &GenerateModel::startDateChanged); }
-void GenerateModel::setRouteMode(RouteMode mode) { assign(this, m_routeMode, mode, &GenerateModel::routeModeChanged); }
+void GenerateModel::setChosenRouteMode(RouteMode mode) { assign(this, m_routeMode, mode, &GenerateModel::routeModeChanged); }
 void GenerateModel::setTrackLaneMeters(double value) { assign(this, m_trackLaneMeters, value, &GenerateModel::trackLaneMetersChanged); }
 void GenerateModel::setSeed(double value) { assign(this, m_seed, value, &GenerateModel::seedChanged); }
 void GenerateModel::setTrackHeading(double value) { assign(this, m_trackHeading, value, &GenerateModel::trackHeadingChanged); }
@@ -97,7 +97,7 @@ void GenerateModel::setTrackLongitudeText(const QString &text) { assign(this, m_
 void GenerateModel::setPastedText(const QString &text) { assign(this, m_pastedText, text, &GenerateModel::pastedTextChanged); }
 void GenerateModel::setParsedPoints(QList<RoutePoint> points) { assign(this, m_parsedPoints, points, &GenerateModel::parsedPointsChanged); }
 void GenerateModel::setPasteStatus(const QString &status) { assign(this, m_pasteStatus, status, &GenerateModel::pasteStatusChanged, false); }
-void GenerateModel::setSelectedRouteID(std::optional<QUuid> id) { assign(this, m_selectedRouteID, id, &GenerateModel::selectedRouteIDChanged); }
+void GenerateModel::setSelectedRouteUuid(std::optional<QUuid> id) { assign(this, m_selectedRouteID, id, &GenerateModel::selectedRouteIDChanged); }
 void GenerateModel::setPreview(std::optional<RunResult> preview)
 {
     if (m_preview == preview)
@@ -116,21 +116,21 @@ void GenerateModel::setIsWriting(bool writing) { assign(this, m_isWriting, writi
 void GenerateModel::setStatusText(std::optional<QString> text) { assign(this, m_statusText, text, &GenerateModel::statusTextChanged, false); }
 void GenerateModel::setErrorText(std::optional<QString> text) { assign(this, m_errorText, text, &GenerateModel::errorTextChanged, false); }
 
-void GenerateModel::setRouteModeRaw(const QString &raw)
+void GenerateModel::setRouteMode(const QString &raw)
 {
     if (const auto mode = parseRouteMode(raw))
-        setRouteMode(*mode);
+        setChosenRouteMode(*mode);
 }
 
-QString GenerateModel::selectedRouteIDText() const
+QString GenerateModel::selectedRouteID() const
 {
     return m_selectedRouteID ? uuidText(*m_selectedRouteID) : QString();
 }
 
-void GenerateModel::setSelectedRouteIDText(const QString &text)
+void GenerateModel::setSelectedRouteID(const QString &text)
 {
     const QUuid id = QUuid::fromString(text);
-    setSelectedRouteID(id.isNull() ? std::nullopt : std::optional(id));
+    setSelectedRouteUuid(id.isNull() ? std::nullopt : std::optional(id));
 }
 
 void GenerateModel::setHistory(HistoryStore *store)
@@ -209,17 +209,17 @@ RunPlan GenerateModel::makePlan() const
 
 RunPlan GenerateModel::plan() const { return makePlan(); }
 
-std::optional<QString> GenerateModel::paceWarning() const
+QString GenerateModel::paceWarning() const
 {
     try {
         Generator::validate(makePlan());
     } catch (const GenerationError &error) {
         return error.errorDescription();
     }
-    return std::nullopt;
+    return {};
 }
 
-QVariantList GenerateModel::splitRows() const
+QVariantList GenerateModel::splits() const
 {
     QVariantList rows;
     if (!m_preview)
@@ -270,7 +270,7 @@ QVariantList GenerateModel::routeModeOptions()
     return options;
 }
 
-QVariantList GenerateModel::exportList() const
+QVariantList GenerateModel::exports() const
 {
     QVariantList list;
     for (const ExportFile &file : m_exports)

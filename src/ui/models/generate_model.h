@@ -10,6 +10,7 @@
 #include "records/history_store.h"
 #include "records/route_library.h"
 #include "generate_preview.h"
+#include "synthesis/format.h"
 #include "synthesis/models.h"
 #include "workout_fields_model.h"
 
@@ -53,9 +54,9 @@ class GenerateModel : public WorkoutFieldsModel {
     QML_ELEMENT
 
     // Enumerations travel to QML as their raw values ("outdoor_run", "track").
-    Q_PROPERTY(QString kind READ kindRaw WRITE setKindRaw NOTIFY kindChanged)
+    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindChanged)
     Q_PROPERTY(QDateTime startDate READ startDate WRITE setStartDate NOTIFY startDateChanged)
-    Q_PROPERTY(QString routeMode READ routeModeRaw WRITE setRouteModeRaw NOTIFY routeModeChanged)
+    Q_PROPERTY(QString routeMode READ routeMode WRITE setRouteMode NOTIFY routeModeChanged)
     Q_PROPERTY(double trackLaneMeters READ trackLaneMeters WRITE setTrackLaneMeters NOTIFY trackLaneMetersChanged)
     Q_PROPERTY(double seed READ seed WRITE setSeed NOTIFY seedChanged)
     Q_PROPERTY(double trackHeading READ trackHeading WRITE setTrackHeading NOTIFY trackHeadingChanged)
@@ -65,12 +66,12 @@ class GenerateModel : public WorkoutFieldsModel {
     Q_PROPERTY(int parsedPointCount READ parsedPointCount NOTIFY parsedPointsChanged)
     Q_PROPERTY(QString pasteStatus READ pasteStatus NOTIFY pasteStatusChanged)
     // Empty text when no saved route is chosen.
-    Q_PROPERTY(QString selectedRouteID READ selectedRouteIDText WRITE setSelectedRouteIDText NOTIFY selectedRouteIDChanged)
+    Q_PROPERTY(QString selectedRouteID READ selectedRouteID WRITE setSelectedRouteID NOTIFY selectedRouteIDChanged)
     Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
     // The preview's figures (valid false when there is none), computed once per preview.
-    Q_PROPERTY(paceloom::PreviewFigures preview READ figures NOTIFY previewChanged)
+    Q_PROPERTY(paceloom::PreviewFigures preview READ preview NOTIFY previewChanged)
     // PreviewSplit values, every split in order (the screen lists the first six).
-    Q_PROPERTY(QVariantList splits READ splitRows NOTIFY previewChanged)
+    Q_PROPERTY(QVariantList splits READ splits NOTIFY previewChanged)
     // The plots: bpm per sample (heartRateStepSeconds apart) and pace per split.
     Q_PROPERTY(QList<qreal> heartRateSeries READ heartRateSeries NOTIFY previewChanged)
     Q_PROPERTY(qreal heartRateStepSeconds READ heartRateStepSeconds NOTIFY previewChanged)
@@ -79,17 +80,17 @@ class GenerateModel : public WorkoutFieldsModel {
     Q_PROPERTY(int slowestSplit READ slowestSplit NOTIFY previewChanged)
     // The steady heart rate of the current profile at the preview's pace; 0 without a preview.
     Q_PROPERTY(int steadyBpm READ steadyBpm NOTIFY steadyBpmChanged)
-    Q_PROPERTY(QString previewError READ previewErrorText NOTIFY previewErrorChanged)
+    Q_PROPERTY(QString previewError READ previewError NOTIFY previewErrorChanged)
     // ExportRow values, one per written file in format order.
-    Q_PROPERTY(QVariantList exports READ exportList NOTIFY exportsChanged)
+    Q_PROPERTY(QVariantList exports READ exports NOTIFY exportsChanged)
     // The files are being written on the thread pool.
     Q_PROPERTY(bool isExporting READ isExporting NOTIFY isExportingChanged)
-    Q_PROPERTY(QString exportError READ exportErrorText NOTIFY exportErrorChanged)
+    Q_PROPERTY(QString exportError READ exportError NOTIFY exportErrorChanged)
     Q_PROPERTY(bool isWriting READ isWriting NOTIFY isWritingChanged)
-    Q_PROPERTY(QString statusText READ statusTextValue NOTIFY statusTextChanged)
-    Q_PROPERTY(QString errorText READ errorTextValue NOTIFY errorTextChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     // Empty when the plan passes validation.
-    Q_PROPERTY(QString paceWarning READ paceWarningText NOTIFY planChanged)
+    Q_PROPERTY(QString paceWarning READ paceWarning NOTIFY planChanged)
     // The plan as the timing card and the laps row read it.
     Q_PROPERTY(double planDistanceMeters READ planDistanceMeters NOTIFY planChanged)
     Q_PROPERTY(double planAveragePaceSecondsPerKm READ planAveragePaceSecondsPerKm NOTIFY planChanged)
@@ -112,18 +113,18 @@ public:
     explicit GenerateModel(QObject *parent = nullptr);
     ~GenerateModel() override;
 
-    ActivityKind kind() const { return m_kind; }
+    ActivityKind activityKind() const { return m_kind; }
     // Runs the kind-change rule on every assignment, also of the same kind.
-    void setKind(ActivityKind kind);
-    QString kindRaw() const { return rawValue(m_kind); }
-    void setKindRaw(const QString &raw);
+    void setActivityKind(ActivityKind kind);
+    QString kind() const { return rawValue(m_kind); }
+    void setKind(const QString &raw);
 
     QDateTime startDate() const { return m_startDate; }
     void setStartDate(const QDateTime &date);
-    RouteMode routeMode() const { return m_routeMode; }
-    void setRouteMode(RouteMode mode);
-    QString routeModeRaw() const { return rawValue(m_routeMode); }
-    void setRouteModeRaw(const QString &raw);
+    RouteMode chosenRouteMode() const { return m_routeMode; }
+    void setChosenRouteMode(RouteMode mode);
+    QString routeMode() const { return rawValue(m_routeMode); }
+    void setRouteMode(const QString &raw);
     double trackLaneMeters() const { return m_trackLaneMeters; }
     void setTrackLaneMeters(double value);
     double seed() const { return m_seed; }
@@ -139,43 +140,39 @@ public:
     const QList<RoutePoint> &parsedPoints() const { return m_parsedPoints; }
     int parsedPointCount() const { return int(m_parsedPoints.size()); }
     QString pasteStatus() const { return m_pasteStatus; }
-    std::optional<QUuid> selectedRouteID() const { return m_selectedRouteID; }
-    void setSelectedRouteID(std::optional<QUuid> id);
-    QString selectedRouteIDText() const;
-    void setSelectedRouteIDText(const QString &text);
+    std::optional<QUuid> selectedRouteUuid() const { return m_selectedRouteID; }
+    void setSelectedRouteUuid(std::optional<QUuid> id);
+    QString selectedRouteID() const;
+    void setSelectedRouteID(const QString &text);
 
-    const std::optional<RunResult> &preview() const { return m_preview; }
+    const std::optional<RunResult> &previewResult() const { return m_preview; }
     bool hasPreview() const { return m_preview.has_value(); }
-    PreviewFigures figures() const { return m_figures; }
-    QVariantList splitRows() const;
+    PreviewFigures preview() const { return m_figures; }
+    QVariantList splits() const;
     QList<qreal> heartRateSeries() const { return m_plots.heartRates; }
     qreal heartRateStepSeconds() const { return m_plots.heartRateStepSeconds; }
     QList<qreal> splitPaces() const { return m_plots.splitPaces; }
     int fastestSplit() const { return m_plots.fastestSplit; }
     int slowestSplit() const { return m_plots.slowestSplit; }
     int steadyBpm() const;
-    const std::optional<QString> &previewError() const { return m_previewError; }
-    QString previewErrorText() const { return m_previewError.value_or(QString()); }
-    const QList<ExportFile> &exports() const { return m_exports; }
-    QVariantList exportList() const;
-    const std::optional<QString> &exportError() const { return m_exportError; }
-    QString exportErrorText() const { return m_exportError.value_or(QString()); }
+    QString previewError() const { return m_previewError.value_or(QString()); }
+    const QList<ExportFile> &exportFiles() const { return m_exports; }
+    QVariantList exports() const;
+    QString exportError() const { return m_exportError.value_or(QString()); }
     bool isWriting() const { return m_isWriting; }
     bool isExporting() const { return m_isExporting; }
-    const std::optional<QString> &statusText() const { return m_statusText; }
-    QString statusTextValue() const { return m_statusText.value_or(QString()); }
-    const std::optional<QString> &errorText() const { return m_errorText; }
-    QString errorTextValue() const { return m_errorText.value_or(QString()); }
+    QString statusText() const { return m_statusText.value_or(QString()); }
+    QString errorText() const { return m_errorText.value_or(QString()); }
 
     // Derived on every read.
     TrackConfig trackConfig() const;
     RunPlan plan() const;
-    std::optional<QString> paceWarning() const;
-    QString paceWarningText() const { return paceWarning().value_or(QString()); }
+    // Why the plan would be refused, or empty.
+    QString paceWarning() const;
     double planDistanceMeters() const { return makePlan().distanceMeters(); }
     double planAveragePaceSecondsPerKm() const { return makePlan().averagePaceSecondsPerKm(); }
     double planSpeedKmh() const { return makePlan().speedKmh(); }
-    QString hrSummary() const { return hrProfile().summary(); }
+    QString hrSummary() const { return Format::hrSummary(hrProfile()); }
     // The sketch's points for the current fields.
     QList<RoutePoint> trackSketchPoints() const;
     QVariant trackSketch() const { return QVariant::fromValue(trackSketchPoints()); }

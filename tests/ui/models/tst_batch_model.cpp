@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(model->windowStart(), 7);
         QCOMPARE(model->windowEnd(), 21);
         QCOMPARE(model->seed(), 7);
-        QCOMPARE(model->weights(), (QMap<ActivityKind, double>{{ActivityKind::outdoorRun, 0.4},
+        QCOMPARE(model->activityWeights(), (QMap<ActivityKind, double>{{ActivityKind::outdoorRun, 0.4},
                                                                {ActivityKind::indoorRun, 0.25},
                                                                {ActivityKind::outdoorWalk, 0.2},
                                                                {ActivityKind::outdoorRide, 0.15}}));
@@ -96,11 +96,11 @@ private slots:
     {
         Stores s;
         auto model = makeModel(s);
-        model->setWeights({{ActivityKind::outdoorWalk, 0.3}});
+        model->setActivityWeights({{ActivityKind::outdoorWalk, 0.3}});
         for (int i = 0; i < 200; ++i)
             QCOMPARE(model->pickKind(), ActivityKind::outdoorWalk);
 
-        model->setWeights({{ActivityKind::outdoorRun, 0}, {ActivityKind::indoorRun, -1}});
+        model->setActivityWeights({{ActivityKind::outdoorRun, 0}, {ActivityKind::indoorRun, -1}});
         QMap<ActivityKind, int> seen;
         for (int i = 0; i < 400; ++i)
             ++seen[model->pickKind()];
@@ -160,7 +160,7 @@ private slots:
         Stores s;
         auto model = makeModel(s);
         model->setEndDay(s.clock.addDays(2));
-        model->setWeights({{ActivityKind::outdoorRun, 1}});
+        model->setActivityWeights({{ActivityKind::outdoorRun, 1}});
         QSignalSpy progress(model.get(), &BatchModel::progressChanged);
         QVERIFY(runAndWait(*model, s));
 
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(model->failCount(), 0);
         QCOMPARE(model->progress(), 1.0);
         QVERIFY(!model->isRunning());
-        QVERIFY(!model->errorText());
+        QVERIFY(model->errorText().isEmpty());
         QCOMPARE(s.quota.used(), 6);
 
         const QList<HistoryEntry> entries = oldestFirst(s.history);
@@ -212,7 +212,7 @@ private slots:
         Stores s;
         auto model = makeModel(s);
         model->setRunsPerDay(2);
-        model->setWeights({{ActivityKind::indoorRun, 1}});
+        model->setActivityWeights({{ActivityKind::indoorRun, 1}});
         QVERIFY(runAndWait(*model, s));
         QVERIFY2(model->log().at(1).endsWith(u" 室内跑步 6.0km · 样本 214"_s), qPrintable(model->log().at(1)));
         for (const StoredWorkout &w : s.database->workouts())
@@ -224,7 +224,7 @@ private slots:
         Stores s;
         s.useStore(std::make_shared<FaultyHealthStore>(s.database, std::set{Fault::saveWorkout}, u"只读数据库"_s));
         auto model = makeModel(s);
-        model->setWeights({{ActivityKind::outdoorRide, 1}});
+        model->setActivityWeights({{ActivityKind::outdoorRide, 1}});
         QVERIFY(runAndWait(*model, s));
         QCOMPARE(model->failCount(), 2);
         QCOMPARE(model->doneCount(), 0);
@@ -245,7 +245,7 @@ private slots:
     {
         Stores s;
         auto model = makeModel(s);
-        model->setWeights({{ActivityKind::outdoorWalk, 1}});
+        model->setActivityWeights({{ActivityKind::outdoorWalk, 1}});
         model->setDistanceKm(0);
         QVERIFY(runAndWait(*model, s));
         QCOMPARE(model->failCount(), 2);
@@ -266,7 +266,7 @@ private slots:
         QVERIFY(runAndWait(*model, s));
         QCOMPARE(model->doneCount(), 1);
         QCOMPARE(s.quota.used(), 50);
-        QCOMPARE(*model->errorText(), u"今日已生成 50 条，达到上限 50 条/天，批量停止。"_s);
+        QCOMPARE(model->errorText(), u"今日已生成 50 条，达到上限 50 条/天，批量停止。"_s);
         QCOMPARE(model->log().size(), 3);
         QCOMPARE(model->log().last(), u"✗ 今日上限已满，停止"_s);
         QCOMPARE(model->progress(), 0.2);
@@ -280,7 +280,7 @@ private slots:
         s.useStore(gated);
         auto model = makeModel(s);
         model->setRunsPerDay(3);
-        model->setWeights({{ActivityKind::outdoorRun, 1}});
+        model->setActivityWeights({{ActivityKind::outdoorRun, 1}});
         QSignalSpy finished(model.get(), &BatchModel::runFinished);
         model->run(&s.settings, &s.quota);
         // The workout is generated off the main thread first: keep its event loop running.
@@ -324,7 +324,7 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"BatchModel: run\\(\\) needs"_s));
         model.run(&s.settings, &s.quota);
         QTRY_COMPARE(finished.count(), 1);
-        QCOMPARE(model.errorTextValue(), missingStoreText());
+        QCOMPARE(model.errorText(), missingStoreText());
         QVERIFY(!model.isRunning());
         QCOMPARE(s.quota.used(), 0);
         QVERIFY(s.database->workouts().isEmpty());

@@ -57,8 +57,8 @@ private slots:
     void initialValues()
     {
         GenerateModel model;
-        QCOMPARE(model.kind(), ActivityKind::outdoorRun);
-        QCOMPARE(model.routeMode(), RouteMode::track);
+        QCOMPARE(model.activityKind(), ActivityKind::outdoorRun);
+        QCOMPARE(model.chosenRouteMode(), RouteMode::track);
         QCOMPARE(model.seed(), 7.0);
         QVERIFY(qAbs(model.startDate().secsTo(QDateTime::currentDateTime())) < 5);
         const RunPlan plan = model.plan();
@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(plan.track, (TrackConfig{400, 30.2687, 120.1551, 0}));
         QCOMPARE(plan.seed, 7);
         QVERIFY(!model.hasPreview());
-        QVERIFY(!model.paceWarning());
+        QVERIFY(model.paceWarning().isEmpty());
     }
 
     void nextSeed()
@@ -82,7 +82,7 @@ private slots:
             QCOMPARE(model.seed(), expected);
         }
         QVERIFY(model.hasPreview());
-        QCOMPARE(model.preview()->route.size(), 1201);  // 6 km of track at 5 m
+        QCOMPARE(model.previewResult()->route.size(), 1201);  // 6 km of track at 5 m
         model.setSeed(9999);
         model.shuffleSeed();
         QCOMPARE(model.seed(), 1.0);
@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(model->distanceKm(), 8.5);
         QCOMPARE(model->restBpm(), 20.0);
         QCOMPARE(model->hrProfile(), (HrProfile{35, 200, 300}));
-        QCOMPARE(model->kind(), ActivityKind::outdoorRun);
+        QCOMPARE(model->activityKind(), ActivityKind::outdoorRun);
 
         model->setDistanceKm(10);
         s.settings.setDefaultWeightKg(80);
@@ -122,22 +122,22 @@ private slots:
     {
         GenerateModel model;
         QSignalSpy preview(&model, &GenerateModel::previewChanged);
-        model.setKind(ActivityKind::indoorRun);
-        QCOMPARE(model.routeMode(), RouteMode::none);
+        model.setActivityKind(ActivityKind::indoorRun);
+        QCOMPARE(model.chosenRouteMode(), RouteMode::none);
         QVERIFY(model.hasPreview());
-        QVERIFY(!model.preview()->hasRoute());
-        model.setKind(ActivityKind::outdoorWalk);
-        QCOMPARE(model.routeMode(), RouteMode::track);
-        model.setRouteMode(RouteMode::paste);
-        model.setKind(ActivityKind::outdoorRide);
-        QCOMPARE(model.routeMode(), RouteMode::paste);
+        QVERIFY(!model.previewResult()->hasRoute());
+        model.setActivityKind(ActivityKind::outdoorWalk);
+        QCOMPARE(model.chosenRouteMode(), RouteMode::track);
+        model.setChosenRouteMode(RouteMode::paste);
+        model.setActivityKind(ActivityKind::outdoorRide);
+        QCOMPARE(model.chosenRouteMode(), RouteMode::paste);
         // Assigning the same kind again still regenerates the preview.
-        model.setKind(ActivityKind::outdoorRun);
+        model.setActivityKind(ActivityKind::outdoorRun);
         const int before = preview.count();
         model.setDistanceKm(5);
-        model.setKind(ActivityKind::outdoorRun);
+        model.setActivityKind(ActivityKind::outdoorRun);
         QCOMPARE(preview.count(), before + 1);
-        QCOMPARE(model.preview()->distanceMeters, 5000.0);
+        QCOMPARE(model.previewResult()->distanceMeters, 5000.0);
     }
 
     void trackCentreText_data()
@@ -170,7 +170,7 @@ private slots:
     void pastedRoute()
     {
         GenerateModel model;
-        model.setRouteMode(RouteMode::paste);
+        model.setChosenRouteMode(RouteMode::paste);
         model.setPastedText(twoPoints);
         // Never parsed explicitly, yet the plan follows the text.
         QCOMPARE(model.plan().routePoints.size(), 2);
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(model.parsedPoints().size(), 1);
         QCOMPARE(model.pasteStatus(), u"至少需要两个合法点"_s);
         QVERIFY(model.hasPreview());  // regenerated anyway, without a route
-        QVERIFY(!model.preview()->hasRoute());
+        QVERIFY(!model.previewResult()->hasRoute());
 
         QString twelve;
         for (int i = 0; i < 12; ++i)
@@ -189,25 +189,25 @@ private slots:
         model.setPastedText(twelve);
         model.parsePastedCoordinates();
         QCOMPARE(model.pasteStatus(), u"解析到 12 个点"_s);
-        QCOMPARE(model.preview()->route.size(), 12);
+        QCOMPARE(model.previewResult()->route.size(), 12);
     }
 
     void previewErrorsAndWarnings()
     {
         GenerateModel model;
         model.setDistanceKm(60);
-        QCOMPARE(model.paceWarningText(), u"距离超过 50 公里"_s);
+        QCOMPARE(model.paceWarning(), u"距离超过 50 公里"_s);
         model.refreshPreview();
         QVERIFY(!model.hasPreview());
-        QCOMPARE(model.previewErrorText(), u"距离超过 50 公里"_s);
+        QCOMPARE(model.previewError(), u"距离超过 50 公里"_s);
         model.setDistanceKm(10);
         model.setDurationMinutes(35);
-        QCOMPARE(model.paceWarningText(), u"户外跑步最快只能 4:00 一公里，现在是 3:30"_s);
+        QCOMPARE(model.paceWarning(), u"户外跑步最快只能 4:00 一公里，现在是 3:30"_s);
         model.setDurationMinutes(50);
-        QVERIFY(model.paceWarningText().isEmpty());
+        QVERIFY(model.paceWarning().isEmpty());
         model.refreshPreview();
         QVERIFY(model.hasPreview());
-        QVERIFY(!model.previewError());
+        QVERIFY(model.previewError().isEmpty());
         model.clearPreview();
         QVERIFY(!model.hasPreview());
     }
@@ -225,10 +225,10 @@ private slots:
         QCOMPARE(writing.count(), 2);  // on, then off
         QVERIFY(!model->isWriting());
         QVERIFY(onMainThread);
-        QVERIFY(!model->errorText());
-        const RunResult &result = *model->preview();
+        QVERIFY(model->errorText().isEmpty());
+        const RunResult &result = *model->previewResult();
         QCOMPARE(result.heartRates.size(), 211);
-        QCOMPARE(*model->statusText(), u"已写入健康：训练 1 条 · 样本 214 条（心率 211） · 路线 1201 点"_s);
+        QCOMPARE(model->statusText(), u"已写入健康：训练 1 条 · 样本 214 条（心率 211） · 路线 1201 点"_s);
         QCOMPARE(s.quota.used(), 1);
 
         QCOMPARE(s.history.entries().size(), 1);
@@ -252,9 +252,9 @@ private slots:
         s.settings.setWriteHeartRate(false);
         s.settings.setWriteSteps(false);
         auto model = makeModel(s);
-        model->setKind(ActivityKind::indoorRun);  // no route even with the route switch on
+        model->setActivityKind(ActivityKind::indoorRun);  // no route even with the route switch on
         QVERIFY(writeAndWait(*model, s));
-        QCOMPARE(*model->statusText(), u"已写入健康：训练 1 条 · 样本 2 条（心率 0）"_s);
+        QCOMPARE(model->statusText(), u"已写入健康：训练 1 条 · 样本 2 条（心率 0）"_s);
     }
 
     void warningsFollowOnASecondLine()
@@ -266,7 +266,7 @@ private slots:
         QVERIFY(writeAndWait(*model, s));
         const QString attach = u"挂到训练记录失败，改为单独保存样本：写入距离 / 能量 / 步数 / 心率样本失败：磁盘已满"_s;
         const QString route = u"路线写入失败：写入路线失败：磁盘已满"_s;
-        QCOMPARE(*model->statusText(), u"已写入健康：训练 1 条 · 样本 214 条（心率 211）\n注意："_s + attach + u"；"_s + route);
+        QCOMPARE(model->statusText(), u"已写入健康：训练 1 条 · 样本 214 条（心率 211）\n注意："_s + attach + u"；"_s + route);
         QCOMPARE(s.history.entries().first().message, attach + u"；"_s + route);
         QVERIFY(s.history.entries().first().wroteToHealth);
     }
@@ -277,8 +277,8 @@ private slots:
         s.useStore(std::make_shared<FaultyHealthStore>(s.database, std::set{Fault::saveWorkout}, u"只读数据库"_s));
         auto model = makeModel(s);
         QVERIFY(writeAndWait(*model, s));
-        QCOMPARE(*model->errorText(), u"写入训练记录失败：只读数据库"_s);
-        QVERIFY(!model->statusText());
+        QCOMPARE(model->errorText(), u"写入训练记录失败：只读数据库"_s);
+        QVERIFY(model->statusText().isEmpty());
         QVERIFY(model->hasPreview());
         QCOMPARE(s.quota.used(), 0);
         QCOMPARE(s.history.entries().size(), 1);
@@ -312,13 +312,13 @@ private slots:
         if (used)
             s.useQuota(used);
         auto model = makeModel(s);
-        model->setRouteModeRaw(mode);
+        model->setRouteMode(mode);
         model->setPastedText(pasted);
         model->setDistanceKm(distance);
         QSignalSpy writing(model.get(), &GenerateModel::isWritingChanged);
         QVERIFY(writeAndWait(*model, s));
-        QCOMPARE(model->errorTextValue(), error);
-        QVERIFY(!model->statusText());
+        QCOMPARE(model->errorText(), error);
+        QVERIFY(model->statusText().isEmpty());
         QCOMPARE(writing.count(), 0);
         QVERIFY(!model->hasPreview());
         QCOMPARE(s.history.count(), 0);
@@ -348,15 +348,15 @@ private slots:
         QVERIFY(!model->routes() || model->routes() == &s.routes);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"GenerateModel: write\\(\\) needs"_s));
         QVERIFY(writeAndWait(*model, s));
-        QCOMPARE(model->errorTextValue(), missingStoreText());
+        QCOMPARE(model->errorText(), missingStoreText());
         QCOMPARE(s.history.count(), 0);
         QCOMPARE(s.quota.used(), 0);
         QVERIFY(s.database->workouts().isEmpty());
 
         // Library mode without a library reads no route rather than someone else's.
         model->setRoutes(nullptr);
-        model->setRouteMode(RouteMode::library);
-        model->setSelectedRouteIDText(QUuid::createUuid().toString());
+        model->setChosenRouteMode(RouteMode::library);
+        model->setSelectedRouteID(QUuid::createUuid().toString());
         QVERIFY(model->plan().routePoints.isEmpty());
     }
 
@@ -366,18 +366,18 @@ private slots:
         const auto saved = s.routes.save(u"西湖"_s, Generator::parseCoordinates(twoPoints));
         QVERIFY(saved);
         auto model = makeModel(s);
-        model->setRouteMode(RouteMode::library);
-        model->setSelectedRouteIDText(saved->id.toString());
+        model->setChosenRouteMode(RouteMode::library);
+        model->setSelectedRouteID(saved->id.toString());
         QCOMPARE(model->plan().routePoints, saved->points);
         QVERIFY(writeAndWait(*model, s));
-        QVERIFY(model->statusText());
-        QCOMPARE(model->preview()->route.size(), 2);
+        QVERIFY(!model->statusText().isEmpty());
+        QCOMPARE(model->previewResult()->route.size(), 2);
 
         s.routes.remove(saved->id);
         QVERIFY(model->plan().routePoints.isEmpty());
         QVERIFY(writeAndWait(*model, s));
-        QCOMPARE(*model->errorText(), u"路线库还没选一条路线。"_s);
-        QVERIFY(!model->statusText());
+        QCOMPARE(model->errorText(), u"路线库还没选一条路线。"_s);
+        QVERIFY(model->statusText().isEmpty());
     }
 
     void secondWriteWhileWritingIsIgnored()
@@ -424,21 +424,21 @@ private slots:
         auto model = makeModel(s);
         model->setExportDirectory(s.dir.path());
         model->refreshPreview();
-        const RunResult preview = *model->preview();
+        const RunResult preview = *model->previewResult();
         model->setDistanceKm(3);  // not regenerated: the export still shows the preview
         exportAndWait(*model);
-        QVERIFY(!model->exportError());
-        QCOMPARE(model->exports().size(), 3);
-        QCOMPARE(model->exports().at(0).format, ExportFormat::tcx);
-        QCOMPARE(model->exports().at(1).format, ExportFormat::fit);
-        QCOMPARE(model->exports().at(2).format, ExportFormat::gpx);
-        for (const ExportFile &file : model->exports()) {
+        QVERIFY(model->exportError().isEmpty());
+        QCOMPARE(model->exportFiles().size(), 3);
+        QCOMPARE(model->exportFiles().at(0).format, ExportFormat::tcx);
+        QCOMPARE(model->exportFiles().at(1).format, ExportFormat::fit);
+        QCOMPARE(model->exportFiles().at(2).format, ExportFormat::gpx);
+        for (const ExportFile &file : model->exportFiles()) {
             QCOMPARE(file.name, Exporters::fileName(preview, file.format));
             QFile written(file.url.toLocalFile());
             QVERIFY(written.open(QIODevice::ReadOnly));
             QCOMPARE(written.readAll(), Exporters::data(preview, file.format));
         }
-        QCOMPARE(model->exportList().size(), 3);
+        QCOMPARE(model->exports().size(), 3);
     }
 
     void exportWithoutPreviewLeavesItEmpty()
@@ -447,13 +447,13 @@ private slots:
         auto model = makeModel(s);
         model->setExportDirectory(s.dir.path());
         exportAndWait(*model);
-        QCOMPARE(model->exports().size(), 3);
+        QCOMPARE(model->exportFiles().size(), 3);
         QVERIFY(!model->hasPreview());
 
         model->setDistanceKm(0);
         exportAndWait(*model);
-        QCOMPARE(*model->exportError(), u"距离必须大于 0"_s);
-        QCOMPARE(model->exports().size(), 3);  // the last good list stays
+        QCOMPARE(model->exportError(), u"距离必须大于 0"_s);
+        QCOMPARE(model->exportFiles().size(), 3);  // the last good list stays
     }
 
     void exportFailureEmptiesTheList()
@@ -463,14 +463,14 @@ private slots:
         model->setExportDirectory(s.dir.path());
         model->refreshPreview();
         exportAndWait(*model);
-        QCOMPARE(model->exports().size(), 3);
+        QCOMPARE(model->exportFiles().size(), 3);
         // A folder where the FIT file should go makes the second write fail.
-        const QString fitPath = s.dir.filePath(Exporters::fileName(*model->preview(), ExportFormat::fit));
+        const QString fitPath = s.dir.filePath(Exporters::fileName(*model->previewResult(), ExportFormat::fit));
         QVERIFY(QFile::remove(fitPath));
         QVERIFY(QDir().mkdir(fitPath));
         exportAndWait(*model);
-        QVERIFY(model->exports().isEmpty());
-        QVERIFY(model->exportErrorText().startsWith(u"写导出文件失败："_s));
+        QVERIFY(model->exportFiles().isEmpty());
+        QVERIFY(model->exportError().startsWith(u"写导出文件失败："_s));
         QVERIFY(QFileInfo(fitPath).isDir());
     }
 
@@ -484,11 +484,11 @@ private slots:
         model->setStartDate(QDateTime(QDate(1985, 6, 1), QTime(7, 30), QTimeZone::utc()));
         model->refreshPreview();
         exportAndWait(*model);
-        QCOMPARE(model->exports().size(), 2);
-        QCOMPARE(model->exports().at(0).format, ExportFormat::tcx);
-        QCOMPARE(model->exports().at(1).format, ExportFormat::gpx);
-        const QString fitPath = s.dir.filePath(Exporters::fileName(*model->preview(), ExportFormat::fit));
-        QCOMPARE(model->exportErrorText(), u"写导出文件失败："_s + fitPath
+        QCOMPARE(model->exportFiles().size(), 2);
+        QCOMPARE(model->exportFiles().at(0).format, ExportFormat::tcx);
+        QCOMPARE(model->exportFiles().at(1).format, ExportFormat::gpx);
+        const QString fitPath = s.dir.filePath(Exporters::fileName(*model->previewResult(), ExportFormat::fit));
+        QCOMPARE(model->exportError(), u"写导出文件失败："_s + fitPath
                      + u": FIT 只能记录 1989-12-31 到 2126-02-06 之间的时间，没有写 FIT 文件。"_s);
         QVERIFY(!QFile::exists(fitPath));
     }
@@ -515,13 +515,13 @@ private slots:
         model->prepareExports();
         // Nothing is listed until the files are on disk; a second press meanwhile is ignored.
         QVERIFY(model->isExporting());
-        QVERIFY(model->exports().isEmpty());
+        QVERIFY(model->exportFiles().isEmpty());
         model->prepareExports();
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.count(), 1);
         QVERIFY(!model->isExporting());
-        QCOMPARE(model->exports().size(), 3);
-        for (const ExportFile &file : model->exports())
+        QCOMPARE(model->exportFiles().size(), 3);
+        for (const ExportFile &file : model->exportFiles())
             QVERIFY(QFileInfo(file.url.toLocalFile()).size() == file.byteCount);
     }
 
@@ -532,8 +532,8 @@ private slots:
         model->setDistanceKm(12);
         model->setDurationMinutes(66);
         model->refreshPreview();
-        const RunResult r = *model->preview();
-        const PreviewFigures f = model->figures();
+        const RunResult r = *model->previewResult();
+        const PreviewFigures f = model->preview();
         QVERIFY(f.valid);
         QCOMPARE(f.splitCount, r.splits.size());
         QCOMPARE(f.heartRateCount, r.heartRates.size());
@@ -552,8 +552,8 @@ private slots:
             QVERIFY(r.splits.at(model->fastestSplit()).paceSecondsPerKm() <= r.splits.at(i).paceSecondsPerKm());
             QVERIFY(r.splits.at(model->slowestSplit()).paceSecondsPerKm() >= r.splits.at(i).paceSecondsPerKm());
         }
-        QCOMPARE(model->splitRows().size(), 12);
-        QCOMPARE(model->splitRows().first().value<PreviewSplit>().index, r.splits.first().index);
+        QCOMPARE(model->splits().size(), 12);
+        QCOMPARE(model->splits().first().value<PreviewSplit>().index, r.splits.first().index);
         QCOMPARE(model->steadyBpm(), model->hrProfile().steadyBpm(r.averagePaceSecondsPerKm()));
 
         QSignalSpy previewChanged(model.get(), &GenerateModel::previewChanged);
@@ -563,7 +563,7 @@ private slots:
         QCOMPARE(model->planDistanceMeters(), 3000.0);
 
         model->clearPreview();
-        QVERIFY(!model->figures().valid);
+        QVERIFY(!model->preview().valid);
         QVERIFY(model->heartRateSeries().isEmpty());
         QCOMPARE(model->fastestSplit(), -1);
         QCOMPARE(model->steadyBpm(), 0);
