@@ -1,6 +1,6 @@
 // The app as a whole: the terms gate across launches, the quit path as its own process, the icon
 // table against every symbol the screens name, and the desktop share actions.
-#include "quick_fixture.h"
+#include "temporary_stores.h"
 #include "toolkit.h"
 #include "synthesis/models.h"
 

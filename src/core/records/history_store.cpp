@@ -1,5 +1,6 @@
 #include "history_store.h"
 
+#include "assign_field.h"
 #include "files/shared_file.h"
 #include "json_file.h"
 #include "files/locked_update.h"
@@ -411,10 +412,7 @@ void HistoryStore::adopt(const QString &error)
 
 void HistoryStore::setWriteError(const QString &error)
 {
-    if (error == m_writeError)
-        return;
-    m_writeError = error;
-    emit writeErrorChanged();
+    assignField(this, m_writeError, error, &HistoryStore::writeErrorChanged);
 }
 
 void HistoryStore::reload() { publishLatest(false); }

@@ -1,5 +1,6 @@
 #include "route_library.h"
 
+#include "assign_field.h"
 #include "files/shared_file.h"
 #include "json_file.h"
 #include "files/locked_update.h"
@@ -219,10 +220,7 @@ bool RouteLibrary::persist(Change change)
 
 void RouteLibrary::setWriteError(const QString &error)
 {
-    if (error == m_writeError)
-        return;
-    m_writeError = error;
-    emit writeErrorChanged();
+    assignField(this, m_writeError, error, &RouteLibrary::writeErrorChanged);
 }
 
 void RouteLibrary::reload()

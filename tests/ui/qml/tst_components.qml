@@ -130,20 +130,26 @@ Item {
             compare(sw.Accessible.name, "写入心率")
         }
 
-        function test_kvRow_accent_data() {
-            return [
-                { tag: "accent", accent: true, color: Theme.accent, weight: Font.DemiBold },
-                { tag: "plain", accent: false, color: Theme.ink, weight: Font.Normal }
-            ]
+        // The accented figure stands out from a plain one; the key stays as it is.
+        function test_kvRow_accentStandsOut() {
+            const plain = createTemporaryObject(kvRow, top, { key: "平均心率", value: "152 bpm" })
+            const accent = createTemporaryObject(kvRow, top, { key: "平均心率", value: "152 bpm", accent: true })
+            const plainValue = find(plain, "value"), accentValue = find(accent, "value")
+            verify(!Qt.colorEqual(accentValue.color, plainValue.color))
+            verify(accentValue.font.weight > plainValue.font.weight)
+            verify(Qt.colorEqual(find(accent, "key").color, find(plain, "key").color))
+            compare(accent.Accessible.name, "平均心率 152 bpm")
         }
-        function test_kvRow_accent(data) {
-            const row = createTemporaryObject(kvRow, top, { key: "平均心率", value: "152 bpm", accent: data.accent })
-            const value = find(row, "value")
-            sameColor(value.color, data.color)
-            compare(value.font.weight, data.weight)
-            compare(value.font.pixelSize, 13)
-            compare(value.font.family, Theme.monoFamily)
-            sameColor(find(row, "key").color, Theme.dim)
+
+        // However long the key, the value stays whole at the row's right edge; the key gives way.
+        function test_kvRow_longKeyElides() {
+            const row = createTemporaryObject(kvRow, top, { key: "很长的键".repeat(20), value: "6'00\" /km" })
+            waitForRendering(row)
+            const key = find(row, "key"), value = find(row, "value")
+            compare(value.x + value.width, row.width)
+            verify(value.width >= value.implicitWidth, value.width + " of " + value.implicitWidth)
+            verify(key.truncated)
+            verify(key.x + key.width <= value.x)
         }
 
         function test_valueSlider_snapsToStepAndReports() {
@@ -176,16 +182,23 @@ Item {
             compare(sketch.radius, 12)
         }
 
-        function test_card_padsAndOutlines() {
+        // Content sits inside the outline with the same margin on every side, stacked one under the
+        // other, and the card grows with it.
+        function test_card_insetAndGrowsWithContent() {
             const c = createTemporaryObject(card, top)
             waitForRendering(c)
-            const text = c.children[0].children[0]
-            const at = text.mapToItem(c, 0, 0)
-            compare(at.x, 14)
-            compare(at.y, 14)
-            compare(c.radius, 16)
-            sameColor(c.color, Theme.surface)
-            compare(c.border.width, 1)
+            const first = c.children[0].children[0]
+            const at = first.mapToItem(c, 0, 0)
+            verify(at.x > c.border.width)
+            compare(at.y, at.x)
+            compare(c.height - (at.y + first.height), at.y)
+            const before = c.height
+            const second = Qt.createQmlObject('import QtQuick; Text { text: "第二行" }', c.children[0])
+            tryVerify(() => c.height > before)
+            const below = second.mapToItem(c, 0, 0)
+            compare(below.x, at.x)
+            compare(below.y, at.y + first.height + c.spacing)
+            compare(c.height - (below.y + second.height), at.y)
         }
     }
 }
