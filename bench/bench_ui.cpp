@@ -41,6 +41,8 @@ void BM_StartToFirstFrame(benchmark::State &state)
 {
     QTemporaryDir home;
     QDir(home.path()).mkpath(u"config/Paceloom"_s);
+    QDir(home.path()).mkpath(u"runtime"_s);
+    QFile::setPermissions(home.filePath(u"runtime"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     {
         QFile ini(home.filePath(u"config/Paceloom/Paceloom.ini"_s));
         if (!ini.open(QIODevice::WriteOnly) || ini.write("[General]\nterms_v1=true\n") < 0) {
@@ -52,6 +54,8 @@ void BM_StartToFirstFrame(benchmark::State &state)
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
     env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+    // A runtime folder of its own, so a Paceloom the user has open does not take the launch over.
+    env.insert(u"XDG_RUNTIME_DIR"_s, home.filePath(u"runtime"_s));
     env.insert(u"PACELOOM_EXIT_AFTER_FIRST_FRAME"_s, u"1"_s);
     for (auto _ : state) {
         QProcess app;

@@ -1,7 +1,9 @@
 // Paceloom's composition root: every store is created here once, installed in the QML engine and
-// shown in the one window.
+// shown in the one window — one per user: a later launch hands its route files to it and leaves.
 #include "app_stores.h"
 #include "health_access.h"
+#include "single_instance.h"
+#include "theme_palette.h"
 #include "health/sqlite_health_store.h"
 #include "prefs/app_settings.h"
 #include "prefs/preferences.h"
@@ -21,6 +23,7 @@
 #include <QSettings>
 #include <QTimeZone>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -65,6 +68,28 @@ void saveGeometry(const QQuickWindow &window)
     settings.setValue(u"geometry"_s, window.geometry());
 }
 
+// Brings the window to the front, as asked by a later launch.
+void raise(QQuickWindow &window)
+{
+    if (window.windowStates() & Qt::WindowMinimized)
+        window.showNormal();
+    else
+        window.show();
+    window.raise();
+    window.requestActivate();
+}
+
+// Hands route files to the window, which imports the first on the Routes tab.
+void openFiles(QQuickWindow &window, const QList<QUrl> &files)
+{
+    if (files.isEmpty())
+        return;
+    QVariantList urls;
+    for (const QUrl &file : files)
+        urls.append(file);
+    QMetaObject::invokeMethod(&window, "openFiles", Q_ARG(QVariant, QVariant(urls)));
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -77,6 +102,16 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(PACELOOM_APP_ID));
     QGuiApplication::setWindowIcon(appIcon());
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
+
+    // Route files given on the command line (the desktop entry's %F, or a terminal's paths).
+    const QList<QUrl> files = SingleInstance::fileArguments(QCoreApplication::arguments(), QDir::currentPath());
+    SingleInstance instance(QStringLiteral(PACELOOM_APP_ID));
+    if (!instance.claim()) {
+        if (instance.handOver(files))
+            return 0;
+        std::fprintf(stderr, "Paceloom: %s\n", qPrintable(instance.error()));
+        return 1;
+    }
 
     // Created once, living until the engine is gone.
     SettingsPreferences preferences;
@@ -103,11 +138,18 @@ int main(int argc, char *argv[])
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
+    // Whatever Qt draws by itself (the Quick file dialog, menus) is as dark as the screens.
+    applyThemePalette(engine);
     restoreGeometry(*window);
     // For the start-up benchmark and the install tests: leave once the first frame is on screen.
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::_Exit(0); });
     window->show();
+    openFiles(*window, files);
+    QObject::connect(&instance, &SingleInstance::activated, window, [window](const QList<QUrl> &handed) {
+        raise(*window);
+        openFiles(*window, handed);
+    });
     QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window] { saveGeometry(*window); });
     return app.exec();
 }

@@ -25,6 +25,11 @@ ApplicationWindow {
     palette.dark: Theme.bg
     palette.light: Theme.surface2
 
+    // Route files from the command line or a later launch (see SingleInstance).
+    function openFiles(urls) {
+        return rootView.openFiles(urls)
+    }
+
     RootView {
         id: rootView
         anchors.fill: parent

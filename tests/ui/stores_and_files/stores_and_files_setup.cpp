@@ -1,4 +1,4 @@
-// Quick Tests of the file chooser, the stores' write errors on each screen and the day's change,
+// Quick Tests of the file dialogs, the stores' write errors on each screen and the day's change,
 // on real stores. Each tst_*.qml gets its own engine and its own temporary folder, with the
 // settings, the records and the health database each in a folder of their own, so a test can
 // make one of them unwritable (root ignores file modes, so the folder is replaced by a file).
@@ -44,7 +44,7 @@ public:
     Q_INVOKABLE bool breakFolder(const QString &name);
     Q_INVOKABLE bool mendFolder(const QString &name);
 
-    // Small file helpers for the chooser's tests; paths are absolute.
+    // Small file helpers for the file dialogs' tests; paths are absolute.
     Q_INVOKABLE bool makeFolder(const QString &path) { return QDir().mkpath(path); }
     Q_INVOKABLE bool writeFile(const QString &path, const QString &text);
     Q_INVOKABLE bool copyFile(const QString &from, const QString &to) { return QFile::copy(from, to); }
@@ -110,7 +110,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         Stores &stores = m_stores.emplace_back();
-        // Export files and the chooser's home stay inside this engine's folder.
+        // Export files and the dialogs' home stay inside this engine's folder.
         qputenv("TMPDIR", stores.dir.path().toUtf8());
         const QString home = stores.dir.filePath(u"home"_s);
         QDir().mkpath(home);
