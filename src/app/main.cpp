@@ -69,7 +69,7 @@ void saveGeometry(const QQuickWindow &window)
 }
 
 // Brings the window to the front, as asked by a later launch.
-void raise(QQuickWindow &window)
+void raiseWindow(QQuickWindow &window)
 {
     if (window.windowStates() & Qt::WindowMinimized)
         window.showNormal();
@@ -147,7 +147,7 @@ int main(int argc, char *argv[])
     window->show();
     openFiles(*window, files);
     QObject::connect(&instance, &SingleInstance::activated, window, [window](const QList<QUrl> &handed) {
-        raise(*window);
+        raiseWindow(*window);
         openFiles(*window, handed);
     });
     QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window] { saveGeometry(*window); });

@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 namespace paceloom {
 
 using namespace Qt::StringLiterals;

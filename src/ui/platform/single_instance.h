@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -44,7 +45,7 @@ signals:
     void activated(const QList<QUrl> &files);
 
 private:
-    void readRequest(class QLocalSocket *socket);
+    void readRequest(QLocalSocket *socket);
 
     QString m_folder;
     QString m_name;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QVariant>
+#include <QtQml/qqml.h>
 
 namespace paceloom {
 
