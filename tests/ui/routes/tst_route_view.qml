@@ -279,7 +279,7 @@ Item {
             tryVerify(() => dialog.visible)
             compare(dialog.title, "导入路线文件")
             compare(dialog.fileMode, FileDialog.OpenFile)
-            compare(dialog.nameFilters, ["GPX / TCX 文件 (*.gpx *.tcx)", "所有文件 (*)"])
+            compare(dialog.nameFilters.map(f => f), ["GPX / TCX 文件 (*.gpx *.tcx)", "所有文件 (*)"])
             dialog.reject()
             tryVerify(() => !dialog.visible)
             compare(child(view, "coordinateEditor").text, "")

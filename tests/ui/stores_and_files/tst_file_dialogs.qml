@@ -132,7 +132,7 @@ Item {
             const s = saveDialog()
             compare(s.dialog.title, "另存为")
             compare(s.dialog.fileMode, FileDialog.SaveFile)
-            compare(s.dialog.nameFilters, ["GPX 文件 (*.gpx)", "所有文件 (*)"])
+            compare(s.dialog.nameFilters.map(f => f), ["GPX 文件 (*.gpx)", "所有文件 (*)"])
             compare(s.dialog.defaultSuffix, "gpx")
             compare(String(s.dialog.currentFolder), fileUrl(home))
             compare(String(s.dialog.selectedFile), fileUrl(home + "/" + s.name))
