@@ -6,7 +6,9 @@ import Paceloom.UI
 // The file dialogs through their QML API, as the platform's dialog or Qt's own reports a choice:
 // importing a route on the Routes screen, saving an export row's copy on the Generate screen, and
 // files handed to the window. Offscreen there is no platform dialog, so Qt's own Quick dialog is
-// the one that opens; its home folder is inside the test's own temporary folder.
+// the one that opens; its home folder is inside the test's own temporary folder. A choice is made
+// as a dialog takes it: the file given before it opens is the one it shows selected, and accept()
+// takes what the dialog shows.
 Item {
     id: host
     width: 430
@@ -45,14 +47,27 @@ Item {
 
         // ---- Import on the Routes screen ----
 
-        function importDialog() {
+        // The Routes screen with "导入文件…" clicked, the dialog showing `file` selected.
+        function importDialog(file) {
             const view = createTemporaryObject(routeViewComponent, host)
             verify(view)
             const dialog = child(view, "importDialog")
+            dialog.selectedFile = file
             mouseClick(child(view, "importButton"))
             tryVerify(() => dialog.visible, 2000, "the dialog opened")
-            compare(String(dialog.currentFolder), fileUrl(home))
+            wait(100)  // the folder's listing
             return { view: view, dialog: dialog }
+        }
+        // Opens the dialog again with `file` chosen and accepts it.
+        function chooseAndAccept(dialog, file) {
+            if (dialog.visible)
+                dialog.reject()
+            tryVerify(() => !dialog.visible)
+            dialog.selectedFile = file
+            dialog.open()
+            tryVerify(() => dialog.visible)
+            wait(100)
+            dialog.accept()
         }
 
         function test_importAccepted_data() {
@@ -70,9 +85,8 @@ Item {
             const folder = home + "/" + (data.folder || "tracks")
             fixture.makeFolder(folder)
             verify(fixture.copyFile(fixture.testData + "/routes/" + data.file, folder + "/" + data.file))
-            const r = importDialog()
+            const r = importDialog(fileUrl(folder + "/" + data.file))
             child(r.view, "coordinateEditor").text = "1,2"
-            r.dialog.selectedFile = fileUrl(folder + "/" + data.file)
             r.dialog.accept()
             tryVerify(() => !r.dialog.visible)
             const lines = child(r.view, "coordinateEditor").text.split("\n")
@@ -89,11 +103,10 @@ Item {
 
         function test_importRejectedChangesNothing() {
             verify(fixture.copyFile(fixture.testData + "/routes/west-lake.gpx", home + "/west-lake.gpx"))
-            const r = importDialog()
+            const r = importDialog(fileUrl(home + "/west-lake.gpx"))
             const editor = child(r.view, "coordinateEditor")
             editor.text = "1,2\n3,4"
             const rejected = createTemporaryObject(signalSpy, host, { target: r.dialog, signalName: "rejected" })
-            r.dialog.selectedFile = fileUrl(home + "/west-lake.gpx")
             r.dialog.reject()
             tryVerify(() => !r.dialog.visible)
             compare(rejected.count, 1)
@@ -149,8 +162,7 @@ Item {
             fixture.makeFolder(home + "/out")
             const s = saveDialog()
             const savedName = data.chosen === "" ? s.name : data.chosen
-            s.dialog.selectedFile = fileUrl(home + "/out/" + savedName)
-            s.dialog.accept()
+            chooseAndAccept(s.dialog, fileUrl(home + "/out/" + savedName))
             tryVerify(() => fixture.exists(home + "/out/" + savedName))
             compare(fixture.entries(home + "/out"), [savedName])
             compare(fixture.readFile(home + "/out/" + savedName), fixture.readFile(s.source))
@@ -166,7 +178,6 @@ Item {
         function test_saveRejectedWritesNothing() {
             fixture.makeFolder(home + "/out")
             const s = saveDialog()
-            s.dialog.selectedFile = fileUrl(home + "/out/" + s.name)
             s.dialog.reject()
             tryVerify(() => !s.dialog.visible)
             wait(50)
@@ -185,8 +196,7 @@ Item {
             const confirm = s.menu.replaceQuestion
 
             // Keeping the file: nothing written, the dialog back at the same name.
-            s.dialog.selectedFile = fileUrl(target)
-            s.dialog.accept()
+            chooseAndAccept(s.dialog, fileUrl(target))
             tryVerify(() => confirm.opened)
             compare(child(confirm.contentItem, "replaceTitle").text, "「" + s.name + "」已存在")
             compare(fixture.readFile(target), "old content")
@@ -197,6 +207,7 @@ Item {
             compare(fixture.readFile(target), "old content")
 
             // Esc is keeping it too.
+            wait(100)
             s.dialog.accept()
             tryVerify(() => confirm.opened)
             keyClick(Qt.Key_Escape)
@@ -205,6 +216,7 @@ Item {
             compare(fixture.readFile(target), "old content")
 
             // Replacing it.
+            wait(100)
             s.dialog.accept()
             tryVerify(() => confirm.opened)
             mouseClick(child(confirm.contentItem, "replaceButton"))
@@ -216,8 +228,7 @@ Item {
 
         function test_saveIntoAMissingFolderSaysWhy() {
             const s = saveDialog()
-            s.dialog.selectedFile = fileUrl(home + "/gone/" + s.name)
-            s.dialog.accept()
+            chooseAndAccept(s.dialog, fileUrl(home + "/gone/" + s.name))
             const error = child(s.view, "exportError")
             tryVerify(() => error.visible)
             verify(error.text.startsWith("另存失败："), error.text)
