@@ -52,18 +52,20 @@ bool SingleInstance::claim()
 {
     if (m_server.isListening())
         return true;
+    // Without a runtime folder or a lock file there is no telling: this launch opens its window
+    // rather than none.
     if (m_folder.isEmpty() || !QDir().mkpath(m_folder)) {
         m_error = u"no runtime folder"_s;
-        return false;
+        return true;
     }
     m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(m_name + u".lock"_s));
     // Only a dead holder makes a lock stale, however long a Paceloom has been running.
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
-        m_error = m_lock->error() == QLockFile::LockFailedError ? u"another Paceloom holds the lock"_s
-                                                               : u"cannot create the lock file"_s;
+        const bool held = m_lock->error() == QLockFile::LockFailedError;
+        m_error = held ? u"another Paceloom holds the lock"_s : u"cannot create the lock file"_s;
         m_lock.reset();
-        return false;
+        return !held;
     }
     // Whatever socket is left there belongs to a process that no longer holds the lock.
     QLocalServer::removeServer(socketPath());

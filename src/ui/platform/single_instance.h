@@ -28,7 +28,8 @@ public:
     explicit SingleInstance(const QString &name, const QString &folder = {}, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is the first one: it holds the lock and listens from now on.
+    // True when this process is the first one: it holds the lock and listens from now on. Also
+    // true, with error() saying why, when there is no runtime folder or lock file to decide by.
     bool claim();
     // Hands the files to the first process, which raises its window; true once it has answered.
     bool handOver(const QList<QUrl> &files, int timeoutMs = 5000) const;
