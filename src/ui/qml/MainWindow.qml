@@ -24,6 +24,8 @@ ApplicationWindow {
     palette.mid: Theme.surface
     palette.dark: Theme.bg
     palette.light: Theme.surface2
+    palette.toolTipBase: Theme.surface2
+    palette.toolTipText: Theme.ink
 
     // Route files from the command line or a later launch (see SingleInstance).
     function openFiles(urls) {

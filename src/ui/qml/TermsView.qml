@@ -59,29 +59,17 @@ Rectangle {
 
     color: Theme.bg
 
-    // Keyboard users tab through the page: keep the focused control in view.
-    Connections {
-        target: root.Window.window
-        function onActiveFocusItemChanged() {
-            const item = root.Window.window.activeFocusItem
-            const flick = scroll.contentItem
-            if (!item || !flick || !root.visible || !column.contains(column.mapFromItem(item, 0, 0)))
-                return
-            const top = item.mapToItem(flick.contentItem, 0, 0).y - 12
-            const bottom = top + item.height + 24
-            if (top < flick.contentY)
-                flick.contentY = Math.max(0, top)
-            else if (bottom > flick.contentY + flick.height)
-                flick.contentY = Math.min(bottom - flick.height, Math.max(0, flick.contentHeight - flick.height))
-        }
-    }
-
     ScrollView {
         id: scroll
         objectName: "scroll"
         anchors.fill: parent
         contentWidth: availableWidth
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        ScrollBar.vertical: AppScrollBar {
+            parent: scroll
+            x: scroll.width - width
+            y: scroll.topPadding
+            height: scroll.availableHeight
+        }
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
         Item {
@@ -115,6 +103,8 @@ Rectangle {
                 Card {
                     objectName: "titleCard"
                     Text {
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         text: "使用须知与免责声明"
                         color: Theme.ink
                         font.pixelSize: 21
@@ -123,6 +113,7 @@ Rectangle {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        Accessible.name: text
                         text: "不同意其中任何一条，请不要安装或使用。"
                         color: Theme.dim
                         font.pixelSize: 12
@@ -141,6 +132,7 @@ Rectangle {
                         SectionLabel { text: sectionCard.modelData.title }
                         Text {
                             visible: sectionCard.modelData.lead !== ""
+                            Accessible.name: text
                             text: sectionCard.modelData.lead
                             color: Theme.dim
                             font.pixelSize: 12
@@ -154,8 +146,11 @@ Rectangle {
                                 required property int index
                                 Layout.fillWidth: true
                                 spacing: 6
+                                Accessible.role: Accessible.ListItem
+                                Accessible.name: (index + 1) + ". " + modelData
                                 Text {
                                     Layout.alignment: Qt.AlignTop
+                                    Accessible.ignored: true
                                     text: (index + 1) + "."
                                     color: Theme.accent
                                     font.pixelSize: 12
@@ -165,6 +160,7 @@ Rectangle {
                                 Text {
                                     Layout.alignment: Qt.AlignTop
                                     Layout.fillWidth: true
+                                    Accessible.ignored: true
                                     text: modelData
                                     color: Theme.ink
                                     font.pixelSize: 12
@@ -174,6 +170,7 @@ Rectangle {
                         }
                         Text {
                             visible: sectionCard.modelData.note !== ""
+                            Accessible.name: text
                             text: sectionCard.modelData.note
                             color: Theme.danger
                             font.pixelSize: 11

@@ -50,6 +50,7 @@ Card {
         objectName: "hrSummary"
         Layout.fillWidth: true
         text: card.model.hrSummary
+        Accessible.name: text
         color: Theme.accent
         font.pixelSize: 11
         font.family: Theme.monoFamily

@@ -40,6 +40,7 @@ Card {
         objectName: "profileSummary"
         Layout.fillWidth: true
         text: card.model.hrSummary
+        Accessible.name: text
         color: Theme.accent
         font.pixelSize: 11
         font.family: Theme.monoFamily
