@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlExpression>
 #include <QQmlProperty>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -437,11 +438,18 @@ private slots:
         QVERIFY(applyThemePalette(app.engine));
         const QPalette palette = QGuiApplication::palette();
         QGuiApplication::setPalette(before);
-        const QObject *theme = app.engine.singletonInstance<QObject *>(qmlTypeId("Paceloom.UI", 1, 0, "Theme"));
-        QVERIFY(theme);
-        QCOMPARE(palette.color(QPalette::Window), theme->property("bg").value<QColor>());
-        QCOMPARE(palette.color(QPalette::Highlight), theme->property("accent").value<QColor>());
-        QCOMPARE(palette.color(QPalette::Text), theme->property("ink").value<QColor>());
+        // Theme's colours as a screen reads them.
+        QQuickItem *root = app.find(u"rootView"_s);
+        QVERIFY(root);
+        const auto theme = [root](const QString &name) {
+            return QQmlExpression(qmlContext(root), root, u"Theme."_s + name).evaluate().value<QColor>();
+        };
+        QVERIFY(theme(u"bg"_s).isValid());
+        QCOMPARE(palette.color(QPalette::Window), theme(u"bg"_s));
+        QCOMPARE(palette.color(QPalette::Highlight), theme(u"accent"_s));
+        QCOMPARE(palette.color(QPalette::Text), theme(u"ink"_s));
+        QCOMPARE(palette.color(QPalette::HighlightedText), theme(u"accentInk"_s));
+        QCOMPARE(palette.color(QPalette::Disabled, QPalette::Text), theme(u"faint"_s));
         const QList<std::pair<QPalette::ColorRole, QPalette::ColorRole>> pairs{
             {QPalette::Window, QPalette::WindowText}, {QPalette::Base, QPalette::Text},
             {QPalette::Button, QPalette::ButtonText}, {QPalette::ToolTipBase, QPalette::ToolTipText},

@@ -2,9 +2,12 @@
 
 #include <QColor>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QUrl>
 #include <QVariant>
-#include <QtQml/qqml.h>
+
+#include <memory>
 
 namespace paceloom {
 
@@ -60,10 +63,19 @@ QPalette themePalette(const QObject &theme)
     return palette;
 }
 
+QObject *themeSingleton(QQmlEngine &engine)
+{
+    // Qt 6.4 finds no type id for a singleton written in QML; a one-line component that names it
+    // hands over the engine's instance, which outlives the component.
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Paceloom.UI\nQtObject { readonly property QtObject theme: Theme }\n", QUrl());
+    const std::unique_ptr<QObject> holder(component.create());
+    return holder ? holder->property("theme").value<QObject *>() : nullptr;
+}
+
 bool applyThemePalette(QQmlEngine &engine)
 {
-    const int type = qmlTypeId("Paceloom.UI", 1, 0, "Theme");
-    const QObject *theme = type >= 0 ? engine.singletonInstance<QObject *>(type) : nullptr;
+    const QObject *theme = themeSingleton(engine);
     if (!theme)
         return false;
     QGuiApplication::setPalette(themePalette(*theme));

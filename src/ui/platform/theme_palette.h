@@ -12,6 +12,8 @@ namespace paceloom {
 
 // Theme's colours (an object with Theme's colour properties) as a dark palette.
 QPalette themePalette(const QObject &theme);
+// The engine's instance of the Theme singleton, or none when the module cannot be loaded.
+QObject *themeSingleton(QQmlEngine &engine);
 // Sets the application palette from the engine's Theme singleton; false when there is none.
 bool applyThemePalette(QQmlEngine &engine);
 
