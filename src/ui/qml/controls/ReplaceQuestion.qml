@@ -43,6 +43,8 @@ Popup {
     }
     contentItem: ColumnLayout {
         spacing: 12
+        Accessible.role: Accessible.Dialog
+        Accessible.name: replaceTitle.text
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
@@ -54,7 +56,10 @@ Popup {
                 color: Theme.warn
             }
             Text {
+                id: replaceTitle
                 objectName: "replaceTitle"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: "「" + question.targetName + "」已存在"
                 color: Theme.ink
@@ -67,6 +72,7 @@ Popup {
         Text {
             Layout.fillWidth: true
             text: "替换它会覆盖原来的内容，无法撤销。要替换吗？"
+            Accessible.name: text
             color: Theme.dim
             font.pixelSize: 12
             wrapMode: Text.Wrap
@@ -79,6 +85,7 @@ Popup {
                 objectName: "keepButton"
                 title: "取消"
                 tint: Theme.ink
+                Accessible.description: "Esc"
                 onClicked: question.close()
             }
             GhostButton {
