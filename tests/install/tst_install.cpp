@@ -84,6 +84,8 @@ private:
     QMap<QString, QString> m_sourceBefore, m_sourceAfter, m_buildBefore, m_buildAfter;
     QProcess m_screenshots;  // renders while the other checks run
     QTemporaryDir m_screenshotDir;
+    QTemporaryDir m_mimeHome;  // share/mime: the system's packages and ours in one database
+    bool m_mimeBuilt = false;
 
     QString prefixed(const QString &relative) const { return m_prefix + u'/' + relative; }
     QString cli() const { return prefixed(u"bin/paceloom-cli"_s); }
@@ -307,13 +309,21 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, name);
         QFETCH(QString, expected);
+        // As installed: update-mime-database merges every package into one database, where a
+        // suffix two types share is settled by the files' contents.
+        const QString mime = m_mimeHome.filePath(u"share/mime"_s);
+        if (!m_mimeBuilt) {
+            QVERIFY(QDir().mkpath(mime + u"/packages"_s));
+            for (const QFileInfo &system : QDir(u"/usr/share/mime/packages"_s).entryInfoList({u"*.xml"_s}, QDir::Files))
+                QVERIFY(QFile::copy(system.filePath(), mime + u"/packages/"_s + system.fileName()));
+            QVERIFY(QFile::copy(prefixed(u"share/mime/packages/"_s + m_appId + u".xml"_s), mime + u"/packages/"_s + m_appId + u".xml"_s));
+            QProcessEnvironment noSync = QProcessEnvironment::systemEnvironment();
+            noSync.insert(u"PKGSYSTEM_ENABLE_FSYNC"_s, u"0"_s);
+            const Output update = run(u"update-mime-database"_s, {u"-V"_s, mime}, {}, noSync);
+            QVERIFY2(update.exitCode == 0 && !update.err.contains(u"arning"_s), qPrintable(update.out + update.err));
+            m_mimeBuilt = true;
+        }
         QTemporaryDir scratch;
-        const QString mime = scratch.filePath(u"share/mime"_s);
-        QVERIFY(QDir().mkpath(mime + u"/packages"_s));
-        QVERIFY(QFile::copy(prefixed(u"share/mime/packages/"_s + m_appId + u".xml"_s), mime + u"/packages/"_s + m_appId + u".xml"_s));
-        const Output update = run(u"update-mime-database"_s, {u"-V"_s, mime});
-        QVERIFY2(update.exitCode == 0 && !update.err.contains(u"arning"_s), qPrintable(update.out + update.err));
-
         const QString path = scratch.filePath(name);
         if (file.isEmpty()) {
             QFile fits(path);
@@ -323,13 +333,16 @@ private slots:
             QVERIFY(QFile::copy(QStringLiteral(PACELOOM_SOURCE_DIR "/tests/data/") + file, path));
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_DATA_DIRS"_s, scratch.filePath(u"share"_s) + u":/usr/share"_s);
+        env.insert(u"XDG_DATA_DIRS"_s, m_mimeHome.filePath(u"share"_s));
+        env.insert(u"XDG_DATA_HOME"_s, scratch.filePath(u"no-user-types"_s));
         const QString desktop = prefixed(u"share/applications/"_s + m_appId + u".desktop"_s);
         const Output type = run(QCoreApplication::applicationFilePath(),
                                 {u"--mime-type"_s, path, desktopValue(desktop, u"MimeType"_s)}, {}, env);
         QCOMPARE(type.exitCode, 0);
         const QStringList lines = type.out.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.value(0), expected);
+        // The system's own name where `expected` is its alias (FITS: image/fits is application/fits).
+        const QMimeType system = QMimeDatabase().mimeTypeForName(expected);
+        QCOMPARE(lines.value(0), system.isValid() ? system.name() : expected);
         // Every type the desktop entry opens is in the database (a name it does not know comes back
         // as itself, invalid).
         QCOMPARE(lines.mid(1), QStringList{u"known"_s});
