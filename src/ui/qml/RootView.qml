@@ -42,21 +42,22 @@ Rectangle {
         const files = Toolkit.localFiles(urls)
         if (files.length === 0)
             return false
-        if (!termsAccepted) {
-            pendingFiles = files
-            return true
-        }
+        pendingFiles = files
         select("routes")
-        currentScreen.importFile(files[0])
+        importPending()
         return true
     }
-    onTermsAcceptedChanged: {
-        if (termsAccepted && pendingFiles.length > 0) {
-            const files = pendingFiles
-            pendingFiles = []
-            openFiles(files)
-        }
+    // The Routes screen reads the file once it is there: the terms accepted and the tab made.
+    function importPending() {
+        const screen = currentScreen
+        if (pendingFiles.length === 0 || !termsAccepted || tab !== "routes" || !screen || screen.objectName !== "RouteView")
+            return
+        const files = pendingFiles
+        pendingFiles = []
+        screen.importFile(files[0])
     }
+    onTermsAcceptedChanged: importPending()
+    onCurrentScreenChanged: importPending()
 
     color: Theme.bg
 
