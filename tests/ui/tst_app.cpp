@@ -520,7 +520,9 @@ private slots:
         std::unique_ptr<QProcess> later(startChild(nullptr, {u"--instance-later"_s, dir.path(), u"5000"_s, u"/tmp/a.gpx"_s}));
         QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, 10000);
         QCOMPARE(activated.first().first().value<QList<QUrl>>(), QList<QUrl>{QUrl::fromLocalFile(u"/tmp/a.gpx"_s)});
-        QVERIFY(later->waitForFinished(10000));
+        // The event loop above may already have seen it leave; waitForFinished() is then false.
+        QTRY_COMPARE_WITH_TIMEOUT(later->state(), QProcess::NotRunning, 10000);
+        QCOMPARE(later->exitStatus(), QProcess::NormalExit);
         QCOMPARE(later->exitCode(), 0);
     }
 
