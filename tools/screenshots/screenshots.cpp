@@ -479,6 +479,26 @@ int main(int argc, char *argv[])
                 ok &= shootImportDialog(*window, out, *routeView);
         }
 
+        // "另存为…" of an export row in the app's own window, whose colours Qt's dialog takes (a
+        // window made after the palette was set would keep the style's light ones).
+        root->setProperty("tab", u"generate"_s);
+        settle(1500);
+        auto *generateView = root->findChild<QQuickItem *>(u"GenerateView"_s);
+        auto *generate = generateView ? generateView->findChild<GenerateModel *>(u"generateModel"_s) : nullptr;
+        if (generate) {
+            generate->setExportDirectory(stores.dir.filePath(u"exports"_s));
+            QDir().mkpath(stores.dir.filePath(u"exports"_s));
+            generate->refreshPreview();
+            generate->prepareExports();
+            settle(800);
+            if (auto *card = generateView->findChild<QQuickItem *>(u"exportCard"_s))
+                scrollGenerateTo(*generateView, card);
+            ok &= shootSaveDialog(*window, out, *generateView);
+        } else {
+            std::fprintf(stderr, "paceloom-screenshots: no Generate screen in the window\n");
+            ok = false;
+        }
+
         window->resize(820, 700);
         ok &= shoot(*window, out, u"root-wide"_s);
     }
@@ -539,13 +559,6 @@ int main(int argc, char *argv[])
         generate->prepareExports();
         settle(600);
         ok &= shoot(view, out, u"generate-indoor-exports"_s);
-        if (auto *exportsCard = screen->findChild<QQuickItem *>(u"exportCard"_s)) {
-            view.resize(430, 900);
-            settle();
-            scrollGenerateTo(*qobject_cast<QQuickItem *>(screen), exportsCard);
-            ok &= shootSaveDialog(view, out, *qobject_cast<QQuickItem *>(screen));
-            view.resize(430, 3000);
-        }
 
         generate->setKindRaw(u"outdoor_run"_s);
         generate->setDistanceKm(60);
