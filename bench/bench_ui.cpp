@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -55,12 +56,16 @@ public:
     explicit Home(int routes = 0, int pointsPerRoute = 0, int historyEntries = 0)
     {
         QDir(m_dir.path()).mkpath(u"config/Paceloom"_s);
+        QDir(m_dir.path()).mkpath(u"runtime"_s);
+        QFile::setPermissions(m_dir.filePath(u"runtime"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         ok = bench::writeFile(m_dir.filePath(u"config/Paceloom/Paceloom.ini"_s), "[General]\nterms_v1=true\n");
         if (ok && (routes > 0 || historyEntries > 0))
             ok = bench::writeStores(m_dir.filePath(u"data/Paceloom"_s), routes, pointsPerRoute, historyEntries);
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         env.insert(u"XDG_CONFIG_HOME"_s, m_dir.filePath(u"config"_s));
         env.insert(u"XDG_DATA_HOME"_s, m_dir.filePath(u"data"_s));
+        // A runtime folder of its own, so a Paceloom the user has open does not take the launch over.
+        env.insert(u"XDG_RUNTIME_DIR"_s, m_dir.filePath(u"runtime"_s));
         env.insert(u"PACELOOM_EXIT_AFTER_FIRST_FRAME"_s, u"1"_s);
     }
 

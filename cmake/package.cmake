@@ -21,13 +21,18 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Our own libraries are in the package; dpkg-shlibdeps finds them in the staging folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_LIBDIR})
 set(PACELOOM_RUNTIME_DEPENDS
-  # The QML modules the screens import, and what the file dialog's own QML imports.
+  # The QML modules the screens import (QtQuick.Dialogs for the file dialogs), and what Qt's own
+  # Quick file dialog imports where the platform has none (Qt.labs.folderlistmodel).
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   # The system and monospaced fonts, and the icon glyphs.
   fonts-noto-cjk fonts-material-design-icons-iconfont)
 list(JOIN PACELOOM_RUNTIME_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, bash-completion")
+# The desktop's own file dialog (the portal's, which a sandbox needs, or GTK's), Wayland, xdg-open
+# for "打开" and "在文件夹中显示", and the tool's completion.
+set(PACELOOM_RECOMMENDS
+  qt6-xdgdesktopportal-platformtheme qt6-gtk-platformtheme qt6-wayland xdg-utils bash-completion)
+list(JOIN PACELOOM_RECOMMENDS ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 
 include(CPack)

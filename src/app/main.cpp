@@ -1,8 +1,10 @@
 // Paceloom's composition root: every store is created here once, installed in the QML engine and
-// shown in the one window.
+// shown in the one window — one per user: a later launch hands its route files to it and leaves.
 #include "app_stores.h"
 #include "files/user_folders.h"
 #include "health_access.h"
+#include "single_instance.h"
+#include "theme_palette.h"
 #include "toolkit.h"
 #include "health/sqlite_health_store.h"
 #include "prefs/app_settings.h"
@@ -83,6 +85,28 @@ void saveGeometry(const QQuickWindow &window, Preferences &stored)
     });
 }
 
+// Brings the window to the front, as asked by a later launch.
+void raiseWindow(QQuickWindow &window)
+{
+    if (window.windowStates() & Qt::WindowMinimized)
+        window.showNormal();
+    else
+        window.show();
+    window.raise();
+    window.requestActivate();
+}
+
+// Hands route files to the window, which imports the first on the Routes tab.
+void openFiles(QQuickWindow &window, const QList<QUrl> &files)
+{
+    if (files.isEmpty())
+        return;
+    QVariantList urls;
+    for (const QUrl &file : files)
+        urls.append(file);
+    QMetaObject::invokeMethod(&window, "openFiles", Q_ARG(QVariant, QVariant(urls)));
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -99,6 +123,16 @@ int main(int argc, char *argv[])
     // Without a home for its stores the app would scatter them somewhere else; say why and stop.
     if (const auto why = UserFolders::problem()) {
         std::fprintf(stderr, "Paceloom: %s\n", qUtf8Printable(*why));
+        return 1;
+    }
+
+    // Route files given on the command line (the desktop entry's %F, or a terminal's paths).
+    const QList<QUrl> files = SingleInstance::fileArguments(QCoreApplication::arguments(), QDir::currentPath());
+    SingleInstance instance(QStringLiteral(PACELOOM_APP_ID));
+    if (!instance.claim()) {
+        if (instance.handOver(files))
+            return 0;
+        std::fprintf(stderr, "Paceloom: %s\n", qUtf8Printable(instance.error()));
         return 1;
     }
 
@@ -130,6 +164,8 @@ int main(int argc, char *argv[])
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
+    // Whatever Qt draws by itself (the Quick file dialog, menus) is as dark as the screens.
+    applyThemePalette(engine);
     restoreGeometry(*window, windowPlace);
     // For the start-up benchmark and the install tests: leave once the first frame is on screen.
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
@@ -139,6 +175,11 @@ int main(int argc, char *argv[])
     // A window that never draws (hidden, minimised at start) still gets its routes.
     QTimer::singleShot(2000, &routes, [&routes] { routes.loadInBackground(); });
     window->show();
+    openFiles(*window, files);
+    QObject::connect(&instance, &SingleInstance::activated, window, [window](const QList<QUrl> &handed) {
+        raiseWindow(*window);
+        openFiles(*window, handed);
+    });
     QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window, &windowPlace] { saveGeometry(*window, windowPlace); });
     return app.exec();
 }

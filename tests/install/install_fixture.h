@@ -227,6 +227,7 @@ inline QList<Installed> installedLayout(const QString &appId)
         {u"share/icons/hicolor/scalable/apps/"_s + appId + u".svg"_s, Kind::file},
         {u"share/man/man1/paceloom-cli.1.gz"_s, Kind::file},
         {u"share/bash-completion/completions/paceloom-cli"_s, Kind::file},
+        {u"share/mime/packages/"_s + appId + u".xml"_s, Kind::file},
     };
     for (int size : iconSizes())
         layout.append({u"share/icons/hicolor/%1x%1/apps/"_s.arg(size) + appId + u".png"_s, Kind::file});

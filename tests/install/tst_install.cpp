@@ -6,8 +6,11 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QTest>
 #include <QXmlStreamReader>
+
+#include <cstdio>
 
 using namespace paceloom::install;
 using namespace Qt::StringLiterals;
@@ -81,6 +84,8 @@ private:
     QMap<QString, QString> m_sourceBefore, m_sourceAfter, m_buildBefore, m_buildAfter;
     QProcess m_screenshots;  // renders while the other checks run
     QTemporaryDir m_screenshotDir;
+    QTemporaryDir m_mimeHome;  // share/mime: the system's packages and ours in one database
+    bool m_mimeBuilt = false;
 
     QString prefixed(const QString &relative) const { return m_prefix + u'/' + relative; }
     QString cli() const { return prefixed(u"bin/paceloom-cli"_s); }
@@ -257,6 +262,10 @@ private slots:
         QVERIFY(!desktopValue(desktop, u"Name[zh_CN]"_s).isEmpty());
         QVERIFY(QFileInfo(prefixed(u"bin/"_s + desktopValue(desktop, u"Exec"_s).section(u' ', 0, 0))).isExecutable());
         QCOMPARE(desktopValue(desktop, u"Icon"_s), m_appId);
+        // A file manager's "open with" hands the route files it can import on the command line.
+        QCOMPARE(desktopValue(desktop, u"Exec"_s).section(u' ', 1), u"%F"_s);
+        QCOMPARE(desktopValue(desktop, u"MimeType"_s).split(u';', Qt::SkipEmptyParts),
+                 (QStringList{u"application/gpx+xml"_s, u"application/vnd.garmin.tcx+xml"_s}));
         const QStringList categories = desktopValue(desktop, u"Categories"_s).split(u';', Qt::SkipEmptyParts);
         QVERIFY(categories.contains(u"Utility"_s) && categories.contains(u"Sports"_s));
     }
@@ -276,6 +285,97 @@ private slots:
         QVERIFY2(m.hasMatch(), qPrintable(out.out));
         const QString desktop = prefixed(u"share/applications/"_s + m_appId + u".desktop"_s);
         QCOMPARE(desktopValue(desktop, u"StartupWMClass"_s), m.captured(2));
+    }
+
+    void mimeTypes_data()
+    {
+        QTest::addColumn<QString>("file");  // under tests/data, or a FITS header when empty
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("FIT export") << u"export/short-run.fit"_s << u"run.fit"_s << u"application/vnd.ant.fit"_s;
+        QTest::newRow("FIT, upper-case suffix") << u"export/short-run.fit"_s << u"RUN.FIT"_s << u"application/vnd.ant.fit"_s;
+        QTest::newRow("TCX export") << u"export/short-run.tcx"_s << u"run.tcx"_s << u"application/vnd.garmin.tcx+xml"_s;
+        QTest::newRow("TCX course") << u"routes/river-course.tcx"_s << u"course.tcx"_s << u"application/vnd.garmin.tcx+xml"_s;
+        QTest::newRow("GPX, the system's own type") << u"export/short-run.gpx"_s << u"run.gpx"_s << u"application/gpx+xml"_s;
+        // The .fit suffix is shared with FITS images, which stay images.
+        QTest::newRow("FITS image named .fit") << QString() << u"galaxy.fit"_s << u"image/fits"_s;
+    }
+
+    // The installed MIME package, checked by shared-mime-info's own tool and read by a MIME
+    // database (Qt's, as a file manager's would) over the system's: each export is named by its
+    // type, and the desktop entry's types are all known.
+    void mimeTypes()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        // As installed: update-mime-database merges every package into one database, where a
+        // suffix two types share is settled by the files' contents.
+        const QString mime = m_mimeHome.filePath(u"share/mime"_s);
+        if (!m_mimeBuilt) {
+            QVERIFY(QDir().mkpath(mime + u"/packages"_s));
+            for (const QFileInfo &system : QDir(u"/usr/share/mime/packages"_s).entryInfoList({u"*.xml"_s}, QDir::Files))
+                QVERIFY(QFile::copy(system.filePath(), mime + u"/packages/"_s + system.fileName()));
+            QVERIFY(QFile::copy(prefixed(u"share/mime/packages/"_s + m_appId + u".xml"_s), mime + u"/packages/"_s + m_appId + u".xml"_s));
+            QProcessEnvironment noSync = QProcessEnvironment::systemEnvironment();
+            noSync.insert(u"PKGSYSTEM_ENABLE_FSYNC"_s, u"0"_s);
+            const Output update = run(u"update-mime-database"_s, {u"-V"_s, mime}, {}, noSync);
+            QVERIFY2(update.exitCode == 0 && !update.err.contains(u"arning"_s), qPrintable(update.out + update.err));
+            m_mimeBuilt = true;
+        }
+        QTemporaryDir scratch;
+        const QString path = scratch.filePath(name);
+        if (file.isEmpty()) {
+            QFile fits(path);
+            QVERIFY(fits.open(QIODevice::WriteOnly));
+            fits.write(QByteArray("SIMPLE  =                    T").leftJustified(2880, ' '));
+        } else {
+            QVERIFY(QFile::copy(QStringLiteral(PACELOOM_SOURCE_DIR "/tests/data/") + file, path));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_DIRS"_s, m_mimeHome.filePath(u"share"_s));
+        env.insert(u"XDG_DATA_HOME"_s, scratch.filePath(u"no-user-types"_s));
+        const QString desktop = prefixed(u"share/applications/"_s + m_appId + u".desktop"_s);
+        const Output type = run(QCoreApplication::applicationFilePath(),
+                                {u"--mime-type"_s, path, desktopValue(desktop, u"MimeType"_s)}, {}, env);
+        QCOMPARE(type.exitCode, 0);
+        const QStringList lines = type.out.split(u'\n', Qt::SkipEmptyParts);
+        // The system's own name where `expected` is its alias (FITS: image/fits is application/fits).
+        const QMimeType system = QMimeDatabase().mimeTypeForName(expected);
+        QCOMPARE(lines.value(0), system.isValid() ? system.name() : expected);
+        // Every type the desktop entry opens is in the database (a name it does not know comes back
+        // as itself, invalid).
+        QCOMPARE(lines.mid(1), QStringList{u"known"_s});
+    }
+
+    // One window per user: a second launch of the installed app, given a route file, hands it to
+    // the running one and exits 0; the running one goes on, and paceloom-cli is not affected.
+    void secondLaunchHandsOver()
+    {
+        ScratchHome home;
+        home.acceptTerms();
+        QProcessEnvironment env = home.environment();
+        env.insert(u"QT_LOGGING_RULES"_s, u"paceloom.instance.info=true"_s);
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.setWorkingDirectory(home.path());
+        first.start(prefixed(u"bin/Paceloom"_s), QStringList{});
+        QVERIFY(first.waitForStarted());
+        const QString socket = home.path(u"runtime/"_s + m_appId + u".socket"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 30000);
+
+        QVERIFY(QFile::copy(QStringLiteral(PACELOOM_SOURCE_DIR "/tests/data/routes/west-lake.gpx"), home.path(u"西湖 晨跑.gpx"_s)));
+        const Output second = run(prefixed(u"bin/Paceloom"_s), {u"西湖 晨跑.gpx"_s}, home.path(), env, 30000);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+        QString log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(first.readAllStandardError())).contains(u"handed over"_s), 10000);
+        QVERIFY2(log.contains(home.path(u"西湖 晨跑.gpx"_s)), qPrintable(log));
+        QCOMPARE(first.state(), QProcess::Running);
+
+        const Output cli = run(this->cli(), {u"plan"_s}, home.path(), env);
+        QCOMPARE(cli.exitCode, 0);
+        first.kill();
+        first.waitForFinished();
     }
 
     void icons_data()
@@ -430,5 +530,25 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstInstall)
+// The child of mimeTypes(): the file's type as the MIME database of XDG_DATA_DIRS names it, then
+// whether every type of a desktop entry's MimeType list is known.
+int mimeChild(const QString &file, const QString &types)
+{
+    const QMimeDatabase db;
+    std::printf("%s\n", qPrintable(db.mimeTypeForFile(file).name()));
+    bool known = true;
+    for (const QString &type : types.split(u';', Qt::SkipEmptyParts))
+        known = known && db.mimeTypeForName(type).isValid();
+    std::printf("%s\n", known ? "known" : "unknown");
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--mime-type")
+        return mimeChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TstInstall test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_install.moc"

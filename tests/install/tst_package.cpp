@@ -73,6 +73,22 @@ private slots:
         QCOMPARE(run(u"dpkg-deb"_s, {u"--field"_s, m_deb, field}).out.trimmed(), expected);
     }
 
+    // What the app uses when the desktop offers it: the platform's file dialogs (the portal's, GTK's),
+    // Wayland, xdg-open behind "打开" and "在文件夹中显示", the tool's completion; none of them is
+    // required.
+    void recommends()
+    {
+        const QSet<QString> recommends = packageNames(run(u"dpkg-deb"_s, {u"--field"_s, m_deb, u"Recommends"_s}).out);
+        const QSet<QString> expected{u"qt6-xdgdesktopportal-platformtheme"_s, u"qt6-gtk-platformtheme"_s, u"qt6-wayland"_s,
+                                     u"xdg-utils"_s, u"bash-completion"_s};
+        QCOMPARE(recommends, expected);
+        for (const QString &package : expected)
+            QVERIFY2(!m_depends.contains(package), qPrintable(package));
+        // Qt's own file dialog, where the platform has none, imports Qt.labs.folderlistmodel.
+        QVERIFY(m_depends.contains(u"qml6-module-qtquick-dialogs"_s));
+        QVERIFY(m_depends.contains(u"qml6-module-qt-labs-folderlistmodel"_s));
+    }
+
     void contents_data()
     {
         QTest::addColumn<QString>("path");

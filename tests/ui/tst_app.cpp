@@ -1,15 +1,28 @@
 // The app as a whole: the terms gate across launches, the quit path as its own process, the icon
-// table against every symbol the screens name, and the desktop share actions.
+// table against every symbol the screens name, the desktop share actions, the drag out of the
+// window, the dark palette and one instance per user across real processes.
+#include "child_process.h"
+#include "file_transfer.h"
+#include "single_instance.h"
 #include "temporary_stores.h"
+#include "theme_palette.h"
 #include "toolkit.h"
 #include "synthesis/models.h"
 
 #include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLockFile>
+#include <QMimeData>
+#include <QSignalSpy>
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlExpression>
 #include <QQmlProperty>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -18,7 +31,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
+#include <cstdio>
 #include <optional>
 
 using namespace paceloom;
@@ -88,6 +103,77 @@ int quitChild(const QString &folder)
     app.press(u"quitButton"_s);
     QTest::qWait(2000);
     return 4;
+}
+
+// The children of the single-instance tests. The first listens and prints what later launches hand
+// it ("listening", then "files: <url> <url>…"); a later one hands over its arguments and exits 0.
+constexpr auto instanceName = "org.paceloom.tests";
+
+int instanceFirst(const QString &folder)
+{
+    SingleInstance instance(QString::fromLatin1(instanceName), folder);
+    if (!instance.claim()) {
+        std::printf("not first\n");
+        return 2;
+    }
+    std::printf("listening\n");
+    std::fflush(stdout);
+    QObject::connect(&instance, &SingleInstance::activated, [](const QList<QUrl> &files) {
+        QStringList urls;
+        for (const QUrl &file : files)
+            urls << file.toString(QUrl::FullyEncoded);
+        std::printf("files: %s\n", qPrintable(urls.join(u' ')));
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
+    return QCoreApplication::exec();
+}
+
+int instanceLater(const QString &folder, int timeoutMs, const QStringList &arguments)
+{
+    SingleInstance instance(QString::fromLatin1(instanceName), folder);
+    if (instance.claim())
+        return 4;
+    const QList<QUrl> files = SingleInstance::fileArguments(QStringList{u"app"_s} + arguments, QDir::currentPath());
+    if (instance.handOver(files, timeoutMs))
+        return 0;
+    std::fprintf(stderr, "%s\n", qPrintable(instance.error()));
+    return 5;
+}
+
+// The child of dialogIsThePlatforms(): opens a save dialog in a window and prints whether it is
+// Qt's own Quick dialog ("quick") or the platform's ("platform").
+int dialogChild()
+{
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport QtQuick.Dialogs\n"
+                      "Window { width: 400; height: 300; visible: true\n"
+                      "  property FileDialog dialog: FileDialog { fileMode: FileDialog.SaveFile } }\n",
+                      QUrl());
+    std::unique_ptr<QObject> window(component.create());
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 2;
+    }
+    auto *dialog = window->property("dialog").value<QObject *>();
+    QMetaObject::invokeMethod(dialog, "open");
+    QTest::qWait(300);
+    std::printf("%s %s\n", Toolkit::isQuickDialog(dialog) ? "quick" : "platform", dialog->property("visible").toBool() ? "shown" : "hidden");
+    std::fflush(stdout);
+    QMetaObject::invokeMethod(dialog, "reject");
+    return 0;
+}
+
+QProcess *startChild(QObject *parent, const QStringList &arguments, const QString &workingFolder = {})
+{
+    auto *child = new QProcess(parent);
+    child->setProcessChannelMode(QProcess::SeparateChannels);
+    child->setWorkingDirectory(workingFolder);
+    child->start(QCoreApplication::applicationFilePath(), arguments);
+    return child;
 }
 
 std::optional<QVariant> storedFlag(const QString &folder)
@@ -228,6 +314,258 @@ private slots:
         QCOMPARE(Toolkit::folderOf(source), QUrl::fromLocalFile(dir.path()));
     }
 
+    void dragCarriesTheFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mimeType");
+        QTest::newRow("gpx") << u"paceloom-2024-05-01-0730-run.gpx"_s << u"application/gpx+xml"_s;
+        QTest::newRow("tcx") << u"paceloom-2024-05-01-0730-run.tcx"_s << u"application/vnd.garmin.tcx+xml"_s;
+        QTest::newRow("fit") << u"paceloom-2024-05-01-0730-run.fit"_s << u"application/vnd.ant.fit"_s;
+        QTest::newRow("upper-case suffix") << u"RIDE.FIT"_s << u"application/vnd.ant.fit"_s;
+        QTest::newRow("a Chinese name with a space") << u"晨跑 记录.gpx"_s << u"application/gpx+xml"_s;
+        QTest::newRow("not an export format") << u"notes.txt"_s << QString();
+    }
+
+    // What a file manager or a browser's upload field gets from a dragged export row: the file's
+    // URL, and its bytes under its format's type.
+    void dragCarriesTheFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, mimeType);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const QByteArray bytes = QByteArray("\x0e\x10\x00\x00.FIT", 8) + QByteArray(4000, '\x2a');
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+
+        QCOMPARE(FileTransfer::exportMimeType(path), mimeType);
+        const std::unique_ptr<QMimeData> data = FileTransfer::fileMimeData({path});
+        QVERIFY(data);
+        QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+        // The list as it travels: one file: URL per line, percent-encoded.
+        const QByteArray list = data->data(u"text/uri-list"_s);
+        QCOMPARE(list.trimmed(), QUrl::fromLocalFile(path).toEncoded());
+        QVERIFY(list.startsWith("file:///"));
+        QStringList expectedFormats{u"text/uri-list"_s};
+        if (!mimeType.isEmpty()) {
+            expectedFormats.prepend(mimeType);
+            QCOMPARE(data->data(mimeType), bytes);
+        }
+        QStringList formats = data->formats();
+        formats.sort();
+        expectedFormats.sort();
+        QCOMPARE(formats, expectedFormats);
+    }
+
+    // A file that is gone is not offered; two files travel as two URLs.
+    void dragOfFilesThatAreGoneOrMany()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!FileTransfer::fileMimeData({dir.filePath(u"gone.fit"_s)}));
+        QVERIFY(!FileTransfer::fileMimeData({dir.path()}));
+        QVERIFY(!FileTransfer::fileMimeData({}));
+        QVERIFY(!Toolkit::dragFile(nullptr, dir.filePath(u"gone.fit"_s)));
+        QStringList paths;
+        for (const QString &name : {u"a.gpx"_s, u"b.gpx"_s}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name.toUtf8()) > 0);
+            paths << file.fileName();
+        }
+        const std::unique_ptr<QMimeData> data = FileTransfer::fileMimeData(paths);
+        QVERIFY(data);
+        QCOMPARE(data->urls().size(), 2);
+        QCOMPARE(data->data(u"application/gpx+xml"_s), QByteArray("a.gpx"));
+        QCOMPARE(FileTransfer::localFiles({QUrl(u"https://example.com/a.gpx"_s), QUrl::fromLocalFile(paths[1]), QUrl()}),
+                 QList<QUrl>{QUrl::fromLocalFile(paths[1])});
+    }
+
+    void droppedRouteFileIsImported_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("on the Generate tab") << u"generate"_s << u"west-lake.gpx"_s << u"西湖晨跑"_s << true;
+        QTest::newRow("on the Routes tab") << u"routes"_s << u"river-course.tcx"_s << u"钱塘江边"_s << true;
+        QTest::newRow("not a local file") << u"generate"_s << QString() << QString() << false;
+    }
+
+    // A route file a file manager drops anywhere on the window is read into the Routes tab's form.
+    void droppedRouteFileIsImported()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        SettingsPreferences(dir.filePath(u"Paceloom.ini"_s)).setBool(u"terms_v1"_s, true);
+        Launch app(dir.path());
+        QVERIFY(app.window && QTest::qWaitForWindowExposed(app.window));
+        QQuickItem *root = app.find(u"rootView"_s);
+        root->setProperty("tab", tab);
+
+        auto *data = new QMimeData;
+        data->setUrls({file.isEmpty() ? QUrl(u"https://example.com/a.gpx"_s)
+                                      : QUrl::fromLocalFile(QStringLiteral(PACELOOM_TEST_DATA "/routes/") + file)});
+        const QPointF at(200, 400);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(app.window, &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(app.window, &move);
+        QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(app.window, &drop);
+        if (accepted) {
+            QCOMPARE(root->property("tab").toString(), u"routes"_s);
+            QQuickItem *nameField = app.find(u"nameField"_s);
+            QVERIFY(nameField);
+            QCOMPARE(nameField->property("text").toString(), name);
+            QCOMPARE(app.find(u"coordinateEditor"_s)->property("text").toString().split(u'\n').size(), 3);
+        } else {
+            QCOMPARE(root->property("tab").toString(), tab);
+        }
+        delete data;
+    }
+
+    // The application palette is Theme's: what Qt draws by itself (the Quick file dialog, menus) is
+    // dark with light text, like the screens.
+    void themePaletteIsDark()
+    {
+        QTemporaryDir dir;
+        Launch app(dir.path());
+        QVERIFY(app.window);
+        const QPalette before = QGuiApplication::palette();
+        QVERIFY(applyThemePalette(app.engine));
+        const QPalette palette = QGuiApplication::palette();
+        QGuiApplication::setPalette(before);
+        // Theme's colours as a screen reads them.
+        QQuickItem *root = app.find(u"rootView"_s);
+        QVERIFY(root);
+        const auto theme = [root](const QString &name) {
+            return QQmlExpression(qmlContext(root), root, u"Theme."_s + name).evaluate().value<QColor>();
+        };
+        QVERIFY(theme(u"bg"_s).isValid());
+        QCOMPARE(palette.color(QPalette::Window), theme(u"bg"_s));
+        QCOMPARE(palette.color(QPalette::Highlight), theme(u"accent"_s));
+        QCOMPARE(palette.color(QPalette::Text), theme(u"ink"_s));
+        QCOMPARE(palette.color(QPalette::HighlightedText), theme(u"accentInk"_s));
+        QCOMPARE(palette.color(QPalette::Disabled, QPalette::Text), theme(u"faint"_s));
+        const QList<std::pair<QPalette::ColorRole, QPalette::ColorRole>> pairs{
+            {QPalette::Window, QPalette::WindowText}, {QPalette::Base, QPalette::Text},
+            {QPalette::Button, QPalette::ButtonText}, {QPalette::ToolTipBase, QPalette::ToolTipText},
+            {QPalette::Light, QPalette::WindowText}};
+        for (const auto &[back, front] : pairs) {
+            QVERIFY2(palette.color(back).lightnessF() < 0.25, qPrintable(QString::number(back)));
+            QVERIFY2(palette.color(front).lightnessF() > 0.75, qPrintable(QString::number(front)));
+        }
+        QVERIFY(palette.color(QPalette::Dark).lightnessF() <= palette.color(QPalette::Window).lightnessF());
+        QVERIFY(palette.color(QPalette::Light).lightnessF() > palette.color(QPalette::Window).lightnessF());
+    }
+
+    // Two real processes: the later launch hands its files to the first and exits 0.
+    void laterLaunchHandsItsFilesOver()
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<QProcess> first(startChild(nullptr, {u"--instance-first"_s, dir.path()}));
+        QVERIFY(first->waitForReadyRead(10000));
+        QCOMPARE(first->readLine().trimmed(), QByteArray("listening"));
+
+        const QString absolute = dir.filePath(u"路线 1.tcx"_s);
+        std::unique_ptr<QProcess> later(startChild(nullptr, {u"--instance-later"_s, dir.path(), u"5000"_s, u"west.gpx"_s, u"-x"_s,
+                                                             u"https://example.com/a.gpx"_s, absolute},
+                                                   dir.path()));
+        QVERIFY(later->waitForFinished(10000));
+        QCOMPARE(later->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(later->exitCode() == 0, later->readAllStandardError().constData());
+
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->exitCode(), 0);
+        const QByteArray handed = first->readAll().trimmed();
+        QCOMPARE(handed, "files: " + QUrl::fromLocalFile(dir.filePath(u"west.gpx"_s)).toEncoded() + ' ' +
+                             QUrl::fromLocalFile(absolute).toEncoded());
+    }
+
+    // Started at the same moment, exactly one of two launches is the first.
+    void simultaneousLaunchesElectOne()
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<QProcess> a(startChild(nullptr, {u"--instance-first"_s, dir.path()}));
+        std::unique_ptr<QProcess> b(startChild(nullptr, {u"--instance-first"_s, dir.path()}));
+        QVERIFY(a->waitForReadyRead(10000) && b->waitForReadyRead(10000));
+        QStringList lines{QString::fromUtf8(a->readLine().trimmed()), QString::fromUtf8(b->readLine().trimmed())};
+        lines.sort();
+        QCOMPARE(lines, (QStringList{u"listening"_s, u"not first"_s}));
+        // The one listening is reachable.
+        SingleInstance later(QString::fromLatin1(instanceName), dir.path());
+        QVERIFY(!later.claim());
+        QVERIFY2(later.handOver({}), qPrintable(later.error()));
+        for (QProcess *p : {a.get(), b.get()})
+            QVERIFY(p->waitForFinished(10000));
+    }
+
+    // A first launch that was killed leaves its lock and socket; the next launch is the first, and
+    // a later one reaches it (this process, answering while the later one waits).
+    void killedFirstIsReplaced()
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<QProcess> first(startChild(nullptr, {u"--instance-first"_s, dir.path()}));
+        QVERIFY(first->waitForReadyRead(10000));
+        first->kill();
+        QVERIFY(first->waitForFinished(5000));
+
+        SingleInstance instance(QString::fromLatin1(instanceName), dir.path());
+        QVERIFY(QFileInfo::exists(instance.socketPath()));
+        QVERIFY(instance.claim());
+        QSignalSpy activated(&instance, &SingleInstance::activated);
+        std::unique_ptr<QProcess> later(startChild(nullptr, {u"--instance-later"_s, dir.path(), u"5000"_s, u"/tmp/a.gpx"_s}));
+        QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, 10000);
+        QCOMPARE(activated.first().first().value<QList<QUrl>>(), QList<QUrl>{QUrl::fromLocalFile(u"/tmp/a.gpx"_s)});
+        // The event loop above may already have seen it leave; waitForFinished() is then false.
+        QTRY_COMPARE_WITH_TIMEOUT(later->state(), QProcess::NotRunning, 10000);
+        QCOMPARE(later->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later->exitCode(), 0);
+    }
+
+    // A first that holds the lock but does not answer: the later launch gives up in its time and
+    // says so, rather than opening a second window or hanging.
+    void silentFirstIsReported()
+    {
+        QTemporaryDir dir;
+        QLockFile lock(dir.filePath(QString::fromLatin1(instanceName) + u".lock"_s));
+        QVERIFY(lock.tryLock(0));
+        std::unique_ptr<QProcess> later(startChild(nullptr, {u"--instance-later"_s, dir.path(), u"300"_s}));
+        QVERIFY(later->waitForFinished(10000));
+        QCOMPARE(later->exitCode(), 5);
+        QVERIFY(later->readAllStandardError().contains("does not answer"));
+    }
+
+    void dialogIsThePlatforms_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no platform dialog") << u"offscreen"_s << QString() << u"quick shown"_s;
+        QTest::newRow("GTK") << u"xcb"_s << u"gtk3"_s << u"platform shown"_s;
+    }
+
+    // Which dialog a FileDialog opened decides who asks before a save replaces a file: the
+    // platform's asks by itself, Qt's own does not and the app asks (ShareMenu).
+    void dialogIsThePlatforms()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, theme);
+        QFETCH(QString, expected);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, platform);
+        env.insert(u"QT_QPA_PLATFORMTHEME"_s, theme);
+        QStringList command{QCoreApplication::applicationFilePath(), u"--dialog-child"_s};
+        if (platform == u"xcb"_s)
+            command = QStringList{u"xvfb-run"_s, u"-a"_s} + command;
+        const testing::ChildRun child = testing::runChild(command.first(), command.mid(1), env, {}, {}, 60000);
+        QVERIFY2(child.exitCode == 0, qPrintable(child.err.right(2000)));
+        QCOMPARE(child.out.trimmed(), expected);
+    }
+
     // The window fits the screen it opens on, in both directions.
     void fitWindow_data()
     {
@@ -281,6 +619,12 @@ int main(int argc, char *argv[])
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
     if (argc == 3 && QByteArray(argv[1]) == "--quit-child")
         return quitChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 2 && QByteArray(argv[1]) == "--dialog-child")
+        return dialogChild();
+    if (argc == 3 && QByteArray(argv[1]) == "--instance-first")
+        return instanceFirst(QString::fromLocal8Bit(argv[2]));
+    if (argc >= 4 && QByteArray(argv[1]) == "--instance-later")
+        return instanceLater(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), QCoreApplication::arguments().mid(4));
     TestApp test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "generate_model.h"
 #include "route_editor.h"
 #include "temporary_stores.h"
+#include "theme_palette.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,7 +162,7 @@ void scrollGenerateTo(QQuickItem &screen, QQuickItem *item)
     flick->setProperty("contentY", std::clamp(top, 0.0, maxY));
 }
 
-// A home folder for the chooser's pictures: folders, tracks, other files and a long name.
+// A home folder for the file dialog's pictures: folders, tracks, other files and a long name.
 QString makeDemoHome(const QString &base)
 {
     const QDir home(base);
@@ -175,18 +176,12 @@ QString makeDemoHome(const QString &base)
     put(u"轨迹/西湖晨跑.gpx"_s, 182340);
     put(u"轨迹/钱塘江边 10K.tcx"_s, 734202);
     put(u"轨迹/Evening ride along the river with a very long file name that needs eliding.gpx"_s, 48210);
-    put(u"轨迹/track-2026-03-14.GPX"_s, 9120);
     put(u"轨迹/notes.txt"_s, 300);
     put(u"轨迹/photo.jpg"_s, 1200000);
-    // The desktop's own names for the usual places, as on a Chinese desktop.
-    home.mkpath(u".config"_s);
-    QFile dirs(home.filePath(u".config/user-dirs.dirs"_s));
-    if (dirs.open(QIODevice::WriteOnly))
-        dirs.write("XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_DOCUMENTS_DIR=\"$HOME/文稿\"\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\n");
     return home.path();
 }
 
-// Points HOME at a demo folder while it lives, so the chooser's places and breadcrumbs read as a user's.
+// Points HOME at a demo folder while it lives, so the dialog's folders read as a user's.
 struct DemoHome {
     QTemporaryDir dir;
     QByteArray saved = qgetenv("HOME");
@@ -195,27 +190,25 @@ struct DemoHome {
     ~DemoHome() { qputenv("HOME", saved); }
 };
 
-bool shootImportChooser(QQuickWindow &window, const QDir &out, QQuickItem &routeView)
+// "导入文件…": Qt's own file dialog, as it opens where the platform has none, over a refused
+// import's message.
+bool shootImportDialog(QQuickWindow &window, const QDir &out, QQuickItem &routeView)
 {
     DemoHome home;
-    auto *chooser = routeView.findChild<QObject *>(u"importChooser"_s);
-    if (!chooser)
+    auto *dialog = routeView.findChild<QObject *>(u"importDialog"_s);
+    if (!dialog)
         return false;
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path + u"/轨迹"_s));
     QMetaObject::invokeMethod(&routeView, "chooseFile");
-    bool ok = shoot(window, out, u"routes-import-dialog"_s, 500);
-    QMetaObject::invokeMethod(chooser, "go", Q_ARG(QVariant, home.path + u"/轨迹"_s), Q_ARG(QVariant, u"西湖晨跑.gpx"_s));
-    ok &= shoot(window, out, u"chooser-open-tracks"_s);
-    QMetaObject::invokeMethod(chooser, "go", Q_ARG(QVariant, home.path + u"/照片"_s), Q_ARG(QVariant, QString()));
-    ok &= shoot(window, out, u"chooser-open-empty"_s);
-    QMetaObject::invokeMethod(chooser, "go", Q_ARG(QVariant, home.path + u"/已删除的文件夹"_s), Q_ARG(QVariant, QString()));
-    ok &= shoot(window, out, u"chooser-open-unreadable"_s);
-    QMetaObject::invokeMethod(chooser, "close");
+    const bool ok = shoot(window, out, u"routes-import-dialog"_s, 600);
+    QMetaObject::invokeMethod(dialog, "reject");
     settle();
     return ok;
 }
 
-// "另存为…" of an export row: the chooser in save mode, then the question before replacing.
-bool shootSaveChooser(QQuickWindow &window, const QDir &out, QQuickItem &generateView)
+// "另存为…" of an export row: Qt's own dialog in save mode, then the question it leaves to the app
+// before a file is replaced.
+bool shootSaveDialog(QQuickWindow &window, const QDir &out, QQuickItem &generateView)
 {
     DemoHome home;
     // Repeater rows are found through the item tree, not the object tree.
@@ -239,20 +232,20 @@ bool shootSaveChooser(QQuickWindow &window, const QDir &out, QQuickItem &generat
     if (existing.open(QIODevice::WriteOnly))
         existing.write("an older copy");
     existing.close();
+    menu->setProperty("saveFolder", QUrl::fromLocalFile(home.path + u"/轨迹"_s));
     QMetaObject::invokeMethod(menu, "saveAs");
-    settle();
-    auto *chooser = qvariant_cast<QObject *>(menu->property("saveChooser"));
-    if (!chooser) {
-        std::fprintf(stderr, "paceloom-screenshots: the save chooser did not open\n");
+    auto *dialog = qvariant_cast<QObject *>(menu->property("saveDialog"));
+    auto *question = qvariant_cast<QObject *>(menu->property("replaceQuestion"));
+    if (!dialog || !question) {
+        std::fprintf(stderr, "paceloom-screenshots: the save dialog did not open\n");
         return false;
     }
-    bool ok = shoot(window, out, u"chooser-save"_s, 500);
-    QMetaObject::invokeMethod(chooser, "go", Q_ARG(QVariant, home.path + u"/轨迹"_s), Q_ARG(QVariant, QString()));
-    QMetaObject::invokeMethod(chooser, "save");
-    ok &= shoot(window, out, u"chooser-save-replace"_s, 500);
-    if (auto *confirm = chooser->findChild<QObject *>(u"replaceConfirm"_s))
-        QMetaObject::invokeMethod(confirm, "close");
-    QMetaObject::invokeMethod(chooser, "close");
+    bool ok = shoot(window, out, u"save-dialog"_s, 600);
+    QMetaObject::invokeMethod(dialog, "accept");
+    ok &= shoot(window, out, u"save-replace"_s, 500);
+    QMetaObject::invokeMethod(question, "close");
+    settle();
+    QMetaObject::invokeMethod(dialog, "reject");
     settle();
     return ok;
 }
@@ -380,6 +373,8 @@ int main(int argc, char *argv[])
         auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         if (!window)
             return 1;
+        // As the app does: what Qt draws by itself (the Quick file dialog) in Theme's colours.
+        applyThemePalette(engine);
         window->resize(430, 900);
         window->show();
         auto *root = window->findChild<QQuickItem *>(u"rootView"_s);
@@ -478,10 +473,30 @@ int main(int argc, char *argv[])
             }
         }
         if (auto *editor = root->findChild<RouteEditor *>(u"routeEditor"_s)) {
-            // The file chooser of "导入文件…", over a refused import's message, in a demo home.
+            // The file dialog of "导入文件…", over a refused import's message, in a demo home.
             editor->importPath(stores.dir.filePath(u"history.json"_s));
             if (auto *routeView = root->findChild<QQuickItem *>(u"RouteView"_s))
-                ok &= shootImportChooser(*window, out, *routeView);
+                ok &= shootImportDialog(*window, out, *routeView);
+        }
+
+        // "另存为…" of an export row in the app's own window, whose colours Qt's dialog takes (a
+        // window made after the palette was set would keep the style's light ones).
+        root->setProperty("tab", u"generate"_s);
+        settle(1500);
+        auto *generateView = root->findChild<QQuickItem *>(u"GenerateView"_s);
+        auto *generate = generateView ? generateView->findChild<GenerateModel *>(u"generateModel"_s) : nullptr;
+        if (generate) {
+            generate->setExportDirectory(stores.dir.filePath(u"exports"_s));
+            QDir().mkpath(stores.dir.filePath(u"exports"_s));
+            generate->refreshPreview();
+            generate->prepareExports();
+            settle(800);
+            if (auto *card = generateView->findChild<QQuickItem *>(u"exportCard"_s))
+                scrollGenerateTo(*generateView, card);
+            ok &= shootSaveDialog(*window, out, *generateView);
+        } else {
+            std::fprintf(stderr, "paceloom-screenshots: no Generate screen in the window\n");
+            ok = false;
         }
 
         window->resize(820, 700);
@@ -544,13 +559,6 @@ int main(int argc, char *argv[])
         generate->prepareExports();
         settle(600);
         ok &= shoot(view, out, u"generate-indoor-exports"_s);
-        if (auto *exportsCard = screen->findChild<QQuickItem *>(u"exportCard"_s)) {
-            view.resize(430, 900);
-            settle();
-            scrollGenerateTo(*qobject_cast<QQuickItem *>(screen), exportsCard);
-            ok &= shootSaveChooser(view, out, *qobject_cast<QQuickItem *>(screen));
-            view.resize(430, 3000);
-        }
 
         generate->setKind(u"outdoor_run"_s);
         generate->setDistanceKm(60);

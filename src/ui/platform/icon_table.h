@@ -17,7 +17,7 @@ struct SymbolIconTraits {
     std::u16string_view material;  // the glyph's Material name, for people reading the table
 };
 
-inline constexpr std::array<SymbolIconTraits, 45> symbolIconTable{{
+inline constexpr std::array<SymbolIconTraits, 39> symbolIconTable{{
     // Tabs
     {u"waveform.path.ecg", 0xeaa2, u"monitor_heart"},
     {u"square.stack.3d.up", 0xe53b, u"layers"},
@@ -58,14 +58,8 @@ inline constexpr std::array<SymbolIconTraits, 45> symbolIconTable{{
     {u"square.and.arrow.down", 0xe171, u"save_alt"},
     {u"heart.circle", 0xe1d5, u"health_and_safety"},
     {u"flame", 0xef55, u"local_fire_department"},
-    // The file chooser
-    {u"folder.fill", 0xe2c7, u"folder"},
-    {u"doc", 0xe24d, u"insert_drive_file"},
-    {u"arrow.up", 0xe5d8, u"arrow_upward"},
-    {u"house", 0xe88a, u"home"},
-    {u"internaldrive", 0xe1db, u"storage"},
-    {u"menubar.dock.rectangle", 0xe30c, u"desktop_windows"},
-    {u"arrow.down.circle", 0xe2c4, u"file_download"},
+    {u"arrow.up.forward.app", 0xe89e, u"open_in_new"},
+    // The question before replacing a file
     {u"exclamationmark.triangle", 0xe002, u"warning"},
     {u"arrow.triangle.2.circlepath", 0xe863, u"autorenew"},
 }};

@@ -1,5 +1,6 @@
 #include "toolkit.h"
 
+#include "file_transfer.h"
 #include "icon_table.h"
 
 #include <QClipboard>
@@ -8,8 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QDrag>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -93,6 +97,49 @@ void Toolkit::copyText(const QString &text)
 QUrl Toolkit::folderOf(const QString &filePath)
 {
     return QUrl::fromLocalFile(QFileInfo(filePath).absolutePath());
+}
+
+QUrl Toolkit::homeFolder() { return QUrl::fromLocalFile(QDir::homePath()); }
+
+bool Toolkit::openFile(const QString &filePath)
+{
+    return QFileInfo(filePath).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
+}
+
+bool Toolkit::fileExists(const QUrl &file) { return file.isLocalFile() && QFileInfo::exists(file.toLocalFile()); }
+
+bool Toolkit::dragFile(QQuickItem *source, const QString &filePath)
+{
+    std::unique_ptr<QMimeData> data = FileTransfer::fileMimeData({filePath});
+    if (!source || !data)
+        return false;
+    // QDrag::exec runs its own event loop; started from inside a pointer handler's signal it would
+    // leave that handler's grab half-done.
+    QPointer<QQuickItem> item(source);
+    QTimer::singleShot(0, source, [item, mime = data.release()] {
+        if (!item) {
+            delete mime;
+            return;
+        }
+        auto *drag = new QDrag(item);
+        drag->setMimeData(mime);
+        drag->exec(Qt::CopyAction, Qt::CopyAction);
+        drag->deleteLater();
+    });
+    return true;
+}
+
+QList<QUrl> Toolkit::localFiles(const QList<QUrl> &urls) { return FileTransfer::localFiles(urls); }
+
+bool Toolkit::isQuickDialog(QObject *dialog)
+{
+    // QtQuick.Dialogs makes its Quick fallback as a child helper of the dialog; a platform dialog
+    // helper is not a child. There is no public property that says which one a dialog uses.
+    if (!dialog)
+        return false;
+    const QObjectList children = dialog->children();
+    return std::any_of(children.begin(), children.end(),
+                       [](const QObject *child) { return child->inherits("QQuickPlatformFileDialog"); });
 }
 
 void Toolkit::exitNow(int status)

@@ -1,11 +1,13 @@
 // Small helpers the QML layer needs from C++: icon glyphs, the Latin-only upper-casing of section
-// labels, and the desktop stand-ins for the share sheet and for ending the process.
+// labels, the desktop stand-ins for the share sheet (copy, open, show, drag out) and for ending the
+// process.
 #pragma once
 
 #include <QObject>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -37,6 +39,20 @@ public:
     Q_INVOKABLE static void copyText(const QString &text);
     // The folder URL a save dialog should start in for this file.
     Q_INVOKABLE static QUrl folderOf(const QString &filePath);
+    Q_INVOKABLE static QUrl homeFolder();
+    // Opens the file in the desktop's default application for its type.
+    Q_INVOKABLE static bool openFile(const QString &filePath);
+    Q_INVOKABLE static bool fileExists(const QUrl &file);
+
+    // Drags the file out of the window as a file (see FileTransfer::fileMimeData); the drag starts
+    // once the event that asked for it is handled. False when the file cannot be read.
+    Q_INVOKABLE static bool dragFile(QQuickItem *source, const QString &filePath);
+    // The local files among a drop's URLs.
+    Q_INVOKABLE static QList<QUrl> localFiles(const QList<QUrl> &urls);
+
+    // Whether a QtQuick.Dialogs dialog is Qt's own Quick dialog rather than the platform's: only
+    // the platform's asks before a save replaces a file. Known once the dialog has been opened.
+    Q_INVOKABLE static bool isQuickDialog(QObject *dialog);
 
     // Scrolls each Flickable that holds `item` (innermost first) just enough to show it with
     // `margin` around it, so that a keyboard user's focus never sits out of view. An item taller

@@ -27,6 +27,11 @@ ApplicationWindow {
     palette.toolTipBase: Theme.surface2
     palette.toolTipText: Theme.ink
 
+    // Route files from the command line or a later launch (see SingleInstance).
+    function openFiles(urls) {
+        return rootView.openFiles(urls)
+    }
+
     RootView {
         id: rootView
         anchors.fill: parent

@@ -35,6 +35,29 @@ Rectangle {
     function refreshQuota() {
         QuotaStore.refresh()
     }
+    // Files dropped on the window or handed over by a later launch: the first one is read into the
+    // Routes tab's form, as "导入文件…" does (after the terms, when they are still open).
+    property var pendingFiles: []
+    function openFiles(urls) {
+        const files = Toolkit.localFiles(urls)
+        if (files.length === 0)
+            return false
+        pendingFiles = files
+        select("routes")
+        importPending()
+        return true
+    }
+    // The Routes screen reads the file once it is there: the terms accepted and the tab made.
+    function importPending() {
+        const screen = currentScreen
+        if (pendingFiles.length === 0 || !termsAccepted || tab !== "routes" || !screen || screen.objectName !== "RouteView")
+            return
+        const files = pendingFiles
+        pendingFiles = []
+        screen.importFile(files[0])
+    }
+    onTermsAcceptedChanged: importPending()
+    onCurrentScreenChanged: importPending()
 
     color: Theme.bg
 
@@ -87,6 +110,30 @@ Rectangle {
 
             // Asked by the health database while a write waits; only the main interface writes.
             HealthConsentDialog {}
+
+            // Route files dropped anywhere on the window; the app's own export rows are not.
+            DropArea {
+                id: fileDrop
+                objectName: "fileDrop"
+                anchors.fill: parent
+                z: 1
+                keys: ["text/uri-list"]
+                onEntered: drag => drag.accepted = Toolkit.localFiles(drag.urls).length > 0
+                                                   && !(drag.source && drag.source.objectName === "exportRow")
+                onDropped: drop => {
+                    if (root.openFiles(drop.urls))
+                        drop.accept(Qt.CopyAction)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    visible: fileDrop.containsDrag
+                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
+                    border.color: Theme.accent
+                    border.width: 2
+                    radius: Theme.radius
+                }
+            }
 
             // Ctrl+1 … Ctrl+4 pick the tabs in their order.
             Repeater {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Dialogs
 import QtTest
 import Paceloom.UI
 
@@ -369,17 +370,18 @@ Item {
             compare(RouteLibrary.routes[0].pointCount, data.then === "" ? 201 : 3)
         }
 
-        // The chooser itself is driven through its keys, mouse, cancel and filters in
-        // tests/ui/stores_and_files/tst_file_chooser.qml.
-        function test_importButtonOpensTheChooser() {
+        // The dialog's accept and reject are driven in tests/ui/stores_and_files/tst_file_dialogs.qml.
+        function test_importButtonOpensTheDialog() {
             const view = createView()
-            const chooser = child(view, "importChooser")
+            const dialog = findChild(view, "importDialog")
+            verify(dialog)
             click(view, "importButton")
-            tryVerify(() => chooser.opened)
-            compare(chooser.title, "导入路线文件")
-            compare(chooser.model.nameFilters.map(p => p.toLowerCase()), ["*.gpx", "*.tcx"])
-            chooser.close()
-            tryVerify(() => !chooser.visible)
+            tryVerify(() => dialog.visible)
+            compare(dialog.title, "导入路线文件")
+            compare(dialog.fileMode, FileDialog.OpenFile)
+            compare(dialog.nameFilters.map(f => f), ["GPX / TCX 文件 (*.gpx *.tcx)", "所有文件 (*)"])
+            dialog.reject()
+            tryVerify(() => !dialog.visible)
             compare(child(view, "coordinateEditor").text, "")
         }
 

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import Paceloom.UI
 
-// The desktop's share sheet for one export file: save a copy elsewhere (through the app's file
-// chooser, which asks before replacing a file), show it in its folder, or copy its path.
-// `failed(reason)` reports a copy that could not be made; nothing is left half-written.
+// The desktop's share sheet for one export file: open it in the desktop's app for its type, save a
+// copy elsewhere (through the platform's file dialog, or Qt's own where there is none), show it in
+// its folder, or copy its path. `failed(reason)` reports what could not be done; a copy is written
+// whole or not at all.
 Menu {
     id: menu
 
@@ -13,30 +15,26 @@ Menu {
     signal failed(string reason)
     signal saved(url destination)
 
-    // Where "另存为…" starts; the home folder when empty.
-    property string saveFolder: ""
-    // Made on first use, beside the row the menu belongs to, and kept for the next save.
-    property FileChooser saveChooser: null
+    // Where the first "另存为…" starts; later ones start where the last copy went.
+    property url saveFolder: Toolkit.homeFolder()
+    readonly property string suffix: {
+        const dot = fileName.lastIndexOf(".")
+        return dot > 0 ? fileName.substring(dot + 1) : ""
+    }
 
     function saveAs() {
-        if (!saveChooser) {
-            saveChooser = chooserComponent.createObject(menu.parent)
-            if (!saveChooser) {
-                menu.failed("无法打开文件选择器")
-                return
-            }
-        }
-        saveChooser.fileName = menu.fileName
-        const dot = menu.fileName.lastIndexOf(".")
-        saveChooser.defaultSuffix = dot > 0 ? menu.fileName.substring(dot + 1) : ""
-        saveChooser.nameFilters = saveChooser.defaultSuffix !== ""
-                ? [saveChooser.defaultSuffix.toUpperCase() + " 文件 (*." + saveChooser.defaultSuffix + ")", "所有文件 (*)"]
-                : []
-        if (saveChooser.currentFolder === "")
-            saveChooser.folder = menu.saveFolder
+        const dialog = menu.saveDialog
+        const folder = String(dialog.lastFolder) !== "" ? dialog.lastFolder : menu.saveFolder
+        dialog.currentFolder = folder
+        dialog.selectedFile = String(folder).replace(/\/$/, "") + "/" + encodeURIComponent(menu.fileName)
+        dialog.open()
+    }
+    function saveTo(file) {
+        const reason = Toolkit.copyFile(menu.filePath, file)
+        if (reason === "")
+            menu.saved(file)
         else
-            saveChooser.folder = saveChooser.currentFolder
-        saveChooser.open()
+            menu.failed("另存失败：" + reason)
     }
 
     background: Rectangle {
@@ -81,6 +79,15 @@ Menu {
     }
 
     Action {
+        objectName: "open"
+        text: "打开"
+        icon.name: "arrow.up.forward.app"
+        onTriggered: {
+            if (!Toolkit.openFile(menu.filePath))
+                menu.failed("没有能打开「" + menu.fileName + "」的应用")
+        }
+    }
+    Action {
         objectName: "saveAs"
         text: "另存为…"
         icon.name: "square.and.arrow.down"
@@ -99,18 +106,32 @@ Menu {
         onTriggered: Toolkit.copyText(menu.filePath)
     }
 
-    property Component chooserComponent: Component {
-        FileChooser {
-            objectName: "saveChooser"
-            mode: FileChooser.Save
-            title: "另存为"
-            onAccepted: path => {
-                const reason = Toolkit.copyFile(menu.filePath, selectedUrl)
-                if (reason === "")
-                    menu.saved(selectedUrl)
-                else
-                    menu.failed("另存失败：" + reason)
-            }
+    property FileDialog saveDialog: FileDialog {
+        objectName: "saveDialog"
+        // The folder of the last copy, for the next "另存为…".
+        property url lastFolder
+        title: "另存为"
+        fileMode: FileDialog.SaveFile
+        nameFilters: menu.suffix !== "" ? [menu.suffix.toUpperCase() + " 文件 (*." + menu.suffix + ")", "所有文件 (*)"] : []
+        defaultSuffix: menu.suffix
+        onAccepted: {
+            const file = selectedFile
+            lastFolder = String(file).substring(0, String(file).lastIndexOf("/"))
+            // The platform's dialog has asked already; Qt's own does not.
+            if (Toolkit.isQuickDialog(menu.saveDialog) && Toolkit.fileExists(file))
+                menu.replaceQuestion.ask(file)
+            else
+                menu.saveTo(file)
+        }
+    }
+
+    // Keeping the file goes back to the dialog, at the same name, for another one.
+    property ReplaceQuestion replaceQuestion: ReplaceQuestion {
+        parent: menu.parent
+        onReplace: menu.saveTo(target)
+        onKept: {
+            menu.saveDialog.selectedFile = target
+            menu.saveDialog.open()
         }
     }
 }

@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Paceloom.UI
 
-// The export files of the preview, each with its share menu.
+// The export files of the preview, each with its share menu, each draggable out as a file.
 Card {
     id: card
 
@@ -69,6 +69,13 @@ Card {
             background: Rectangle {
                 radius: 10
                 color: exportRow.hovered ? Qt.lighter(Theme.surface2, 1.1) : Theme.surface2
+            }
+            // Dragged out of the window as the file itself: into a file manager, a browser's upload
+            // field, another app.
+            DragHandler {
+                objectName: "fileDrag"
+                target: null
+                onActiveChanged: if (active) Toolkit.dragFile(exportRow, exportRow.modelData.path)
             }
             ShareMenu {
                 id: share

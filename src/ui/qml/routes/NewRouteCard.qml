@@ -74,7 +74,7 @@ Card {
         Component.onCompleted: text = card.editor.newName
         onTextChanged: card.editor.newName = text
         Connections {
-            target: routeEditor
+            target: card.editor
             function onNewNameChanged() {
                 if (nameField.text !== card.editor.newName)
                     nameField.text = card.editor.newName
@@ -120,7 +120,7 @@ Card {
             Component.onCompleted: text = card.editor.newText
             onTextChanged: card.editor.newText = text
             Connections {
-                target: routeEditor
+                target: card.editor
                 function onNewTextChanged() {
                     if (coordinates.text !== card.editor.newText)
                         coordinates.text = card.editor.newText

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Paceloom.UI
 
@@ -23,9 +24,13 @@ Item {
     // Which card's action last wrote the library: a failed write is shown there.
     property string libraryAction: "save"
 
-    // Opens the file chooser for "导入文件…".
+    // Opens the file dialog of "导入文件…".
     function chooseFile() {
-        importChooser.open()
+        importDialog.open()
+    }
+    // A file chosen, dropped or handed to the app: read into the form, as "导入文件…" does.
+    function importFile(file) {
+        routeEditor.importFile(file)
     }
 
     Flickable {
@@ -82,16 +87,15 @@ Item {
         id: undoBar
     }
 
-    FileChooser {
-        id: importChooser
-        objectName: "importChooser"
-        mode: FileChooser.Open
+    // The platform's file dialog (Qt's own where there is none); the next import starts in the
+    // folder of the last one.
+    FileDialog {
+        id: importDialog
+        objectName: "importDialog"
         title: "导入路线文件"
+        fileMode: FileDialog.OpenFile
         nameFilters: ["GPX / TCX 文件 (*.gpx *.tcx)", "所有文件 (*)"]
-        // The next import starts where the last one was found.
-        onAccepted: path => {
-            folder = currentFolder
-            routeEditor.importFile(selectedUrl)
-        }
+        Component.onCompleted: currentFolder = Toolkit.homeFolder()
+        onAccepted: screen.importFile(selectedFile)
     }
 }

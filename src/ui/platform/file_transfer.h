@@ -1,0 +1,27 @@
+// Files handed to other programs and taken from them: what an export file carries when it is
+// dragged out of the window, and which URLs of a drop or a command line are files to import.
+#pragma once
+
+#include <QList>
+#include <QMimeData>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+namespace paceloom::FileTransfer {
+
+// The registered MIME type of an export file, by its suffix (any case): GPX, TCX or FIT; empty
+// for any other file.
+QString exportMimeType(const QString &path);
+
+// text/uri-list with the files' file: URLs, which file managers and browsers' upload fields take,
+// plus each file's bytes under its format's MIME type for targets that take data. Null when a
+// file cannot be read, so no drag offers a file that is not there.
+std::unique_ptr<QMimeData> fileMimeData(const QStringList &paths);
+
+// The local files among URLs, in order; other schemes are left out.
+QList<QUrl> localFiles(const QList<QUrl> &urls);
+
+}  // namespace paceloom::FileTransfer

@@ -1,0 +1,273 @@
+import QtQuick
+import QtQuick.Dialogs
+import QtTest
+import Paceloom.UI
+
+// The file dialogs through their QML API, as the platform's dialog or Qt's own reports a choice:
+// importing a route on the Routes screen, saving an export row's copy on the Generate screen, and
+// files handed to the window. Offscreen there is no platform dialog, so Qt's own Quick dialog is
+// the one that opens; its home folder is inside the test's own temporary folder. A choice is made
+// as a dialog takes it: the file given before it opens is the one it shows selected, and accept()
+// takes what the dialog shows.
+Item {
+    id: host
+    width: 430
+    height: 900
+
+    Component {
+        id: routeViewComponent
+        RouteView { anchors.fill: parent }
+    }
+    Component {
+        id: generateViewComponent
+        GenerateView { anchors.fill: parent }
+    }
+    Component {
+        id: rootViewComponent
+        RootView { anchors.fill: parent }
+    }
+    TestCase {
+        name: "FileDialogs"
+        when: windowShown
+
+        readonly property string home: fixture.root + "/home"
+        function fileUrl(path) { return "file://" + path.split("/").map(encodeURIComponent).join("/") }
+
+        function init() {
+            fixture.removeFolder(home)
+            fixture.makeFolder(home)
+            RouteLibrary.removeAll()
+        }
+
+        function child(parentItem, name) {
+            const item = findChild(parentItem, name)
+            verify(item, name)
+            return item
+        }
+
+        // ---- Import on the Routes screen ----
+
+        // The Routes screen with "导入文件…" clicked, the dialog showing `file` selected.
+        function importDialog(file) {
+            const view = createTemporaryObject(routeViewComponent, host)
+            verify(view)
+            const dialog = child(view, "importDialog")
+            dialog.selectedFile = file
+            mouseClick(child(view, "importButton"))
+            tryVerify(() => dialog.visible, 2000, "the dialog opened")
+            wait(100)  // the folder's listing
+            return { view: view, dialog: dialog }
+        }
+        // Opens the dialog again with `file` chosen and accepts it.
+        function chooseAndAccept(dialog, file) {
+            if (dialog.visible)
+                dialog.reject()
+            tryVerify(() => !dialog.visible)
+            dialog.selectedFile = file
+            dialog.open()
+            tryVerify(() => dialog.visible)
+            wait(100)
+            dialog.accept()
+        }
+
+        function test_importAccepted_data() {
+            return [
+                { tag: "gpx", file: "west-lake.gpx", lines: 3, first: "30.259100,120.148800", name: "西湖晨跑", message: "" },
+                { tag: "tcx", file: "river-course.tcx", lines: 3, first: "30.210000,120.210000", name: "钱塘江边", message: "" },
+                { tag: "a Chinese folder and a space", folder: "轨迹 2026", file: "west-lake.gpx", lines: 3,
+                  first: "30.259100,120.148800", name: "西湖晨跑", message: "" },
+                // Chosen under "所有文件": refused with the reason, the form as it was.
+                { tag: "not a route file", file: "not-xml.gpx", lines: 1, first: "1,2", name: "",
+                  message: "不是 GPX / TCX 文件：第 1 行读不成 XML，没有导入。" },
+            ]
+        }
+        function test_importAccepted(data) {
+            const folder = home + "/" + (data.folder || "tracks")
+            fixture.makeFolder(folder)
+            verify(fixture.copyFile(fixture.testData + "/routes/" + data.file, folder + "/" + data.file))
+            const r = importDialog(fileUrl(folder + "/" + data.file))
+            child(r.view, "coordinateEditor").text = "1,2"
+            r.dialog.accept()
+            tryVerify(() => !r.dialog.visible)
+            const lines = child(r.view, "coordinateEditor").text.split("\n")
+            compare(lines.length, data.lines)
+            compare(lines[0], data.first)
+            compare(child(r.view, "nameField").text, data.name)
+            const message = child(r.view, "message")
+            compare(message.visible, data.message !== "")
+            if (data.message !== "")
+                compare(message.text, data.message)
+            // Nothing is saved until the user saves.
+            compare(RouteLibrary.count, 0)
+        }
+
+        function test_importRejectedChangesNothing() {
+            verify(fixture.copyFile(fixture.testData + "/routes/west-lake.gpx", home + "/west-lake.gpx"))
+            const r = importDialog(fileUrl(home + "/west-lake.gpx"))
+            const editor = child(r.view, "coordinateEditor")
+            editor.text = "1,2\n3,4"
+            const rejected = createTemporaryObject(signalSpy, host, { target: r.dialog, signalName: "rejected" })
+            r.dialog.reject()
+            tryVerify(() => !r.dialog.visible)
+            compare(rejected.count, 1)
+            compare(editor.text, "1,2\n3,4")
+            compare(child(r.view, "nameField").text, "")
+            compare(child(r.view, "message").visible, false)
+            compare(RouteLibrary.count, 0)
+        }
+
+        // ---- Save a copy of an export file ----
+
+        function saveDialog() {
+            const view = createTemporaryObject(generateViewComponent, host)
+            verify(view)
+            const generate = child(view, "generateModel")
+            tryVerify(() => generate.hasPreview, 3000, "a preview")
+            generate.prepareExports()
+            tryVerify(() => generate.exports.length === 3, 5000, "three export files")
+            const gpx = generate.exports.find(e => e.name.endsWith(".gpx"))
+            const row = findChild(view, "exportRow")
+            verify(row)
+            const menu = child(row, "shareMenu")
+            menu.filePath = gpx.path
+            menu.fileName = gpx.name
+            menu.popup(row, 0, 0)
+            tryVerify(() => menu.opened)
+            compare(menu.itemAt(0).text, "打开")
+            compare(menu.itemAt(1).text, "另存为…")
+            mouseClick(menu.itemAt(1))
+            const dialog = menu.saveDialog
+            tryVerify(() => dialog.visible, 2000, "the dialog opened")
+            return { view: view, menu: menu, dialog: dialog, source: gpx.path, name: gpx.name }
+        }
+
+        function test_saveDialogProposesTheFile() {
+            const s = saveDialog()
+            compare(s.dialog.title, "另存为")
+            compare(s.dialog.fileMode, FileDialog.SaveFile)
+            compare(s.dialog.nameFilters.map(f => f), ["GPX 文件 (*.gpx)", "所有文件 (*)"])
+            compare(s.dialog.defaultSuffix, "gpx")
+            compare(String(s.dialog.currentFolder), fileUrl(home))
+            compare(String(s.dialog.selectedFile), fileUrl(home + "/" + s.name))
+            s.dialog.reject()
+        }
+
+        function test_saveAccepted_data() {
+            return [
+                { tag: "the proposed name", chosen: "" },
+                { tag: "a Chinese name with a space", chosen: "晨跑 记录.gpx" },
+            ]
+        }
+        function test_saveAccepted(data) {
+            fixture.makeFolder(home + "/out")
+            const s = saveDialog()
+            const savedName = data.chosen === "" ? s.name : data.chosen
+            chooseAndAccept(s.dialog, fileUrl(home + "/out/" + savedName))
+            tryVerify(() => fixture.exists(home + "/out/" + savedName))
+            compare(fixture.entries(home + "/out"), [savedName])
+            compare(fixture.readFile(home + "/out/" + savedName), fixture.readFile(s.source))
+            compare(child(s.view, "exportError").visible, false)
+
+            // The next save starts where this one went.
+            s.menu.saveAs()
+            tryVerify(() => s.dialog.visible)
+            compare(String(s.dialog.currentFolder), fileUrl(home + "/out"))
+            s.dialog.reject()
+        }
+
+        function test_saveRejectedWritesNothing() {
+            fixture.makeFolder(home + "/out")
+            const s = saveDialog()
+            s.dialog.reject()
+            tryVerify(() => !s.dialog.visible)
+            wait(50)
+            compare(fixture.entries(home + "/out"), [])
+            compare(fixture.entries(home).filter(n => n !== "out"), [])
+            compare(child(s.view, "exportError").visible, false)
+        }
+
+        // Qt's own dialog does not ask before replacing a file, so the menu asks.
+        function test_existingFileAsksBeforeReplacing() {
+            fixture.makeFolder(home + "/out")
+            const s = saveDialog()
+            const target = home + "/out/" + s.name
+            fixture.writeFile(target, "old content")
+            verify(Toolkit.isQuickDialog(s.dialog))
+            const confirm = s.menu.replaceQuestion
+
+            // Keeping the file: nothing written, the dialog back at the same name.
+            chooseAndAccept(s.dialog, fileUrl(target))
+            tryVerify(() => confirm.opened)
+            compare(child(confirm.contentItem, "replaceTitle").text, "「" + s.name + "」已存在")
+            compare(fixture.readFile(target), "old content")
+            mouseClick(child(confirm.contentItem, "keepButton"))
+            tryVerify(() => !confirm.visible)
+            tryVerify(() => s.dialog.visible)
+            compare(String(s.dialog.selectedFile), fileUrl(target))
+            compare(fixture.readFile(target), "old content")
+
+            // Esc is keeping it too.
+            wait(100)
+            s.dialog.accept()
+            tryVerify(() => confirm.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !confirm.visible)
+            tryVerify(() => s.dialog.visible)
+            compare(fixture.readFile(target), "old content")
+
+            // Replacing it.
+            wait(100)
+            s.dialog.accept()
+            tryVerify(() => confirm.opened)
+            mouseClick(child(confirm.contentItem, "replaceButton"))
+            tryVerify(() => !confirm.visible)
+            compare(fixture.readFile(target), fixture.readFile(s.source))
+            compare(fixture.entries(home + "/out"), [s.name])
+            verify(!s.dialog.visible)
+        }
+
+        function test_saveIntoAMissingFolderSaysWhy() {
+            const s = saveDialog()
+            chooseAndAccept(s.dialog, fileUrl(home + "/gone/" + s.name))
+            const error = child(s.view, "exportError")
+            tryVerify(() => error.visible)
+            verify(error.text.startsWith("另存失败："), error.text)
+            compare(fixture.entries(home), [])
+        }
+
+        function test_openAFileThatIsGoneSaysWhy() {
+            const s = saveDialog()
+            s.dialog.reject()
+            s.menu.filePath = home + "/gone.gpx"
+            s.menu.fileName = "gone.gpx"
+            s.menu.popup(findChild(s.view, "exportRow"), 0, 0)
+            tryVerify(() => s.menu.opened)
+            mouseClick(s.menu.itemAt(0))
+            const error = child(s.view, "exportError")
+            tryVerify(() => error.visible)
+            compare(error.text, "没有能打开「gone.gpx」的应用")
+        }
+
+        // ---- Files handed to the window (a later launch, a drop: see tst_app) ----
+
+        // A file handed over before the terms are accepted waits for them.
+        function test_handedFileWaitsForTheTerms() {
+            fixture.setTermsAccepted(false)
+            verify(fixture.copyFile(fixture.testData + "/routes/west-lake.gpx", home + "/west-lake.gpx"))
+            const root = createTemporaryObject(rootViewComponent, host)
+            verify(root.openFiles([fileUrl(home + "/west-lake.gpx")]))
+            verify(!root.openFiles(["https://example.com/x.gpx"]))
+            verify(findChild(root, "termsGate"))
+            root.acceptTerms()
+            compare(root.tab, "routes")
+            tryVerify(() => findChild(root, "nameField") !== null)
+            compare(findChild(root, "nameField").text, "西湖晨跑")
+            fixture.setTermsAccepted(false)
+        }
+    }
+
+    Component {
+        id: signalSpy
+        SignalSpy {}
+    }
+}
