@@ -4,6 +4,7 @@
 #include "health_access.h"
 #include "health/sqlite_health_store.h"
 #include "prefs/app_settings.h"
+#include "prefs/language.h"
 #include "prefs/preferences.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
@@ -86,6 +87,8 @@ int main(int argc, char *argv[])
     RouteLibrary routes;
     HealthAccess health(std::make_shared<SqliteHealthStore>());
     PreferencesStore preferencesStore(preferences);
+    // The chosen language (or the desktop's) before the first text is made.
+    Language::applyStored(preferences);
     // Writes a crash or a kill cut short last time get their history entries completed.
     WorkoutRecorder(quota, history, health.writer()).settleInterrupted(&history);
 
