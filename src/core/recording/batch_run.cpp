@@ -4,6 +4,7 @@
 #include "synthesis/format.h"
 #include "synthesis/generator.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
@@ -44,22 +45,22 @@ BatchRun::~BatchRun() = default;
 
 QString BatchRun::planLine(qsizetype days, int runsPerDay, qint64 total)
 {
-    return u"· 计划 "_s + decimal(days) + u" 天 × "_s + decimal(runsPerDay) + u" 条 = "_s + decimal(total) + u" 条"_s;
+    return QCoreApplication::translate("BatchRun", "· 计划 %1 天 × %2 条 = %3 条").arg(decimal(days), decimal(runsPerDay), decimal(total));
 }
 
-QString BatchRun::cancelLine() { return u"· 收到中止请求，当前这条写完后停下"_s; }
+QString BatchRun::cancelLine() { return QCoreApplication::translate("BatchRun", "· 收到中止请求，当前这条写完后停下"); }
 
-QString BatchRun::limitLine() { return u"✗ 今日上限已满，停止"_s; }
+QString BatchRun::limitLine() { return QCoreApplication::translate("BatchRun", "✗ 今日上限已满，停止"); }
 
 QString BatchRun::limitErrorText(int used)
 {
-    return u"今日已生成 "_s + decimal(used) + u" 条，达到上限 "_s + decimal(QuotaStore::dailyLimit) + u" 条/天，批量停止。"_s;
+    return QCoreApplication::translate("BatchRun", "今日已生成 %1 条，达到上限 %2 条/天，批量停止。").arg(decimal(used), decimal(QuotaStore::dailyLimit));
 }
 
 QString BatchRun::closingLine(bool stopped, int done, int failed)
 {
-    return (stopped ? u"· 已中止：成功 "_s : u"· 完成：成功 "_s) + decimal(done) + u" 条 / 失败 "_s + decimal(failed)
-        + u" 条"_s;
+    return (stopped ? QCoreApplication::translate("BatchRun", "· 已中止：成功 %1 条 / 失败 %2 条") : QCoreApplication::translate("BatchRun", "· 完成：成功 %1 条 / 失败 %2 条"))
+        .arg(decimal(done), decimal(failed));
 }
 
 void BatchRun::append(const QString &line)
@@ -194,7 +195,7 @@ void BatchRun::prepared(const Slot &slot, const Prepared &outcome)
         return;
     }
     if (!outcome.exportError.isEmpty()) {
-        fail(u"✗ "_s + slot.heading + u" 写导出文件失败："_s + outcome.exportError);
+        fail(QCoreApplication::translate("BatchRun", "✗ %1 写导出文件失败：%2").arg(slot.heading, outcome.exportError));
         return;
     }
     if (m_setup.recorder) {
@@ -206,7 +207,7 @@ void BatchRun::prepared(const Slot &slot, const Prepared &outcome)
     }
     QString line = u"✓ "_s + slot.heading + u' ' + kilometres(outcome.result.distanceMeters);
     if (!outcome.files.isEmpty()) {
-        line += u" · 文件 "_s + outcome.files.first().name;
+        line += QCoreApplication::translate("BatchRun", " · 文件 %1").arg(outcome.files.first().name);
         for (qsizetype i = 1; i < outcome.files.size(); ++i)
             line += u" ."_s + fileExtension(outcome.files.at(i).format);
     }
@@ -218,13 +219,13 @@ void BatchRun::recorded(const Slot &slot, double distanceMeters, const WorkoutRe
     // Later adds store earlier unsaved entries too, so only the latest complaint matters.
     m_recordError = outcome.recordError;
     if (!outcome.written) {
-        fail(u"✗ "_s + slot.heading + u" 写入失败："_s + outcome.errorText);
+        fail(QCoreApplication::translate("BatchRun", "✗ %1 写入失败：%2").arg(slot.heading, outcome.errorText));
         return;
     }
-    QString line = u"✓ "_s + slot.heading + u' ' + kilometres(distanceMeters) + u" · 样本 "_s
-        + decimal(outcome.report.sampleCount);
+    QString line = QCoreApplication::translate("BatchRun", "✓ %1 %2 · 样本 %3")
+                       .arg(slot.heading, kilometres(distanceMeters), decimal(outcome.report.sampleCount));
     if (outcome.report.routeSaved)
-        line += u" · 路线 "_s + decimal(outcome.report.routePointCount) + u" 点"_s;
+        line += QCoreApplication::translate("BatchRun", " · 路线 %1 点").arg(decimal(outcome.report.routePointCount));
     succeed(line);
 }
 

@@ -3,6 +3,8 @@
 #include "checked_number.h"
 #include "format.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,8 +65,8 @@ int HrProfile::steadyBpm(double paceSecondsPerKm) const
 
 QString HrProfile::summary() const
 {
-    return u"静息 "_s + QString::number(restBpm) + u"　最高 "_s + QString::number(maxBpm) + u"　最快 1km "_s
-        + Format::clock(static_cast<double>(paceMaxSec));
+    return QCoreApplication::translate("HrProfile", "静息 %1　最高 %2　最快 1km %3")
+        .arg(QString::number(restBpm), QString::number(maxBpm), Format::clock(static_cast<double>(paceMaxSec)));
 }
 
 }  // namespace paceloom
