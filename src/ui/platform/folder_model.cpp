@@ -1,5 +1,6 @@
 #include "folder_model.h"
 
+#include <QCoreApplication>
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
@@ -30,22 +31,22 @@ QString listingFailure(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return u"这个文件夹不存在"_s;
+        return QCoreApplication::translate("FolderModel", "这个文件夹不存在");
     if (!info.isDir())
-        return u"这不是文件夹"_s;
+        return QCoreApplication::translate("FolderModel", "这不是文件夹");
 #ifdef Q_OS_UNIX
     // Opening it is the only reliable test: permission bits do not tell about ACLs or root.
     DIR *dir = ::opendir(QFile::encodeName(path).constData());
     if (!dir) {
         const int code = errno;
         if (code == EACCES || code == EPERM)
-            return u"没有权限读取这个文件夹"_s;
-        return u"无法读取这个文件夹（"_s + QString::fromLocal8Bit(std::strerror(code)) + u"）"_s;
+            return QCoreApplication::translate("FolderModel", "没有权限读取这个文件夹");
+        return QCoreApplication::translate("FolderModel", "无法读取这个文件夹（%1）").arg(QString::fromLocal8Bit(std::strerror(code)));
     }
     ::closedir(dir);
 #else
     if (!info.isReadable())
-        return u"没有权限读取这个文件夹"_s;
+        return QCoreApplication::translate("FolderModel", "没有权限读取这个文件夹");
 #endif
     return {};
 }
@@ -114,7 +115,7 @@ QVariant FolderModel::data(const QModelIndex &index, int role) const
     case IsFolderRole: return e.isFolder;
     case DetailRole:
         if (e.isFolder)
-            return u"文件夹"_s;
+            return QCoreApplication::translate("FolderModel", "文件夹");
         return sizeText(e.size) + u" · "_s + QLocale::c().toString(e.modified.toLocalTime(), u"yyyy-MM-dd HH:mm"_s);
     default: return {};
     }
@@ -179,7 +180,7 @@ QVariantList FolderModel::crumbs() const
     QString base;
     QString rest;
     if (m_folder == home || m_folder.startsWith(home + u'/')) {
-        out.append(QVariantMap{{u"name"_s, u"主目录"_s}, {u"path"_s, home}, {u"symbol"_s, u"house"_s}});
+        out.append(QVariantMap{{u"name"_s, QCoreApplication::translate("FolderModel", "主目录")}, {u"path"_s, home}, {u"symbol"_s, u"house"_s}});
         base = home;
         rest = m_folder.mid(home.size());
     } else {
@@ -291,11 +292,11 @@ QVariantList FolderModel::places()
         return QDir::cleanPath(QStandardPaths::writableLocation(location));
     };
     const QList<Place> candidates{
-        {u"主目录"_s, home, u"house"_s},
-        {u"桌面"_s, standard(QStandardPaths::DesktopLocation), u"menubar.dock.rectangle"_s},
-        {u"文稿"_s, standard(QStandardPaths::DocumentsLocation), u"doc.text"_s},
-        {u"下载"_s, standard(QStandardPaths::DownloadLocation), u"arrow.down.circle"_s},
-        {u"根目录"_s, u"/"_s, u"internaldrive"_s},
+        {QCoreApplication::translate("FolderModel", "主目录"), home, u"house"_s},
+        {QCoreApplication::translate("FolderModel", "桌面"), standard(QStandardPaths::DesktopLocation), u"menubar.dock.rectangle"_s},
+        {QCoreApplication::translate("FolderModel", "文稿"), standard(QStandardPaths::DocumentsLocation), u"doc.text"_s},
+        {QCoreApplication::translate("FolderModel", "下载"), standard(QStandardPaths::DownloadLocation), u"arrow.down.circle"_s},
+        {QCoreApplication::translate("FolderModel", "根目录"), u"/"_s, u"internaldrive"_s},
     };
     QVariantList out;
     QStringList seen;
@@ -347,25 +348,25 @@ QVariantMap FolderModel::saveTarget(const QString &folder, const QString &name, 
     };
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
-        return refuse(u"请输入文件名。"_s);
+        return refuse(QCoreApplication::translate("FolderModel", "请输入文件名。"));
     if (trimmed.contains(QChar(0)))
-        return refuse(u"文件名里不能有空字符。"_s);
+        return refuse(QCoreApplication::translate("FolderModel", "文件名里不能有空字符。"));
     QString path = resolvePath(folder, trimmed);
     QFileInfo info(path);
     // A folder's name (or "..") moves the chooser there instead of saving.
     if (info.isDir())
         return {{u"path"_s, path}, {u"exists"_s, true}, {u"isFolder"_s, true}, {u"error"_s, QString()}};
     if (trimmed.endsWith(u'/'))
-        return refuse(u"没有这个文件夹："_s + path);
+        return refuse(QCoreApplication::translate("FolderModel", "没有这个文件夹：%1").arg(path));
     if (info.fileName().toUtf8().size() > maxNameBytes)
-        return refuse(u"文件名太长。"_s);
+        return refuse(QCoreApplication::translate("FolderModel", "文件名太长。"));
     if (info.suffix().isEmpty() && !defaultSuffix.isEmpty() && !info.fileName().endsWith(u'.')) {
         path += u'.' + defaultSuffix;
         info = QFileInfo(path);
     }
     const QFileInfo parent(info.absolutePath());
     if (!parent.isDir())
-        return refuse(u"没有这个文件夹："_s + parent.absoluteFilePath());
+        return refuse(QCoreApplication::translate("FolderModel", "没有这个文件夹：%1").arg(parent.absoluteFilePath()));
     return {{u"path"_s, path}, {u"exists"_s, info.exists() || info.isSymLink()}, {u"isFolder"_s, info.isDir()}, {u"error"_s, QString()}};
 }
 

@@ -2,6 +2,7 @@
 
 #include "icon_table.h"
 
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -48,7 +49,7 @@ QString Toolkit::upperLatin(const QString &text)
 QString Toolkit::copyFile(const QString &sourcePath, const QUrl &destination)
 {
     if (!destination.isLocalFile())
-        return u"只能存到本机的文件夹"_s;
+        return QCoreApplication::translate("Toolkit", "只能存到本机的文件夹");
     const QString target = destination.toLocalFile();
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
