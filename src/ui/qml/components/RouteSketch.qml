@@ -27,7 +27,7 @@ Rectangle {
         objectName: "empty"
         anchors.centerIn: parent
         visible: !path.hasPath
-        text: "没有可画的轨迹"
+        text: qsTr("没有可画的轨迹")
         color: Theme.faint
         font.pixelSize: 12
     }

@@ -114,7 +114,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 ToolButton {
                     objectName: "previousMonth"
-                    Accessible.name: "上个月"
+                    Accessible.name: qsTr("上个月")
                     contentItem: SymbolIcon { name: "chevron.left"; size: 20; color: Theme.ink }
                     background: Item {}
                     onClicked: root.stepMonth(-1)
@@ -123,14 +123,14 @@ AbstractButton {
                     objectName: "monthTitle"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
-                    text: root.shownYear + "年" + (root.shownMonth + 1) + "月"
+                    text: qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1)
                     color: Theme.ink
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                 }
                 ToolButton {
                     objectName: "nextMonth"
-                    Accessible.name: "下个月"
+                    Accessible.name: qsTr("下个月")
                     contentItem: SymbolIcon { name: "chevron.right"; size: 20; color: Theme.ink }
                     background: Item {}
                     onClicked: root.stepMonth(1)
@@ -138,7 +138,8 @@ AbstractButton {
             }
             DayOfWeekRow {
                 Layout.fillWidth: true
-                locale: Qt.locale("zh_CN")
+                // Weeks start on Monday in both; only the day names follow the language.
+                locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
                 delegate: Text {
                     required property string shortName
                     text: shortName
@@ -151,7 +152,7 @@ AbstractButton {
                 id: grid
                 objectName: "monthGrid"
                 Layout.fillWidth: true
-                locale: Qt.locale("zh_CN")
+                locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
                 year: root.shownYear
                 month: root.shownMonth
                 delegate: Rectangle {
@@ -191,7 +192,7 @@ AbstractButton {
                     Layout.preferredHeight: 90
                     model: 24
                     visibleItemCount: 3
-                    Accessible.name: "小时"
+                    Accessible.name: qsTr("小时")
                     delegate: Text {
                         required property int index
                         required property int modelData
@@ -213,7 +214,7 @@ AbstractButton {
                     Layout.preferredHeight: 90
                     model: 60
                     visibleItemCount: 3
-                    Accessible.name: "分钟"
+                    Accessible.name: qsTr("分钟")
                     delegate: Text {
                         required property int index
                         required property int modelData
@@ -232,7 +233,7 @@ AbstractButton {
                     objectName: "done"
                     Layout.fillWidth: false
                     Layout.preferredWidth: 80
-                    title: "完成"
+                    title: qsTr("完成")
                     onClicked: root.commit()
                 }
             }

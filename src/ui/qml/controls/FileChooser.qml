@@ -15,7 +15,7 @@ Sheet {
     enum Mode { Open, Save }
 
     property int mode: FileChooser.Open
-    property string title: mode === FileChooser.Save ? "另存为" : "打开文件"
+    property string title: mode === FileChooser.Save ? qsTr("另存为") : qsTr("打开文件")
     // Filter texts such as "GPX / TCX 文件 (*.gpx *.tcx)"; the first is used unless the user picks another.
     property var nameFilters: []
     property int filterIndex: 0
@@ -26,7 +26,7 @@ Sheet {
     property string defaultSuffix: ""
     // The chosen filter's name without its wildcards: "GPX / TCX 文件".
     readonly property string filterTitle: nameFilters.length > 0 ? String(nameFilters[filterIndex]).replace(/\s*\([^)]*\)\s*$/, "") : ""
-    readonly property string acceptLabel: mode === FileChooser.Save ? "保存" : "打开"
+    readonly property string acceptLabel: mode === FileChooser.Save ? qsTr("保存") : qsTr("打开")
 
     readonly property alias currentFolder: folders.folder
     readonly property alias model: folders
@@ -175,7 +175,7 @@ Sheet {
                 RoundIconButton {
                     objectName: "closeButton"
                     symbol: "xmark"
-                    label: "关闭"
+                    label: qsTr("关闭")
                     onClicked: chooser.close()
                 }
             }
@@ -187,7 +187,7 @@ Sheet {
                 RoundIconButton {
                     objectName: "upButton"
                     symbol: "arrow.up"
-                    label: "上一级"
+                    label: qsTr("上一级")
                     enabled: folders.parentFolder !== ""
                     onClicked: chooser.goUp()
                 }
@@ -342,7 +342,7 @@ Sheet {
                     boundsBehavior: Flickable.StopAtBounds
                     highlightMoveDuration: 0
                     Accessible.role: Accessible.List
-                    Accessible.name: "文件列表"
+                    Accessible.name: qsTr("文件列表")
                     ScrollBar.vertical: ScrollBar {
                         policy: ScrollBar.AsNeeded
                         contentItem: Rectangle {
@@ -444,8 +444,8 @@ Sheet {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: folders.error !== "" ? folders.error
-                              : (folders.nameFilters.length > 0 ? "这里没有文件夹，也没有 " + chooser.filterTitle + "。"
-                                                                 : "这个文件夹是空的。")
+                              : (folders.nameFilters.length > 0 ? qsTr("这里没有文件夹，也没有 %1。").arg(chooser.filterTitle)
+                                                                 : qsTr("这个文件夹是空的。"))
                         color: folders.error !== "" ? Theme.danger : Theme.faint
                         font.pixelSize: folders.error !== "" ? 13 : 12
                         font.weight: folders.error !== "" ? Font.Medium : Font.Normal
@@ -472,7 +472,7 @@ Sheet {
                 visible: chooser.nameFilters.length > 1
                 MenuPicker {
                     objectName: "filterPicker"
-                    title: "文件类型"
+                    title: qsTr("文件类型")
                     options: chooser.nameFilters.map((t, i) => ({ value: i, title: t }))
                     selection: chooser.filterIndex
                     onSelected: value => chooser.filterIndex = value
@@ -485,7 +485,7 @@ Sheet {
                 spacing: 6
                 visible: chooser.mode === FileChooser.Save
                 Text {
-                    text: "文件名"
+                    text: qsTr("文件名")
                     color: Theme.dim
                     font.pixelSize: 12
                 }
@@ -501,9 +501,9 @@ Sheet {
                     rightPadding: 10
                     topPadding: 9
                     bottomPadding: 9
-                    placeholderText: "文件名"
+                    placeholderText: qsTr("文件名")
                     placeholderTextColor: Theme.faint
-                    Accessible.name: "文件名"
+                    Accessible.name: qsTr("文件名")
                     onTextEdited: chooser.message = ""
                     Keys.onReturnPressed: chooser.save()
                     Keys.onEnterPressed: chooser.save()
@@ -531,7 +531,7 @@ Sheet {
                 spacing: 10
                 GhostButton {
                     objectName: "cancelButton"
-                    title: "取消"
+                    title: qsTr("取消")
                     tint: Theme.ink
                     onClicked: chooser.close()
                 }
@@ -582,7 +582,7 @@ Sheet {
                 Text {
                     objectName: "replaceTitle"
                     Layout.fillWidth: true
-                    text: "「" + replaceConfirm.targetName + "」已存在"
+                    text: qsTr("「%1」已存在").arg(replaceConfirm.targetName)
                     color: Theme.ink
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
@@ -592,7 +592,7 @@ Sheet {
             }
             Text {
                 Layout.fillWidth: true
-                text: "替换它会覆盖原来的内容，无法撤销。要替换吗？"
+                text: qsTr("替换它会覆盖原来的内容，无法撤销。要替换吗？")
                 color: Theme.dim
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -603,13 +603,13 @@ Sheet {
                 GhostButton {
                     id: keepButton
                     objectName: "keepButton"
-                    title: "取消"
+                    title: qsTr("取消")
                     tint: Theme.ink
                     onClicked: replaceConfirm.close()
                 }
                 GhostButton {
                     objectName: "replaceButton"
-                    title: "替换"
+                    title: qsTr("替换")
                     systemImage: "arrow.triangle.2.circlepath"
                     tint: Theme.danger
                     onClicked: {

@@ -22,7 +22,7 @@ Menu {
         if (!saveChooser) {
             saveChooser = chooserComponent.createObject(menu.parent)
             if (!saveChooser) {
-                menu.failed("无法打开文件选择器")
+                menu.failed(qsTr("无法打开文件选择器"))
                 return
             }
         }
@@ -30,7 +30,7 @@ Menu {
         const dot = menu.fileName.lastIndexOf(".")
         saveChooser.defaultSuffix = dot > 0 ? menu.fileName.substring(dot + 1) : ""
         saveChooser.nameFilters = saveChooser.defaultSuffix !== ""
-                ? [saveChooser.defaultSuffix.toUpperCase() + " 文件 (*." + saveChooser.defaultSuffix + ")", "所有文件 (*)"]
+                ? [qsTr("%1 文件 (*.%2)").arg(saveChooser.defaultSuffix.toUpperCase()).arg(saveChooser.defaultSuffix), qsTr("所有文件 (*)")]
                 : []
         if (saveChooser.currentFolder === "")
             saveChooser.folder = menu.saveFolder
@@ -71,19 +71,19 @@ Menu {
 
     Action {
         objectName: "saveAs"
-        text: "另存为…"
+        text: qsTr("另存为…")
         icon.name: "square.and.arrow.down"
         onTriggered: menu.saveAs()
     }
     Action {
         objectName: "showInFolder"
-        text: "在文件夹中显示"
+        text: qsTr("在文件夹中显示")
         icon.name: "folder"
         onTriggered: Toolkit.showInFolder(menu.filePath)
     }
     Action {
         objectName: "copyPath"
-        text: "复制路径"
+        text: qsTr("复制路径")
         icon.name: "doc.on.doc"
         onTriggered: Toolkit.copyText(menu.filePath)
     }
@@ -92,13 +92,13 @@ Menu {
         FileChooser {
             objectName: "saveChooser"
             mode: FileChooser.Save
-            title: "另存为"
+            title: qsTr("另存为")
             onAccepted: path => {
                 const reason = Toolkit.copyFile(menu.filePath, selectedUrl)
                 if (reason === "")
                     menu.saved(selectedUrl)
                 else
-                    menu.failed("另存失败：" + reason)
+                    menu.failed(qsTr("另存失败：%1").arg(reason))
             }
         }
     }

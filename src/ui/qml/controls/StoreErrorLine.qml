@@ -36,7 +36,7 @@ RowLayout {
             font.pixelSize: 11
             wrapMode: Text.Wrap
             Accessible.role: Accessible.AlertMessage
-            Accessible.name: line.text + (line.hint !== "" ? "。" + line.hint : "")
+            Accessible.name: line.hint !== "" ? qsTr("%1。%2").arg(line.text).arg(line.hint) : line.text
         }
         Text {
             objectName: "errorHint"
