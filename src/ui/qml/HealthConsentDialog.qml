@@ -49,7 +49,7 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 12
         Accessible.role: Accessible.Dialog
-        Accessible.name: "「健康」数据访问"
+        Accessible.name: qsTr("「健康」数据访问")
 
         RowLayout {
             Layout.fillWidth: true
@@ -57,14 +57,14 @@ Popup {
             SymbolIcon { name: "heart.circle"; size: 22; color: Theme.accent }
             Text {
                 Layout.fillWidth: true
-                text: "「健康」数据访问"
+                text: qsTr("「健康」数据访问")
                 color: Theme.ink
                 font.pixelSize: 17
                 font.weight: Font.Bold
             }
             ToolButton {
                 objectName: "consentClose"
-                Accessible.name: "关闭"
+                Accessible.name: qsTr("关闭")
                 focusPolicy: Qt.StrongFocus
                 contentItem: SymbolIcon { name: "xmark"; size: 18; color: Theme.dim }
                 background: Rectangle {
@@ -81,7 +81,7 @@ Popup {
 
         Text {
             Layout.fillWidth: true
-            text: "Paceloom 想把下列数据写入本机的「健康」数据库。你的选择记在健康数据库里，之后可以在「设置」里更改。"
+            text: qsTr("Paceloom 想把下列数据写入本机的「健康」数据库。你的选择记在健康数据库里，之后可以在「设置」里更改。")
             color: Theme.dim
             font.pixelSize: 12
             wrapMode: Text.Wrap
@@ -121,13 +121,13 @@ Popup {
         PrimaryButton {
             id: allowButton
             objectName: "consentAllow"
-            title: "允许"
+            title: qsTr("允许")
             systemImage: "checkmark"
             onClicked: dialog.access.answerConsent(true)
         }
         GhostButton {
             objectName: "consentDeny"
-            title: "不允许"
+            title: qsTr("不允许")
             tint: Theme.danger
             onClicked: dialog.access.answerConsent(false)
         }
