@@ -55,7 +55,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 6
         Text {
-            text: "心率曲线"
+            text: qsTr("心率曲线")
             color: Theme.dim
             font.pixelSize: 11
             font.weight: Font.DemiBold
@@ -143,7 +143,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 10
             Text {
-                text: "每公里配速"
+                text: qsTr("每公里配速")
                 color: Theme.dim
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
@@ -152,12 +152,12 @@ ColumnLayout {
             Row {
                 spacing: 4
                 Rectangle { width: 8; height: 8; radius: 2; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
-                AxisText { text: "最快 " + Formatter.pace(root.fastestPace) }
+                AxisText { text: qsTr("最快 %1").arg(Formatter.pace(root.fastestPace)) }
             }
             Row {
                 spacing: 4
                 Rectangle { width: 8; height: 8; radius: 2; color: Theme.warn; anchors.verticalCenter: parent.verticalCenter }
-                AxisText { text: "最慢 " + Formatter.pace(root.slowestPace) }
+                AxisText { text: qsTr("最慢 %1").arg(Formatter.pace(root.slowestPace)) }
             }
         }
         RowLayout {
@@ -198,7 +198,7 @@ ColumnLayout {
                         areaWidth: paceBars.width
                         at: paceBars.pointAt(paceBars.pointed)
                         text: paceBars.pointed < 0 ? ""
-                              : "第 " + (paceBars.pointed + 1) + " km · " + Formatter.pace(root.paces[paceBars.pointed])
+                              : qsTr("第 %1 km · %2").arg(paceBars.pointed + 1).arg(Formatter.pace(root.paces[paceBars.pointed]))
                     }
                     MouseArea {
                         id: paceMouse
