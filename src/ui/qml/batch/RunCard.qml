@@ -11,7 +11,7 @@ Card {
     signal startRequested()
 
     objectName: "runCard"
-    SectionLabel { text: "执行" }
+    SectionLabel { text: qsTr("执行") }
 
     LinearProgress {
         objectName: "progressBar"
@@ -21,7 +21,7 @@ Card {
     Text {
         objectName: "counts"
         visible: card.model.isRunning
-        text: card.model.doneCount + " 成功 / " + card.model.failCount + " 失败 · 共 " + card.model.totalRuns + " 条"
+        text: qsTr("%1 成功 / %2 失败 · 共 %3 条").arg(card.model.doneCount).arg(card.model.failCount).arg(card.model.totalRuns)
         color: Theme.dim
         font.pixelSize: 12
         font.family: Theme.monoFamily
@@ -29,7 +29,7 @@ Card {
     GhostButton {
         objectName: "stopButton"
         visible: card.model.isRunning
-        title: "中止"
+        title: qsTr("中止")
         systemImage: "stop.fill"
         tint: Theme.danger
         onClicked: card.model.cancel()
@@ -38,7 +38,7 @@ Card {
     PrimaryButton {
         objectName: "startButton"
         visible: !card.model.isRunning
-        title: "开始批量生成并写入"
+        title: qsTr("开始批量生成并写入")
         systemImage: "play.fill"
         onClicked: card.startRequested()
     }
@@ -46,7 +46,7 @@ Card {
         objectName: "startHint"
         visible: !card.model.isRunning
         Layout.fillWidth: true
-        text: "按日期范围与时间窗随机排点，逐条生成并写入健康；每天上限 " + QuotaStore.dailyLimit + " 条。"
+        text: qsTr("按日期范围与时间窗随机排点，逐条生成并写入健康；每天上限 %1 条。").arg(QuotaStore.dailyLimit)
         color: Theme.faint
         font.pixelSize: 11
         wrapMode: Text.Wrap
@@ -92,13 +92,13 @@ Card {
     // Workouts written but not recorded on disk.
     StoreErrorLine {
         objectName: "historyWriteError"
-        what: "历史记录没能保存："
-        hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+        what: qsTr("历史记录没能保存：")
+        hint: qsTr("改动先留在本次运行里，下次写入成功时一并保存。")
         error: HistoryStore.writeError
     }
     StoreErrorLine {
         objectName: "quotaWriteError"
-        what: "今日计数没能保存："
+        what: qsTr("今日计数没能保存：")
         error: QuotaStore.writeError
     }
 }
