@@ -19,10 +19,10 @@ Card {
 
     RowLayout {
         Layout.fillWidth: true
-        SectionLabel { text: "路线库" }
+        SectionLabel { text: qsTr("路线库") }
         Text {
             objectName: "routeCount"
-            text: (card.library ? card.library.count : 0) + " 条"
+            text: qsTr("%1 条").arg(card.library ? card.library.count : 0)
             color: Theme.faint
             font.pixelSize: 11
             font.family: Theme.monoFamily
@@ -31,8 +31,8 @@ Card {
 
     StoreErrorLine {
         objectName: "deleteWriteError"
-        what: "路线库没能写入文件："
-        hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+        what: qsTr("路线库没能写入文件：")
+        hint: qsTr("改动先留在本次运行里，下次写入成功时一并保存。")
         error: card.libraryAction === "delete" && card.library ? card.library.writeError : ""
     }
 
@@ -40,7 +40,7 @@ Card {
         objectName: "emptyText"
         Layout.fillWidth: true
         visible: !card.library || card.library.count === 0
-        text: "还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。"
+        text: qsTr("还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。")
         color: Theme.faint
         font.pixelSize: 12
         wrapMode: Text.Wrap
@@ -106,8 +106,8 @@ Card {
                                 Text {
                                     objectName: "routeDetail"
                                     Layout.fillWidth: true
-                                    text: block.modelData.pointCount + " 点 · " + block.modelData.distanceKmText + " km · "
-                                          + Formatter.dateTime(block.modelData.createdAt)
+                                    text: qsTr("%1 点 · %2 km · %3").arg(block.modelData.pointCount).arg(block.modelData.distanceKmText)
+                                          .arg(Formatter.dateTime(block.modelData.createdAt))
                                     color: Theme.faint
                                     font.pixelSize: 10
                                     font.family: Theme.monoFamily
@@ -126,12 +126,12 @@ Card {
                             id: deleteButton
                             objectName: "deleteButton"
                             Layout.alignment: Qt.AlignVCenter
-                            text: "删除"
+                            text: qsTr("删除")
                             focusPolicy: Qt.StrongFocus
                             hoverEnabled: true
                             padding: 6
                             Accessible.role: Accessible.Button
-                            Accessible.name: "删除 " + block.modelData.name
+                            Accessible.name: qsTr("删除 %1").arg(block.modelData.name)
                             Keys.onReturnPressed: clicked()
                             Keys.onEnterPressed: clicked()
                             onClicked: card.removeRequested(block.routeID)

@@ -22,13 +22,13 @@ Card {
         Layout.fillWidth: true
         spacing: 8
         SectionLabel {
-            text: "新建路线"
+            text: qsTr("新建路线")
             Layout.alignment: Qt.AlignVCenter
         }
         AbstractButton {
             id: importButton
             objectName: "importButton"
-            text: "导入文件…"
+            text: qsTr("导入文件…")
             focusPolicy: Qt.StrongFocus
             hoverEnabled: true
             padding: 0
@@ -41,7 +41,7 @@ Card {
             onClicked: card.importRequested()
             ToolTip.visible: hovered
             ToolTip.delay: 600
-            ToolTip.text: "读入 GPX / TCX 文件里的轨迹点"
+            ToolTip.text: qsTr("读入 GPX / TCX 文件里的轨迹点")
             contentItem: Item {
                 Row {
                     id: importLabel
@@ -85,7 +85,7 @@ Card {
                     nameField.text = card.editor.newName
             }
         }
-        placeholderText: "路线名字，例如「西湖环湖」"
+        placeholderText: qsTr("路线名字，例如「西湖环湖」")
         placeholderTextColor: Theme.faint
         color: Theme.ink
         selectionColor: Theme.accent
@@ -95,7 +95,7 @@ Card {
         rightPadding: 10
         topPadding: 9
         bottomPadding: 9
-        Accessible.name: "路线名字"
+        Accessible.name: qsTr("路线名字")
         background: Rectangle {
             radius: 10
             color: Theme.surface2
@@ -139,7 +139,7 @@ Card {
             wrapMode: TextEdit.NoWrap
             textFormat: TextEdit.PlainText
             selectByMouse: true
-            Accessible.name: "坐标，一行一个 lat,lng"
+            Accessible.name: qsTr("坐标，一行一个 lat,lng")
             background: null
         }
     }
@@ -149,14 +149,14 @@ Card {
         spacing: 10
         GhostButton {
             objectName: "sampleButton"
-            title: "填入田径场示例"
+            title: qsTr("填入田径场示例")
             systemImage: "figure.run"
             tint: Theme.ink
             onClicked: card.editor.fillSample()
         }
         GhostButton {
             objectName: "saveButton"
-            title: "保存路线"
+            title: qsTr("保存路线")
             systemImage: "tray.and.arrow.down.fill"
             tint: Theme.accent
             onClicked: card.saveRequested()
@@ -167,7 +167,7 @@ Card {
         objectName: "hint"
         Layout.fillWidth: true
         // The part in backticks of "一行一个 `lat,lng`；同名会覆盖。" as inline code.
-        text: "一行一个 <span style=\"font-family:'" + Theme.monoFamily + "'\">lat,lng</span>；同名会覆盖。"
+        text: qsTr("一行一个 %1；同名会覆盖。").arg("<span style=\"font-family:'" + Theme.monoFamily + "'\">lat,lng</span>")
         textFormat: Text.RichText
         color: Theme.faint
         font.pixelSize: 10
@@ -186,8 +186,8 @@ Card {
 
     StoreErrorLine {
         objectName: "saveWriteError"
-        what: "路线库没能写入文件："
-        hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+        what: qsTr("路线库没能写入文件：")
+        hint: qsTr("改动先留在本次运行里，下次写入成功时一并保存。")
         error: card.libraryAction === "save" && card.library ? card.library.writeError : ""
     }
 }

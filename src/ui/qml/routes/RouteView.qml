@@ -82,8 +82,8 @@ Item {
         id: importChooser
         objectName: "importChooser"
         mode: FileChooser.Open
-        title: "导入路线文件"
-        nameFilters: ["GPX / TCX 文件 (*.gpx *.tcx)", "所有文件 (*)"]
+        title: qsTr("导入路线文件")
+        nameFilters: [qsTr("GPX / TCX 文件 (*.gpx *.tcx)"), qsTr("所有文件 (*)")]
         // The next import starts where the last one was found.
         onAccepted: path => {
             folder = currentFolder
