@@ -32,7 +32,7 @@ Sheet {
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: "关闭"
+                text: qsTr("关闭")
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
                 contentItem: Text { text: closeButton.text; color: Theme.accent; font.pixelSize: 15 }
@@ -42,7 +42,7 @@ Sheet {
             }
             Text {
                 anchors.centerIn: parent
-                text: "历史记录"
+                text: qsTr("历史记录")
                 color: Theme.ink
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
@@ -54,7 +54,7 @@ Sheet {
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: "清空"
+                text: qsTr("清空")
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
                 contentItem: Text { text: clearButton.text; color: Theme.danger; font.pixelSize: 15 }
@@ -69,8 +69,8 @@ Sheet {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.bottomMargin: 6
-            what: "历史记录没能保存："
-            hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+            what: qsTr("历史记录没能保存：")
+            hint: qsTr("改动先留在本次运行里，下次写入成功时一并保存。")
             error: sheet.history ? sheet.history.writeError : ""
         }
 
@@ -92,16 +92,16 @@ Sheet {
                     objectName: "historySummary"
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
-                    SectionLabel { text: "统计" }
+                    SectionLabel { text: qsTr("统计") }
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 10
-                        StatTile { objectName: "statCount"; label: "记录"; value: String(entries.count); unit: "条" }
-                        StatTile { objectName: "statWritten"; label: "成功"; value: String(entries.writtenCount); unit: "条" }
-                        StatTile { objectName: "statFailed"; label: "失败"; value: String(entries.failedCount); unit: "条" }
+                        StatTile { objectName: "statCount"; label: qsTr("记录"); value: String(entries.count); unit: qsTr("条") }
+                        StatTile { objectName: "statWritten"; label: qsTr("成功"); value: String(entries.writtenCount); unit: qsTr("条") }
+                        StatTile { objectName: "statFailed"; label: qsTr("失败"); value: String(entries.failedCount); unit: qsTr("条") }
                     }
                     Text {
-                        text: "删除记录不会删健康里的数据。"
+                        text: qsTr("删除记录不会删健康里的数据。")
                         color: Theme.faint
                         font.pixelSize: 10
                     }
@@ -163,7 +163,7 @@ Sheet {
                                         Text {
                                             id: badgeText
                                             anchors.centerIn: parent
-                                            text: entryCard.wroteToHealth ? "已写入" : "未写入"
+                                            text: entryCard.wroteToHealth ? qsTr("已写入") : qsTr("未写入")
                                             color: entryCard.badgeColor
                                             font.pixelSize: 10
                                             font.weight: Font.Medium
@@ -206,7 +206,7 @@ Sheet {
                                 implicitHeight: 24
                                 focusPolicy: Qt.StrongFocus
                                 hoverEnabled: true
-                                Accessible.name: "删除"
+                                Accessible.name: qsTr("删除")
                                 Keys.onReturnPressed: clicked()
                                 contentItem: SymbolIcon {
                                     name: "trash"
@@ -226,7 +226,7 @@ Sheet {
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     Text {
-                        text: "还没有生成记录。"
+                        text: qsTr("还没有生成记录。")
                         color: Theme.faint
                         font.pixelSize: 13
                     }
