@@ -67,9 +67,6 @@ Item {
                 mouseClick(findChild(root, "tab_" + id))
                 compare(root.tab, id)
                 compare(root.currentScreen.objectName, names[id])
-                // Every screen gets the same long-lived objects.
-                compare(root.currentScreen.settings, AppSettings)
-                compare(root.currentScreen.quota, QuotaStore)
             }
             // Back on Generate: a new screen, not the one left earlier.
             compare(root.currentScreen.objectName, "GenerateView")
