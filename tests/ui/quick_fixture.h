@@ -39,6 +39,11 @@ public:
             SettingsPreferences(m_stores->dir.filePath(QStringLiteral("Paceloom.ini"))).boolValue(QStringLiteral("terms_v1"));
         return flag ? QVariant(*flag) : QVariant();
     }
+    // A text value read back from the INI file, as the next launch (or paceloom-cli) reads it.
+    Q_INVOKABLE QString storedString(const QString &key) const
+    {
+        return SettingsPreferences(m_stores->dir.filePath(QStringLiteral("Paceloom.ini"))).string(key).value_or(QString());
+    }
     Q_INVOKABLE void useQuota(int used)
     {
         m_stores->quota.reset();

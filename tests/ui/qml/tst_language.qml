@@ -1,0 +1,88 @@
+import QtQuick
+import QtTest
+import Paceloom.UI
+
+// The language row of the Settings screen: a choice changes the texts of a screen already on
+// show, C++-made texts included, is stored, and goes back as readily. The terms stay Chinese.
+Item {
+    id: top
+    width: 360
+    height: 900
+
+    Component { id: settingsView; SettingsView { anchors.fill: parent } }
+    Component { id: termsView; TermsView { anchors.fill: parent; mode: TermsView.Sheet } }
+
+    TestCase {
+        name: "Language"
+        when: windowShown
+
+        function init() {
+            AppSettings.resetToDefaults()
+            InterfaceLanguage.choice = "zh"
+        }
+        // The catalogue belongs to the whole program: later tests read Chinese again.
+        function cleanup() {
+            InterfaceLanguage.choice = "zh"
+        }
+
+        function choose(view, value) {
+            const segment = findChild(view, "segment_" + value)
+            verify(segment, value)
+            segment.clicked()
+        }
+
+        function test_switchesTheLiveScreen() {
+            const view = createTemporaryObject(settingsView, top)
+            const hint = findChild(view, "languageHint")
+            const summary = findChild(view, "hrSummary")
+            compare(InterfaceLanguage.language, "zh")
+            compare(hint.text, "跟随系统时按桌面的语言显示。数字、日期和单位的写法不随语言变化；条款以中文原文为准。")
+            compare(summary.text, "静息 60　最高 190　最快 1km 4:00")
+            compare(findChild(view, "segment_metric").text, "公里")
+
+            choose(view, "en")
+            compare(InterfaceLanguage.choice, "en")
+            compare(InterfaceLanguage.language, "en")
+            verify(InterfaceLanguage.english)
+            compare(hint.text, "“System” follows the desktop's language. Numbers, dates and units are written the same in every language; the Chinese text of the terms is the binding one.")
+            // Made by C++ and read again; the numbers keep their form.
+            compare(summary.text, "Resting 60 · Max 190 · Fastest 1 km 4:00")
+            compare(findChild(view, "segment_metric").text, "Kilometres")
+            compare(findChild(view, "segment_system").text, "System")
+            // Each language keeps its own name.
+            compare(findChild(view, "segment_zh").text, "中文")
+            compare(findChild(view, "segment_en").text, "English")
+
+            choose(view, "zh")
+            compare(InterfaceLanguage.language, "zh")
+            compare(summary.text, "静息 60　最高 190　最快 1km 4:00")
+            compare(findChild(view, "segment_metric").text, "公里")
+        }
+
+        function test_choiceIsStored() {
+            const view = createTemporaryObject(settingsView, top)
+            choose(view, "en")
+            compare(fixture.storedString("paceloom.settings.language"), "en")
+            choose(view, "system")
+            compare(fixture.storedString("paceloom.settings.language"), "system")
+            compare(InterfaceLanguage.choice, "system")
+        }
+
+        function test_termsStayChineseWithTheEnglishReadingBeneath() {
+            const view = createTemporaryObject(termsView, top)
+            const section = findChild(view, "section0")
+            compare(findChild(section, "label").text, "一、这个软件到底做什么（请先读这一节）")
+            compare(findChild(view, "readingNotice").visible, false)
+            const reading = findChild(section, "reading")
+            compare(reading.visible, false)
+
+            InterfaceLanguage.choice = "en"
+            // The binding text does not change; its reading appears under it, marked as such.
+            compare(findChild(section, "label").text, "一、这个软件到底做什么（请先读这一节）")
+            compare(reading.visible, true)
+            compare(reading.text, "1. What this software actually does (please read this section first)")
+            compare(findChild(view, "readingNotice").visible, true)
+            compare(findChild(view, "closeButton").title, "Close")
+        }
+    }
+}
