@@ -162,6 +162,26 @@
         <source> · 路线 %1 点</source>
         <translation> · route %1 points</translation>
     </message>
+    <message>
+        <source>✗ 健康数据库被另一个程序锁住，停止</source>
+        <translation>✗ The health database is locked by another program, stopping</translation>
+    </message>
+    <message>
+        <source>健康数据库被另一个程序锁住，批量停止：关掉占用它的程序后再试。（%1）</source>
+        <translation>The health database is locked by another program; the batch stopped. Close the program using it and try again. (%1)</translation>
+    </message>
+    <message>
+        <source> · 未记入历史</source>
+        <translation> · not in history</translation>
+    </message>
+    <message>
+        <source>，其中 %1 条未记入历史</source>
+        <translation>, %1 of them not in the history</translation>
+    </message>
+    <message>
+        <source>· 先前未记入历史的 %1 条已补记</source>
+        <translation>· %1 earlier workouts missing from the history were added</translation>
+    </message>
 </context>
 <context>
     <name>BodyCard</name>

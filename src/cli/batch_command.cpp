@@ -3,6 +3,8 @@
 #include "command.h"
 
 #include "export/exporters.h"
+#include "health/sqlite_health_store.h"
+#include "health_commands.h"
 #include "health/health_writer.h"
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
@@ -20,6 +22,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
@@ -35,7 +38,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Written by the SIGINT handler, read by the event loop.
+// Written by the stop signals' handler, read by the event loop.
 int interruptPipe[2] = {-1, -1};
 
 extern "C" void onInterrupt(int)
@@ -46,8 +49,11 @@ extern "C" void onInterrupt(int)
     errno = saved;
 }
 
-// Ctrl-C asks the run to stop after the workout in progress; the handler is reset by its first
-// use, so a second Ctrl-C ends the process at once (every file and save is atomic).
+// Ctrl-C, SIGTERM (kill, a service manager) and SIGHUP (the terminal closed) ask the run to stop
+// after the workout in progress; each handler is reset by its first use, so a second signal of
+// the same kind ends the process at once (every file and save is atomic).
+constexpr std::array stopSignals{SIGINT, SIGTERM, SIGHUP};
+
 class InterruptWatch {
 public:
     explicit InterruptWatch(std::function<void()> onInterrupt) : m_onInterrupt(std::move(onInterrupt))
@@ -58,7 +64,8 @@ public:
         action.sa_handler = &paceloom::cli::onInterrupt;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART | SA_RESETHAND;
-        m_installed = ::sigaction(SIGINT, &action, &m_previous) == 0;
+        for (std::size_t i = 0; i < stopSignals.size(); ++i)
+            m_installed[i] = ::sigaction(stopSignals[i], &action, &m_previous[i]) == 0;
         m_notifier = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
             char byte;
@@ -69,8 +76,10 @@ public:
     }
     ~InterruptWatch()
     {
-        if (m_installed)
-            ::sigaction(SIGINT, &m_previous, nullptr);
+        for (std::size_t i = 0; i < stopSignals.size(); ++i) {
+            if (m_installed[i])
+                ::sigaction(stopSignals[i], &m_previous[i], nullptr);
+        }
         m_notifier.reset();
         for (int &fd : interruptPipe) {
             if (fd >= 0)
@@ -84,8 +93,8 @@ public:
 private:
     std::function<void()> m_onInterrupt;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_previous = {};
-    bool m_installed = false;
+    std::array<struct sigaction, stopSignals.size()> m_previous = {};
+    std::array<bool, stopSignals.size()> m_installed = {};
 };
 
 // Columns a text takes on a terminal: East Asian wide characters take two.
@@ -312,9 +321,10 @@ int runBatch(const QStringList &arguments)
         "slots a kind drawn by weight and a start drawn inside the hour window, one workout at a time.\n"
         "Prints one line per workout as it finishes (\"✓ 05-01 07:32 户外跑步 6.0km · …\", or \"✗ …\" and the\n"  // untranslated: quotes the Chinese line
         "reason), then a closing line; on a terminal a progress line stays under them. Export files are\n"
-        "named as by generate, with \"-2\", \"-3\" … for a second workout of the same minute and kind; each is\n"
-        "written whole or not at all.\n\n"
-        "Ctrl-C stops after the workout in progress and prints the stop line; a second Ctrl-C quits at once.\n\n"
+        "named as by generate, with \"-2\", \"-3\" … for a second workout of the same minute and kind; a\n"
+        "workout's files appear together or not at all.\n\n"
+        "Ctrl-C (or SIGTERM, SIGHUP) stops after the workout in progress and prints the stop line; a second\n"
+        "one quits at once.\n\n"
         "Exit codes: 0 every workout succeeded; 1 any failed, the daily limit stopped the run or it was\n"
         "stopped; 2 usage error, or an unreadable or malformed template.\n\n"
         "Example: paceloom-cli batch --from 2024-05-01 --to 2024-05-07 --per-day 2 --window 06-09 \\\n"
@@ -391,6 +401,10 @@ int runBatch(const QStringList &arguments)
         exports.formats = formats;
     }
 
+    // The user's defaults and the app's stores need the user's folders.
+    if ((writeHealth || !parser.isSet(templateOption)) && !userFoldersKnown())
+        return failed;
+
     RunPlan templatePlan;
     if (parser.isSet(templateOption)) {
         try {
@@ -411,11 +425,21 @@ int runBatch(const QStringList &arguments)
     setup.plan = [plan] { return plan; };
     setup.calendar = calendar;
     setup.exports = exports;
+    // Up to twelve workouts ahead are generated and written aside while earlier files are synced
+    // to disk; their syncs then share the disk journal's flushes (a batch of 50 took half the time
+    // with six ahead, a little less again with twelve).
+    setup.lookahead = 12;
     if (writeHealth) {
         // The app's own stores: one daily count, one history, one health database with the app.
         const AppSettings &settings = AppSettings::shared();
         setup.recorder.emplace(QuotaStore::shared(), HistoryStore::shared(), HealthWriter::shared());
+        // Entries left pending by a writer that was killed are completed before new ones start.
+        setup.recorder->settleInterruptedAndWait();
         setup.healthOptions = HealthWriteOptions{settings.writeHeartRate(), settings.writeSteps(), settings.writeRoute()};
+        // A refusal names this tool's command that changes it, not the app's Settings screen.
+        setup.describeFailure = [store = HealthWriter::shared().store()](const WorkoutRecorder::Outcome &outcome) {
+            return HealthCommands::failureLine(*store, outcome);
+        };
     }
 
     BatchRun run(std::move(setup));
@@ -441,7 +465,13 @@ int runBatch(const QStringList &arguments)
 
     if (run.errorText())
         printError(*run.errorText());
-    if (!run.recordError().isEmpty())
+    if (run.ending() == BatchRun::Ending::storeLocked)
+        printError(shownPath(SqliteHealthStore::defaultDatabasePath())
+                   + u" is locked by another program; close it, then run the batch again"_s);
+    if (run.unrecordedCount() > 0)
+        printError(QString::number(run.unrecordedCount())
+                   + u" written workout(s) are in the health store without their history entry: "_s + run.recordError());
+    else if (!run.recordError().isEmpty())
         printError(run.recordError());
     const bool allWritten = run.ending() != BatchRun::Ending::dailyLimit && run.failCount() == 0
         && run.doneCount() == run.totalRuns() && run.recordError().isEmpty();

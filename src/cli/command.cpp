@@ -1,5 +1,7 @@
 #include "command.h"
 
+#include "files/user_folders.h"
+
 #include "health_commands.h"
 #include "synthesis/shown_text.h"
 
@@ -14,6 +16,15 @@ void printOut(const QString &text)
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+bool userFoldersKnown()
+{
+    if (const auto problem = UserFolders::problem()) {
+        printError(*problem);
+        return false;
+    }
+    return true;
 }
 
 void printError(const QString &text)

@@ -35,6 +35,10 @@ QString quoted(QStringView value);
 // A path in an error: whole unless absurdly long, then cut in the middle so the file's name stays.
 QString shownPath(QStringView path);
 
+// The app's stores (settings, daily count, history, health database) live in the user's folders:
+// false, after printing why, when there are none (HOME unset and no absolute XDG_* folders).
+bool userFoldersKnown();
+
 // How a (sub)command is called, for its help and its errors.
 struct CommandUsage {
     QString command;      // as typed after the program: "generate", "health write"

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTimeZone>
 
 #include <cmath>
 #include <cstdio>
@@ -73,6 +74,28 @@ std::optional<QDateTime> parseStart(const QString &text)
     if (local.isValid() && local.timeSpec() == Qt::LocalTime)
         return local.toUTC();
     return std::nullopt;
+}
+
+// Why a local time without a zone names no moment: the clocks skip it (daylight saving time
+// begins). Nothing when the text is no such local time.
+std::optional<QString> skippedLocalTime(const QString &text)
+{
+    const qsizetype t = text.indexOf(u'T');
+    if (t < 0 || QDateTime::fromString(text, Qt::ISODateWithMs).isValid())
+        return std::nullopt;
+    const QDate date = QDate::fromString(text.left(t), Qt::ISODate);
+    const QTime time = QTime::fromString(text.mid(t + 1), Qt::ISODateWithMs);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;  // not a time at all, or one with a zone
+    // The offset in force before the gap names the moment the clock showed that time.
+    const int offset = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    return quoted(text) + u" does not exist in the local time zone"_s +
+           (zone.isEmpty() ? QString() : u" ("_s + zone + u')') +
+           u": the clocks skip it when daylight saving time begins; give it with an offset, such as "_s +
+           text.left(t) + u'T' + time.toString(u"HH:mm:ss"_s) + (offset < 0 ? u'-' : u'+') +
+           QString::asprintf("%02d:%02d", minutes / 60, minutes % 60);
 }
 
 QString kindList()
@@ -140,8 +163,8 @@ int runGenerate(const QStringList &arguments)
         parser, arguments,
         {u"generate"_s, u"Generates one workout from a plan and writes its export files, named\n"
         "paceloom-<local start yyyy-MM-dd-HHmm>-<run|tread|walk|bike>.<tcx|fit|gpx>, replacing files of the\n"
-        "same name. Prints one line per file: its name and size in bytes. Every file is written whole or\n"
-        "not at all.\n\n"
+        "same name. Prints one line per file: its name and size in bytes. The files appear together or\n"
+        "not at all: when one cannot be written, none of them replaces anything.\n\n"
         "With --write-health the workout also goes into the health store, after the files; the report\n"
         "(or the store's refusal) is printed.\n\n"
         "Exit codes: 0 success; 1 the plan was refused (its reason is printed), a file could not be\n"
@@ -193,6 +216,12 @@ int runGenerate(const QStringList &arguments)
         const qint64 n = text.trimmed().toLongLong(&okay);
         return okay ? std::optional(n) : std::nullopt;
     };
+    if (parser.isSet(startOption)) {
+        if (const auto skipped = skippedLocalTime(parser.value(startOption))) {
+            printError(u"--start: "_s + *skipped);
+            return badInput;
+        }
+    }
     if (!overrideFrom(parser, startOption, parseStart, "an ISO 8601 time such as 2024-05-01T07:30:00+08:00",
                       plan.startDate) ||
         !overrideFrom(parser, durationOption, finiteNumber, "a number of minutes", plan.durationMinutes) ||
@@ -221,6 +250,8 @@ int runGenerate(const QStringList &arguments)
     // The app's own stores, so the tool and the app share one daily count and one history.
     std::optional<WorkoutRecorder> recorder;
     if (parser.isSet(healthOption)) {
+        if (!userFoldersKnown())
+            return failed;
         recorder.emplace(QuotaStore::shared(), HistoryStore::shared(), HealthWriter::shared());
         recorder->settleInterruptedAndWait();
         if (!recorder->canRecordOne()) {
@@ -242,16 +273,15 @@ int runGenerate(const QStringList &arguments)
         parser.isSet(outOption) ? QDir(parser.value(outOption)).absolutePath() : QDir::currentPath();
     bool refused = false;
     try {
-        for (ExportFormat format : formats) {
-            // A format that cannot hold this workout (FIT before 1989) leaves the others to be written.
-            try {
-                const ExportFile file = Exporters::write(result, format, directory);
-                printOut(file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s);
-            } catch (const ExportRefusedError &e) {
-                printError(e.reason());
-                refused = true;
-            }
+        // The chosen formats appear together or not at all; a format that cannot hold this
+        // workout (FIT before 1989) leaves the others to be written.
+        ExportSet set(result, formats, directory, Exporters::fileStem(result.startDate, result.kind));
+        for (const ExportRefusedError &e : set.refusals()) {
+            printError(e.reason());
+            refused = true;
         }
+        for (const ExportFile &file : set.commit())
+            printOut(file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s);
         if (parser.isSet(resultOption))
             writeResultJson(result, parser.value(resultOption));
     } catch (const ExportWriteError &e) {

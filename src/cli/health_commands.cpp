@@ -1,6 +1,7 @@
 #include "health_commands.h"
 
 #include "command.h"
+#include "files/user_folders.h"
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
@@ -164,6 +165,43 @@ HealthWriteOptions settingsOptions(const AppSettings &settings)
     return HealthWriteOptions{settings.writeHeartRate(), settings.writeSteps(), settings.writeRoute()};
 }
 
+std::optional<Refusal> refusal(HealthStore &store, const WorkoutRecorder::Outcome &outcome)
+{
+    // Only a refusal for want of permission: a store that could not be asked or read says
+    // nothing about the decisions (they would all read as undecided), and its own reason stays.
+    if (outcome.written || outcome.refused || !outcome.errorCase || outcome.storeBusy
+        || *outcome.errorCase == HealthWriterError::Case::authorizationFailed
+        || *outcome.errorCase == HealthWriterError::Case::unavailable)
+        return std::nullopt;
+    if (auto *sqlite = dynamic_cast<SqliteHealthStore *>(&store); sqlite && sqlite->readProblem())
+        return std::nullopt;
+    // The app would ask or send the user to its Settings screen; here the fix is a command.
+    QList<HealthObjectType> undecided;
+    QList<HealthObjectType> refused;
+    for (HealthObjectType type : HealthWriter::shareTypes(store)) {
+        const AuthorizationStatus status = store.authorizationStatus(type);
+        if (status == AuthorizationStatus::notDetermined)
+            undecided.append(type);
+        else if (status == AuthorizationStatus::sharingDenied)
+            refused.append(type);
+    }
+    if (!undecided.isEmpty())
+        return Refusal{true, u"nothing is decided yet about writing "_s + titles(undecided) +
+                                 u" to the health store; run 'paceloom-cli health authorize' to decide"_s};
+    if (!refused.isEmpty())
+        return Refusal{false, u"writing "_s + titles(refused) +
+                                  u" is refused; run 'paceloom-cli health authorize --yes' to allow it"_s};
+    return std::nullopt;
+}
+
+QString failureLine(HealthStore &store, const WorkoutRecorder::Outcome &outcome)
+{
+    const auto found = refusal(store, outcome);
+    if (!found)
+        return outcome.errorText;
+    return found->undecided ? found->text : outcome.errorText + u"; "_s + found->text;
+}
+
 WriteOutcome write(const WorkoutRecorder &recorder, HealthStore &store, const RunResult &result,
                    const HealthWriteOptions &options)
 {
@@ -171,27 +209,20 @@ WriteOutcome write(const WorkoutRecorder &recorder, HealthStore &store, const Ru
         return {false, WorkoutRecorder::dailyLimitMessage(recorder.used())};
     const WorkoutRecorder::Outcome outcome = recorder.writeAndWait(result, options);
     QString text = outcome.written ? WorkoutRecorder::statusText(outcome.report) : outcome.errorText;
-    if (!outcome.written && !outcome.refused) {
-        // The app would ask or send the user to its Settings screen; here the fix is a command.
-        QList<HealthObjectType> undecided;
-        QList<HealthObjectType> refused;
-        for (HealthObjectType type : HealthWriter::shareTypes(store)) {
-            const AuthorizationStatus status = store.authorizationStatus(type);
-            if (status == AuthorizationStatus::notDetermined)
-                undecided.append(type);
-            else if (status == AuthorizationStatus::sharingDenied)
-                refused.append(type);
-        }
-        if (!undecided.isEmpty())
-            text = u"nothing is decided yet about writing "_s + titles(undecided) +
-                   u" to the health store; run 'paceloom-cli health authorize' to decide"_s;
-        else if (!refused.isEmpty())
-            text += u"\n"_s + errorPrefix + u"writing "_s + titles(refused) +
-                    u" is refused; run 'paceloom-cli health authorize --yes' to allow it"_s;
+    if (const auto found = refusal(store, outcome)) {
+        if (found->undecided)
+            text = found->text;
+        else
+            text += u"\n"_s + errorPrefix + found->text;
     }
     // A workout whose history entry was lost is not a success to report.
-    if (!outcome.recordError.isEmpty())
-        text += u'\n' + outcome.recordError;
+    if (!outcome.recordError.isEmpty()) {
+        if (outcome.written)
+            text += u'\n' + errorPrefix + u"the workout is in the health store, but its history entry was not saved: "_s;
+        else
+            text += u'\n';
+        text += outcome.recordError;
+    }
     return {outcome.written && outcome.recordError.isEmpty(), text};
 }
 
@@ -319,9 +350,19 @@ int run(const QStringList &args, Console &console)
         }
         return stop->exitCode;
     }
+    // write: the daily count and the history are the app's, in the user's folders.
+    if (command == u"write"_s) {
+        if (const auto why = UserFolders::problem()) {
+            printError(console, *why);
+            return cli::failed;
+        }
+    }
     const QString database = parser.isSet(databaseOption) ? parser.value(databaseOption) : defaultDatabase;
     if (database.isEmpty()) {
-        printError(console, u"no data directory is known here; name the health database with --db FILE"_s);
+        QString why;
+        UserFolders::location(UserFolders::Kind::data, &why);
+        printError(console, why.isEmpty() ? u"no data directory is known here; name the health database with --db FILE"_s
+                                          : why + u"; or name the health database with --db FILE"_s);
         return cli::failed;
     }
     if (command == u"write"_s)

@@ -55,6 +55,17 @@ struct WriteOutcome {
 // The write switches the user set in the app: heart rate, steps, route.
 HealthWriteOptions settingsOptions(const AppSettings &settings);
 
+// When the health store refused a write for want of permission: what is undecided or refused
+// there, and the command that changes it, as one line. Nothing for any other failure (an
+// unreadable or locked store keeps its own reason).
+struct Refusal {
+    bool undecided = false;  // the text replaces the writer's "refused", which would be wrong
+    QString text;
+};
+std::optional<Refusal> refusal(HealthStore &store, const WorkoutRecorder::Outcome &outcome);
+// The writer's error text with the refusal's, as one line: what a batch line shows.
+QString failureLine(HealthStore &store, const WorkoutRecorder::Outcome &outcome);
+
 // Writes through the app's own recording flow: today's limit is checked first, a written workout
 // is counted, and either way it joins the history. `store` is the recorder's writer's store; a
 // refusal names what is undecided or refused there and the command that changes it.

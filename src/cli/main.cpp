@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <csignal>
 
 using namespace paceloom::cli;
 using namespace Qt::StringLiterals;
@@ -54,6 +55,9 @@ int dispatch(const QString &name, const QStringList &rest)
 
 int main(int argc, char *argv[])
 {
+    // A file size limit (ulimit -f) makes a write fail with its reason, to be reported like a full
+    // disk, rather than end the process in the middle of a batch.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"paceloom-cli"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(PACELOOM_VERSION));

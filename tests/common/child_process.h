@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace paceloom::testing {
 
 struct ChildRun {
@@ -18,11 +20,16 @@ struct ChildRun {
     QString err;            // with why it did not start, when it did not
 };
 
+// `inChild` runs in the child between fork and exec (async-signal-safe calls only), e.g. to set a
+// resource limit.
 inline ChildRun runChild(const QString &program, const QStringList &arguments,
                          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-                         const QByteArray &input = {}, const QString &workingDirectory = {}, int timeoutMs = 120000)
+                         const QByteArray &input = {}, const QString &workingDirectory = {}, int timeoutMs = 120000,
+                         const std::function<void()> &inChild = {})
 {
     QProcess process;
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.setProgram(program);
     process.setArguments(arguments);
     process.setWorkingDirectory(workingDirectory);

@@ -17,7 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <ctime>
+
+#include <sys/resource.h>
 
 using namespace paceloom;
 using namespace paceloom::testing;
@@ -27,9 +30,10 @@ namespace {
 
 using Run = ChildRun;
 
-// `home` (when given) holds the app's stores for this run instead of the test's shared one.
+// `home` (when given) holds the app's stores for this run instead of the test's shared one; a
+// `fileSizeLimit` (bytes) is set in the child, so a file beyond it fails with EFBIG.
 Run runCli(const QStringList &arguments, const QByteArray &input = {}, const QString &workingDirectory = {},
-           const QString &locale = {}, const QString &home = {})
+           const QString &locale = {}, const QString &home = {}, rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"TZ"_s, u"Asia/Shanghai"_s);
@@ -39,7 +43,13 @@ Run runCli(const QStringList &arguments, const QByteArray &input = {}, const QSt
         env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
         env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
     }
-    return runChild(QStringLiteral(PACELOOM_CLI), arguments, env, input, workingDirectory, 60000);
+    const auto limit = [fileSizeLimit] {
+        const struct rlimit size{fileSizeLimit, fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of ending the process
+    };
+    return runChild(QStringLiteral(PACELOOM_CLI), arguments, env, input, workingDirectory, 60000,
+                    fileSizeLimit == RLIM_INFINITY ? std::function<void()>() : std::function<void()>(limit));
 }
 
 QByteArray defaultPlan()
@@ -532,6 +542,50 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{u"paceloom-1980-06-01-0730-run.gpx"_s, u"paceloom-1980-06-01-0730-run.tcx"_s}));
         QVERIFY(run.out.contains(u"paceloom-1980-06-01-0730-run.gpx"_s));
+    }
+
+    // A workout's files appear as a set: one that cannot be written (beyond the file-size limit
+    // here, as on a full disk) takes the others with it, and an earlier file stays as it was.
+    void exportSetIsWholeOrNothing_data()
+    {
+        QTest::addColumn<QStringList>("formats");
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("the last format fails") << QStringList{u"fit"_s, u"gpx"_s, u"tcx"_s} << u"tcx"_s;
+        QTest::newRow("the middle format fails") << QStringList{u"gpx"_s, u"tcx"_s, u"fit"_s} << u"tcx"_s;
+        QTest::newRow("the first format fails") << QStringList{u"tcx"_s, u"fit"_s, u"gpx"_s} << u"tcx"_s;
+    }
+
+    void exportSetIsWholeOrNothing()
+    {
+        QFETCH(QStringList, formats);
+        QFETCH(QString, failing);
+        QTemporaryDir dir;
+        const QString earlier = dir.filePath(u"paceloom-2024-05-01-0730-run.gpx"_s);
+        QFile old(earlier);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier export");
+        old.close();
+
+        // The 35-minute run's FIT (~33 KB) and GPX (~290 KB) fit under 350 KB, its TCX (~440 KB) does not.
+        QStringList arguments{u"generate"_s, u"--plan"_s, u"-"_s, u"--start"_s, u"2024-05-01T07:30:00+08:00"_s,
+                              u"--out"_s, dir.path()};
+        for (const QString &format : formats)
+            arguments << u"--format"_s << format;
+        const Run run = runCli(arguments, defaultPlan(), {}, {}, {}, 350 * 1024);
+        QVERIFY(run.finished && !run.crashed);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, u"paceloom-cli: cannot write "_s + dir.filePath(u"paceloom-2024-05-01-0730-run."_s + failing)
+                              + u": File too large\n"_s);
+        QCOMPARE(run.out, QString());
+        // No new file, no side file, the earlier export untouched.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(earlier).fileName()});
+        QCOMPARE(readFile(earlier), QByteArray("earlier export"));
+
+        // Without the limit the same command writes the whole set.
+        const Run again = runCli(arguments, defaultPlan());
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        QVERIFY(readFile(earlier) != QByteArray("earlier export"));
     }
 
     void failedWriteLeavesNoPartialFile()

@@ -22,6 +22,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+
+#include <csignal>
 #include <ctime>
 
 using namespace paceloom;
@@ -61,9 +66,17 @@ class TestCliBatch : public QObject {
         return env;
     }
 
-    Run runCli(const QStringList &arguments, const QString &workingDirectory = {}) const
+    // A `fileSizeLimit` (bytes) is set in the child: a file beyond it fails with EFBIG.
+    Run runCli(const QStringList &arguments, const QString &workingDirectory = {},
+               rlim_t fileSizeLimit = RLIM_INFINITY) const
     {
-        return runChild(QStringLiteral(PACELOOM_CLI), arguments, environment(), {}, workingDirectory);
+        const auto limit = [fileSizeLimit] {
+            const struct rlimit size{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of ending the process
+        };
+        return runChild(QStringLiteral(PACELOOM_CLI), arguments, environment(), {}, workingDirectory, 120000,
+                        fileSizeLimit == RLIM_INFINITY ? std::function<void()>() : std::function<void()>(limit));
     }
 
     QString iniPath() const { return home.filePath(u"config/Paceloom/Paceloom.ini"_s); }
@@ -170,13 +183,15 @@ private slots:
         const QStringList batch{u"batch"_s, u"--from"_s, u"2024-06-10"_s, u"--to"_s, u"2024-06-10"_s, u"--per-day"_s,
                                 u"3"_s, u"--weights"_s, u"tread=1"_s, u"--write-health"_s};
 
-        // Nobody has allowed the writes: each workout fails, and the history says so.
+        // Nobody has decided about the writes: each workout fails, naming the command that
+        // decides (not a refusal, nor the app's Settings screen), and the history says so.
         Run run = runCli(batch, cwd.path());
         QCOMPARE(run.exitCode, 1);
         QStringList log = lines(run.out);
         QCOMPARE(log.size(), 5);
         for (int i = 1; i <= 3; ++i)
-            QVERIFY2(log.at(i).endsWith(u" 室内跑步 写入失败：健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s),
+            QVERIFY2(log.at(i).contains(u" 室内跑步 写入失败：nothing is decided yet about writing "_s)
+                         && log.at(i).endsWith(u" to the health store; run 'paceloom-cli health authorize' to decide"_s),
                      qPrintable(log.at(i)));
         QCOMPARE(log.last(), u"· 完成：成功 0 条 / 失败 3 条"_s);
         QCOMPARE(HistoryStore::readFile(historyPath())->size(), 3);
@@ -224,9 +239,19 @@ private slots:
         QCOMPARE(prefs.intValue(u"paceloom.quota.count"_s), std::optional(50));
     }
 
-    // Ctrl-C: the workout in progress is finished, then the stop line; every file is whole.
+    // Ctrl-C, SIGTERM and SIGHUP alike: the workout in progress is finished, then the stop line;
+    // every file is whole.
+    void interruptStopsAfterTheWorkoutInProgress_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
     void interruptStopsAfterTheWorkoutInProgress()
     {
+        QFETCH(int, signal);
         QTemporaryDir out;
         QProcess process;
         process.setProcessEnvironment(environment());
@@ -242,7 +267,7 @@ private slots:
             seen += process.readAllStandardOutput();
         }
         QVERIFY2(seen.contains("✓"), seen.constData());
-        QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+        QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
@@ -262,6 +287,43 @@ private slots:
         QCOMPARE(files.size(), written);
         for (const QString &name : files)
             QVERIFY2(readers::fitProblems(readers::decodeFit(readFile(out.filePath(name)))).isEmpty(), qPrintable(name));
+    }
+
+    // A workout whose files cannot all be written leaves none of them: here every TCX (~370 KB)
+    // is beyond the file-size limit, while its FIT and GPX would fit.
+    void failedExportLeavesNoPartialSet_data()
+    {
+        QTest::addColumn<QStringList>("formats");
+        QTest::newRow("the failing format last") << QStringList{u"fit"_s, u"gpx"_s, u"tcx"_s};
+        QTest::newRow("the failing format first") << QStringList{u"tcx"_s, u"gpx"_s, u"fit"_s};
+    }
+
+    void failedExportLeavesNoPartialSet()
+    {
+        QFETCH(QStringList, formats);
+        QTemporaryDir out;
+        QStringList arguments{u"batch"_s, u"--from"_s, u"2024-07-01"_s, u"--to"_s, u"2024-07-01"_s, u"--per-day"_s,
+                              u"3"_s, u"--weights"_s, u"run=1"_s, u"--out"_s, out.path()};
+        for (const QString &format : formats)
+            arguments << u"--format"_s << format;
+        const Run run = runCli(arguments, {}, 300 * 1024);
+        QVERIFY(run.finished && !run.crashed);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QString());
+        const QStringList log = lines(run.out);
+        QCOMPARE(log.size(), 5);
+        QCOMPARE(log.first(), u"· 计划 1 天 × 3 条 = 3 条"_s);
+        const QRegularExpression failed(u"^✗ 07-01 (\\d\\d):(\\d\\d) 户外跑步 写导出文件失败："_s
+                                        + QRegularExpression::escape(out.path())
+                                        + u"/paceloom-2024-07-01-(\\d{4})-run(-\\d)?\\.tcx: File too large$"_s);
+        for (qsizetype i = 1; i <= 3; ++i) {
+            const QRegularExpressionMatch match = failed.match(log[i]);
+            QVERIFY2(match.hasMatch(), qPrintable(log[i]));
+            QCOMPARE(match.captured(1) + match.captured(2), match.captured(3));  // the slot's own file
+        }
+        QCOMPARE(log.last(), u"· 完成：成功 0 条 / 失败 3 条"_s);
+        // Nothing of any set, and no side file.
+        QCOMPARE(filesIn(out.path()), QStringList());
     }
 
     // On a terminal a progress line (done of total, elapsed, the current workout) stays under the log.

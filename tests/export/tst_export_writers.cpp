@@ -4,6 +4,7 @@
 #include "export/exporters.h"
 #include "export/fit_writer.h"
 #include "fixtures.h"
+#include "synthesis/generator.h"
 #include "golden.h"
 #include "readers.h"
 #include "test_files.h"
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include <sys/resource.h>
 
@@ -134,6 +136,97 @@ private slots:
         QVERIFY(gpx.contains("<trkpt lat=\"-0.000000\" lon=\"-180.000000\"><ele>-3.3</ele>"));
         const QString problems = readers::xmlProblems(gpx, readers::gpxSchema(), u"gpx"_s);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    // A position is rounded to what each format holds before it is wrapped into [-180, 180):
+    // rounding a longitude just below 180 must not write 180, which no schema and no sint32 takes.
+    void coordinatesAtTheWrittenPrecision_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<QByteArray>("gpx");      // lat and lon attributes, six decimals
+        QTest::addColumn<QByteArray>("tcx");      // the Position element, eight decimals
+        QTest::addColumn<qint32>("fitLatitude");  // semicircles
+        QTest::addColumn<qint32>("fitLongitude");
+        const auto tcx = [](const char *lat, const char *lon) {
+            return "<Position><LatitudeDegrees>" + QByteArray(lat) + "</LatitudeDegrees><LongitudeDegrees>"
+                + QByteArray(lon) + "</LongitudeDegrees></Position>";
+        };
+        QTest::newRow("just below 180 east: 180 at six decimals only") << 0.000688 << 179.9999997
+            << QByteArray(R"(lat="0.000688" lon="-180.000000")") << tcx("0.00068800", "179.99999970")
+            << qint32(8208) << qint32(2147483644);
+        QTest::newRow("just below 180 east: 180 at every precision") << 0.000688 << 179.999999996
+            << QByteArray(R"(lat="0.000688" lon="-180.000000")") << tcx("0.00068800", "-180.00000000")
+            << qint32(8208) << std::numeric_limits<qint32>::min();
+        QTest::newRow("just above 180 west: -180 stays") << -0.000688 << -179.999999996
+            << QByteArray(R"(lat="-0.000688" lon="-180.000000")") << tcx("-0.00068800", "-180.00000000")
+            << qint32(-8208) << std::numeric_limits<qint32>::min();
+        QTest::newRow("180 east itself is 180 west") << 10.0 << 180.0
+            << QByteArray(R"(lat="10.000000" lon="-180.000000")") << tcx("10.00000000", "-180.00000000")
+            << qint32(119304647) << std::numeric_limits<qint32>::min();
+        QTest::newRow("north pole") << 90.0 << 0.0 << QByteArray(R"(lat="90.000000" lon="0.000000")")
+            << tcx("90.00000000", "0.00000000") << qint32(1073741824) << qint32(0);
+        QTest::newRow("just below the north pole") << 89.9999999999 << 179.9999999999
+            << QByteArray(R"(lat="90.000000" lon="-180.000000")") << tcx("90.00000000", "-180.00000000")
+            << qint32(1073741824) << std::numeric_limits<qint32>::min();
+        QTest::newRow("south pole") << -90.0 << -180.0 << QByteArray(R"(lat="-90.000000" lon="-180.000000")")
+            << tcx("-90.00000000", "-180.00000000") << qint32(-1073741824) << std::numeric_limits<qint32>::min();
+    }
+
+    void coordinatesAtTheWrittenPrecision()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(QByteArray, gpx);
+        QFETCH(QByteArray, tcx);
+        QFETCH(qint32, fitLatitude);
+        QFETCH(qint32, fitLongitude);
+        RunResult r = fixtures::plain(ActivityKind::outdoorRun, 20, 50);
+        r.route = {{r.startDate, latitude, longitude, 8, 2.5}, {addSeconds(r.startDate, 20), latitude, longitude, 8, 2.5}};
+
+        const QByteArray gpxData = Exporters::gpxData(r);
+        QVERIFY2(gpxData.contains("<trkpt " + gpx + "><ele>8.0</ele>"), gpxData.constData());
+        QString problems = readers::xmlProblems(gpxData, readers::gpxSchema(), u"gpx"_s);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+
+        const QByteArray tcxData = Exporters::tcxData(r);
+        QVERIFY2(tcxData.contains(tcx), tcxData.constData());
+        problems = readers::xmlProblems(tcxData, readers::tcxSchema(), u"tcx"_s);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+
+        const QByteArray fit = Exporters::fitData(r);
+        QCOMPARE(qint32(le32(fit, firstRecord + 5)), fitLatitude);
+        QCOMPARE(qint32(le32(fit, firstRecord + 9)), fitLongitude);
+        const readers::FitDecode decoded = readers::decodeFit(fit);
+        QVERIFY2(readers::fitProblems(decoded).isEmpty(), qPrintable(readers::fitProblems(decoded)));
+    }
+
+    // A track whose lane crosses the 180th meridian: every file is valid for its reader.
+    void trackAcrossTheAntimeridian()
+    {
+        RunPlan plan;
+        plan.kind = ActivityKind::outdoorRun;
+        plan.startDate = fixtures::may1();
+        plan.durationMinutes = 100;
+        plan.distanceKm = 16.7;
+        plan.hrProfile = HrProfile{60, 190, 240};
+        plan.cadence = 172;
+        plan.weightKg = 62;
+        plan.routeMode = RouteMode::track;
+        plan.track = TrackConfig{400, 0, -179.9999, 184};
+        plan.seed = 7;
+        const RunResult result = Generator::generate(plan);
+        QVERIFY(result.route.size() > 3000);
+
+        const QByteArray gpx = Exporters::gpxData(result);
+        QVERIFY(!gpx.contains(R"(lon="180.000000")"));
+        QVERIFY(gpx.contains(R"(lon="-180.000000")"));  // the points the rounding took to the meridian
+        QString problems = readers::xmlProblems(gpx, readers::gpxSchema(), u"gpx"_s);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        problems = readers::xmlProblems(Exporters::tcxData(result), readers::tcxSchema(), u"tcx"_s);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        const readers::FitDecode decoded = readers::decodeFit(Exporters::fitData(result));
+        QVERIFY2(readers::fitProblems(decoded).isEmpty(), qPrintable(readers::fitProblems(decoded)));
     }
 
     // ---- TCX ----------------------------------------------------------------------------------

@@ -120,6 +120,8 @@ class TestHealthWriter : public QObject {
 private slots:
     void successPathEndToEnd();
     void generatedResult();
+    void routeLocationsAtTheEdges_data();
+    void routeLocationsAtTheEdges();
     void perKind_data();
     void perKind();
     void heartRateSpans();
@@ -222,6 +224,46 @@ void TestHealthWriter::generatedResult()
         QCOMPARE(locations[i].latitude, r.route[i].latitude);
         QCOMPARE(locations[i].longitude, r.route[i].longitude);
         QCOMPARE(locations[i].timestamp, r.route[i].date);
+    }
+}
+
+void TestHealthWriter::routeLocationsAtTheEdges_data()
+{
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<double>("storedLatitude");
+    QTest::addColumn<double>("storedLongitude");
+    // The store keeps full doubles: a value just below 180 stays, as nothing rounds it up.
+    QTest::newRow("just below 180 east") << 0.000688 << 179.9999997 << 0.000688 << 179.9999997;
+    QTest::newRow("180 east is 180 west") << 10.0 << 180.0 << 10.0 << -180.0;
+    QTest::newRow("180 west") << -10.0 << -180.0 << -10.0 << -180.0;
+    QTest::newRow("north pole") << 90.0 << 0.0 << 90.0 << 0.0;
+    QTest::newRow("south pole") << -90.0 << 179.9999999999 << -90.0 << 179.9999999999;
+}
+
+void TestHealthWriter::routeLocationsAtTheEdges()
+{
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    QFETCH(double, storedLatitude);
+    QFETCH(double, storedLongitude);
+    RunResult r = outdoorRun();
+    for (RouteSample &p : r.route) {
+        p.latitude = latitude;
+        p.longitude = longitude;
+    }
+    Env env;
+    const Outcome outcome = writeAndWait(HealthWriter(env.store), r, allOn);
+    QVERIFY(std::holds_alternative<HealthWriteReport>(outcome));
+    const QList<StoredWorkout> stored = env.store->workouts();
+    QCOMPARE(stored.size(), 1);
+    const QList<WorkoutRoute> routes = env.store->routes(stored[0].workout.uuid);
+    QCOMPARE(routes.size(), 1);
+    const QList<Location> locations = env.store->routeLocations(routes[0].uuid);
+    QCOMPARE(locations.size(), r.route.size());
+    for (const Location &l : locations) {
+        QCOMPARE(l.latitude, storedLatitude);
+        QCOMPARE(l.longitude, storedLongitude);
     }
 }
 

@@ -764,12 +764,12 @@ void TestSqliteHealthStore::refusesForeignFiles_data()
 {
     QTest::addColumn<QByteArray>("setup");
     QTest::addColumn<QString>("error");  // {path} stands for the file
-    QTest::newRow("not a database") << QByteArray("garbage")
-                                    << u"无法打开健康数据库：file is not a database ({path})"_s;
+    const QString foreign = u"「{path}」不是 Paceloom 的健康数据库，已拒绝使用，文件保持原样"_s;
+    // Not even SQLite's: judged by its first bytes, before SQLite sees it.
+    QTest::newRow("not a database") << QByteArray("garbage") << foreign;
     QTest::newRow("from a newer version")
         << QByteArray("PRAGMA user_version = 7")
         << u"健康数据库来自更新版本的 Paceloom（版本 7），这一版无法使用它"_s;
-    const QString foreign = u"「{path}」不是 Paceloom 的健康数据库，已拒绝使用，文件保持原样"_s;
     QTest::newRow("another program's tables") << QByteArray("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
                                                             "INSERT INTO notes (body) VALUES ('keep me')")
                                               << foreign;

@@ -17,6 +17,7 @@ namespace {
 
 const QString dayKey = QString::fromUtf16(QuotaStore::dayStorageKey);
 const QString countKey = QString::fromUtf16(QuotaStore::countStorageKey);
+const QString daysKey = QString::fromUtf16(QuotaStore::recentDaysStorageKey);
 
 const QTimeZone shanghai("Asia/Shanghai");
 
@@ -87,6 +88,13 @@ private slots:
     void errorsArePublished();
     void countsFromOtherThreadsStayExact();
     void failedCountOnAnotherThreadIsPublished();
+    void dayVisitedAgainKeepsItsCount_data();
+    void dayVisitedAgainKeepsItsCount();
+    void zonesOfOneMomentCountTheirOwnDays();
+    void recentDaysOutOfShape_data();
+    void recentDaysOutOfShape();
+    void keepsTheLatestDays();
+    void releaseAfterTheDayMovedOn();
 
 private:
     QTemporaryDir m_home;
@@ -610,6 +618,126 @@ void TestQuotaStore::failedCountOnAnotherThreadIsPublished()
     QTRY_COMPARE(quota.writeError(), counted.update.error);
     QCOMPARE(errorChanged.count(), 1);
     QCOMPARE(quota.used(), 2);  // what was last stored
+}
+
+
+// A clock set back or forward by hand: every day keeps its own count, so going back to a day
+// that was counted finds its count rather than a fresh 50. Each visit records all it may.
+void TestQuotaStore::dayVisitedAgainKeepsItsCount_data()
+{
+    QTest::addColumn<QList<int>>("visits");  // days after 7 March 2024, in the order visited
+    QTest::addColumn<QList<int>>("recorded");  // how many each visit could record
+    QTest::newRow("back a day and forward again") << QList<int>{0, -1, 0} << QList<int>{50, 50, 0};
+    QTest::newRow("forward a day and back") << QList<int>{0, 1, 0, 1} << QList<int>{50, 50, 0, 0};
+    QTest::newRow("back a year, then home") << QList<int>{0, -365, 0} << QList<int>{50, 50, 0};
+    QTest::newRow("three days in turn") << QList<int>{0, 1, 2, 0, 1, 2} << QList<int>{50, 50, 50, 0, 0, 0};
+}
+
+void TestQuotaStore::dayVisitedAgainKeepsItsCount()
+{
+    QFETCH(QList<int>, visits);
+    QFETCH(QList<int>, recorded);
+    Fixture f(local(2024, 3, 7, 12, 0));
+    QuotaStore quota = f.make();
+    for (qsizetype i = 0; i < visits.size(); ++i) {
+        f.now = local(2024, 3, 7, 12, 0).addDays(visits[i]);
+        int n = 0;
+        while (n <= QuotaStore::dailyLimit && quota.record(1, f.now))
+            ++n;
+        QCOMPARE(n, recorded[i]);
+        QCOMPARE(quota.state(f.now).used, 50);
+        // The pair keeps the day last counted in, as the Settings screen reads it.
+        QCOMPARE(f.store.string(dayKey), QuotaStore::dayKey(f.now, shanghai));
+        QCOMPARE(f.store.integer(countKey), 50);
+    }
+}
+
+// The same moment is another day in Kiritimati (UTC+14) than in Pago Pago (UTC-11): moving the
+// zone back and forth gives each day its limit once, not a fresh one on every move.
+void TestQuotaStore::zonesOfOneMomentCountTheirOwnDays()
+{
+    const QTimeZone kiritimati("Pacific/Kiritimati");
+    const QTimeZone pagoPago("Pacific/Pago_Pago");
+    if (!kiritimati.isValid() || !pagoPago.isValid())
+        QSKIP("no time zone data for the Pacific");
+    MemoryPreferences store;
+    const QDateTime now(QDate(2026, 12, 15), QTime(20, 0), Qt::UTC);
+    int written = 0;
+    for (const QTimeZone &zone : {kiritimati, pagoPago, kiritimati, pagoPago}) {
+        QuotaStore quota(store, zone, [now] { return now; });
+        while (written <= 200 && quota.record(1, now))
+            ++written;
+    }
+    QCOMPARE(written, 100);
+    QCOMPARE(store.string(dayKey), u"2026-12-15"_s);  // Pago Pago's day, counted last
+    QCOMPARE(store.integer(countKey), 50);
+    QCOMPARE(store.string(daysKey), u"2026-12-16:50"_s);
+}
+
+// The recent days as another writer may have left them: what cannot be read is not trusted.
+void TestQuotaStore::recentDaysOutOfShape_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("usedOn6March");
+    QTest::addColumn<int>("usedOn5March");
+    QTest::newRow("absent, as earlier versions wrote") << QVariant() << 0 << 0;
+    QTest::newRow("both days") << QVariant(u"2024-03-05:12,2024-03-06:50"_s) << 50 << 12;
+    QTest::newRow("spaces around") << QVariant(u" 2024-03-05 : 12 , 2024-03-06:3 "_s) << 3 << 12;
+    QTest::newRow("one count lost") << QVariant(u"2024-03-05:unknown,2024-03-06:7"_s) << 7 << 50;
+    QTest::newRow("one count not a number") << QVariant(u"2024-03-05:4.5,2024-03-06:7"_s) << 7 << 50;
+    QTest::newRow("no list at all") << QVariant(u"garbage"_s) << 50 << 0;
+    QTest::newRow("a number instead of a list") << QVariant(qint64(5)) << 50 << 0;
+}
+
+void TestQuotaStore::recentDaysOutOfShape()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, usedOn6March);
+    QFETCH(int, usedOn5March);
+    Fixture f(local(2024, 3, 7, 9, 0));
+    f.store.put(dayKey, u"2024-03-07"_s);
+    f.store.put(countKey, qint64(20));
+    if (stored.isValid())
+        f.store.put(daysKey, stored);
+    QuotaStore quota = f.make();
+    QCOMPARE(quota.used(), 20);
+    // Moving to a day whose count cannot be read counts it as used up; the switch also rewrites
+    // the list, so a later move reads it again.
+    QCOMPARE(quota.state(local(2024, 3, 6, 9, 0)).used, usedOn6March);
+    QCOMPARE(quota.state(local(2024, 3, 5, 9, 0)).used, usedOn5March);
+    QCOMPARE(quota.state(local(2024, 3, 7, 9, 0)).used, 20);
+}
+
+void TestQuotaStore::keepsTheLatestDays()
+{
+    Fixture f(local(2024, 3, 1, 9, 0));
+    QuotaStore quota = f.make();
+    constexpr int visited = 40;
+    for (int d = 0; d < visited; ++d)
+        QVERIFY(quota.record(1 + d % 3, local(2024, 3, 1, 9, 0).addDays(d)));
+    const QStringList days = f.store.string(daysKey).value_or(QString()).split(u',');
+    QCOMPARE(days.size(), QuotaStore::recentDaysKept);
+    // The last day is the pair; the 31 days before it are kept, the oldest gone.
+    QCOMPARE(days.first(), u"2024-03-09:3"_s);  // day 8 of the visits: 1 + 8 % 3
+    QCOMPARE(days.last(), u"2024-04-08:3"_s);
+    QCOMPARE(quota.state(local(2024, 3, 9, 9, 0)).used, 3);
+    QCOMPARE(quota.state(local(2024, 3, 8, 9, 0)).used, 0);  // forgotten: too far back
+}
+
+// A write that fails gives its count back to the day it was counted on, also when another
+// process moved the stored day on meanwhile.
+void TestQuotaStore::releaseAfterTheDayMovedOn()
+{
+    Fixture f(local(2024, 3, 7, 23, 59));
+    QuotaStore quota = f.make();
+    const QDateTime reserved = f.now;
+    QVERIFY(quota.record(2, reserved));
+    QuotaStore elsewhere(f.store, shanghai, [] { return local(2024, 3, 8, 0, 1); });
+    QCOMPARE(f.store.string(dayKey), u"2024-03-08"_s);
+    QVERIFY(quota.release(1, reserved));
+    QCOMPARE(f.store.string(daysKey), u"2024-03-07:1"_s);
+    QCOMPARE(f.store.integer(countKey), 0);
+    QCOMPARE(quota.state(reserved).used, 1);
 }
 
 QTEST_GUILESS_MAIN(TestQuotaStore)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <ctime>
@@ -69,12 +70,22 @@ private slots:
         tzset();
     }
 
-    // Without a recorder: files only, nothing counted, nothing in the history.
+    // Without a recorder: files only, nothing counted, nothing in the history. Run ahead, the
+    // same files and lines, in the same order.
+    void filesForEveryWorkout_data()
+    {
+        QTest::addColumn<int>("lookahead");
+        QTest::newRow("one at a time") << 0;
+        QTest::newRow("three ahead") << 3;
+    }
+
     void filesForEveryWorkout()
     {
+        QFETCH(int, lookahead);
         Stores s;
         QTemporaryDir out;
         BatchRun::Setup setup;
+        setup.lookahead = lookahead;
         const BatchPlan plan = sixKilometres(s, 2, 2);
         setup.plan = [plan] { return plan; };
         setup.calendar = s.zone;
@@ -118,9 +129,12 @@ private slots:
     }
 
     // Two workouts of one minute and kind keep both sets of files; a file from before the run
-    // is replaced, as a single export replaces it.
+    // is replaced, as a single export replaces it. Run ahead, the names still go in slot order.
+    void sameMinuteKeepsBothWorkouts_data() { filesForEveryWorkout_data(); }
+
     void sameMinuteKeepsBothWorkouts()
     {
+        QFETCH(int, lookahead);
         Stores s;
         QTemporaryDir out;
         QVERIFY(QFile(out.filePath(u"paceloom-2024-05-01-0714-run.tcx"_s)).open(QIODevice::WriteOnly));
@@ -129,6 +143,7 @@ private slots:
         setup.plan = [plan] { return plan; };
         setup.calendar = s.zone;
         setup.exports = {out.path(), {ExportFormat::tcx}};
+        setup.lookahead = lookahead;
         setup.planner = minutesPlanner({14, 7, 0});  // 07:14, 07:14, 07:14
         BatchRun run(std::move(setup));
         QVERIFY(runToEnd(run));
@@ -143,6 +158,37 @@ private slots:
         QVERIFY(testing::readFile(out.filePath(u"paceloom-2024-05-01-0714-run.tcx"_s))
                 != testing::readFile(out.filePath(u"paceloom-2024-05-01-0714-run-2.tcx"_s)));
         QVERIFY(!testing::readFile(out.filePath(u"paceloom-2024-05-01-0714-run.tcx"_s)).isEmpty());
+    }
+
+    // A stop while slots run ahead: their files, written aside, never appear; only the announced
+    // workout's do.
+    void stopDiscardsTheSlotsAhead()
+    {
+        Stores s;
+        QTemporaryDir out;
+        BatchRun::Setup setup;
+        const BatchPlan plan = sixKilometres(s, 1, 6);
+        setup.plan = [plan] { return plan; };
+        setup.calendar = s.zone;
+        setup.exports = {out.path(), {ExportFormat::fit, ExportFormat::gpx}};
+        setup.lookahead = 4;
+        setup.planner = minutesPlanner({1, 2, 3, 4, 5, 6});
+        BatchRun run(std::move(setup));
+        QStringList started;
+        connect(&run, &BatchRun::slotStarted, this,
+                [&started](qint64, qint64, const QString &heading) { started.append(heading); });
+        connect(&run, &BatchRun::lineAppended, &run, [&run](const QString &line) {
+            if (line.startsWith(u"✓ "_s))
+                run.cancel();
+        });
+        QVERIFY(runToEnd(run));
+        QCOMPARE(run.ending(), BatchRun::Ending::stopped);
+        QCOMPARE(run.log(), (QStringList{u"· 计划 1 天 × 6 条 = 6 条"_s,
+                                         u"✓ 05-01 07:01 户外跑步 6.0km · 文件 paceloom-2024-05-01-0701-run.fit .gpx"_s,
+                                         BatchRun::cancelLine(), BatchRun::closingLine(true, 1, 0)}));
+        QCOMPARE(started, QStringList{u"05-01 07:01 户外跑步"_s});
+        QCOMPARE(fileNames(out.path()), (QStringList{u"paceloom-2024-05-01-0701-run.fit"_s,
+                                                     u"paceloom-2024-05-01-0701-run.gpx"_s}));
     }
 
     // A folder that cannot take the files fails each workout with the system's reason; with a
@@ -192,6 +238,59 @@ private slots:
         QCOMPARE(fileNames(out.path()), QStringList{u"paceloom-2024-05-01-0701-run.fit"_s});
         QCOMPARE(s.quota.used(), 1);
         QCOMPARE(s.history.count(), 1);
+    }
+
+    // A history that cannot be stored marks each workout written without its entry, and the
+    // closing line counts them; once a later entry is stored it takes the earlier ones with it,
+    // and the log says so.
+    void historyLostAndStoredAgain_data()
+    {
+        QTest::addColumn<bool>("folderComesBack");
+        QTest::addColumn<QStringList>("tail");  // the log after the plan line, without start times
+        QTest::newRow("never") << false
+                               << QStringList{u"✓ 户外跑步 6.0km · 样本 213 · 未记入历史"_s,
+                                              u"✓ 户外跑步 6.0km · 样本 213 · 未记入历史"_s,
+                                              u"✓ 户外跑步 6.0km · 样本 213 · 未记入历史"_s,
+                                              u"· 完成：成功 3 条 / 失败 0 条，其中 3 条未记入历史"_s};
+        QTest::newRow("before the third") << true
+                                          << QStringList{u"✓ 户外跑步 6.0km · 样本 213 · 未记入历史"_s,
+                                                         u"✓ 户外跑步 6.0km · 样本 213 · 未记入历史"_s,
+                                                         u"· 先前未记入历史的 2 条已补记"_s,
+                                                         u"✓ 户外跑步 6.0km · 样本 213"_s,
+                                                         u"· 完成：成功 3 条 / 失败 0 条"_s};
+    }
+
+    void historyLostAndStoredAgain()
+    {
+        QFETCH(bool, folderComesBack);
+        QFETCH(QStringList, tail);
+        Stores s;
+        const QString folder = s.dir.filePath(u"records"_s);
+        testing::writeFile(folder, "a file where the folder belongs");
+        HistoryStore history(folder + u"/history.json"_s);
+        BatchRun::Setup setup;
+        const BatchPlan plan = sixKilometres(s, 1, 3);
+        setup.plan = [plan] { return plan; };
+        setup.calendar = s.zone;
+        setup.recorder.emplace(s.quota, history, *s.writer, s.clockFunction());
+        setup.healthOptions = {true, false, false};
+        setup.planner = minutesPlanner({1, 20, 40});
+        BatchRun run(std::move(setup));
+        connect(&run, &BatchRun::lineAppended, this, [&](const QString &line) {
+            if (folderComesBack && line.startsWith(u"✓"_s) && run.doneCount() == 2)
+                QVERIFY(QFile::remove(folder) && QDir().mkdir(folder));
+        });
+        QVERIFY(runToEnd(run));
+        QStringList log = run.log().mid(1);
+        static const QRegularExpression startTime(u"^✓ 05-01 \\d\\d:\\d\\d "_s);
+        for (QString &line : log)
+            line.replace(startTime, u"✓ "_s);
+        QCOMPARE(log, tail);
+        QCOMPARE(run.unrecordedCount(), folderComesBack ? 0 : 3);
+        QCOMPARE(run.recordError().isEmpty(), folderComesBack);
+        QCOMPARE(HistoryStore::readFile(folder + u"/history.json"_s).value_or(QList<HistoryEntry>{}).size(),
+                 folderComesBack ? 3 : 0);
+        QCOMPARE(s.quota.used(), 3);
     }
 
     // Changes made during a run reach the slots after them; a day's count is read as it begins.

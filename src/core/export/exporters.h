@@ -15,8 +15,10 @@
 
 #include <array>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace paceloom {
 
@@ -131,6 +133,8 @@ inline constexpr double degreePerSemicircle = 180.0 / 2147483648.0;
 QList<ExportPoint> points(const RunResult &result);
 // "paceloom-2024-05-01-0730-run.gpx", the start in the device's time zone.
 QString fileName(const RunResult &result, ExportFormat format);
+// The same without the extension, from the start and the kind alone.
+QString fileStem(const QDateTime &start, ActivityKind kind);
 // "2024-05-01T07:30:00.000Z"
 QString iso(const QDateTime &date);
 
@@ -155,6 +159,41 @@ ExportFile write(const RunResult &result, ExportFormat format, const QString &di
 ExportFile writeAs(const RunResult &result, ExportFormat format, const QString &directory, const QString &name);
 
 }  // namespace Exporters
+
+// One workout's export files, which appear together or not at all. The constructor builds the
+// point series once, writes every format's file aside in the folder and starts handing it to the
+// disk; commit() waits until all are on disk and renames them over their targets. Until then, and
+// on any failure, the targets stay as they were.
+class ExportSet {
+public:
+    // Whether the formats are made side by side on the thread pool, or one after another on the
+    // calling thread (when the caller already keeps the pool busy).
+    enum class Threads { pool, caller };
+
+    // Files `stem` + "." + extension in `directory` (a folder the user chose: usual modes). A format
+    // that cannot hold the result is left out of the set and named in refusals(). Throws
+    // ExportWriteError, the files written aside removed.
+    ExportSet(const RunResult &result, const QList<ExportFormat> &formats, const QString &directory,
+              const QString &stem, Threads threads = Threads::pool);
+    // Not committed: the files written aside are removed.
+    ~ExportSet();
+    ExportSet(const ExportSet &) = delete;
+    ExportSet &operator=(const ExportSet &) = delete;
+
+    const QList<ExportRefusedError> &refusals() const { return m_refusals; }
+    // The files in the order of the formats given: sync() then publish(). Throws ExportWriteError;
+    // then none of this set's files is left in the folder, not even those already renamed.
+    QList<ExportFile> commit();
+    // Waits until every file is on disk; the targets are not touched yet.
+    void sync();
+    // Renames every file over its target (syncing first where sync() was not called).
+    QList<ExportFile> publish();
+
+private:
+    struct Pending;
+    QList<ExportRefusedError> m_refusals;
+    std::vector<std::unique_ptr<Pending>> m_pending;
+};
 
 inline size_t qHash(ExportFormat f, size_t seed = 0) noexcept { return qHashMulti(seed, int(f)); }
 

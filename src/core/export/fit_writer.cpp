@@ -12,6 +12,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace paceloom {
 
@@ -187,6 +190,42 @@ void FitWriter::definition(std::uint8_t local, const FitMessage &message)
     }
 }
 
+// One field as FitWriter::data writes it, with the type and scale known when compiled.
+template <std::uint8_t Type, double Scale>
+inline char *encodeField(char *p, double v)
+{
+    constexpr int width = typeSize(Type);
+    constexpr FitValueRange range = valueRange(Type);
+    const double scaled = Scale > 0 ? v * Scale : v;
+    const std::int64_t whole = toInteger(scaled);
+    std::uint64_t n;
+    if (std::isnan(v) || !(double(whole) >= range.lowest && double(whole) <= range.highest))
+        n = Type == sint32Type ? 0x7FFFFFFFu : ~std::uint64_t(0);
+    else
+        n = static_cast<std::uint64_t>(whole);
+    for (int k = 0; k < width; ++k)
+        *p++ = char((n >> (8 * k)) & 0xFF);
+    return p;
+}
+
+// FitWriter::data for a layout known when compiled: the same bytes without a table walk per
+// field, for the record written once per point.
+template <const auto &Fields>
+void dataOf(FitWriter &w, std::uint8_t local, const std::array<double, std::tuple_size_v<std::remove_cvref_t<decltype(Fields)>>> &values)
+{
+    constexpr qsizetype size = [] {
+        qsizetype n = 1;
+        for (const FitField &f : Fields)
+            n += typeSize(f.type);
+        return n;
+    }();
+    char *p = w.extend(size);
+    *p++ = char(local & 0x0F);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((p = encodeField<Fields[I].type, Fields[I].scale>(p, values[I])), ...);
+    }(std::make_index_sequence<Fields.size()>{});
+}
+
 void FitWriter::data(std::uint8_t local, const FitMessage &message, std::span<const double> values)
 {
     qsizetype size = 1;
@@ -243,6 +282,26 @@ using namespace Fit;
 constexpr double absent = std::numeric_limits<double>::quiet_NaN();
 constexpr double semicirclesPerDegree = 2147483648.0 / 180.0;
 
+double latitudeSemicircles(double degrees) { return degrees * semicirclesPerDegree; }
+
+// Rounded to whole semicircles first, then wrapped into [-2^31, 2^31): 179.99999997° rounds to
+// 2^31, which a sint32 cannot hold, and is the same meridian as -2^31.
+double longitudeSemicircles(double degrees)
+{
+    const double scaled = degrees * semicirclesPerDegree;
+    if (!(std::abs(scaled) < 1e15))
+        return scaled;  // no longitude: left for the field's range check
+    std::int64_t n = toInteger(scaled);
+    constexpr std::int64_t half = std::int64_t(1) << 31;
+    if (n >= half || n < -half) {
+        n = (n + half) % (2 * half);
+        if (n < 0)
+            n += 2 * half;
+        n -= half;
+    }
+    return double(n);
+}
+
 // Whole seconds since the FIT epoch, the Unix time truncated toward zero.
 double fitTime(qint64 msecs) { return double(msecs / 1000 - fitEpochOffset); }
 
@@ -282,6 +341,13 @@ QByteArray fitData(const RunResult &result)
 {
     if (const auto refusal = fitRefusal(result))
         throw ExportDataError(*refusal);
+    return detail::fitData(result, detail::PointSeries(result));
+}
+
+QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
+{
+    if (const auto refusal = fitRefusal(result))
+        throw ExportDataError(*refusal);
     const bool ride = result.kind == ActivityKind::outdoorRide;
     const bool indoor = result.kind == ActivityKind::indoorRun;
 
@@ -297,9 +363,8 @@ QByteArray fitData(const RunResult &result)
     if (serial <= 1)
         serial = 1;
 
-    const qsizetype points = detail::pointCount(result);
     const qsizetype laps = std::max<qsizetype>(1, result.splits.size());
-    FitWriter w(325 - 16 + 27 * points + 51 * laps);
+    FitWriter w(325 - 16 + 27 * points.size() + 51 * laps);
 
     w.definition(0, fileIdMessage);
     w.data(0, fileIdMessage, std::array<double, 5>{4, 1, 2600, double(serial), start});
@@ -314,33 +379,37 @@ QByteArray fitData(const RunResult &result)
     bool anyPoint = false;
     w.definition(2, recordMessage);
     const bool cyclesPerPoint = !ride && result.steps >= 1;
-    detail::forEachPoint(result, [&](const ExportPoint &p) {
-        if (p.heartRate) {
-            hrSum += *p.heartRate;
+    const std::optional<int> &cadence = points.cadence();
+    const bool located = !indoor && points.located();
+    const bool heartRate = points.hasHeartRate();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (heartRate) {
+            const int bpm = points.heartRate(i);
+            hrSum += bpm;
             ++hrCount;
-            hrMax = std::max(hrMax, *p.heartRate);
+            hrMax = std::max(hrMax, bpm);
         }
-        if (p.cadence) {
-            cadSum += *p.cadence;
+        if (cadence) {
+            cadSum += *cadence;
             ++cadCount;
-            cadMax = std::max(cadMax, *p.cadence);
+            cadMax = std::max(cadMax, *cadence);
         }
-        maxSpeed = anyPoint ? std::max(maxSpeed, p.speed) : p.speed;
+        const double speed = points.speed(i);
+        maxSpeed = anyPoint ? std::max(maxSpeed, speed) : speed;
         anyPoint = true;
 
-        const bool located = !indoor && p.latitude && p.longitude;
+        const double distance = points.distance(i);
         double cycles = absent;
         if (cyclesPerPoint) {
-            const double f = result.distanceMeters > 0 ? p.distanceMeters / result.distanceMeters : 0.0;
+            const double f = result.distanceMeters > 0 ? distance / result.distanceMeters : 0.0;
             cycles = f * double(result.steps);
         }
-        w.data(2, recordMessage,
-               std::array<double, 9>{fitTime(p.date.toMSecsSinceEpoch()),
-                                     located ? *p.latitude * semicirclesPerDegree : absent,
-                                     located ? *p.longitude * semicirclesPerDegree : absent, p.altitude + 500,
-                                     p.heartRate ? double(*p.heartRate) : absent,
-                                     p.cadence ? double(*p.cadence) : absent, p.distanceMeters, p.speed, cycles});
-    });
+        dataOf<recordFields>(w, 2,
+               std::array<double, 9>{fitTime(points.msecs(i)), located ? latitudeSemicircles(points.latitude(i)) : absent,
+                                     located ? longitudeSemicircles(points.longitude(i)) : absent,
+                                     points.altitude(i) + 500, heartRate ? double(points.heartRate(i)) : absent,
+                                     cadence ? double(*cadence) : absent, distance, speed, cycles});
+    }
     const double avgHR = hrCount ? double(hrSum / hrCount) : absent;
     const double maxHR = hrCount ? double(hrMax) : absent;
     const double avgCad = cadCount ? double(cadSum / cadCount) : absent;

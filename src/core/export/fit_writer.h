@@ -99,6 +99,14 @@ public:
     void data(std::uint8_t local, const FitMessage &message, std::span<const double> values);
 
     QByteArrayView bytes() const { return QByteArrayView(m_bytes.constData(), m_size); }
+    // Room for n more bytes, counted as written; returns where they go.
+    char *extend(qsizetype n)
+    {
+        ensure(n);
+        char *p = m_bytes.data() + m_size;
+        m_size += n;
+        return p;
+    }
 
 private:
     void ensure(qsizetype n)

@@ -26,9 +26,8 @@ std::string_view trackType(ActivityKind kind)
 
 }  // namespace
 
-void detail::writeGpx(const RunResult &result, ExportText::ByteWriter &out)
+void detail::writeGpx(const RunResult &result, const PointSeries &points, ExportText::ByteWriter &out)
 {
-
     QString name = fileName(result, ExportFormat::gpx);
     name.remove(u".gpx"_s);
     name.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
@@ -47,42 +46,49 @@ void detail::writeGpx(const RunResult &result, ExportText::ByteWriter &out)
     append(out, trackType(result.kind));
     append(out, "</type><trkseg>\n");
 
-    detail::forEachPoint(result, [&out](const ExportPoint &p) {
-        if (!p.latitude || !p.longitude)
-            return;
-        append(out, "    <trkpt lat=\"");
-        appendFixed(out, *p.latitude, 6);
-        append(out, "\" lon=\"");
-        appendFixed(out, *p.longitude, 6);
-        append(out, "\"><ele>");
-        appendFixed(out, p.altitude, 1);
-        append(out, "</ele><time>");
-        appendIso(out, p.date.toMSecsSinceEpoch());
-        append(out, "</time>");
-        if (p.heartRate) {
-            append(out, "<extensions><gpxtpx:TrackPointExtension><gpxtpx:hr>");
-            appendInt(out, *p.heartRate);
-            append(out, "</gpxtpx:hr>");
-            if (p.cadence) {
-                append(out, "<gpxtpx:cad>");
-                appendInt(out, *p.cadence);
-                append(out, "</gpxtpx:cad>");
+    // Only located points are written; a series without coordinates leaves the segment empty.
+    if (points.located()) {
+        const std::optional<int> &cadence = points.cadence();
+        IsoTimes times;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+            append(out, "    <trkpt lat=\"");
+            appendFixed(out, points.latitude(i), 6);
+            append(out, "\" lon=\"");
+            appendLongitude(out, points.longitude(i), 6);
+            append(out, "\"><ele>");
+            appendFixed(out, points.altitude(i), 1);
+            append(out, "</ele><time>");
+            times.append(out, points.msecs(i));
+            append(out, "</time>");
+            if (points.hasHeartRate()) {
+                append(out, "<extensions><gpxtpx:TrackPointExtension><gpxtpx:hr>");
+                appendInt(out, points.heartRate(i));
+                append(out, "</gpxtpx:hr>");
+                if (cadence) {
+                    append(out, "<gpxtpx:cad>");
+                    appendInt(out, *cadence);
+                    append(out, "</gpxtpx:cad>");
+                }
+                append(out, "</gpxtpx:TrackPointExtension></extensions>");
             }
-            append(out, "</gpxtpx:TrackPointExtension></extensions>");
+            append(out, "</trkpt>\n");
         }
-        append(out, "</trkpt>\n");
-    });
+    }
     append(out, "  </trkseg></trk>\n</gpx>\n");
+}
+
+qsizetype detail::gpxReserve(const PointSeries &points)
+{
+    // A point with both extensions takes about 240 characters; reserving for that spares the
+    // copy of a grown buffer (and is more than the 180 per point a plain point needs).
+    return 260 * (points.located() ? points.size() : 0) + 1500;
 }
 
 QByteArray gpxData(const RunResult &result)
 {
-    // Only the route branch of the series carries coordinates. A point with both extensions
-    // takes about 240 characters; reserving for that spares the copy of a grown buffer (and is
-    // more than the 180 per point a plain point needs).
-    const qsizetype located = detail::usesRoute(result) ? result.route.size() : 0;
-    ByteWriter out(260 * located + 1500);
-    detail::writeGpx(result, out);
+    const detail::PointSeries points(result);
+    ByteWriter out(detail::gpxReserve(points));
+    detail::writeGpx(result, points, out);
     return out.take();
 }
 

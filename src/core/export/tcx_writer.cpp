@@ -40,7 +40,7 @@ long long runCadence(int stepsPerMinute) { return rounded(stepsPerMinute / 2.0);
 
 }  // namespace
 
-void detail::writeTcx(const RunResult &result, ExportText::ByteWriter &out)
+void detail::writeTcx(const RunResult &result, const PointSeries &points, ExportText::ByteWriter &out)
 {
     const bool cadenceExtras = result.kind != ActivityKind::outdoorRide;
     const double speed =
@@ -72,34 +72,36 @@ void detail::writeTcx(const RunResult &result, ExportText::ByteWriter &out)
     }
     append(out, "<TriggerMethod>Manual</TriggerMethod><Track>");
 
-    detail::forEachPoint(result, [&out](const ExportPoint &p) {
+    const std::optional<int> &cadence = points.cadence();
+    IsoTimes times;
+    for (qsizetype i = 0; i < points.size(); ++i) {
         append(out, "<Trackpoint><Time>");
-        appendIso(out, p.date.toMSecsSinceEpoch());
+        times.append(out, points.msecs(i));
         append(out, "</Time>");
-        if (p.latitude && p.longitude) {
+        if (points.located()) {
             append(out, "<Position><LatitudeDegrees>");
-            appendFixed(out, *p.latitude, 8);
+            appendFixed(out, points.latitude(i), 8);
             append(out, "</LatitudeDegrees><LongitudeDegrees>");
-            appendFixed(out, *p.longitude, 8);
+            appendLongitude(out, points.longitude(i), 8);
             append(out, "</LongitudeDegrees></Position>");
         }
         append(out, "<DistanceMeters>");
-        appendFixed(out, p.distanceMeters, 1);
+        appendFixed(out, points.distance(i), 1);
         append(out, "</DistanceMeters>");
-        if (p.heartRate) {
+        if (points.hasHeartRate()) {
             append(out, "<HeartRateBpm><Value>");
-            appendInt(out, *p.heartRate);
+            appendInt(out, points.heartRate(i));
             append(out, "</Value></HeartRateBpm>");
         }
-        if (p.cadence) {
+        if (cadence) {
             append(out, "<Cadence>");
-            appendInt(out, *p.cadence);
+            appendInt(out, *cadence);
             append(out, "</Cadence><Extensions><ns3:TPX><ns3:RunCadence>");
-            appendInt(out, runCadence(*p.cadence));
+            appendInt(out, runCadence(*cadence));
             append(out, "</ns3:RunCadence></ns3:TPX></Extensions>");
         }
         append(out, "</Trackpoint>");
-    });
+    }
     append(out, "</Track>");
 
     if (cadenceExtras) {
@@ -142,11 +144,17 @@ void detail::writeTcx(const RunResult &result, ExportText::ByteWriter &out)
     append(out, "</Activity></Activities></TrainingCenterDatabase>");
 }
 
-QByteArray tcxData(const RunResult &result)
+qsizetype detail::tcxReserve(const RunResult &result, const PointSeries &points)
 {
     // A located point with heart rate and cadence takes about 370 characters; each split lap 330.
-    ByteWriter out(400 * detail::pointCount(result) + 350 * result.splits.size() + 4000);
-    detail::writeTcx(result, out);
+    return 400 * points.size() + 350 * result.splits.size() + 4000;
+}
+
+QByteArray tcxData(const RunResult &result)
+{
+    const detail::PointSeries points(result);
+    ByteWriter out(detail::tcxReserve(result, points));
+    detail::writeTcx(result, points, out);
     return out.take();
 }
 

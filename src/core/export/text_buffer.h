@@ -85,8 +85,12 @@ inline void appendInt(ByteWriter &out, long long value)
     out.commit(std::to_chars(p, p + 24, value).ptr);
 }
 
-// printf "%.Nf" in the C locale; NaN and infinities print as zero with the same decimals.
-inline void appendFixed(ByteWriter &out, double value, int decimals)
+// Room writeFixed needs: 309 integer digits at most, a sign, a point and the decimals.
+constexpr qsizetype fixedRoom(int decimals) { return 320 + std::max(decimals, 0); }
+
+// printf "%.Nf" in the C locale into `p` (fixedRoom(decimals) bytes); NaN and infinities print as
+// zero with the same decimals. Returns the end of the text.
+inline char *writeFixed(char *p, double value, int decimals)
 {
     if (!std::isfinite(value))
         value = 0;
@@ -103,16 +107,34 @@ inline void appendFixed(ByteWriter &out, double value, int decimals)
             const double fraction = scaled - static_cast<double>(whole);
             if (std::fabs(fraction - 0.5) > scaled * 4.5e-16) {
                 std::uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
+                // Two digits a step from the end: the decimals, then at least one integer digit.
+                static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                                "8081828384858687888990919293949596979899";
                 char digits[24];
-                char *end = digits + sizeof digits;
-                char *d = end;
+                char *d = digits + sizeof digits;
                 int count = 0;
-                do {
+                const auto pair = [&d, &n, &count] {
+                    d -= 2;
+                    std::memcpy(d, pairs + 2 * (n % 100), 2);
+                    n /= 100;
+                    count += 2;
+                };
+                const auto single = [&d, &n, &count] {
                     *--d = char('0' + n % 10);
                     n /= 10;
                     ++count;
-                } while (n != 0 || count <= decimals);
-                char *p = out.reserve(count + 2);
+                };
+                while (decimals - count >= 2)
+                    pair();
+                if (count < decimals)
+                    single();
+                while (n >= 100)
+                    pair();
+                if (n >= 10)
+                    pair();
+                else
+                    single();
                 if (std::signbit(value))
                     *p++ = '-';  // printf keeps the sign of values that round to zero
                 const qsizetype integerDigits = count - decimals;
@@ -123,17 +145,75 @@ inline void appendFixed(ByteWriter &out, double value, int decimals)
                     std::memcpy(p, d + integerDigits, std::size_t(decimals));
                     p += decimals;
                 }
-                out.commit(p);
-                return;
+                return p;
             }
         }
     }
+    return std::to_chars(p, p + fixedRoom(decimals), value, std::chars_format::fixed, decimals).ptr;
+}
 
-    // 309 integer digits at most, a sign, a point and the decimals.
-    const qsizetype room = 320 + decimals;
-    char *p = out.reserve(room);
-    const auto res = std::to_chars(p, p + room, value, std::chars_format::fixed, decimals);
-    out.commit(res.ptr);
+inline void appendFixed(ByteWriter &out, double value, int decimals)
+{
+    char *p = out.reserve(fixedRoom(decimals));
+    out.commit(writeFixed(p, value, decimals));
+}
+
+// A longitude as "%.Nf", wrapped into [-180, 180) after the rounding: 179.9999997 rounds to
+// 180.000000 at six decimals, which no file format takes, and is written -180.000000. (Wrapping
+// the exact value first cannot help: it is below 180 until the rounding.)
+inline void appendLongitude(ByteWriter &out, double longitude, int decimals)
+{
+    // Far from the 180th meridian no rounding reaches it: the plain form, without reading it back.
+    if (std::fabs(longitude) < 179.0) {
+        appendFixed(out, longitude, decimals);
+        return;
+    }
+    decimals = std::clamp(decimals, 0, 8);
+    char *begin = out.reserve(fixedRoom(decimals));
+    char *end = writeFixed(begin, longitude, decimals);
+    // The written value as a whole number of units of the last decimal.
+    const bool negative = *begin == '-';
+    std::uint64_t units = 0;
+    int digitCount = 0;
+    for (const char *c = begin + (negative ? 1 : 0); c != end; ++c) {
+        if (*c == '.')
+            continue;
+        units = units * 10 + std::uint64_t(*c - '0');
+        if (++digitCount > 18)
+            break;  // far outside any longitude (no normalised value gets here)
+    }
+    static constexpr std::int64_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    const std::int64_t half = 180 * powers[decimals];
+    const std::int64_t value = negative ? -std::int64_t(units) : std::int64_t(units);
+    if (digitCount > 18 || (value >= -half && value < half)) {
+        out.commit(end);
+        return;
+    }
+    std::int64_t wrapped = (value + half) % (2 * half);
+    if (wrapped < 0)
+        wrapped += 2 * half;
+    wrapped -= half;
+    char *p = begin;
+    if (wrapped < 0)
+        *p++ = '-';
+    std::uint64_t n = std::uint64_t(wrapped < 0 ? -wrapped : wrapped);
+    char digits[24];
+    char *d = digits + sizeof digits;
+    int count = 0;
+    do {
+        *--d = char('0' + n % 10);
+        n /= 10;
+        ++count;
+    } while (n != 0 || count <= decimals);
+    const int integerDigits = count - decimals;
+    std::memcpy(p, d, std::size_t(integerDigits));
+    p += integerDigits;
+    if (decimals > 0) {
+        *p++ = '.';
+        std::memcpy(p, d + integerDigits, std::size_t(decimals));
+        p += decimals;
+    }
+    out.commit(p);
 }
 
 namespace detail {
@@ -164,20 +244,25 @@ inline char *digits(char *p, unsigned value, int width)
 
 }  // namespace detail
 
-// "yyyy-MM-ddTHH:mm:ss.SSSZ" of milliseconds since the Unix epoch, in UTC.
-inline void appendIso(ByteWriter &out, long long msecs)
+namespace detail {
+
+inline void splitDays(long long msecs, long long &days, unsigned &msOfDay)
 {
-    long long days = msecs / 86400000;
+    days = msecs / 86400000;
     long long rest = msecs % 86400000;
     if (rest < 0) {
         rest += 86400000;
         --days;
     }
+    msOfDay = unsigned(rest);
+}
+
+// "yyyy-MM-ddT" of a day since 1970-01-01; 32 bytes of room.
+inline char *writeDate(char *p, long long days)
+{
     long long year;
     unsigned month, day;
-    detail::civilFromDays(days, year, month, day);
-
-    char *p = out.reserve(64);
+    civilFromDays(days, year, month, day);
     if (year < 0) {
         *p++ = '-';
         year = -year;
@@ -185,22 +270,64 @@ inline void appendIso(ByteWriter &out, long long msecs)
     if (year > 9999)
         p = std::to_chars(p, p + 20, year).ptr;
     else
-        p = detail::digits(p, unsigned(year), 4);
+        p = digits(p, unsigned(year), 4);
     *p++ = '-';
-    p = detail::digits(p, month, 2);
+    p = digits(p, month, 2);
     *p++ = '-';
-    p = detail::digits(p, day, 2);
+    p = digits(p, day, 2);
     *p++ = 'T';
-    const unsigned ms = unsigned(rest);
-    p = detail::digits(p, ms / 3600000, 2);
-    *p++ = ':';
-    p = detail::digits(p, ms / 60000 % 60, 2);
-    *p++ = ':';
-    p = detail::digits(p, ms / 1000 % 60, 2);
-    *p++ = '.';
-    p = detail::digits(p, ms % 1000, 3);
-    *p++ = 'Z';
-    out.commit(p);
+    return p;
 }
+
+// "HH:mm:ss.SSSZ"
+inline char *writeTime(char *p, unsigned ms)
+{
+    p = digits(p, ms / 3600000, 2);
+    *p++ = ':';
+    p = digits(p, ms / 60000 % 60, 2);
+    *p++ = ':';
+    p = digits(p, ms / 1000 % 60, 2);
+    *p++ = '.';
+    p = digits(p, ms % 1000, 3);
+    *p++ = 'Z';
+    return p;
+}
+
+}  // namespace detail
+
+// "yyyy-MM-ddTHH:mm:ss.SSSZ" of milliseconds since the Unix epoch, in UTC.
+inline void appendIso(ByteWriter &out, long long msecs)
+{
+    long long days;
+    unsigned ms;
+    detail::splitDays(msecs, days, ms);
+    char *p = out.reserve(64);
+    p = detail::writeDate(p, days);
+    out.commit(detail::writeTime(p, ms));
+}
+
+// appendIso for the instants of one track, which mostly share their day: the date is worked out
+// once per day instead of once per point.
+class IsoTimes {
+public:
+    void append(ByteWriter &out, long long msecs)
+    {
+        long long days;
+        unsigned ms;
+        detail::splitDays(msecs, days, ms);
+        if (m_length == 0 || days != m_days) {
+            m_days = days;
+            m_length = int(detail::writeDate(m_date, days) - m_date);
+        }
+        char *p = out.reserve(64);
+        std::memcpy(p, m_date, std::size_t(m_length));
+        out.commit(detail::writeTime(p + m_length, ms));
+    }
+
+private:
+    long long m_days = 0;
+    int m_length = 0;
+    char m_date[32];
+};
 
 }  // namespace paceloom::ExportText

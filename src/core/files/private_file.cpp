@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <csignal>
+#include <ctime>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +66,8 @@ bool AtomicFile::open()
     // A fresh, exclusive name: an existing name (a planted link included) is never opened.
     const QFile::Permissions mode = m_access == Access::ownerOnly ? ownerReadWrite : everyoneReadWrite;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString side = folder + u"/."_s + target.fileName() + u".tmp-"_s
+        // The writer's pid in the name tells a later start whether the writer is gone.
+        const QString side = folder + u"/."_s + target.fileName() + u".tmp-"_s + QString::number(::getpid()) + u'-'
             + QString::number(QRandomGenerator::system()->generate64(), 36);
         m_side.setFileName(side);
         if (m_side.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, mode))
@@ -94,7 +99,18 @@ bool AtomicFile::write(const char *bytes, qsizetype size)
     return true;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::commit() { return sync() && publish(); }
+
+void AtomicFile::startSync()
+{
+#ifdef __linux__
+    // Best effort: sync() still waits for the data, this only starts the writing sooner.
+    if (m_side.isOpen())
+        ::sync_file_range(m_side.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+bool AtomicFile::sync()
 {
     if (!m_side.isOpen())
         return false;
@@ -109,6 +125,13 @@ bool AtomicFile::commit()
     if (::fsync(m_side.handle()) != 0)
         return fail(QFileDevice::WriteError, systemReason(errno));
     m_side.close();
+    return true;
+}
+
+bool AtomicFile::publish()
+{
+    if (m_side.fileName().isEmpty() || m_side.isOpen())
+        return false;
     QString reason;
     if (!renameOver(m_side.fileName(), m_path, &reason))
         return fail(QFileDevice::RenameError, reason);
@@ -148,9 +171,13 @@ std::optional<Error> makePrivateDirectory(const QString &path)
             break;
     }
     for (const QString &p : std::as_const(missing)) {
-        // Another process may create it at the same moment; the checks below still hold.
-        if (!QDir().mkdir(p, ownerOnlyFolder) && !QFileInfo(p).isDir())
-            return Error{p, QFileDevice::OpenError, systemReason(errno)};
+        // Another process may create it at the same moment; the checks below still hold. The
+        // reason is mkdir's own (a read-only or full disk), before a later call can change errno.
+        if (::mkdir(QFile::encodeName(p).constData(), 0700) != 0) {
+            const int reason = errno;
+            if (reason != EEXIST || !QFileInfo(p).isDir())
+                return Error{p, QFileDevice::OpenError, systemReason(reason)};
+        }
     }
 
     // The name itself, not what it points to: only a link of our own is followed.
@@ -169,6 +196,33 @@ std::optional<Error> makePrivateDirectory(const QString &path)
             return refuse(u"cannot make it private"_s);
     }
     return std::nullopt;
+}
+
+int removeStaleSideFiles(const QString &path)
+{
+    const QFileInfo target(path);
+    const QString prefix = u"."_s + target.fileName() + u".tmp-"_s;
+    const QDir folder(target.absolutePath());
+    int removed = 0;
+    const QStringList names = folder.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QByteArray side = QFile::encodeName(folder.filePath(name));
+        struct stat st {};
+        if (::lstat(side.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        const QStringView rest = QStringView(name).sliced(prefix.size());
+        const qsizetype dash = rest.indexOf(u'-');
+        bool numbered = false;
+        const qint64 pid = dash > 0 ? rest.first(dash).toLongLong(&numbered) : 0;
+        bool gone = false;
+        if (numbered && pid > 0)
+            gone = pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        else
+            gone = ::time(nullptr) - st.st_mtime > staleSideFileAgeSeconds;
+        if (gone && ::unlink(side.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 std::optional<Error> moveAside(const QString &path, QString *movedTo)

@@ -39,6 +39,13 @@ public:
     bool commit();
     void cancel();
 
+    // commit() in steps, for a set of files that appear together: startSync() hands what was
+    // written to the disk without waiting, so the syncs of several files overlap; sync() waits
+    // until the data is on disk (and closes the side file); publish() renames it over the target.
+    void startSync();
+    bool sync();
+    bool publish();
+
     // What went wrong, once open(), write() or commit() returned false.
     const Error &error() const { return m_error; }
     qint64 size() const { return m_size; }
@@ -60,6 +67,14 @@ std::optional<Error> write(const QString &path, const QByteArray &bytes, Access 
 // and an existing one is tightened to 0700. Refused, with the reason, when `path` is not a folder
 // of this user, or is a symbolic link another user made.
 std::optional<Error> makePrivateDirectory(const QString &path);
+
+// Removes the side files AtomicFile left beside `path` in writers that were killed before they
+// committed (".history.json.tmp-<pid>-<random>"): only this user's plain files whose writing
+// process has ended, or, named by an earlier version without the process, older than
+// staleSideFileAge. A side file of a live writer is never touched. Returns how many went.
+int removeStaleSideFiles(const QString &path);
+// Far longer than any write of the app's own small files takes.
+inline constexpr int staleSideFileAgeSeconds = 3600;
 
 // "history.json" → "history.json.damaged-20261215-101500" (local time; "-2", "-3" … when taken):
 // moves a file that could not be read out of the way, so nothing replaces it.

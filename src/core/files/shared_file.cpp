@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,24 @@ QString lockFailure(QLockFile::LockError error, const QString &lockPath)
         return QString::fromLocal8Bit(std::strerror(ENOTDIR));
     if (::access(folder.constData(), W_OK | X_OK) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
+    // QLockFile drops the errno of a failed create or write (a full disk, a file size limit, a
+    // read-only mount): make a small file there the same way to hear the system's reason.
+    const QByteArray probe = QFile::encodeName(lockPath + u".probe-"_s + QString::number(::getpid()));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int reason = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        // As much as a lock file holds (pid, program, host).
+        const char bytes[128] = {};
+        errno = 0;
+        if (::write(fd, bytes, sizeof bytes) != ssize_t(sizeof bytes))
+            reason = errno ? errno : ENOSPC;
+        else if (::fsync(fd) != 0)
+            reason = errno;
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    if (reason != 0)
+        return QString::fromLocal8Bit(std::strerror(reason));
     if (error == QLockFile::PermissionError)
         return QString::fromLocal8Bit(std::strerror(EACCES));
     return u"cannot create the lock file"_s;
@@ -53,6 +72,9 @@ SharedFile::SharedFile(QString path, const QLoggingCategory &category, QObject *
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
     watch();
+    // A writer killed between writing its side file and renaming it left the side file behind.
+    if (const int removed = PrivateFile::removeStaleSideFiles(m_path))
+        qCInfo(m_category).noquote() << "removed" << removed << "temporary file(s) of an interrupted write beside" << m_path;
 }
 
 void SharedFile::watch()
@@ -69,7 +91,10 @@ SharedFile::Content SharedFile::read() const
 {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(m_path) && !QFileInfo(m_path).isSymLink())
+        // Only a name that is really not there is missing: a folder on the way that cannot be
+        // entered or a path through a file is a reason, not an empty store.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(m_path).constData(), &st) != 0 && errno == ENOENT)
             return {};
         return {Content::State::unreadable, {}, file.errorString()};
     }

@@ -8,6 +8,13 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace paceloom {
 
 using namespace Qt::StringLiterals;
@@ -60,6 +67,50 @@ std::optional<QString> refusal(const HealthSchema::Inspection &found, const QStr
     return std::nullopt;
 }
 
+// Whether there is a file at `path`. Only a name that is really missing is missing: a folder on
+// the way that cannot be entered, a path through a file or a name too long is a reason.
+std::optional<QString> lookUp(const QString &path, bool *exists)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        *exists = true;
+        return std::nullopt;
+    }
+    *exists = false;
+    if (errno == ENOENT)
+        return std::nullopt;
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Every SQLite database starts with these 16 bytes. A file without them is someone else's,
+// whatever its size, except an empty one: that is what SQLite itself takes for a new database.
+std::optional<QString> headerProblem(const QString &path, bool *foreign)
+{
+    static constexpr char magic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+    *foreign = false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    char head[sizeof magic] = {};
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof head)) {
+        const ssize_t n = ::read(fd, head + got, sizeof head - std::size_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return QString::fromLocal8Bit(std::strerror(error));
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    *foreign = got != 0 && (got != ssize_t(sizeof head) || std::memcmp(head, magic, sizeof magic) != 0);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<QString> HealthDatabase::openReadOnly(HealthSchema::Inspection *found)
@@ -71,8 +122,15 @@ std::optional<QString> HealthDatabase::openReadOnly(HealthSchema::Inspection *fo
     sqlite3_extended_result_codes(m_db, 1);
     QString why;
     const auto inspection = HealthSchema::inspect(m_db, &why);
-    if (!inspection)
+    if (!inspection) {
+        // Reading a database in WAL mode makes a shared-memory file beside it; SQLite names only
+        // its last attempt at that, so ask the folder itself.
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+        if (::access(folder.constData(), W_OK) != 0)
+            why = u"its folder cannot be written ("_s + QString::fromLocal8Bit(std::strerror(errno))
+                + u"), and reading it needs a file beside it; SQLite says: "_s + why;
         return cannotOpen(why);
+    }
     *found = *inspection;
     return std::nullopt;
 }
@@ -87,7 +145,15 @@ std::optional<QString> HealthDatabase::open(Access access)
 
     // Looked at read-only first, so a file that is not ours is left exactly as it was: no
     // journal rolled back, no WAL switch, no tables, no version.
-    if (QFileInfo::exists(m_path)) {
+    bool exists = false;
+    if (auto why = lookUp(m_path, &exists))
+        return refused(cannotOpen(*why));
+    if (exists) {
+        bool foreign = false;
+        if (auto why = headerProblem(m_path, &foreign))
+            return refused(cannotOpen(*why));
+        if (foreign)
+            return refused(failureText(StoreFailure::foreignDatabase, QDir::toNativeSeparators(m_path)));
         HealthSchema::Inspection found;
         if (auto error = openReadOnly(&found))
             return refused(error);
@@ -218,6 +284,7 @@ void HealthDatabase::close()
 
 QString HealthDatabase::cannotOpen(const QString &why) const
 {
+    noteBusy();
     return failureText(StoreFailure::cannotOpen, why + u" ("_s + QDir::toNativeSeparators(m_path) + u')');
 }
 

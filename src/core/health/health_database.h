@@ -59,8 +59,20 @@ public:
         HealthDatabase &m_db;
     };
 
-    QString errorText() const { return failureText(StoreFailure::database, Sql::lastError(m_db)); }
-    HealthStoreOutcome failure() const { return HealthStoreOutcome::failure(errorText()); }
+    QString errorText() const
+    {
+        noteBusy();
+        return failureText(StoreFailure::database, Sql::lastError(m_db));
+    }
+    HealthStoreOutcome failure() const
+    {
+        HealthStoreOutcome outcome = HealthStoreOutcome::failure(errorText());
+        outcome.busy = m_busy;
+        return outcome;
+    }
+    // The last failure named was another connection's lock outlasting the busy timeout.
+    bool busy() const { return m_busy; }
+    void clearBusy() { m_busy = false; }
 
     // Steps an insert; a second save of the same object gets its own words.
     std::optional<QString> stepInsert(sqlite3_stmt *s) const { return insertError(sqlite3_step(s)); }
@@ -92,7 +104,15 @@ private:
         return error;
     }
 
+    // Notes whether the connection's last error is a lock held elsewhere.
+    void noteBusy() const
+    {
+        const int code = m_db ? sqlite3_errcode(m_db) & 0xff : SQLITE_OK;
+        m_busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    }
+
     QString m_path;
+    mutable bool m_busy = false;
     bool m_ownFolder = false;
     bool m_initialising = false;
     sqlite3 *m_db = nullptr;

@@ -132,10 +132,13 @@ struct WorkoutRoute {
 struct HealthStoreOutcome {
     bool success = false;
     std::optional<QString> error;
+    // The store is locked by another program: later calls fail alike until it lets go.
+    bool busy = false;
 
     static HealthStoreOutcome ok() { return {true, std::nullopt}; }
     static HealthStoreOutcome failure(QString description) { return {false, std::move(description)}; }
     static HealthStoreOutcome silentFailure() { return {false, std::nullopt}; }
+    static HealthStoreOutcome lockedFailure(QString description) { return {false, std::move(description), true}; }
 };
 
 struct RouteFinishOutcome {

@@ -2,6 +2,7 @@
 
 #include "health/health_log.h"
 #include "health/sqlite_health_store.h"
+#include "synthesis/geo.h"
 
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
@@ -184,8 +185,14 @@ HealthWriteReport writeResult(HealthStore &store, const RunResult &r, const Heal
     QList<Location> locations;
     if (options.includeRoute && r.kind != ActivityKind::indoorRun && r.route.size() >= 2) {
         locations.reserve(r.route.size());
-        for (const RouteSample &p : r.route)
-            locations.append(Location{p.latitude, p.longitude, p.altitude, 4, 6, -1, p.speed > 0 ? p.speed : 0, p.date});
+        for (const RouteSample &p : r.route) {
+            // The place as the export files write it: 180° east is stored as 180° west. The
+            // store keeps the full value, so nothing is rounded that could reach 180 again.
+            double latitude = p.latitude;
+            double longitude = p.longitude;
+            Geo::normalize(latitude, longitude);
+            locations.append(Location{latitude, longitude, p.altitude, 4, 6, -1, p.speed > 0 ? p.speed : 0, p.date});
+        }
     }
 
     // The workout, its samples and its route are one unit: a thrown error keeps none of them, so
@@ -205,7 +212,8 @@ HealthWriteReport writeResult(HealthStore &store, const RunResult &r, const Heal
     if (thrown)
         throw *thrown;
     if (!unit.success)
-        throw HealthWriterError::workoutFailed(describe(unit.error, QCoreApplication::translate("HealthWriter", "未知错误")));
+        throw HealthWriterError::workoutFailed(describe(unit.error, QCoreApplication::translate("HealthWriter", "未知错误")))
+            .markedBusy(unit.busy);
     return report;
 }
 

@@ -47,6 +47,14 @@ public:
     static HealthWriterError notAuthorized() { return {Case::notAuthorized, {}}; }
 
     Case kind() const { return m_case; }
+    // Another program holds the store locked: every write fails alike until it lets go.
+    bool storeBusy() const { return m_storeBusy; }
+    HealthWriterError markedBusy(bool busy) const
+    {
+        HealthWriterError copy = *this;
+        copy.m_storeBusy = busy;
+        return copy;
+    }
     // The store's own description, for the four cases that carry one.
     const QString &text() const { return m_text; }
 
@@ -66,6 +74,7 @@ private:
 
     Case m_case;
     QString m_text;
+    bool m_storeBusy = false;
     QByteArray m_what;
 };
 

@@ -6,6 +6,7 @@
 #include "health_validation.h"
 #include "sqlite_statement.h"
 #include "store_failure.h"
+#include "files/user_folders.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -70,7 +71,7 @@ private:
 
 QString SqliteHealthStore::defaultDatabasePath()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString base = UserFolders::location(UserFolders::Kind::data);
     if (base.isEmpty())
         return {};
     return base + u"/PaceloomHealth/health.sqlite"_s;
@@ -494,8 +495,9 @@ RouteFinishOutcome SqliteHealthStore::finishRoute(const QList<Location> &locatio
 HealthStoreOutcome SqliteHealthStore::performAtomically(const std::function<bool()> &work)
 {
     QMutexLocker lock(&m_db->mutex);
+    m_db->clearBusy();
     if (auto error = m_db->open(HealthDatabase::Access::write))
-        return HealthStoreOutcome::failure(*error);
+        return m_db->busy() ? HealthStoreOutcome::lockedFailure(*error) : HealthStoreOutcome::failure(*error);
     Sql::Transaction unit = m_db->begin();
     if (!unit.isOpen())
         return m_db->failure();

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <cstring>
+
 namespace paceloom::Sql {
 
 using namespace Qt::StringLiterals;
@@ -53,7 +55,18 @@ QString fileName(sqlite3 *db)
     return name ? QDir::toNativeSeparators(QString::fromUtf8(name)) : QString();
 }
 
-QString lastError(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : u"out of memory"_s; }
+QString lastError(sqlite3 *db)
+{
+    if (!db)
+        return u"out of memory"_s;
+    QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    // "unable to open database file" or "disk I/O error" alone do not say why; the system does.
+    const int code = sqlite3_errcode(db) & 0xff;
+    const int system = sqlite3_system_errno(db);
+    if ((code == SQLITE_CANTOPEN || code == SQLITE_IOERR) && system != 0)
+        text += u": "_s + QString::fromLocal8Bit(std::strerror(system));
+    return text;
+}
 
 bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 

@@ -1,6 +1,9 @@
 #include "preferences.h"
 
 #include "files/shared_file.h"
+#include "files/user_folders.h"
+
+#include <QDir>
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -376,8 +379,13 @@ namespace {
 
 QString standardIniPath()
 {
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/Paceloom"_s;
+    QString why;
+    QString base = UserFolders::location(UserFolders::Kind::config, &why);
+    if (base.isEmpty()) {
+        qCWarning(lcPrefs).noquote() << why << "- using the temporary folder";
+        base = QDir::tempPath();
+    }
+    const QString folder = base + u"/Paceloom"_s;
     if (const auto failure = PrivateFile::makePrivateDirectory(folder))
         qCWarning(lcPrefs).noquote() << "cannot prepare" << failure->path << "-" << failure->reason;
     return folder + u"/Paceloom.ini"_s;

@@ -65,7 +65,91 @@ void storeUntrusted(Values &values, const QString &today, const char *why)
     values.setString(key(QuotaStore::countStorageKey), QString::fromUtf16(QuotaStore::untrustedCount));
 }
 
-// The count for `today`, starting the day when it changed.
+// The other days' counts: a whole count, or nothing for one that cannot be trusted.
+using RecentDays = QMap<QString, std::optional<qint64>>;
+
+// Nothing when the stored text is not such a list (the days in it cannot be told then).
+template <typename Values>
+std::optional<RecentDays> recentDays(const Values &values)
+{
+    const QVariant raw = values.object(key(QuotaStore::recentDaysStorageKey));
+    if (!raw.isValid())
+        return RecentDays{};
+    const std::optional<QString> text = Preferences::stringOf(raw);
+    if (!text)
+        return std::nullopt;
+    RecentDays days;
+    for (const QString &item : text->split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype colon = item.indexOf(u':');
+        const QString day = item.left(colon).trimmed();
+        if (colon < 0 || !looksLikeDayKey(day))
+            return std::nullopt;
+        days.insert(day, Preferences::int64Of(QVariant(item.mid(colon + 1).trimmed())));
+    }
+    return days;
+}
+
+template <typename Values>
+void storeRecentDays(Values &values, RecentDays days)
+{
+    // The latest days by date; the key text sorts as the date does.
+    while (days.size() > QuotaStore::recentDaysKept)
+        days.erase(days.begin());
+    QStringList items;
+    for (auto it = days.cbegin(); it != days.cend(); ++it)
+        items << it.key() + u':' + (it.value() ? QString::number(*it.value()) : QString::fromUtf16(QuotaStore::untrustedCount));
+    values.setString(key(QuotaStore::recentDaysStorageKey), items.join(u','));
+}
+
+// What is known about `day` from the other days kept: its count, nothing for a day not counted
+// lately, or `untrusted` when it cannot be told.
+template <typename Values>
+std::optional<qint64> recalledCount(const Values &values, const QString &day, bool *untrusted)
+{
+    *untrusted = false;
+    const std::optional<RecentDays> days = recentDays(values);
+    if (!days) {
+        *untrusted = true;
+        return std::nullopt;
+    }
+    const auto found = days->constFind(day);
+    if (found == days->cend())
+        return std::nullopt;
+    if (!*found)
+        *untrusted = true;
+    return *found;
+}
+
+// Keeps the stored day's count among the recent days and makes `today` the stored day, with
+// the count it had when it was counted before (0 for a day not seen lately). The count for today,
+// the limit when it cannot be trusted.
+template <typename Values>
+int switchDay(Values &values, const QString &today)
+{
+    std::optional<RecentDays> days = recentDays(values);
+    const bool daysReadable = days.has_value();
+    if (!days)
+        days.emplace();
+    const std::optional<QString> previous = values.string(key(QuotaStore::dayStorageKey));
+    if (previous && looksLikeDayKey(*previous) && *previous != today) {
+        const QVariant raw = values.object(key(QuotaStore::countStorageKey));
+        days->insert(*previous, raw.isValid() ? Preferences::int64Of(raw) : std::optional<qint64>(0));
+    }
+    const auto found = days->constFind(today);
+    const bool seen = found != days->cend();
+    const std::optional<qint64> before = seen ? *found : std::optional<qint64>(0);
+    days->remove(today);
+    storeRecentDays(values, *days);
+    if (!daysReadable || !before) {
+        storeUntrusted(values, today, daysReadable ? "the day's count was lost before" : "the recent days are not readable");
+        return QuotaStore::dailyLimit;
+    }
+    values.setString(key(QuotaStore::dayStorageKey), today);
+    values.setInteger(key(QuotaStore::countStorageKey), *before);
+    return static_cast<int>(std::clamp<qint64>(*before, 0, std::numeric_limits<int>::max()));
+}
+
+// The count for `today`, switching the stored day when it changed.
 template <typename Values>
 int currentCount(Values &values, const QString &today)
 {
@@ -75,9 +159,7 @@ int currentCount(Values &values, const QString &today)
     case Stored::untrusted:
         return count;
     case Stored::otherDay:
-        values.setString(key(QuotaStore::dayStorageKey), today);
-        values.setInteger(key(QuotaStore::countStorageKey), 0);
-        return 0;
+        return switchDay(values, today);
     case Stored::damaged:
         storeUntrusted(values, today, "a count without a valid day");
         return QuotaStore::dailyLimit;
@@ -199,9 +281,14 @@ void QuotaStore::refresh(const QDateTime &now)
         Counted counted = update(today, [&](PreferenceValues &values, Counted &out) {
             out.used = currentCount(values, today);
         });
-        // Not stored: judge what is there (a new day that could not be stored starts at 0).
-        if (!counted.stored || !counted.used)
-            counted.used = found == Stored::otherDay ? 0 : dailyLimit;
+        // Not stored: judge what is there (a day not counted lately starts at 0).
+        if (!counted.stored || !counted.used) {
+            bool untrusted = false;
+            const std::optional<qint64> recalled = recalledCount(m_defaults, today, &untrusted);
+            counted.used = found == Stored::otherDay && !untrusted
+                ? static_cast<int>(std::clamp<qint64>(recalled.value_or(0), 0, std::numeric_limits<int>::max()))
+                : dailyLimit;
+        }
         counted.day = today;
         adopt(counted, true);
         return;
@@ -251,10 +338,20 @@ QuotaStore::Counted QuotaStore::releaseDetached(int count, const QDateTime &now)
 {
     const QString day = dayKey(now, m_calendar);
     Counted counted = update(day, [&](PreferenceValues &values, Counted &out) {
-        // Yesterday's count is gone already; today's never drops below 0; one that cannot be
-        // trusted gives nothing back.
+        // A count never drops below 0; one that cannot be trusted gives nothing back. The day
+        // may have been switched meanwhile (a clock or zone moved): its count is then a recent one.
         int whole = 0;
-        if (stored(values, day, &whole) != Stored::thisDay)
+        const Stored found = stored(values, day, &whole);
+        if (found == Stored::otherDay) {
+            std::optional<RecentDays> days = recentDays(values);
+            if (!days || !days->contains(day) || !days->value(day))
+                return;
+            const qint64 left = std::max<qint64>(*days->value(day) - count, 0);
+            days->insert(day, left);
+            storeRecentDays(values, *days);
+            return;
+        }
+        if (found != Stored::thisDay)
             return;
         out.used = std::max(whole - count, 0);
         values.setInteger(key(countStorageKey), *out.used);

@@ -40,6 +40,13 @@ public:
     static constexpr int dailyLimit = 50;
     static constexpr const char16_t *dayStorageKey = u"paceloom.quota.day";
     static constexpr const char16_t *countStorageKey = u"paceloom.quota.count";
+    // The counts of the other days seen lately ("2024-03-06:50,2024-03-08:3"), so a clock or a
+    // time zone moved back to a counted day finds its count again. The pair above stays the
+    // count of the day last counted in, as earlier versions and the Settings screen read it.
+    static constexpr const char16_t *recentDaysStorageKey = u"paceloom.quota.days";
+    // How many other days are kept: the latest by date. A month covers any time zone and any
+    // clock set back by hand within reason; a day further back than that counts from 0.
+    static constexpr int recentDaysKept = 31;
     // Stored as the count when it was lost: no whole number, so the day counts as used up.
     static constexpr const char16_t *untrustedCount = u"unknown";
 
@@ -65,7 +72,8 @@ public:
     // The store's clock, so a view can tell when the day it counts in ends.
     QDateTime now() const { return m_clock(); }
 
-    // Starts the stored count again from 0 when `now` falls on another day than the stored one.
+    // Switches the stored count to the day of `now` when it differs from the stored one: the
+    // count of that day when it was counted lately, else 0; the stored day's count is kept.
     // A stored count below 0 counts as 0; one that is not a whole number as the limit reached.
     // A count that cannot be trusted to belong to a day (a count without its day, a day that is
     // no day, a settings file that could not be read) is stored as untrustedCount for today.

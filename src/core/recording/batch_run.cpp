@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -28,6 +29,8 @@ QString kilometres(double meters) { return Format::fixed(meters / 1000.0, 1) + u
 struct BatchRun::Slot {
     RunPlan plan;
     QString heading;  // "05-01 07:32 户外跑步"
+    qint64 attempt = 0;
+    QString stem;     // the export files' shared name without extension
 };
 
 // What the thread pool made of a slot: its result and files, or why not.
@@ -35,9 +38,27 @@ struct BatchRun::Prepared {
     RunResult result;
     QString generationError;
     QString exportError;
-    QString stem;  // the export files' shared name without extension
-    QList<ExportFile> files;
+    std::shared_ptr<ExportSet> staged;  // written aside, not yet in place
+    QList<ExportFile> files;            // in place
 };
+
+struct BatchRun::Launched {
+    Slot slot;
+    QFuture<Prepared> work;
+};
+
+namespace {
+
+// The waits for the disk, apart from the generation's pool: they take no processor time, and a
+// sync queued behind generations would not overlap them.
+QThreadPool &syncPool()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(8);
+    return pool;
+}
+
+}  // namespace
 
 BatchRun::BatchRun(Setup setup, QObject *parent) : QObject(parent), m_setup(std::move(setup)) {}
 
@@ -57,10 +78,22 @@ QString BatchRun::limitErrorText(int used)
     return QCoreApplication::translate("BatchRun", "今日已生成 %1 条，达到上限 %2 条/天，批量停止。").arg(decimal(used), decimal(QuotaStore::dailyLimit));
 }
 
-QString BatchRun::closingLine(bool stopped, int done, int failed)
+QString BatchRun::storeLockedLine() { return QCoreApplication::translate("BatchRun", "✗ 健康数据库被另一个程序锁住，停止"); }
+
+QString BatchRun::storeLockedErrorText(const QString &reason)
 {
-    return (stopped ? QCoreApplication::translate("BatchRun", "· 已中止：成功 %1 条 / 失败 %2 条") : QCoreApplication::translate("BatchRun", "· 完成：成功 %1 条 / 失败 %2 条"))
-        .arg(decimal(done), decimal(failed));
+    return QCoreApplication::translate("BatchRun", "健康数据库被另一个程序锁住，批量停止：关掉占用它的程序后再试。（%1）").arg(reason);
+}
+
+QString BatchRun::unrecordedSuffix() { return QCoreApplication::translate("BatchRun", " · 未记入历史"); }
+
+QString BatchRun::closingLine(bool stopped, int done, int failed, int unrecorded)
+{
+    QString line = (stopped ? QCoreApplication::translate("BatchRun", "· 已中止：成功 %1 条 / 失败 %2 条") : QCoreApplication::translate("BatchRun", "· 完成：成功 %1 条 / 失败 %2 条"))
+                       .arg(decimal(done), decimal(failed));
+    if (unrecorded > 0)
+        line += QCoreApplication::translate("BatchRun", "，其中 %1 条未记入历史").arg(decimal(unrecorded));
+    return line;
 }
 
 void BatchRun::append(const QString &line)
@@ -92,45 +125,57 @@ void BatchRun::start()
     nextSlot();
 }
 
-void BatchRun::nextSlot()
+bool BatchRun::seekSlot(const BatchPlan &plan)
 {
-    if (m_ending)
-        return;
-    const BatchPlan plan = m_setup.plan();
     for (;;) {
-        if (m_dayIndex >= m_days.size()) {
-            finish(Ending::finished);
-            return;
-        }
+        if (m_dayIndex >= m_days.size())
+            return false;
         if (m_slotsToday < 0)
             m_slotsToday = plan.runsPerDay;
         if (m_slot < m_slotsToday)
-            break;
+            return true;
         ++m_dayIndex;
         m_slot = 0;
         m_slotsToday = -1;
     }
+}
 
-    if (m_cancelRequested) {
-        finish(Ending::stopped);
-        return;
-    }
-    if (m_setup.recorder && !m_setup.recorder->canRecordOne()) {
-        m_errorText = limitErrorText(m_setup.recorder->used());
-        emit errorTextChanged(*m_errorText);
-        append(limitLine());
-        finish(Ending::dailyLimit);
-        return;
-    }
-
+BatchRun::Slot BatchRun::drawSlot(const BatchPlan &plan)
+{
     const ActivityKind kind = m_setup.planner.pickKind(plan);
     const QDateTime start = m_setup.planner.randomStart(plan, m_days.at(m_dayIndex), m_slot, m_setup.calendar);
-    const qint64 attempt = qint64(m_doneCount) + m_failCount;
-    const Slot slot{BatchPlanner::slotPlan(plan, kind, start, attempt), Format::dateTime(start) + u' ' + title(kind)};
-    emit slotStarted(attempt, m_denominator, slot.heading);
+    ++m_slot;
+    Slot slot{BatchPlanner::slotPlan(plan, kind, start, m_drawn), Format::dateTime(start) + u' ' + title(kind),
+              m_drawn, QString()};
+    ++m_drawn;
+    if (!m_setup.exports.formats.isEmpty()) {
+        // A later workout of the same minute and kind gets "-2", "-3" … rather than replacing one
+        // this run already wrote. Taken now, in slot order, as the files may be written out of it.
+        const QString base = Exporters::fileStem(start, kind);
+        const auto taken = [this](const QString &stem) {
+            for (ExportFormat format : m_setup.exports.formats)
+                if (m_usedNames.contains(stem + u'.' + fileExtension(format)))
+                    return true;
+            return false;
+        };
+        slot.stem = base;
+        for (int n = 2; taken(slot.stem); ++n)
+            slot.stem = base + u'-' + decimal(n);
+        for (ExportFormat format : m_setup.exports.formats)
+            m_usedNames.insert(slot.stem + u'.' + fileExtension(format));
+    }
+    return slot;
+}
 
-    // The heavy part runs on the pool; the screen's thread only hands over and takes back.
-    QFuture<Prepared> work = QtConcurrent::run([plan = slot.plan, exports = m_setup.exports, used = m_usedNames] {
+void BatchRun::launch(Slot slot)
+{
+    // The heavy part runs on the pool; the screen's thread only hands over and takes back. One at
+    // a time (no lookahead), a slot's files are put in place by the same task. Run ahead, a slot
+    // stops with its files synced to disk but aside: only its turn puts them in place, and a stop
+    // before that discards them. Their syncs wait side by side on the sync pool, so one flush of
+    // the disk's journal serves many.
+    const bool ahead = m_setup.lookahead > 0 && !m_setup.recorder;
+    QFuture<Prepared> work = QtConcurrent::run([plan = slot.plan, stem = slot.stem, exports = m_setup.exports, ahead] {
         Prepared out;
         try {
             out.result = Generator::generate(plan);
@@ -143,53 +188,123 @@ void BatchRun::nextSlot()
         }
         if (exports.formats.isEmpty())
             return out;
-        // A later workout of the same minute and kind gets "-2", "-3" … rather than replacing one
-        // this run already wrote.
-        const QString first = Exporters::fileName(out.result, exports.formats.first());
-        const QString base = first.left(first.lastIndexOf(u'.'));
-        out.stem = base;
-        for (int n = 2;; ++n) {
-            bool taken = false;
-            for (ExportFormat format : exports.formats)
-                taken = taken || used.contains(out.stem + u'.' + fileExtension(format));
-            if (!taken)
-                break;
-            out.stem = base + u'-' + decimal(n);
-        }
-        // The formats are written side by side, so one file's wait for the disk overlaps the
-        // others' work; the first in this thread, which also takes over any not yet started.
-        const auto writeOne = [&out, &exports](ExportFormat format) -> std::pair<ExportFile, QString> {
-            try {
-                return {Exporters::writeAs(out.result, format, exports.directory,
-                                           out.stem + u'.' + fileExtension(format)),
-                        QString()};
-            } catch (const ExportWriteError &error) {
-                return {ExportFile{}, error.errorDescription()};
-            } catch (const std::exception &error) {
-                return {ExportFile{}, QString::fromUtf8(error.what())};
+        try {
+            // The pool is busy with the slots ahead: their formats one after another.
+            auto staged = std::make_shared<ExportSet>(out.result, exports.formats, exports.directory, stem,
+                                                      ahead ? ExportSet::Threads::caller : ExportSet::Threads::pool);
+            // A format that cannot hold the workout (FIT before 1989) fails it: all files or none.
+            if (!staged->refusals().isEmpty()) {
+                out.exportError = staged->refusals().constFirst().errorDescription();
+                return out;
             }
-        };
-        QList<QFuture<std::pair<ExportFile, QString>>> others;
-        for (qsizetype i = 1; i < exports.formats.size(); ++i)
-            others.append(QtConcurrent::run(writeOne, exports.formats.at(i)));
-        QList<std::pair<ExportFile, QString>> written{writeOne(exports.formats.first())};
-        for (QFuture<std::pair<ExportFile, QString>> &other : others)
-            written.append(other.result());
-        for (const auto &[file, error] : written) {
-            if (!error.isEmpty() && out.exportError.isEmpty())
-                out.exportError = error;
-            else if (error.isEmpty())
-                out.files.append(file);
+            out.staged = std::move(staged);
+            if (!ahead) {
+                out.files = out.staged->commit();
+                out.staged.reset();
+            }
+        } catch (const ExportWriteError &error) {
+            out.exportError = error.errorDescription();
+            out.staged.reset();
         }
         return out;
     });
-    work.then(this, [this, slot](const Prepared &outcome) { prepared(slot, outcome); });
+    if (ahead) {
+        work = work.then(&syncPool(), [](Prepared out) {
+            if (out.staged) {
+                try {
+                    out.staged->sync();
+                } catch (const ExportWriteError &error) {
+                    out.exportError = error.errorDescription();
+                    out.staged.reset();
+                }
+            }
+            return out;
+        });
+    }
+    m_ahead.push_back(Launched{std::move(slot), std::move(work)});
+}
+
+void BatchRun::nextSlot()
+{
+    if (m_ending)
+        return;
+    const BatchPlan plan = m_setup.plan();
+    if (m_ahead.empty()) {
+        // The same checks as before every slot: the plan's end, a stop, the daily limit.
+        if (!seekSlot(plan)) {
+            finish(Ending::finished);
+            return;
+        }
+        if (m_cancelRequested) {
+            finish(Ending::stopped);
+            return;
+        }
+        if (m_storeLocked) {
+            // Every further slot would wait out the lock only to fail the same way.
+            m_errorText = storeLockedErrorText(*m_storeLocked);
+            emit errorTextChanged(*m_errorText);
+            append(storeLockedLine());
+            finish(Ending::storeLocked);
+            return;
+        }
+        if (m_setup.recorder && !m_setup.recorder->canRecordOne()) {
+            m_errorText = limitErrorText(m_setup.recorder->used());
+            emit errorTextChanged(*m_errorText);
+            append(limitLine());
+            finish(Ending::dailyLimit);
+            return;
+        }
+        launch(drawSlot(plan));
+    } else if (m_cancelRequested) {
+        finish(Ending::stopped);
+        return;
+    }
+    m_current = std::make_unique<Launched>(std::move(m_ahead.front()));
+    m_ahead.pop_front();
+
+    emit slotStarted(m_current->slot.attempt, m_denominator, m_current->slot.heading);
+
+    // Later slots start while this one's files go to disk.
+    const int lookahead = m_setup.recorder ? 0 : m_setup.lookahead;
+    while (qsizetype(m_ahead.size()) < lookahead && seekSlot(plan))
+        launch(drawSlot(plan));
+
+    QFuture<Prepared> work = m_current->work;
+    if (m_setup.lookahead > 0 && !m_setup.recorder) {
+        // Its turn: the files synced ahead go in place.
+        work = work.then(&syncPool(), [](Prepared out) {
+            if (out.staged) {
+                try {
+                    out.files = out.staged->publish();
+                } catch (const ExportWriteError &error) {
+                    out.exportError = error.errorDescription();
+                }
+                out.staged.reset();
+            }
+            return out;
+        });
+    }
+    work.then(this, [this](const Prepared &outcome) {
+        const Slot slot = m_current->slot;
+        prepared(slot, outcome);
+    });
+}
+
+void BatchRun::discardAhead()
+{
+    // Their files were only written aside; waiting here leaves none of them behind at the end.
+    for (Launched &launched : m_ahead)
+        launched.work.waitForFinished();
+    m_ahead.clear();
 }
 
 void BatchRun::prepared(const Slot &slot, const Prepared &outcome)
 {
-    for (const ExportFile &file : outcome.files)
-        m_usedNames.insert(file.name);
+    if (!outcome.exportError.isEmpty() || !outcome.generationError.isEmpty()) {
+        // Names this slot took but did not write are free again.
+        for (ExportFormat format : m_setup.exports.formats)
+            m_usedNames.remove(slot.stem + u'.' + fileExtension(format));
+    }
     if (!outcome.generationError.isEmpty()) {
         fail(u"✗ "_s + slot.heading + u' ' + outcome.generationError);
         return;
@@ -216,17 +331,28 @@ void BatchRun::prepared(const Slot &slot, const Prepared &outcome)
 
 void BatchRun::recorded(const Slot &slot, double distanceMeters, const WorkoutRecorder::Outcome &outcome)
 {
-    // Later adds store earlier unsaved entries too, so only the latest complaint matters.
+    // Later adds store earlier unsaved entries too, so only the latest complaint matters, and
+    // entries an earlier line called unrecorded are in the history once one is stored.
     m_recordError = outcome.recordError;
+    if (outcome.recordError.isEmpty() && m_unrecordedCount > 0) {
+        append(QCoreApplication::translate("BatchRun", "· 先前未记入历史的 %1 条已补记").arg(decimal(m_unrecordedCount)));
+        m_unrecordedCount = 0;
+    }
+    const QString unrecorded = outcome.recordError.isEmpty() ? QString() : unrecordedSuffix();
     if (!outcome.written) {
-        fail(QCoreApplication::translate("BatchRun", "✗ %1 写入失败：%2").arg(slot.heading, outcome.errorText));
+        if (outcome.storeBusy)
+            m_storeLocked = outcome.errorText;
+        const QString why = m_setup.describeFailure ? m_setup.describeFailure(outcome) : outcome.errorText;
+        fail(QCoreApplication::translate("BatchRun", "✗ %1 写入失败：%2").arg(slot.heading, why) + unrecorded);
         return;
     }
     QString line = QCoreApplication::translate("BatchRun", "✓ %1 %2 · 样本 %3")
                        .arg(slot.heading, kilometres(distanceMeters), decimal(outcome.report.sampleCount));
     if (outcome.report.routeSaved)
         line += QCoreApplication::translate("BatchRun", " · 路线 %1 点").arg(decimal(outcome.report.routePointCount));
-    succeed(line);
+    if (!unrecorded.isEmpty())
+        ++m_unrecordedCount;
+    succeed(line + unrecorded);
 }
 
 void BatchRun::succeed(const QString &line)
@@ -249,17 +375,18 @@ void BatchRun::advance()
 {
     m_progress = std::min(1.0, double(qint64(m_doneCount) + m_failCount) / double(m_denominator));
     emit progressChanged(m_progress);
-    ++m_slot;
+    m_current.reset();
     // From the event loop: a cancel pressed meanwhile is seen before the next slot.
     QMetaObject::invokeMethod(this, &BatchRun::nextSlot, Qt::QueuedConnection);
 }
 
 void BatchRun::finish(Ending ending)
 {
-    if (m_cancelRequested)
-        append(closingLine(true, m_doneCount, m_failCount));
+    discardAhead();
+    if (m_cancelRequested || ending == Ending::storeLocked)
+        append(closingLine(true, m_doneCount, m_failCount, m_unrecordedCount));
     else if (ending != Ending::dailyLimit)
-        append(closingLine(false, m_doneCount, m_failCount));
+        append(closingLine(false, m_doneCount, m_failCount, m_unrecordedCount));
     if (m_cancelRequested && ending == Ending::finished)
         ending = Ending::stopped;
     if (qint64(m_doneCount) + m_failCount >= m_denominator && m_progress != 1) {

@@ -21,6 +21,8 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <list>
+#include <memory>
 #include <optional>
 
 namespace paceloom {
@@ -47,10 +49,18 @@ public:
         HealthWriteOptions healthOptions;
         Export exports;
         BatchPlanner planner;
+        // The text after "写入失败：" for a failed write; the writer's error text when unset. The
+        // command-line tool names its own command that changes a refusal.
+        std::function<QString(const WorkoutRecorder::Outcome &)> describeFailure;
+        // How many later workouts may be generated and their files written aside while the files
+        // of the one in progress go to disk, so the waits for the disk overlap the work. They are
+        // announced only in their turn; a stop discards them. Used without a recorder only; 0 (the
+        // tab) does one workout at a time and reads the plan just before each.
+        int lookahead = 0;
     };
 
     // How a run ended.
-    enum class Ending { finished, stopped, dailyLimit };
+    enum class Ending { finished, stopped, dailyLimit, storeLocked };
     Q_ENUM(Ending)
 
     explicit BatchRun(Setup setup, QObject *parent = nullptr);
@@ -73,13 +83,21 @@ public:
     const std::optional<QString> &errorText() const { return m_errorText; }
     // A history entry could not be stored (the workout itself may have been written).
     const QString &recordError() const { return m_recordError; }
+    // Workouts written to the health store whose history entry is not stored (yet: a later
+    // entry that is stored takes the earlier ones with it).
+    int unrecordedCount() const { return m_unrecordedCount; }
 
     // The log's fixed texts.
     static QString planLine(qsizetype days, int runsPerDay, qint64 total);
     static QString cancelLine();
     static QString limitLine();
     static QString limitErrorText(int used);
-    static QString closingLine(bool stopped, int done, int failed);
+    static QString storeLockedLine();
+    static QString storeLockedErrorText(const QString &reason);
+    // A line's mark for a workout whose history entry could not be stored.
+    static QString unrecordedSuffix();
+    // `unrecorded`: how many of the `done` are written without their history entry.
+    static QString closingLine(bool stopped, int done, int failed, int unrecorded = 0);
 
 signals:
     // In this order for every slot: slotStarted, then countsChanged and lineAppended for its
@@ -94,8 +112,16 @@ signals:
 private:
     struct Slot;
     struct Prepared;
+    struct Launched;
 
     void nextSlot();
+    // Moves to the next slot of the plan, into the next day where one is used up; false when
+    // the plan is done.
+    bool seekSlot(const BatchPlan &plan);
+    // Draws the slot there, takes its file names and moves past it.
+    Slot drawSlot(const BatchPlan &plan);
+    void launch(Slot slot);
+    void discardAhead();
     void prepared(const Slot &slot, const Prepared &outcome);
     void recorded(const Slot &slot, double distanceMeters, const WorkoutRecorder::Outcome &outcome);
     void succeed(const QString &line);
@@ -110,17 +136,23 @@ private:
     std::optional<Ending> m_ending;
     QList<QDateTime> m_days;
     qsizetype m_dayIndex = 0;
-    int m_slot = 0;
+    int m_slot = 0;  // the next slot of the day to draw
     int m_slotsToday = -1;  // the day's slot count as it was when the day began; -1 before that
     qint64 m_denominator = 1;
     int m_doneCount = 0;
     int m_failCount = 0;
+    int m_unrecordedCount = 0;
+    // The health store was found locked by another program: the run stops before the next slot.
+    std::optional<QString> m_storeLocked;
     double m_progress = 0;
     QStringList m_log;
     std::optional<QString> m_errorText;
     QString m_recordError;
     // Export names taken in this run, so two workouts starting in the same minute keep both.
     QSet<QString> m_usedNames;
+    qint64 m_drawn = 0;                  // slots drawn so far: the next one's attempt number
+    std::list<Launched> m_ahead;         // drawn and under way, not yet announced
+    std::unique_ptr<Launched> m_current; // announced, its outcome not yet logged
 };
 
 }  // namespace paceloom

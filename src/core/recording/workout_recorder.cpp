@@ -157,6 +157,8 @@ WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore
         outcome.written = true;
     } catch (const HealthWriterError &error) {
         outcome.errorText = error.errorDescription();
+        outcome.errorCase = error.kind();
+        outcome.storeBusy = error.storeBusy();
     } catch (const std::exception &error) {
         // Nothing else is thrown by the writer; still never lose the entry.
         outcome.errorText = QString::fromUtf8(error.what());

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace paceloom {
 
@@ -25,6 +26,8 @@ public:
         bool refused = false;      // today's limit (or a count that could not be stored) stopped it
         HealthWriteReport report;  // when written
         QString errorText;         // when not: the writer's error text, or why it was refused
+        std::optional<HealthWriterError::Case> errorCase;  // when the writer failed: how
+        bool storeBusy = false;    // another program holds the health store locked
         HistoryEntry entry;
         QString recordError;       // the history could not be stored: why
     };

@@ -1,6 +1,7 @@
 #include "storage.h"
 
 #include "files/private_file.h"
+#include "files/user_folders.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -13,9 +14,12 @@ namespace Storage {
 
 QString directory()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
+    QString why;
+    QString base = UserFolders::location(UserFolders::Kind::data, &why);
+    if (base.isEmpty()) {
+        qCWarning(lcRecords).noquote() << why << "- using the temporary folder";
         base = QDir::tempPath();
+    }
     const QString dir = base + QStringLiteral("/Paceloom");
     if (const auto failure = PrivateFile::makePrivateDirectory(dir))
         qCWarning(lcRecords).noquote() << "cannot prepare" << failure->path << "-" << failure->reason;

@@ -423,8 +423,10 @@ void GenerateModel::write(AppSettings *settings, QuotaStore *quota)
     recorder.write(result, options, this).then(this, [this, keepAlive](const WorkoutRecorder::Outcome &outcome) {
         if (outcome.written)
             setStatusText(WorkoutRecorder::statusText(outcome.report));
-        else
-            setErrorText(outcome.errorText);
+        // Written or not, a history entry that could not be kept is said, not hidden.
+        if (!outcome.written || !outcome.recordError.isEmpty())
+            setErrorText(outcome.written ? outcome.recordError
+                                         : outcome.errorText + (outcome.recordError.isEmpty() ? QString() : u'\n' + outcome.recordError));
         setIsWriting(false);
         emit writeFinished();
         keepAlive->release();
