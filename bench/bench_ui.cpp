@@ -1,10 +1,14 @@
-// The desktop app's hot paths: start-up to the first frame of the root view, and the route sketch
+// The desktop app's hot paths: start-up to the first frame of the root view (alone, with large
+// stores, and against the floor program in floor/), and the route sketch
 // of a long track (geometry, and a whole frame).
 #include "route_sketch_path.h"
+#include "store_fixture.h"
 
 #include <QColor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QQuickWindow>
 #include <QSGGeometry>
@@ -14,8 +18,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
@@ -36,38 +46,140 @@ QList<RoutePoint> longTrack(int count = 16000)
     return points;
 }
 
+// A home folder for one benchmark: the terms accepted, and the data folder filled by `fill`.
+class Home {
+public:
+    bool ok = false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    explicit Home(int routes = 0, int pointsPerRoute = 0, int historyEntries = 0)
+    {
+        QDir(m_dir.path()).mkpath(u"config/Paceloom"_s);
+        ok = bench::writeFile(m_dir.filePath(u"config/Paceloom/Paceloom.ini"_s), "[General]\nterms_v1=true\n");
+        if (ok && (routes > 0 || historyEntries > 0))
+            ok = bench::writeStores(m_dir.filePath(u"data/Paceloom"_s), routes, pointsPerRoute, historyEntries);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"XDG_CONFIG_HOME"_s, m_dir.filePath(u"config"_s));
+        env.insert(u"XDG_DATA_HOME"_s, m_dir.filePath(u"data"_s));
+        env.insert(u"PACELOOM_EXIT_AFTER_FIRST_FRAME"_s, u"1"_s);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct Run {
+    double wall = 0;  // seconds from exec to the exit at the first frame
+    double cpu = 0;   // user + system seconds of the process
+};
+
+double childCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Starts `program` and waits for it to leave at its first frame; nothing when it did not.
+std::optional<Run> runToFirstFrame(const QString &program, const QProcessEnvironment &env)
+{
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const double cpuBefore = childCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    app.start(program);
+    if (!app.waitForFinished(120000) || app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)
+        return std::nullopt;
+    return Run{double(timer.nsecsElapsed()) / 1e9, childCpuSeconds() - cpuBefore};
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Two programs started in turn, so both see the same machine; reports the medians in
+// milliseconds and the ratios of the second to the first (wall and CPU).
+void compareStarts(benchmark::State &state, const QString &first, const QProcessEnvironment &firstEnv,
+                   const QString &second, const QProcessEnvironment &secondEnv, const char *firstName,
+                   const char *secondName)
+{
+    std::vector<double> wall[2], cpu[2];
+    for (auto _ : state) {
+        const std::optional<Run> a = runToFirstFrame(first, firstEnv);
+        const std::optional<Run> b = runToFirstFrame(second, secondEnv);
+        if (!a || !b) {
+            state.SkipWithError("a program did not reach its first frame");
+            return;
+        }
+        wall[0].push_back(a->wall);
+        wall[1].push_back(b->wall);
+        cpu[0].push_back(a->cpu);
+        cpu[1].push_back(b->cpu);
+        state.SetIterationTime(a->wall + b->wall);
+    }
+    const double w0 = median(wall[0]), w1 = median(wall[1]), c0 = median(cpu[0]), c1 = median(cpu[1]);
+    state.counters[std::string(firstName) + "_ms"] = w0 * 1e3;
+    state.counters[std::string(secondName) + "_ms"] = w1 * 1e3;
+    state.counters[std::string(firstName) + "_cpu_ms"] = c0 * 1e3;
+    state.counters[std::string(secondName) + "_cpu_ms"] = c1 * 1e3;
+    state.counters["ratio"] = w0 > 0 ? w1 / w0 : 0;
+    state.counters["cpu_ratio"] = c0 > 0 ? c1 / c0 : 0;
+}
+
 // The real executable, from exec to its first rendered frame of the root view, offscreen.
 void BM_StartToFirstFrame(benchmark::State &state)
 {
-    QTemporaryDir home;
-    QDir(home.path()).mkpath(u"config/Paceloom"_s);
-    {
-        QFile ini(home.filePath(u"config/Paceloom/Paceloom.ini"_s));
-        if (!ini.open(QIODevice::WriteOnly) || ini.write("[General]\nterms_v1=true\n") < 0) {
-            state.SkipWithError("cannot write the preferences");
-            return;
-        }
+    const Home home;
+    if (!home.ok) {
+        state.SkipWithError("cannot write the preferences");
+        return;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
-    env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
-    env.insert(u"PACELOOM_EXIT_AFTER_FIRST_FRAME"_s, u"1"_s);
     for (auto _ : state) {
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer timer;
-        timer.start();
-        app.start(QStringLiteral(PACELOOM_APP));
-        if (!app.waitForFinished(30000) || app.exitCode() != 0) {
+        const std::optional<Run> run = runToFirstFrame(QStringLiteral(PACELOOM_APP), home.env);
+        if (!run) {
             state.SkipWithError("the app did not reach its first frame");
             return;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(run->wall);
     }
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Start-up with 1,000 saved routes of 1,000 points and a full history (500 entries) against an
+// empty data folder, in turn: the stores must not hold up the first frame.
+void BM_StartUpWithLargeStores(benchmark::State &state)
+{
+    const Home empty;
+    const Home large(1000, 1000, 500);
+    if (!empty.ok || !large.ok) {
+        state.SkipWithError("cannot write the data folders");
+        return;
+    }
+    compareStarts(state, QStringLiteral(PACELOOM_APP), empty.env, QStringLiteral(PACELOOM_APP), large.env, "empty",
+                  "large");
+}
+BENCHMARK(BM_StartUpWithLargeStores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The app's first frame against the floor program's (the same Qt, style and font on a window
+// of a few controls), in turn.
+void BM_FirstFrameAgainstFloor(benchmark::State &state)
+{
+    const Home home;
+    if (!home.ok) {
+        state.SkipWithError("cannot write the preferences");
+        return;
+    }
+    compareStarts(state, QStringLiteral(PACELOOM_FLOOR), home.env, QStringLiteral(PACELOOM_APP), home.env, "floor",
+                  "app");
+}
+BENCHMARK(BM_FirstFrameAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // Normalising and thinning 16,000 points.
 void BM_RouteSketchPath(benchmark::State &state)
@@ -100,6 +212,57 @@ void BM_RouteSketchGeometry(benchmark::State &state)
     state.counters["vertices"] = glow.vertexCount() + stroke.vertexCount();
 }
 BENCHMARK(BM_RouteSketchGeometry)->Unit(benchmark::kMillisecond);
+
+// The software renderer's picture of the thinned 16,000 points at scale 2, in the two boxes the
+// screens give a sketch (a list's drawing, the Generate preview): the hand-written rasteriser
+// against plain QPainter strokes of the same runs (two hard glow strokes, then the anti-aliased line).
+QList<QList<QPointF>> thinnedRuns(QSizeF box)
+{
+    return RouteSketchPath::sketchRuns(longTrack(), box, 2);
+}
+
+void BM_SketchPictureRaster(benchmark::State &state)
+{
+    const QSizeF box(double(state.range(0)), double(state.range(1)));
+    const auto runs = thinnedRuns(box);
+    const QColor accent = QColor::fromRgbF(0.145f, 0.827f, 0.741f);
+    RouteSketchRaster raster;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raster.draw(runs, (box * 2).toSize(), 2, accent, 2).constBits());
+}
+BENCHMARK(BM_SketchPictureRaster)->Args({200, 120})->Args({400, 140})->Unit(benchmark::kMillisecond);
+
+void BM_SketchPicturePainter(benchmark::State &state)
+{
+    const QSizeF box(double(state.range(0)), double(state.range(1)));
+    const auto runs = thinnedRuns(box);
+    const QColor accent = QColor::fromRgbF(0.145f, 0.827f, 0.741f);
+    qsizetype points = 0;
+    for (const auto &run : runs)
+        points += run.size();
+    for (auto _ : state) {
+        QImage image((box * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QColor glow = accent;
+        glow.setAlphaF(float(RouteSketchPath::glowOpacity / 2));
+        for (const double wider : {2 * RouteSketchPath::glowRadius, RouteSketchPath::glowRadius}) {
+            painter.setPen(QPen(glow, 2 + wider, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            for (const QList<QPointF> &run : runs)
+                painter.drawPolyline(run.constData(), int(run.size()));
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const QList<QPointF> &run : runs)
+            painter.drawPolyline(run.constData(), int(run.size()));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["runs"] = double(runs.size());
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_SketchPicturePainter)->Args({200, 120})->Args({400, 140})->Unit(benchmark::kMillisecond);
 
 // New points each time, as a preview update brings: path, geometry and one rendered (and read
 // back) frame. With 0 points it is the same window's frame without a sketch: the baseline. Two

@@ -1,7 +1,9 @@
 // Paceloom's composition root: every store is created here once, installed in the QML engine and
 // shown in the one window.
 #include "app_stores.h"
+#include "files/user_folders.h"
 #include "health_access.h"
+#include "toolkit.h"
 #include "health/sqlite_health_store.h"
 #include "prefs/app_settings.h"
 #include "prefs/language.h"
@@ -21,7 +23,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimeZone>
+#include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -33,30 +37,33 @@ namespace {
 // The window's size and place live apart from the user's preferences.
 QSettings windowSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, u"Paceloom"_s, u"window"_s); }
 
+// The saved place on the screen it was on, else the phone-like 430 × 900 centred; always wholly on
+// that screen, which may be smaller than the window's usual minimum.
 void restoreGeometry(QQuickWindow &window)
 {
     const QRect saved = windowSettings().value(u"geometry"_s).toRect();
-    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QScreen *screen = nullptr;
+    if (saved.isValid())
+        screen = QGuiApplication::screenAt(saved.center());
+    if (!screen)
+        screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 430, 900);
-    bool onScreen = false;
-    for (const QScreen *s : QGuiApplication::screens())
-        onScreen = onScreen || s->availableGeometry().intersects(saved);
-    if (saved.isValid() && onScreen) {
-        window.setGeometry(saved.intersected(QRect(saved.topLeft(), available.size().expandedTo(window.minimumSize()))));
-        return;
-    }
-    const QSize size(430, std::max(window.minimumHeight(), std::min(900, available.height())));
-    window.resize(size);
-    window.setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    if (screen && screen != window.screen())
+        window.setScreen(const_cast<QScreen *>(screen));
+    window.setMinimumSize(window.minimumSize().boundedTo(available.size()));
+    window.setGeometry(Toolkit::fitWindow(saved, QSize(430, 900), window.minimumSize(), available));
 }
 
-// Every size the build rendered from the SVG; the window manager picks what fits.
+// Every size the build rendered from the SVG; the window manager picks what fits. The size is
+// given from the folder's name ("48x48"), so no image is decoded before one is asked for.
 QIcon appIcon()
 {
     QIcon icon;
     const QString file = QStringLiteral(PACELOOM_APP_ID ".png");
-    for (const QString &size : QDir(u":/icons"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        icon.addFile(u":/icons/"_s + size + u'/' + file);
+    for (const QString &size : QDir(u":/icons"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const int side = size.section(u'x', 0, 0).toInt();
+        icon.addFile(u":/icons/"_s + size + u'/' + file, side > 0 ? QSize(side, side) : QSize());
+    }
     return icon;
 }
 
@@ -79,12 +86,20 @@ int main(int argc, char *argv[])
     QGuiApplication::setWindowIcon(appIcon());
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
 
+    // Without a home for its stores the app would scatter them somewhere else; say why and stop.
+    if (const auto why = UserFolders::problem()) {
+        std::fprintf(stderr, "Paceloom: %s\n", qUtf8Printable(*why));
+        return 1;
+    }
+
     // Created once, living until the engine is gone.
     SettingsPreferences preferences;
     AppSettings settings(preferences);
     QuotaStore quota(preferences, QTimeZone::systemTimeZone());
     HistoryStore history;
-    RouteLibrary routes;
+    // Read on a worker once the first frame is out: that frame does not show the routes, and a
+    // large library takes seconds to decode.
+    RouteLibrary routes({}, nullptr, RouteLibrary::Loading::later);
     HealthAccess health(std::make_shared<SqliteHealthStore>());
     PreferencesStore preferencesStore(preferences);
     // The chosen language (or the desktop's) before the first text is made.
@@ -110,6 +125,10 @@ int main(int argc, char *argv[])
     // For the start-up benchmark and the install tests: leave once the first frame is on screen.
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::_Exit(0); });
+    QObject::connect(window, &QQuickWindow::frameSwapped, &routes, [&routes] { routes.loadInBackground(); },
+                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // A window that never draws (hidden, minimised at start) still gets its routes.
+    QTimer::singleShot(2000, &routes, [&routes] { routes.loadInBackground(); });
     window->show();
     QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window] { saveGeometry(*window); });
     return app.exec();

@@ -342,6 +342,10 @@ private slots:
                                   "(Read-only file system), and reading it needs a file beside it; SQLite says: "
                                   "unable to open database file"_s),
                  qPrintable(run.err));
+        // The entry of the failed write cannot be kept either, and says why.
+        QVERIFY2(run.err.endsWith(u"\n无法保存历史记录："_s + home.historyPath() + u".lock: cannot create the folder "_s
+                                  + home.dataFolder() + u": Read-only file system\n"_s),
+                 qPrintable(run.err));
         mounts.unmount(home.path(u"data"_s));
         QCOMPARE(home.workoutCount(), 0);
     }

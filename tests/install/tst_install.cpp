@@ -209,6 +209,21 @@ private slots:
         QVERIFY2(plan.out.contains(u"\"routeMode\""_s), qPrintable(plan.out));
     }
 
+    // Without a home for its stores the app says why and stops, rather than writing them under
+    // "/" or the current folder; nothing is created where it runs.
+    void appWithoutHomeStops()
+    {
+        ScratchHome home;
+        QProcessEnvironment env = home.environment();
+        for (const QString &name : {u"HOME"_s, u"XDG_CONFIG_HOME"_s, u"XDG_DATA_HOME"_s})
+            env.remove(name);
+        env.insert(u"XDG_DATA_HOME"_s, u"relative/data"_s);  // ignored: not an absolute path
+        const Output out = run(prefixed(u"bin/Paceloom"_s), {}, home.path(), env, 60000);
+        QCOMPARE(out.exitCode, 1);
+        QVERIFY2(out.err.contains(u"Paceloom: HOME is not set"_s), qPrintable(out.err));
+        QVERIFY(!QFileInfo::exists(home.path(u"relative"_s)));
+    }
+
     void appFirstFrame_data() { addFirstFrameRows(); }
 
     // The installed app starts from an unrelated folder, with its own libraries and the installed
@@ -320,6 +335,13 @@ private slots:
         QCOMPARE(m_screenshots.exitCode(), 0);
         for (const QString &name : screenshots)
             QVERIFY2(!QImage(m_screenshotDir.filePath(name)).isNull(), qPrintable(name + u" is not rendered by make screenshots"_s));
+        // A state that shows over a screen is in its picture: not the screen alone.
+        const auto picture = [&](const QString &name) { return QImage(m_screenshotDir.filePath(name + u".png"_s)); };
+        for (const auto &[shown, under] : {std::pair{u"health-consent"_s, u"root-generate"_s},
+                                            std::pair{u"terms-sheet"_s, u"root-quota-full"_s}}) {
+            QVERIFY2(!picture(shown).isNull(), qPrintable(shown));
+            QVERIFY2(picture(shown) != picture(under), qPrintable(shown + u" shows nothing over "_s + under));
+        }
     }
 
     // The man page renders without a warning and documents every command the tool lists and every

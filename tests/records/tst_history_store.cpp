@@ -81,6 +81,8 @@ private slots:
     void readsOtherDateForms_data();
     void readsOtherDateForms();
     void duplicateIdsAndRemoval();
+    void restoreRemoved_data();
+    void restoreRemoved();
     void undecodableFileLoadsEmptyAndIsKept_data();
     void undecodableFileLoadsEmptyAndIsKept();
     void unwritableLocationKeepsMemory();
@@ -286,6 +288,64 @@ void TestHistoryStore::duplicateIdsAndRemoval()
     QCOMPARE(changed.count(), 2);
     QCOMPARE(QJsonDocument::fromJson(readFile(path)).array().size(), 0);
     QVERIFY(QJsonDocument::fromJson(readFile(path)).isArray());
+}
+
+// The four entries 1…4 (4 newest); `steps` is run on them, then restoreRemoved(); the list then
+// reads `expected` (numbers, newest first; 5 is an entry added after the removal).
+void TestHistoryStore::restoreRemoved_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("restored");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("one from the middle") << QStringList{u"remove 3"_s} << 1 << QList<int>{4, 3, 2, 1};
+    QTest::newRow("the newest") << QStringList{u"remove 4"_s} << 1 << QList<int>{4, 3, 2, 1};
+    QTest::newRow("all") << QStringList{u"removeAll"_s} << 4 << QList<int>{4, 3, 2, 1};
+    QTest::newRow("all, then one added") << QStringList{u"removeAll"_s, u"add 5"_s} << 4 << QList<int>{5, 4, 3, 2, 1};
+    QTest::newRow("one added, then one removed") << QStringList{u"add 5"_s, u"remove 2"_s} << 1 << QList<int>{5, 4, 3, 2, 1};
+    QTest::newRow("only the last removal") << QStringList{u"remove 3"_s, u"remove 2"_s} << 1 << QList<int>{4, 2, 1};
+    QTest::newRow("unknown id: nothing to bring back") << QStringList{u"remove 3"_s, u"remove 9"_s} << 0 << QList<int>{4, 2, 1};
+    QTest::newRow("already back: not twice") << QStringList{u"remove 3"_s, u"re-add 3"_s} << 0 << QList<int>{3, 4, 2, 1};
+}
+
+void TestHistoryStore::restoreRemoved()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, restored);
+    QFETCH(QList<int>, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"history.json"_s);
+    HistoryStore store(path);
+    QHash<int, HistoryEntry> made;
+    for (int n = 1; n <= 5; ++n)
+        made.insert(n, makeEntry(n));
+    for (int n = 1; n <= 4; ++n)
+        store.add(made[n]);
+    const auto numbers = [&made](const QList<HistoryEntry> &entries) {
+        QList<int> out;
+        for (const HistoryEntry &e : entries)
+            out.append(made.key(e, 0));
+        return out;
+    };
+
+    QSignalSpy removedChanged(&store, &HistoryStore::removedChanged);
+    for (const QString &step : std::as_const(steps)) {
+        const QStringList words = step.split(u' ');
+        if (words[0] == u"removeAll")
+            store.removeAll();
+        else if (words[0] == u"remove")
+            store.remove(made.value(words[1].toInt(), makeEntry(9)).id);
+        else
+            store.add(made[words[1].toInt()]);
+    }
+    QVERIFY(removedChanged.count() >= 1);
+    QVERIFY(store.removedCount() >= restored);
+
+    QCOMPARE(store.restoreRemoved(), restored);
+    QCOMPARE(numbers(store.entries()), expected);
+    QCOMPARE(store.removedCount(), 0);
+    QCOMPARE(numbers(HistoryStore(path).entries()), expected);  // stored, not only shown
+    QCOMPARE(store.restoreRemoved(), 0);  // a second undo brings nothing
+    QCOMPARE(numbers(store.entries()), expected);
 }
 
 void TestHistoryStore::undecodableFileLoadsEmptyAndIsKept_data()

@@ -149,9 +149,16 @@ void TestRouteImport::refusesWithReason_data()
 
     QTest::newRow("empty") << QByteArray() << RouteImportError::notXml << qint64(1);
     QTest::newRow("pasted text") << readFile(dataDir + u"/routes/not-xml.gpx"_s) << RouteImportError::notXml << qint64(1);
-    QTest::newRow("cut off mid-track")
+    // A route file that breaks off or goes wrong after its root is damaged, not something else.
+    QTest::newRow("gpx cut off mid-track")
         << QByteArray("<gpx>\n<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"/>\n<trkpt lat=\"3\" lon=\"4\"/>\n<trkpt lat=")
-        << RouteImportError::notXml << qint64(5);
+        << RouteImportError::damaged << qint64(5);
+    QTest::newRow("tcx cut off")
+        << QByteArray("<?xml version=\"1.0\"?>\n<TrainingCenterDatabase>\n<Courses><Course><Track>\n<Trackpoint><Position>")
+        << RouteImportError::damaged << qint64(4);
+    QTest::newRow("gpx with a stray byte") << QByteArray("<gpx>\n<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"/>&\n</trkseg></trk></gpx>")
+                                           << RouteImportError::damaged << qint64(4);
+    QTest::newRow("broken before the root") << QByteArray("<?xml version=\"1.0\"?>\n<<gpx>") << RouteImportError::notXml << qint64(2);
     QTest::newRow("other xml") << QByteArray("<html><body>1,2</body></html>") << RouteImportError::notRouteFile << qint64(0);
     QTest::newRow("kml") << QByteArray("<kml><Placemark><coordinates>1,2 3,4</coordinates></Placemark></kml>")
                          << RouteImportError::notRouteFile << qint64(0);
@@ -178,7 +185,7 @@ void TestRouteImport::refusesWithReason()
     const auto *failure = std::get_if<RouteImportFailure>(&result);
     QVERIFY(failure);
     QCOMPARE(failure->error, error);
-    if (error == RouteImportError::notXml)
+    if (error == RouteImportError::notXml || error == RouteImportError::damaged)
         QCOMPARE(failure->line, line);
     QVERIFY(!RouteImport::message(*failure).isEmpty());
 }
@@ -391,6 +398,7 @@ void TestRouteImport::messagesNameTheBound()
     QVERIFY(RouteImport::message({RouteImportError::tooLarge}).contains(u"32 MB"_s));
     QVERIFY(RouteImport::message({RouteImportError::tooManyPoints}).contains(u"100000"_s));
     QVERIFY(RouteImport::message({RouteImportError::notXml, 7}).contains(u"第 7 行"_s));
+    QCOMPARE(RouteImport::message({RouteImportError::damaged, 253}), u"文件在第 253 行损坏，没有导入。"_s);
     for (const RouteImportErrorTraits &t : routeImportErrorTable)
         QVERIFY(!RouteImport::message({t.error, 1}).contains(u"%1"_s));
 }

@@ -1,5 +1,6 @@
 #include "test_compare.h"
 #include "records/route_library.h"
+#include "synthesis/geo.h"
 #include "test_files.h"
 
 #include <QFile>
@@ -49,9 +50,11 @@ private slots:
     void refusedSaveChangesNothing();
     void rename();
     void removal();
+    void restoreRemoved();
     void lookupById();
     void distance_data();
     void distance();
+    void backgroundLoad();
     void undecodableFileLoadsEmpty_data();
     void undecodableFileLoadsEmpty();
     void unwritableLocationKeepsMemory();
@@ -204,6 +207,48 @@ void TestRouteLibrary::removal()
     QCOMPARE(RouteLibrary(path).count(), 0);
 }
 
+void TestRouteLibrary::restoreRemoved()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"routes.json"_s);
+    RouteLibrary library(path);
+    SteppingClock clock;
+    library.setClock(std::ref(clock));
+    const SavedRoute a = *library.save(u"A"_s, loop());
+    const SavedRoute b = *library.save(u"B"_s, loop(0.01));
+    const SavedRoute c = *library.save(u"C"_s, loop(0.02));
+    QSignalSpy removedChanged(&library, &RouteLibrary::removedChanged);
+
+    // One route back in its place, below a route saved meanwhile, and stored.
+    library.remove(b.id);
+    QCOMPARE(library.removedCount(), 1);
+    QCOMPARE(removedChanged.count(), 1);
+    const SavedRoute d = *library.save(u"D"_s, loop(0.03));
+    QCOMPARE(library.restoreRemoved(), 1);
+    QCOMPARE(library.routes(), (QList<SavedRoute>{d, c, b, a}));
+    QCOMPARE(RouteLibrary(path).routes(), library.routes());
+    QCOMPARE(library.removedCount(), 0);
+    QCOMPARE(library.restoreRemoved(), 0);
+
+    // All of them, in their order.
+    library.removeAll();
+    QCOMPARE(library.removedCount(), 4);
+    QCOMPARE(library.restoreRemoved(), 4);
+    QCOMPARE(library.routes(), (QList<SavedRoute>{d, c, b, a}));
+
+    // A name saved again meanwhile keeps the new route: names stay unique.
+    library.remove(c.id);
+    const SavedRoute newC = *library.save(u"C"_s, loop(0.04));
+    QCOMPARE(library.restoreRemoved(), 0);
+    QCOMPARE(library.routes(), (QList<SavedRoute>{newC, d, b, a}));
+
+    // Only the last removal comes back.
+    library.remove(a.id);
+    library.remove(b.id);
+    QCOMPARE(library.restoreRemoved(), 1);
+    QCOMPARE(library.routes(), (QList<SavedRoute>{newC, d, b}));
+}
+
 void TestRouteLibrary::lookupById()
 {
     QTemporaryDir dir;
@@ -255,6 +300,67 @@ void TestRouteLibrary::distance()
     QCOMPARE(saved.pointCount(), route.size());
     COMPARE_NEAR(saved.distanceMeters(), meters, 1e-3);
     QCOMPARE(saved.distanceKmText(), kmText);
+
+    // The length kept for the points is never given out for others: not after a point moves,
+    // nor after a point is added, nor in a copy changed on its own.
+    SavedRoute moved = saved;
+    moved.points[0].latitude += 0.5;
+    COMPARE_NEAR(moved.distanceMeters(), Geo::pathLength(moved.points), 1e-9);
+    COMPARE_NEAR(saved.distanceMeters(), meters, 1e-3);
+    SavedRoute longer = saved;
+    longer.points.append(RoutePoint{QUuid::createUuid(), 1.0, 1.0});
+    COMPARE_NEAR(longer.distanceMeters(), Geo::pathLength(longer.points), 1e-9);
+    longer.measure();
+    COMPARE_NEAR(longer.distanceMeters(), Geo::pathLength(longer.points), 1e-9);
+    QCOMPARE(longer == saved, false);
+
+    // Read back from the file, the route has the same length.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"routes.json"_s);
+    const SavedRoute stored = *RouteLibrary(path).save(u"r"_s, route);
+    COMPARE_NEAR(RouteLibrary(path).routes().first().distanceMeters(), stored.distanceMeters(), 1e-9);
+}
+
+// A library read in the background is empty until then, then shows the file's routes; a change
+// made meanwhile works on the file's content and is not undone when the read arrives.
+void TestRouteLibrary::backgroundLoad()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"routes.json"_s);
+    {
+        RouteLibrary writer(path);
+        writer.setClock(SteppingClock());
+        writer.save(u"A"_s, loop());
+        writer.save(u"B"_s, loop(0.01));
+    }
+    const QList<SavedRoute> onDisk = RouteLibrary(path).routes();
+    QCOMPARE(onDisk.size(), 2);
+
+    RouteLibrary library(path, nullptr, RouteLibrary::Loading::later);
+    QSignalSpy loaded(&library, &RouteLibrary::loadedChanged);
+    QVERIFY(!library.isLoaded());
+    QCOMPARE(library.count(), 0);
+    library.loadInBackground();
+    QTRY_VERIFY(library.isLoaded());
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(library.routes(), onDisk);
+    COMPARE_NEAR(library.routes().first().distanceMeters(), onDisk.first().distanceMeters(), 1e-9);
+
+    RouteLibrary changedWhileLoading(path, nullptr, RouteLibrary::Loading::later);
+    changedWhileLoading.loadInBackground();
+    changedWhileLoading.save(u"C"_s, loop(0.02));
+    changedWhileLoading.waitUntilLoaded();
+    QVERIFY(changedWhileLoading.isLoaded());
+    QCOMPARE(changedWhileLoading.count(), 3);
+    QCOMPARE(changedWhileLoading.routes().first().name, u"C"_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(changedWhileLoading.count(), 3);
+    QCOMPARE(RouteLibrary(path).routes(), changedWhileLoading.routes());
+
+    RouteLibrary missing(dir.filePath(u"none.json"_s), nullptr, RouteLibrary::Loading::later);
+    missing.waitUntilLoaded();
+    QVERIFY(missing.isLoaded());
+    QCOMPARE(missing.count(), 0);
 }
 
 void TestRouteLibrary::undecodableFileLoadsEmpty_data()

@@ -9,6 +9,8 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -142,6 +144,31 @@ private slots:
         QCOMPARE(storedFlag(dir.path()), storedFalse ? std::optional(QVariant(false)) : std::nullopt);
     }
 
+    // Tooltips are dark like everything else in the window: the import button's, as a mouse user
+    // sees it, is the inner tile's colour with text in ink.
+    void tooltipsAreDark()
+    {
+        QTemporaryDir dir;
+        SettingsPreferences(dir.filePath(u"Paceloom.ini"_s)).setBool(u"terms_v1"_s, true);
+        Launch app(dir.path());
+        QVERIFY(app.window);
+        QVERIFY(QTest::qWaitForWindowExposed(app.window));
+        app.find(u"rootView"_s)->setProperty("tab", u"routes"_s);
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = app.find(u"importButton"_s)));
+        QTest::mouseMove(app.window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QObject *tip = nullptr;
+        QTRY_VERIFY((tip = QQmlProperty::read(button, u"ToolTip.toolTip"_s, qmlContext(button)).value<QObject *>())
+                    && tip->property("visible").toBool());
+        QCOMPARE(tip->property("text").toString(), u"读入 GPX / TCX 文件里的轨迹点"_s);
+        const auto colorOf = [&](const char *part) {
+            auto *item = tip->property(part).value<QObject *>();
+            return item ? item->property("color").value<QColor>() : QColor();
+        };
+        QCOMPARE(colorOf("background").name(), QColor::fromRgbF(0.082f, 0.165f, 0.157f).name());
+        QCOMPARE(colorOf("contentItem").name(), QColor::fromRgbF(0.906f, 0.945f, 0.929f).name());
+    }
+
     // Every symbol a screen, a component or a kind names has a glyph, and the font draws it.
     void everySymbolHasAnIcon()
     {
@@ -199,6 +226,34 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 
         QCOMPARE(Toolkit::folderOf(source), QUrl::fromLocalFile(dir.path()));
+    }
+
+    // The window fits the screen it opens on, in both directions.
+    void fitWindow_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        const QRect none;
+        QTest::newRow("first launch, large screen") << none << QRect(0, 0, 1920, 1040) << QRect(744, 69, 430, 900);
+        QTest::newRow("first launch, 360 x 600") << none << QRect(0, 0, 360, 600) << QRect(0, 0, 360, 600);
+        QTest::newRow("first launch, panel on top") << none << QRect(0, 32, 360, 568) << QRect(0, 32, 360, 568);
+        QTest::newRow("first launch, second screen") << none << QRect(1920, 0, 1280, 720) << QRect(2344, 0, 430, 720);
+        QTest::newRow("saved, fits") << QRect(100, 50, 500, 700) << QRect(0, 0, 1920, 1040) << QRect(100, 50, 500, 700);
+        QTest::newRow("saved, hangs off the right") << QRect(1700, 50, 430, 900) << QRect(0, 0, 1920, 1040) << QRect(1490, 50, 430, 900);
+        QTest::newRow("saved, left of the screen") << QRect(-36, 0, 430, 600) << QRect(0, 0, 360, 600) << QRect(0, 0, 360, 600);
+        QTest::newRow("saved, too tall") << QRect(10, 10, 430, 1400) << QRect(0, 0, 1280, 700) << QRect(10, 0, 430, 700);
+        QTest::newRow("saved on a screen gone") << QRect(4000, 100, 430, 900) << QRect(0, 0, 1280, 1000) << QRect(424, 49, 430, 900);
+    }
+
+    void fitWindow()
+    {
+        QFETCH(QRect, saved);
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        const QRect fitted = Toolkit::fitWindow(saved, QSize(430, 900), QSize(360, 600).boundedTo(available.size()), available);
+        QCOMPARE(fitted, expected);
+        QVERIFY(available.contains(fitted));
     }
 
     void upperLatin_data()

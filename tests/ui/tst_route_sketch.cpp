@@ -135,12 +135,21 @@ QImage painterPicture(const Runs &runs, QSize pixels, qreal dpr, const QColor &c
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter painter(&image);
+    // Each glow layer is every run drawn opaque into a mask of its own, then filled with the glow.
     QColor glow = color;
     glow.setAlphaF(float(RouteSketchPath::glowOpacity / 2));
     for (const double wider : {8.0, 4.0}) {
-        painter.setPen(QPen(glow, lineWidth + wider, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(dpr);
+        layer.fill(Qt::transparent);
+        QPainter layerPainter(&layer);
+        layerPainter.setPen(QPen(Qt::black, lineWidth + wider, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         for (const QList<QPointF> &run : runs)
-            painter.drawPolyline(run.constData(), int(run.size()));
+            layerPainter.drawPolyline(run.constData(), int(run.size()));
+        layerPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        layerPainter.fillRect(QRectF(QPointF(0, 0), QSizeF(pixels) / dpr), glow);
+        layerPainter.end();
+        painter.drawImage(QPointF(0, 0), layer);
     }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -149,7 +158,96 @@ QImage painterPicture(const Runs &runs, QSize pixels, qreal dpr, const QColor &c
     return image;
 }
 
+// Dense curves as a route gives them: closed ones (an ellipse, a figure eight) and an open GPS
+// trace that wanders, with a few metres of noise on every fix.
+enum class Curve { ellipse, figureEight, gpsTrace };
+
+QList<RoutePoint> curvePoints(Curve curve, int count)
+{
+    QList<RoutePoint> list;
+    list.reserve(count);
+    QRandomGenerator noise(42);
+    for (int i = 0; i < count; ++i) {
+        // A quarter turn in, so that two points are two places on every curve.
+        const double t = 2 * std::numbers::pi * (i + 0.25) / count;
+        double lat = 0, lng = 0;
+        switch (curve) {
+        case Curve::ellipse:
+            lat = 30.25 + 0.01 * std::sin(t);
+            lng = 120.15 + 0.015 * std::cos(t);
+            break;
+        case Curve::figureEight:
+            lat = 30.25 + 0.01 * std::sin(t) * std::cos(t);
+            lng = 120.15 + 0.015 * std::sin(t);
+            break;
+        case Curve::gpsTrace: {
+            const double s = double(i) / std::max(count - 1, 1);
+            lat = 30.25 + 0.02 * s + 0.004 * std::sin(7 * s) + 0.002 * std::sin(23 * s)
+                + 0.00003 * (noise.generateDouble() - 0.5);
+            lng = 120.15 + 0.01 * std::sin(3 * s) + 0.003 * std::cos(11 * s) + 0.00003 * (noise.generateDouble() - 0.5);
+            break;
+        }
+        }
+        list.append(RoutePoint{QUuid(), lat, lng});
+    }
+    return list;
+}
+
+// The device pixels the line itself covers, over more than half: the glow under it stays below.
+std::vector<quint8> lineMask(const QImage &image)
+{
+    std::vector<quint8> mask(size_t(image.width()) * size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            mask[size_t(y) * size_t(image.width()) + size_t(x)] = qAlpha(image.pixel(x, y)) >= 160;
+    }
+    return mask;
+}
+
+// How many pixels of `a` lie farther than `reach` device pixels from every pixel of `b`.
+qsizetype strayPixels(const std::vector<quint8> &a, const std::vector<quint8> &b, QSize size, int reach)
+{
+    qsizetype stray = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (!a[size_t(y) * size_t(size.width()) + size_t(x)])
+                continue;
+            bool near = false;
+            for (int dy = -reach; dy <= reach && !near; ++dy) {
+                for (int dx = -reach; dx <= reach && !near; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    near = dx * dx + dy * dy <= reach * reach && u >= 0 && v >= 0 && u < size.width() && v < size.height()
+                        && b[size_t(v) * size_t(size.width()) + size_t(u)];
+                }
+            }
+            stray += !near;
+        }
+    }
+    return stray;
+}
+
+// The plain way: every pair of neighbours joined by an anti-aliased round-capped line of the
+// sketch's width, nothing left out. Line by line, since one stroke of a polyline that doubles back
+// on itself leaves holes where its outline winds both ways.
+QImage plainLine(const QList<RoutePoint> &route, QSizeF box, qreal dpr, qreal lineWidth)
+{
+    QImage image((box * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QList<QPointF> path = RouteSketchPath::normalizedPath(route, box);
+    QList<QLineF> lines;
+    for (qsizetype i = 0; i + 1 < path.size(); ++i)
+        lines.append(QLineF(path[i], path[i + 1]));
+    painter.drawLines(lines.constData(), int(lines.size()));
+    return image;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Curve)
 
 // Counts the drawings the scene graph asks for.
 class CountingSketch : public RouteSketchPath {
@@ -391,6 +489,78 @@ private slots:
         QVERIFY(painted > 0);
         const QString figures = u"%1 painted, %2 off by more than 8, %3 by more than 24, %4 on average"_s.arg(painted).arg(offBy8).arg(offBy24).arg(total / painted);
         QVERIFY2(offBy8 <= painted * 2 / 100 && offBy24 <= painted / 100 && total / painted <= 1.0, qPrintable(figures));
+    }
+
+    // However dense the route, the sketch's line lies where the plain drawing of every point lies,
+    // within two device pixels (a point), and the other way round: thinning and leaving out what
+    // was drawn already change nothing the eye can see.
+    void sketchKeepsTheShape_data()
+    {
+        QTest::addColumn<Curve>("curve");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QSizeF>("box");
+
+        const std::pair<Curve, const char *> curves[] = {
+            {Curve::ellipse, "ellipse"}, {Curve::figureEight, "figure eight"}, {Curve::gpsTrace, "GPS trace"}};
+        for (const auto &[curve, name] : curves) {
+            for (const int count : {2, 500, 50000, 100000})
+                QTest::addRow("%s, %d points, list", name, count) << curve << count << QSizeF(200, 130);
+            QTest::addRow("%s, 50000 points, preview", name) << curve << 50000 << QSizeF(398, 140);
+        }
+    }
+
+    void sketchKeepsTheShape()
+    {
+        QFETCH(Curve, curve);
+        QFETCH(int, count);
+        QFETCH(QSizeF, box);
+        const qreal dpr = 2;
+        const QList<RoutePoint> route = curvePoints(curve, count);
+        const QSize pixels = (box * dpr).toSize();
+        RouteSketchRaster raster;
+        const QImage sketch = raster.draw(RouteSketchPath::sketchRuns(route, box, dpr), pixels, dpr, Qt::white, 2);
+        const auto drawn = lineMask(sketch), plain = lineMask(plainLine(route, box, dpr, 2));
+        const qsizetype lit = std::count(plain.begin(), plain.end(), 1);
+        QVERIFY(lit > 0);
+        const qsizetype extra = strayPixels(drawn, plain, pixels, 2), missing = strayPixels(plain, drawn, pixels, 2);
+        QVERIFY2(extra == 0 && missing == 0,
+                 qPrintable(u"%1 pixels drawn off the line, %2 of its %3 pixels not drawn"_s.arg(extra).arg(missing).arg(lit)));
+    }
+
+    // Every dropped point lies within the tolerance of the segment drawn in its place, for a smooth
+    // curve whose neighbours are always close to the line between them.
+    void simplifiedBoundsTheError_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("500 points, quarter") << 500 << 0.25;
+        QTest::newRow("50000 points, eighth") << 50000 << 0.125;
+        QTest::newRow("100000 points, 2") << 100000 << 2.0;
+    }
+
+    void simplifiedBoundsTheError()
+    {
+        QFETCH(int, count);
+        QFETCH(double, tolerance);
+        const QList<QPointF> path = RouteSketchPath::normalizedPath(curvePoints(Curve::ellipse, count), QSizeF(398, 140));
+        const QList<QPointF> kept = RouteSketchPath::simplified(path, tolerance);
+        QVERIFY(kept.size() < path.size() / 4);
+        QCOMPARE(kept.first(), path.first());
+        QCOMPARE(kept.last(), path.last());
+        // Walk the original alongside the kept points, which are a subsequence of it.
+        qsizetype k = 0;
+        double worst = 0;
+        for (const QPointF &p : path) {
+            if (k + 1 < kept.size() && p == kept[k + 1])
+                ++k;
+            const QPointF a = kept[k], b = kept[std::min(k + 1, kept.size() - 1)], d = b - a;
+            const double length2 = QPointF::dotProduct(d, d);
+            const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0;
+            const QPointF off = p - (a + d * t);
+            worst = std::max(worst, std::sqrt(QPointF::dotProduct(off, off)));
+        }
+        QCOMPARE(k, kept.size() - 1);
+        QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
     }
 
     void simplifiedKeepsTheShape()

@@ -19,6 +19,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRandomGenerator>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -264,6 +265,27 @@ bool shootSaveChooser(QQuickWindow &window, const QDir &out, QQuickItem &generat
     return ok;
 }
 
+// A GPX track of `count` fixes, one a second, around a lake and back along its shore, each with a
+// few metres of noise: what a watch records on a long run.
+bool writeDenseTrack(const QString &path, int count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"screenshots\" "
+                     "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><name>湖边长跑</name><trkseg>\n";
+    QRandomGenerator noise(11);
+    for (int i = 0; i < count; ++i) {
+        const double s = double(i) / (count - 1), a = 2 * M_PI * s;
+        const double lat = 30.2450 + 0.012 * std::sin(a) + 0.002 * std::sin(3 * a) + 0.0006 * std::sin(17 * a)
+            + 0.00003 * (noise.generateDouble() - 0.5);
+        const double lng = 120.1450 + 0.014 * std::cos(a) + 0.001 * std::cos(5 * a) + 0.00003 * (noise.generateDouble() - 0.5);
+        gpx += "<trkpt lat=\"" + QByteArray::number(lat, 'f', 7) + "\" lon=\"" + QByteArray::number(lng, 'f', 7) + "\"/>\n";
+    }
+    gpx += "</trkseg></trk>\n</gpx>\n";
+    return file.write(gpx) == gpx.size();
+}
+
 // Stores whose folders a picture can make unwritable (a file put where the folder was).
 struct BreakableStores : fixtures::TemporaryStores {
     BreakableStores() : fixtures::TemporaryStores(Options{.separateFolders = true, .appId = u"org.paceloom.screenshots"_s}) {}
@@ -365,21 +387,35 @@ int shootAll(const QDir &out)
             root->setProperty("tab", tab);
             ok &= shoot(*window, out, u"root-"_s + tab);
         }
-        ok &= shootBatchRun(*window, out, *root, stores);
-        ok &= shootSettingsCards(*window, out, *root, stores);
-        stores.quota.record(47);
-        root->setProperty("tab", u"generate"_s);
-        ok &= shoot(*window, out, u"root-quota-full"_s);
 
-        // A write asks for the types not decided yet.
+        // A write asks for the types not decided yet: before the batch below decides them all.
+        root->setProperty("tab", u"generate"_s);
         QFuture<void> asking = stores.health.writer().requestAuthorization();
-        settle(600);
-        ok &= shoot(*window, out, u"health-consent"_s);
+        QElapsedTimer asked;
+        asked.start();
+        while (!stores.health.consentPending() && asked.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!stores.health.consentPending()) {
+            std::fprintf(stderr, "paceloom-screenshots: the health consent dialog did not open\n");
+            ok = false;
+        }
+        ok &= shoot(*window, out, u"health-consent"_s, 600);
         stores.health.dismissConsent();
         try {
             asking.waitForFinished();
         } catch (const HealthWriterError &) {
             // Dismissed, as intended.
+        }
+
+        ok &= shootBatchRun(*window, out, *root, stores);
+        ok &= shootSettingsCards(*window, out, *root, stores);
+        stores.quota.record(47);
+        root->setProperty("tab", u"generate"_s);
+        ok &= shoot(*window, out, u"root-quota-full"_s);
+        // A keyboard user's focus far down the Generate screen: scrolled into view and ringed.
+        if (auto *write = root->findChild<QQuickItem *>(u"writeButton"_s)) {
+            write->forceActiveFocus(Qt::TabFocusReason);
+            ok &= shoot(*window, out, u"keyboard-generate-write"_s);
         }
 
         if (QObject *sheet = create(engine, "import Paceloom.UI\nTermsSheet {}\n", root)) {
@@ -408,6 +444,35 @@ int shootAll(const QDir &out)
             editor->setNewText(u"30.2687,120.1551\n30.2690,120.1555\n"_s);
             editor->save();
             ok &= shoot(*window, out, u"routes-message"_s);
+            // A dense recorded track imported from a file, then saved with its drawing open; then
+            // the tab left and opened again and the drawing opened in the list it finds.
+            const QString track = stores.dir.filePath(u"湖边长跑.gpx"_s);
+            if (writeDenseTrack(track, 30000)) {
+                editor->importPath(track);
+                ok &= shoot(*window, out, u"routes-dense-import"_s);
+                editor->save();
+                const auto showLibrary = [&] {
+                    settle();
+                    if (auto *routeView = root->findChild<QQuickItem *>(u"RouteView"_s))
+                        scrollTo(*routeView, routeView->findChild<QQuickItem *>(u"libraryCard"_s));
+                };
+                showLibrary();
+                ok &= shoot(*window, out, u"routes-dense-saved"_s);
+                const QString id = editor->selectedID();
+                root->setProperty("tab", u"generate"_s);
+                settle();
+                root->setProperty("tab", u"routes"_s);
+                settle();
+                editor = root->findChild<RouteEditor *>(u"routeEditor"_s);
+                if (editor)
+                    editor->toggle(id);
+                showLibrary();
+                ok &= shoot(*window, out, u"routes-reopened"_s);
+            } else {
+                ok = false;
+            }
+        }
+        if (auto *editor = root->findChild<RouteEditor *>(u"routeEditor"_s)) {
             // The file chooser of "导入文件…", over a refused import's message, in a demo home.
             editor->importPath(stores.dir.filePath(u"history.json"_s));
             if (auto *routeView = root->findChild<QQuickItem *>(u"RouteView"_s))
@@ -502,6 +567,13 @@ int shootAll(const QDir &out)
         screen->setProperty("showHistory", true);
         settle(600);
         ok &= shoot(view, out, u"history-sheet"_s);
+        if (auto *sheet = screen->findChild<QObject *>(u"historyView"_s)) {
+            // Cleared: the undo bar offers the entries back for a few seconds.
+            QMetaObject::invokeMethod(sheet, "removeAll");
+            ok &= shoot(view, out, u"history-undo"_s);
+            if (auto *bar = sheet->findChild<QQuickItem *>(u"undoBar"_s))
+                QMetaObject::invokeMethod(bar, "dismiss");
+        }
         stores.history.removeAll();
         settle();
         ok &= shoot(view, out, u"history-empty"_s);

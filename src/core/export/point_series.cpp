@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 
 namespace paceloom::Exporters::detail {
 
@@ -73,27 +72,11 @@ PointSeries::PointSeries(const RunResult &result)
         m_altitude.resize(n);
         m_distance.resize(n);
         m_speed.resize(n);
-        // Geo::distanceMeters term for term, with each point's cos φ computed once instead of
-        // twice: the same operations on the same values, so the same distances to the last bit.
-        constexpr double toRad = std::numbers::pi / 180.0;
-        double total = 0;
-        double previousPhi = 0, previousCos = 0, previousLongitude = 0;
+        Geo::PathMeter meter;
         for (std::size_t i = 0; i < n; ++i) {
             const RouteSample &s = route.at(qsizetype(i));
-            const double phi = s.latitude * toRad;
-            const double cosPhi = std::cos(phi);
-            if (i > 0) {
-                const double dPhi = (phi - previousPhi) / 2.0;
-                const double dLambda = (s.longitude - previousLongitude) * toRad / 2.0;
-                const double sPhi = std::sin(dPhi);
-                const double sLambda = std::sin(dLambda);
-                const double h = sPhi * sPhi + previousCos * cosPhi * sLambda * sLambda;
-                total += 12742000.0 * std::asin(std::min(std::sqrt(h), 1.0));
-            }
-            m_distance[i] = total;
-            previousPhi = phi;
-            previousCos = cosPhi;
-            previousLongitude = s.longitude;
+            meter.step(s.latitude, s.longitude);
+            m_distance[i] = meter.length();
 
             m_msecs[i] = s.date.toMSecsSinceEpoch();
             // 180° east is written as 180° west: GPX and FIT hold longitudes below 180 only.
@@ -105,6 +88,7 @@ PointSeries::PointSeries(const RunResult &result)
             m_altitude[i] = s.altitude;
             m_speed[i] = s.speed;
         }
+        const double total = meter.length();
         const double scale = total > 0 ? result.distanceMeters / total : 1.0;
         for (double &d : m_distance)
             d *= scale;

@@ -26,10 +26,19 @@ QString lockFailure(QLockFile::LockError error, const QString &lockPath)
 {
     if (error == QLockFile::LockFailedError)
         return u"another Paceloom process holds the lock"_s;
-    const QByteArray folder = QFile::encodeName(QFileInfo(lockPath).absolutePath());
+    const QString folderPath = QFileInfo(lockPath).absolutePath();
+    const QByteArray folder = QFile::encodeName(folderPath);
     struct stat st {};
-    if (::stat(folder.constData(), &st) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+    if (::stat(folder.constData(), &st) != 0) {
+        const int missing = errno;
+        // The folder could not be made: the nearest folder that is there says why.
+        QString up = QFileInfo(folderPath).absolutePath();
+        while (missing == ENOENT && !QFileInfo(up).isDir() && QFileInfo(up).absolutePath() != up)
+            up = QFileInfo(up).absolutePath();
+        if (missing == ENOENT && ::access(QFile::encodeName(up).constData(), W_OK | X_OK) != 0)
+            return u"cannot create the folder "_s + folderPath + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
+        return QString::fromLocal8Bit(std::strerror(missing));
+    }
     if (!S_ISDIR(st.st_mode))
         return QString::fromLocal8Bit(std::strerror(ENOTDIR));
     if (::access(folder.constData(), W_OK | X_OK) != 0)

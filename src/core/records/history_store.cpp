@@ -332,6 +332,22 @@ void HistoryStore::apply(Listing &listing, const Change &change)
         listing.entries.clear();
         listing.encoded.clear();
         break;
+    case Change::Kind::restore:
+        // Places count from the oldest end, so entries added in front meanwhile do not move them.
+        for (const auto &[fromEnd, entry] : change.restored) {
+            const bool listed = std::any_of(listing.entries.cbegin(), listing.entries.cend(),
+                                            [&entry](const HistoryEntry &e) { return e.id == entry.id; });
+            if (listed)
+                continue;
+            const qsizetype at = std::clamp(listing.entries.size() - fromEnd, qsizetype(0), listing.entries.size());
+            listing.entries.insert(at, entry);
+            listing.encoded.insert(at, encodedElement(entry));
+        }
+        if (listing.entries.size() > maxEntries) {
+            listing.entries.resize(maxEntries);
+            listing.encoded.resize(maxEntries);
+        }
+        break;
     }
 }
 
@@ -454,12 +470,38 @@ QString HistoryStore::completeDetached(const QUuid &id, bool wroteToHealth, cons
 
 void HistoryStore::remove(const QUuid &id)
 {
+    rememberRemoved([&id](const HistoryEntry &e) { return e.id == id; });
     storeAndPublish(Change{Change::Kind::remove, {}, id}, true);
 }
 
 void HistoryStore::removeAll()
 {
+    rememberRemoved([](const HistoryEntry &) { return true; });
     storeAndPublish(Change{Change::Kind::removeAll, {}, {}}, true);
+}
+
+void HistoryStore::rememberRemoved(const std::function<bool(const HistoryEntry &)> &removes)
+{
+    QList<std::pair<qsizetype, HistoryEntry>> removed;
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        if (removes(m_entries[i]))
+            removed.append({m_entries.size() - 1 - i, m_entries[i]});
+    }
+    if (removed.isEmpty() && m_removed.isEmpty())
+        return;
+    m_removed = std::move(removed);
+    emit removedChanged();
+}
+
+int HistoryStore::restoreRemoved()
+{
+    if (m_removed.isEmpty())
+        return 0;
+    const qsizetype before = m_entries.size();
+    Change change{Change::Kind::restore, {}, {}, std::exchange(m_removed, {})};
+    emit removedChanged();
+    storeAndPublish(change, true);
+    return static_cast<int>(std::max<qsizetype>(0, m_entries.size() - before));
 }
 
 QVariantList HistoryStore::entryList() const

@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace paceloom {
@@ -61,6 +62,9 @@ class HistoryStore : public QObject {
     // Why the last change could not be stored: the path and the system's reason (a lock that
     // could not be had, a full disk, no permission); empty once a change is stored again.
     Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
+    // How many entries the last remove() or removeAll() took away that restoreRemoved() can
+    // still bring back.
+    Q_PROPERTY(int removedCount READ removedCount NOTIFY removedChanged)
 
 public:
     static constexpr qsizetype maxEntries = 500;
@@ -89,6 +93,11 @@ public:
     void remove(const QUuid &id);
     Q_INVOKABLE void remove(const QString &id) { remove(QUuid::fromString(id)); }
     Q_INVOKABLE void removeAll();
+    // Undo of the last remove() or removeAll(): the entries it took from this store's list go
+    // back to their places among the older ones (entries added since stay in front), except
+    // those whose id is listed again. Gives how many came back; a second call brings nothing.
+    Q_INVOKABLE int restoreRemoved();
+    int removedCount() const { return static_cast<int>(m_removed.size()); }
 
     // add() and complete() for a caller on another thread (the recorder's write), safe from
     // several threads at once: the change, with every earlier one not yet stored, is written on
@@ -111,13 +120,16 @@ public:
 signals:
     void entriesChanged();
     void writeErrorChanged();
+    void removedChanged();
 
 private:
     // A change not yet stored, replayed on the latest file content.
     struct Change {
-        enum class Kind { add, complete, remove, removeAll } kind;
+        enum class Kind { add, complete, remove, removeAll, restore } kind;
         HistoryEntry entry;  // add; complete: the id, wroteToHealth and message
         QUuid id;            // remove
+        // restore: each entry with its place counted from the oldest end, in rising order
+        QList<std::pair<qsizetype, HistoryEntry>> restored = {};
     };
     // Entries with each one's encoded form, in step, so an add encodes one entry rather than 500.
     struct Listing {
@@ -143,12 +155,16 @@ private:
     static void apply(Listing &listing, const Change &change);
     void setWriteError(const QString &error);
     void publish(Listing listing);
+    // Keeps the shown entries `removes` picks, with their places, for restoreRemoved().
+    void rememberRemoved(const std::function<bool(const HistoryEntry &)> &removes);
 
     QString m_filePath;
     SharedFile *m_file;
     // This store's thread only.
     QList<HistoryEntry> m_entries;
     QString m_writeError;
+    // What the last removal took, as a restore change would put it back.
+    QList<std::pair<qsizetype, HistoryEntry>> m_removed;
     // Shared with the threads of detached changes, under m_mutex: the changes not yet stored,
     // and the file's content as last read or written with its listing.
     mutable QMutex m_mutex;

@@ -166,7 +166,7 @@ Result parseStreaming(const QByteArray &document)
     if (found.tooMany)
         return RouteImportFailure{RouteImportError::tooManyPoints};
     if (xml.hasError())
-        return RouteImportFailure{RouteImportError::notXml, xml.lineNumber()};
+        return RouteImportFailure{format ? RouteImportError::damaged : RouteImportError::notXml, xml.lineNumber()};
     if (!format)
         return RouteImportFailure{RouteImportError::notXml, xml.lineNumber()};
 
@@ -214,6 +214,7 @@ QString message(const RouteImportFailure &failure)
         case RouteImportError::tooLarge:
             return text.arg(maxFileBytes / (1024 * 1024));
         case RouteImportError::notXml:
+        case RouteImportError::damaged:
             return text.arg(std::max<qint64>(failure.line, 1));
         case RouteImportError::tooManyPoints:
             return text.arg(maxPoints);

@@ -17,7 +17,7 @@
 namespace paceloom {
 
 // Why a file gave no route. The editor shows the text and keeps what it had.
-enum class RouteImportError { unreadable, tooLarge, notXml, notRouteFile, noPoints, tooManyPoints };
+enum class RouteImportError { unreadable, tooLarge, notXml, damaged, notRouteFile, noPoints, tooManyPoints };
 
 struct RouteImportErrorTraits {
     RouteImportError error;
@@ -25,10 +25,12 @@ struct RouteImportErrorTraits {
     const char *text;  // UTF-8, the translation source; %1 is filled by RouteImport::message
 };
 
-inline constexpr std::array<RouteImportErrorTraits, 6> routeImportErrorTable{{
+inline constexpr std::array<RouteImportErrorTraits, 7> routeImportErrorTable{{
     {RouteImportError::unreadable, u"unreadable", QT_TRANSLATE_NOOP("RouteImportError", "文件打不开，没有导入。")},
     {RouteImportError::tooLarge, u"too_large", QT_TRANSLATE_NOOP("RouteImportError", "文件太大（超过 %1 MB），没有导入。")},
     {RouteImportError::notXml, u"not_xml", QT_TRANSLATE_NOOP("RouteImportError", "不是 GPX / TCX 文件：第 %1 行读不成 XML，没有导入。")},
+    // A GPX or TCX document that breaks off or goes wrong after its root: a damaged file.
+    {RouteImportError::damaged, u"damaged", QT_TRANSLATE_NOOP("RouteImportError", "文件在第 %1 行损坏，没有导入。")},
     {RouteImportError::notRouteFile, u"not_route_file", QT_TRANSLATE_NOOP("RouteImportError", "不是 GPX / TCX 文件，没有导入。")},
     {RouteImportError::noPoints, u"no_points", QT_TRANSLATE_NOOP("RouteImportError", "文件里没有两个以上带坐标的轨迹点，没有导入。")},
     {RouteImportError::tooManyPoints, u"too_many_points", QT_TRANSLATE_NOOP("RouteImportError", "轨迹点太多（超过 %1 个），没有导入。")},
@@ -41,7 +43,7 @@ struct ImportedRoute {
 
 struct RouteImportFailure {
     RouteImportError error;
-    qint64 line = 0;  // where the XML broke, for notXml
+    qint64 line = 0;  // where the XML broke, for notXml and damaged
 };
 
 namespace RouteImport {

@@ -9,6 +9,7 @@
 #include "synthesis/value_ranges.h"
 
 #include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -19,7 +20,15 @@ using namespace Qt::StringLiterals;
 
 double SavedRoute::distanceMeters() const
 {
+    if (m_measured.constData() == points.constData() && m_measured.size() == points.size())
+        return m_lengthMeters;
     return Geo::pathLength(points);
+}
+
+void SavedRoute::measure()
+{
+    m_measured = points;
+    m_lengthMeters = Geo::pathLength(points);
 }
 
 QString SavedRoute::distanceKmText() const
@@ -52,6 +61,7 @@ SavedRoute decode<SavedRoute>(const QJsonValue &value, const QString &path)
     // A hand-edited file may hold points off the globe; only valid ones are kept, as when pasted.
     route.points = Geo::validPoints(decodeList<RoutePoint>(r.array(u"points"_s), r.childPath(u"points"_s)));
     route.createdAt = r.date(u"createdAt"_s);
+    route.measure();
     return route;
 }
 
@@ -81,21 +91,70 @@ QByteArray encodeRoutes(const QList<SavedRoute> &routes)
 
 }  // namespace
 
-RouteLibrary::RouteLibrary(const QString &filePath, QObject *parent)
+RouteLibrary::RouteLibrary(const QString &filePath, QObject *parent, Loading loading)
     : QObject(parent),
       m_filePath(filePath.isEmpty() ? Storage::filePath(u"routes.json"_s) : filePath),
       m_file(new SharedFile(m_filePath, lcRecords(), this)),
       m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
+    connect(m_file, &SharedFile::changedOnDisk, this, &RouteLibrary::reload);
+    if (loading == Loading::later) {
+        m_loaded = false;
+        return;
+    }
     const SharedFile::Content content = m_file->read();
     if (content.state == SharedFile::Content::State::read) {
         if (auto loaded = decoded(content.bytes))
             m_routes = std::move(*loaded);
     }
-    connect(m_file, &SharedFile::changedOnDisk, this, &RouteLibrary::reload);
 }
 
-RouteLibrary::~RouteLibrary() = default;
+RouteLibrary::~RouteLibrary()
+{
+    // The worker reads through m_file.
+    if (m_load)
+        m_load->waitForFinished();
+}
+
+void RouteLibrary::loadInBackground()
+{
+    if (m_loaded || m_load)
+        return;
+    m_load = new QFutureWatcher<Loaded>(this);
+    connect(m_load, &QFutureWatcher<Loaded>::finished, this, &RouteLibrary::adoptLoaded);
+    m_load->setFuture(QtConcurrent::run([file = m_file] {
+        Loaded loaded;
+        const SharedFile::Content content = file->read();
+        if (content.state == SharedFile::Content::State::read) {
+            loaded.bytes = content.bytes;
+            loaded.routes = decodeRoutes(content.bytes);
+        }
+        return loaded;
+    }));
+}
+
+void RouteLibrary::waitUntilLoaded()
+{
+    if (m_loaded)
+        return;
+    loadInBackground();
+    m_load->waitForFinished();
+    adoptLoaded();
+}
+
+void RouteLibrary::adoptLoaded()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    Loaded loaded = m_load->result();
+    if (m_generation == 0 && loaded.routes) {
+        m_diskBytes = std::move(loaded.bytes);
+        m_disk = *loaded.routes;
+        publish(std::move(*loaded.routes));
+    }
+    emit loadedChanged();
+}
 
 RouteLibrary &RouteLibrary::shared()
 {
@@ -126,6 +185,7 @@ std::optional<QList<SavedRoute>> RouteLibrary::decoded(const QByteArray &bytes)
 
 void RouteLibrary::publish(QList<SavedRoute> routes)
 {
+    ++m_generation;
     if (routes == m_routes)
         return;
     m_routes = std::move(routes);
@@ -195,8 +255,10 @@ std::optional<SavedRoute> RouteLibrary::save(const QString &name, const QList<Ro
         const auto it = std::find_if(routes.begin(), routes.end(),
                                      [&fresh](const SavedRoute &r) { return r.name == fresh.name; });
         if (it != routes.end()) {
-            it->points = fresh.points;
-            it->createdAt = fresh.createdAt;
+            // The new points and time (and their length) under the old id; the name is the same.
+            const QUuid id = it->id;
+            *it = fresh;
+            it->id = id;
         } else {
             routes.prepend(fresh);
         }
@@ -223,6 +285,7 @@ void RouteLibrary::rename(const QUuid &id, const QString &name)
 
 void RouteLibrary::remove(const QUuid &id)
 {
+    rememberRemoved([&id](const SavedRoute &r) { return r.id == id; });
     persist([id](QList<SavedRoute> &routes) {
         routes.removeIf([&id](const SavedRoute &r) { return r.id == id; });
         return true;
@@ -231,10 +294,48 @@ void RouteLibrary::remove(const QUuid &id)
 
 void RouteLibrary::removeAll()
 {
+    rememberRemoved([](const SavedRoute &) { return true; });
     persist([](QList<SavedRoute> &routes) {
         routes.clear();
         return true;
     });
+}
+
+void RouteLibrary::rememberRemoved(const std::function<bool(const SavedRoute &)> &removes)
+{
+    QList<std::pair<qsizetype, SavedRoute>> removed;
+    for (qsizetype i = m_routes.size() - 1; i >= 0; --i) {
+        if (removes(m_routes[i]))
+            removed.append({m_routes.size() - 1 - i, m_routes[i]});
+    }
+    if (removed.isEmpty() && m_removed.isEmpty())
+        return;
+    m_removed = std::move(removed);
+    emit removedChanged();
+}
+
+int RouteLibrary::restoreRemoved()
+{
+    if (m_removed.isEmpty())
+        return 0;
+    const QList<std::pair<qsizetype, SavedRoute>> restored = std::exchange(m_removed, {});
+    emit removedChanged();
+    const qsizetype before = m_routes.size();
+    // Places count from the oldest end, so routes saved in front meanwhile do not move them.
+    persist([restored](QList<SavedRoute> &routes) {
+        bool changed = false;
+        for (const auto &[fromEnd, route] : restored) {
+            const bool listed = std::any_of(routes.cbegin(), routes.cend(), [&route](const SavedRoute &r) {
+                return r.id == route.id || r.name == route.name;
+            });
+            if (listed)
+                continue;
+            routes.insert(std::clamp(routes.size() - fromEnd, qsizetype(0), routes.size()), route);
+            changed = true;
+        }
+        return changed;
+    });
+    return static_cast<int>(std::max<qsizetype>(0, m_routes.size() - before));
 }
 
 std::optional<SavedRoute> RouteLibrary::route(const std::optional<QUuid> &id) const

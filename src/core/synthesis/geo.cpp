@@ -20,6 +20,29 @@ double distanceMeters(double fromLatitude, double fromLongitude, double toLatitu
     return 12742000.0 * std::asin(std::min(std::sqrt(h), 1.0));
 }
 
+double PathMeter::step(double latitude, double longitude)
+{
+    // distanceMeters() term for term, in the same order.
+    constexpr double toRad = std::numbers::pi / 180.0;
+    const double phi = latitude * toRad;
+    const double cosPhi = std::cos(phi);
+    double d = 0;
+    if (m_started) {
+        const double dPhi = (phi - m_phi) / 2.0;
+        const double dLambda = (longitude - m_longitude) * toRad / 2.0;
+        const double sPhi = std::sin(dPhi);
+        const double sLambda = std::sin(dLambda);
+        const double h = sPhi * sPhi + m_cosPhi * cosPhi * sLambda * sLambda;
+        d = 12742000.0 * std::asin(std::min(std::sqrt(h), 1.0));
+        m_length += d;
+    }
+    m_phi = phi;
+    m_cosPhi = cosPhi;
+    m_longitude = longitude;
+    m_started = true;
+    return d;
+}
+
 double distanceMeters(const RoutePoint &from, const RoutePoint &to)
 {
     return distanceMeters(from.latitude, from.longitude, to.latitude, to.longitude);

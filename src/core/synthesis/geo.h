@@ -11,6 +11,22 @@ namespace paceloom::Geo {
 // Haversine distance in metres.
 double distanceMeters(const RoutePoint &from, const RoutePoint &to);
 double distanceMeters(double fromLatitude, double fromLongitude, double toLatitude, double toLongitude);
+// The length of a path walked point by point: each step is distanceMeters() from the previous
+// point, to the last bit, with each point's cos φ worked out once instead of twice.
+class PathMeter {
+public:
+    // The distance from the previous point (0 for the first); the length grows by it.
+    double step(double latitude, double longitude);
+    double length() const { return m_length; }
+
+private:
+    double m_phi = 0;
+    double m_cosPhi = 0;
+    double m_longitude = 0;
+    double m_length = 0;
+    bool m_started = false;
+};
+
 // Sum of the distances between consecutive points; 0 for fewer than two points.
 double pathLength(const QList<RoutePoint> &points);
 

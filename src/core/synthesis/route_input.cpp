@@ -191,18 +191,13 @@ QList<RouteSample> resolvedRoute(const RunPlan &plan, double distanceMeters, con
     const qsizetype expected = TrackShape::pointCount(distanceMeters, trackSpacing);
     samples.reserve(expected);
     along.reserve(std::size_t(expected));
-    double length = 0;
-    double lastLatitude = 0;
-    double lastLongitude = 0;
+    Geo::PathMeter meter;
     shape.walk(distanceMeters, trackSpacing, [&](double latitude, double longitude) {
-        if (!samples.isEmpty())
-            length += Geo::distanceMeters(lastLatitude, lastLongitude, latitude, longitude);
+        meter.step(latitude, longitude);
         samples.append(RouteSample{QDateTime(), latitude, longitude, 0, 0});
-        along.push_back(length);
-        lastLatitude = latitude;
-        lastLongitude = longitude;
+        along.push_back(meter.length());
     });
-    return timeSamples(std::move(samples), along, length, start, duration);
+    return timeSamples(std::move(samples), along, meter.length(), start, duration);
 }
 
 QList<RoutePoint> Generator::trackPoints(const TrackConfig &config, double distanceMeters, qint64 seed)

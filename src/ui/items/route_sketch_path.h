@@ -56,14 +56,17 @@ public:
 
     // The path's vertices in a box of `size`; empty for fewer than two points.
     static QList<QPointF> normalizedPath(const QList<RoutePoint> &points, QSizeF size);
-    // Drops each point that lies within `tolerance` of the line joining its neighbours (the last kept
-    // one and the next); first and last always stay. Thousands of track points shrink to what the
-    // pixels can show.
+    // The path with as few points as keep every dropped point within `tolerance` of the line drawn
+    // instead; first and last always stay. Thousands of track points shrink to what the pixels can
+    // show, and the shape stays whatever the density.
     static QList<QPointF> simplified(const QList<QPointF> &path, double tolerance);
     // The pieces of the path that add to the picture. A lapped track passes the same pixels again
     // and again; a segment whose centre line only crosses pixels (of size `pixel`) that earlier
     // segments already drew is left out, so the line and its glow are drawn once, as one shape.
     static QList<QList<QPointF>> visibleRuns(const QList<QPointF> &path, QSizeF size, double pixel);
+    // What is drawn of the points in a box of `size` at `dpr` device pixels a point: normalised,
+    // thinned and left out where drawn already.
+    static QList<QList<QPointF>> sketchRuns(const QList<RoutePoint> &points, QSizeF size, qreal dpr);
     // The unit grid cells [i, i+1) x [j, j+1) that the segment ab touches, in order; the walk of
     // visibleRuns, for tests.
     static QList<QPoint> cellsCrossed(QPointF a, QPointF b);

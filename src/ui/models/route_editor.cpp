@@ -58,8 +58,14 @@ QString RouteEditor::sampleText()
 void RouteEditor::fillSample()
 {
     setNewText(sampleText());
-    if (m_newName.isEmpty())
-        setNewName(sampleName());
+    if (m_newName.isEmpty() || m_newName == m_filledName)
+        fillName(sampleName());
+}
+
+void RouteEditor::fillName(const QString &name)
+{
+    setNewName(name);
+    m_filledName = name;
 }
 
 bool RouteEditor::save()
@@ -122,8 +128,10 @@ bool RouteEditor::importPath(const QString &path)
     }
     const ImportedRoute &route = std::get<ImportedRoute>(result);
     setNewText(RouteImport::coordinateText(route.points));
-    if (m_newName.trimmed().isEmpty())
-        setNewName(route.name);
+    // A name the user typed stays; one that came with the previous points goes with them, or a
+    // save would file these points under another route's name.
+    if (m_newName.trimmed().isEmpty() || m_newName == m_filledName)
+        fillName(route.name);
     // An older save or import message no longer describes the form.
     setMessage({});
     return true;

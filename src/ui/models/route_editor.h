@@ -42,7 +42,8 @@ public:
     RouteLibrary *library() const { return m_library; }
     void setLibrary(RouteLibrary *library);
 
-    // A lap and a half of the 400 m track as text; names the form "田径场 400m" when it has no name.
+    // A lap and a half of the 400 m track as text; names the form "田径场 400m" when it has no name
+    // or only the one an import gave it.
     Q_INVOKABLE void fillSample();
     // Parses the text and saves it under the name; the message tells how it went.
     Q_INVOKABLE bool save();
@@ -50,8 +51,8 @@ public:
     Q_INVOKABLE void toggle(const QString &id);
     // Deletes the route at once, closing its drawing if it was open.
     Q_INVOKABLE void remove(const QString &id);
-    // Reads a GPX or TCX file into the editor without saving it; on failure the message says why
-    // and the editor keeps what it had.
+    // Reads a GPX or TCX file into the editor without saving it, named after the file unless the
+    // user named the form; on failure the message says why and the editor keeps what it had.
     Q_INVOKABLE bool importFile(const QUrl &file);
     bool importPath(const QString &path);
 
@@ -69,8 +70,11 @@ signals:
 
 private:
     void setMessage(const QString &message, bool success = false);
+    void fillName(const QString &name);
 
     QString m_newName;
+    // The name an import or the sample put in, as long as nobody has changed it since.
+    QString m_filledName;
     QString m_newText;
     QString m_message;
     bool m_messageIsSuccess = false;

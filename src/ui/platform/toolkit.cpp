@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -98,6 +100,60 @@ void Toolkit::exitNow(int status)
 {
     std::fflush(nullptr);
     std::_Exit(status);
+}
+
+bool Toolkit::revealItem(QQuickItem *item, qreal margin)
+{
+    bool moved = false;
+    // The part that has to show: the item in its innermost view, then that view in the next.
+    QQuickItem *target = item;
+    for (QQuickItem *view = item ? item->parentItem() : nullptr; view; view = view->parentItem()) {
+        if (!view->inherits("QQuickFlickable"))
+            continue;
+        auto *content = view->property("contentItem").value<QQuickItem *>();
+        if (!content || !content->isAncestorOf(target)) {
+            target = view;
+            continue;
+        }
+        const QRectF shape = target->mapRectToItem(content, QRectF(0, 0, target->width(), target->height()));
+        const qreal height = view->height();
+        const qreal originY = view->property("originY").toReal();
+        const qreal lowest = originY;
+        const qreal highest = originY + std::max<qreal>(0, view->property("contentHeight").toReal() - height);
+        const qreal was = view->property("contentY").toReal();
+        const qreal top = shape.top() - margin;
+        const qreal bottom = shape.bottom() + margin;
+        qreal y = was;
+        if (bottom - top > height) {
+            if (shape.bottom() <= was || shape.top() >= was + height)
+                y = top;
+        } else if (top < was) {
+            y = top;
+        } else if (bottom > was + height) {
+            y = bottom - height;
+        }
+        y = std::clamp(y, lowest, std::max(lowest, highest));
+        if (y != was) {
+            view->setProperty("contentY", y);
+            moved = true;
+        }
+        target = view;
+    }
+    return moved;
+}
+
+QRect Toolkit::fitWindow(const QRect &saved, const QSize &preferred, const QSize &minimum, const QRect &available)
+{
+    if (available.isEmpty())
+        return saved.isValid() ? saved : QRect(QPoint(0, 0), preferred);
+    const bool useSaved = saved.isValid() && saved.intersects(available);
+    QSize size = useSaved ? saved.size() : preferred;
+    size = size.expandedTo(minimum).boundedTo(available.size());
+    QPoint place = useSaved ? saved.topLeft()
+                            : available.center() - QPoint(size.width() / 2, size.height() / 2);
+    place.setX(std::clamp(place.x(), available.left(), available.right() + 1 - size.width()));
+    place.setY(std::clamp(place.y(), available.top(), available.bottom() + 1 - size.height()));
+    return QRect(place, size);
 }
 
 }  // namespace paceloom

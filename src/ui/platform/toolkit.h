@@ -3,10 +3,13 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+
+class QQuickItem;
 
 namespace paceloom {
 
@@ -34,6 +37,18 @@ public:
     Q_INVOKABLE static void copyText(const QString &text);
     // The folder URL a save dialog should start in for this file.
     Q_INVOKABLE static QUrl folderOf(const QString &filePath);
+
+    // Scrolls each Flickable that holds `item` (innermost first) just enough to show it with
+    // `margin` around it, so that a keyboard user's focus never sits out of view. An item taller
+    // than a view is only brought in when none of it shows (a long text area keeps its own cursor
+    // in view). Whether anything moved.
+    Q_INVOKABLE static bool revealItem(QQuickItem *item, qreal margin = 12);
+
+    // Where the window opens on a screen whose free area is `available`: the saved geometry when
+    // it is valid and meets the area, else `preferred` centred; either way shrunk to the area and
+    // moved wholly inside it, in both directions (a 360-point-wide screen gets a 360-point-wide
+    // window at its left edge), and no smaller than `minimum` where the area allows.
+    static QRect fitWindow(const QRect &saved, const QSize &preferred, const QSize &minimum, const QRect &available);
 
     // Ends the process at once, storing nothing (the terms page's "不同意，退出").
     Q_INVOKABLE static void exitNow(int status);

@@ -57,24 +57,18 @@ Popup {
             SymbolIcon { name: "heart.circle"; size: 22; color: Theme.accent }
             Text {
                 Layout.fillWidth: true
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 text: qsTr("「健康」数据访问")
                 color: Theme.ink
                 font.pixelSize: 17
                 font.weight: Font.Bold
             }
-            ToolButton {
+            RoundIconButton {
                 objectName: "consentClose"
-                Accessible.name: qsTr("关闭")
-                focusPolicy: Qt.StrongFocus
-                contentItem: SymbolIcon { name: "xmark"; size: 18; color: Theme.dim }
-                background: Rectangle {
-                    radius: width / 2
-                    color: parent.hovered ? Theme.surface2 : "transparent"
-                    border.width: parent.visualFocus ? 2 : 0
-                    border.color: Theme.accent
-                }
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                label: qsTr("关闭")
+                symbol: "xmark"
+                Accessible.description: "Esc"
                 onClicked: dialog.close()
             }
         }
@@ -82,6 +76,7 @@ Popup {
         Text {
             Layout.fillWidth: true
             text: qsTr("Paceloom 想把下列数据写入本机的「健康」数据库。你的选择记在健康数据库里，之后可以在「设置」里更改。")
+            Accessible.name: text
             color: Theme.dim
             font.pixelSize: 12
             wrapMode: Text.Wrap
@@ -109,6 +104,7 @@ Popup {
                         SymbolIcon { name: modelData.symbol; size: 16; color: Theme.accent }
                         Text {
                             Layout.fillWidth: true
+                            Accessible.name: text
                             text: modelData.title
                             color: Theme.ink
                             font.pixelSize: 13

@@ -24,6 +24,8 @@ ApplicationWindow {
     palette.mid: Theme.surface
     palette.dark: Theme.bg
     palette.light: Theme.surface2
+    palette.toolTipBase: Theme.surface2
+    palette.toolTipText: Theme.ink
 
     RootView {
         id: rootView

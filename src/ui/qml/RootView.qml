@@ -38,6 +38,17 @@ Rectangle {
 
     color: Theme.bg
 
+    // A keyboard user's focus is always in view: every scrolling area around it follows it
+    // (a click moves nothing).
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.window ? root.Window.window.activeFocusItem : null
+            if (item && item.focusReason !== Qt.MouseFocusReason)
+                Toolkit.revealItem(item)
+        }
+    }
+
     // Re-read the day's count when the window comes back and when the calendar day changes.
     readonly property bool windowActive: Window.active
     onWindowActiveChanged: if (windowActive) refreshQuota()
@@ -77,6 +88,20 @@ Rectangle {
             // Asked by the health database while a write waits; only the main interface writes.
             HealthConsentDialog {}
 
+            // Ctrl+1 … Ctrl+4 pick the tabs in their order.
+            Repeater {
+                model: root.tabs
+                delegate: Item {
+                    id: tabKey
+                    required property var modelData
+                    required property int index
+                    Shortcut {
+                        sequence: "Ctrl+" + (tabKey.index + 1)
+                        onActivated: root.select(tabKey.modelData.id)
+                    }
+                }
+            }
+
             ColumnLayout {
                 anchors.fill: parent
                 spacing: 0
@@ -97,13 +122,18 @@ Rectangle {
                     ColumnLayout {
                         spacing: 0
                         Text {
+                            objectName: "appTitle"
                             text: qsTr("运动数据生成")
                             color: Theme.ink
                             font.pixelSize: 19
                             font.weight: Font.Bold
                             Accessible.role: Accessible.Heading
+                            Accessible.name: text
                         }
                         Text {
+                            objectName: "appSubtitle"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: qsTr("Paceloom · 写入本机「健康」")
                             color: Theme.faint
                             font.pixelSize: 11
@@ -137,6 +167,7 @@ Rectangle {
                             }
                             Text {
                                 objectName: "quotaText"
+                                Accessible.ignored: true
                                 text: chip.text
                                 color: Theme.dim
                                 font.pixelSize: 11
@@ -188,22 +219,20 @@ Rectangle {
                         spacing: 0
                         Repeater {
                             model: root.tabs
-                            delegate: AbstractButton {
+                            delegate: PageTabButton {
                                 id: tabButton
                                 required property var modelData
+                                required property int index
                                 readonly property bool isSelected: root.tab === modelData.id
                                 objectName: "tab_" + modelData.id
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
                                 text: modelData.title
-                                focusPolicy: Qt.StrongFocus
                                 padding: 0
                                 implicitHeight: tabLabel.implicitHeight + 16
-                                Accessible.role: Accessible.PageTab
-                                Accessible.name: modelData.title
-                                Accessible.checked: isSelected
-                                Keys.onReturnPressed: clicked()
-                                Keys.onEnterPressed: clicked()
+                                selected: isSelected
+                                ringRadius: 12
+                                Accessible.description: "Ctrl+" + (tabButton.index + 1)
                                 onClicked: root.select(modelData.id)
                                 readonly property color tint: isSelected ? Theme.accent : Theme.faint
                                 contentItem: Item {
@@ -218,6 +247,7 @@ Rectangle {
                                             anchors.horizontalCenter: parent.horizontalCenter
                                         }
                                         Text {
+                                            Accessible.ignored: true
                                             text: tabButton.modelData.title
                                             color: tabButton.tint
                                             font.pixelSize: 10
@@ -229,8 +259,6 @@ Rectangle {
                                 background: Rectangle {
                                     radius: 12
                                     color: tabButton.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12) : "transparent"
-                                    border.width: tabButton.visualFocus ? 1 : 0
-                                    border.color: Theme.accent
                                 }
                             }
                         }

@@ -69,6 +69,8 @@ Rectangle {
         property int pixelSize: 11
         objectName: "reading"
         visible: root.showsReading
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: qsTr(source)
         color: Theme.dim
         font.pixelSize: pixelSize
@@ -79,29 +81,17 @@ Rectangle {
 
     color: Theme.bg
 
-    // Keyboard users tab through the page: keep the focused control in view.
-    Connections {
-        target: root.Window.window
-        function onActiveFocusItemChanged() {
-            const item = root.Window.window.activeFocusItem
-            const flick = scroll.contentItem
-            if (!item || !flick || !root.visible || !column.contains(column.mapFromItem(item, 0, 0)))
-                return
-            const top = item.mapToItem(flick.contentItem, 0, 0).y - 12
-            const bottom = top + item.height + 24
-            if (top < flick.contentY)
-                flick.contentY = Math.max(0, top)
-            else if (bottom > flick.contentY + flick.height)
-                flick.contentY = Math.min(bottom - flick.height, Math.max(0, flick.contentHeight - flick.height))
-        }
-    }
-
     ScrollView {
         id: scroll
         objectName: "scroll"
         anchors.fill: parent
         contentWidth: availableWidth
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        ScrollBar.vertical: AppScrollBar {
+            parent: scroll
+            x: scroll.width - width
+            y: scroll.topPadding
+            height: scroll.availableHeight
+        }
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
         Item {
@@ -135,6 +125,8 @@ Rectangle {
                 Card {
                     objectName: "titleCard"
                     Text {
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         text: root.heading
                         color: Theme.ink
                         font.pixelSize: 21
@@ -144,6 +136,7 @@ Rectangle {
                     }
                     Reading { source: root.heading; pixelSize: 13 }
                     Text {
+                        Accessible.name: text
                         text: root.subheading
                         color: Theme.dim
                         font.pixelSize: 12
@@ -173,6 +166,7 @@ Rectangle {
                         Reading { source: sectionCard.modelData.title }
                         Text {
                             visible: sectionCard.modelData.lead !== ""
+                            Accessible.name: text
                             text: sectionCard.modelData.lead
                             color: Theme.dim
                             font.pixelSize: 12
@@ -187,8 +181,12 @@ Rectangle {
                                 required property int index
                                 Layout.fillWidth: true
                                 spacing: 6
+                                Accessible.role: Accessible.ListItem
+                                // The reading, when shown, is part of the item.
+                                Accessible.name: (index + 1) + ". " + modelData + (root.showsReading ? "\n" + qsTr(modelData) : "")
                                 Text {
                                     Layout.alignment: Qt.AlignTop
+                                    Accessible.ignored: true
                                     text: (index + 1) + "."
                                     color: Theme.accent
                                     font.pixelSize: 12
@@ -201,17 +199,19 @@ Rectangle {
                                     spacing: 2
                                     Text {
                                         Layout.fillWidth: true
+                                        Accessible.ignored: true
                                         text: modelData
                                         color: Theme.ink
                                         font.pixelSize: 12
                                         wrapMode: Text.Wrap
                                     }
-                                    Reading { source: modelData }
+                                    Reading { source: modelData; Accessible.ignored: true }
                                 }
                             }
                         }
                         Text {
                             visible: sectionCard.modelData.note !== ""
+                            Accessible.name: text
                             text: sectionCard.modelData.note
                             color: Theme.danger
                             font.pixelSize: 11

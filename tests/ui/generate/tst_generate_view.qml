@@ -200,8 +200,21 @@ TestCase {
         mouseClick(child(view, "parseButton"))
         compare(child(view, "pasteStatus").text, "解析到 3 个点")
         compare(String(child(view, "pasteStatus").color), String(Theme.ok))
-        // The hint's code spans are rendered, not shown as backticks.
-        verify(child(view, "pasteHint").textFormat === Text.MarkdownText)
+        // The hint's code spans are shown as code, not as backticks, at the hint's own 10 points:
+        // the line is as wide as its prose and its code set at that size.
+        const hint = child(view, "pasteHint")
+        const parts = ["一行一个 ", "lat,lng", "，如 ", "30.2687,120.1551", "。"]
+        let width = 0
+        for (let i = 0; i < parts.length; ++i) {
+            const metrics = createTemporaryQmlObject("import QtQuick; TextMetrics {}", view)
+            metrics.font.family = i % 2 ? Theme.monoFamily : hint.font.family
+            metrics.font.pixelSize = 10
+            metrics.text = parts[i]
+            width += metrics.advanceWidth
+        }
+        verify(hint.lineCount === 1 && Math.abs(hint.implicitWidth - width) <= 2,
+               hint.implicitWidth + " wide, " + width + " at 10 points")
+        compare(hint.Accessible.name, parts.join(""))
     }
 
     function test_libraryFollowsTheRouteLibrary() {

@@ -21,6 +21,8 @@ TestCase {
         verify(sheet)
         sheet.open()
         tryVerify(() => sheet.opened)
+        // Laid out before the first click: until then the list sits over the toolbar.
+        waitForRendering(sheet.contentItem)
         return sheet
     }
     function child(root, name) {
@@ -52,6 +54,29 @@ TestCase {
         compare(tiles(sheet), ["0", "0", "0"])
         verify(child(sheet, "historyEmpty").visible)
         compare(entryCards(sheet).length, 0)
+    }
+
+    // The three tiles share the row equally, whatever their figures.
+    function test_tilesShareTheRow_data() {
+        return [
+            { tag: "empty", written: 0, failed: 0 },
+            { tag: "some of each", written: 3, failed: 1 },
+            { tag: "wide figures", written: 12, failed: 0 },
+        ]
+    }
+    function test_tilesShareTheRow(data) {
+        for (let i = 0; i < data.written; ++i)
+            fixture.addHistory("outdoor_run", true, "", 10000)
+        for (let i = 0; i < data.failed; ++i)
+            fixture.addHistory("walk", false, "失败", 3000)
+        const sheet = openSheet()
+        const tileItems = [child(sheet, "statCount"), child(sheet, "statWritten"), child(sheet, "statFailed")]
+        tryVerify(() => tileItems[0].width > 0)
+        const widths = tileItems.map(t => t.width)
+        verify(widths.every(w => Math.abs(w - widths[0]) <= 1), "tiles " + widths.join(" / ") + " wide")
+        const row = tileItems[0].parent
+        const spanned = tileItems[2].x + tileItems[2].width - tileItems[0].x
+        verify(Math.abs(spanned - row.width) <= 1, "tiles span " + spanned + " of " + row.width)
     }
 
     function test_writtenAndFailedEntries() {
@@ -95,8 +120,9 @@ TestCase {
         mouseClick(findChild(cards[0], "entryDelete"))
         compare(HistoryStore.count, 2)
         compare(tiles(sheet), ["2", "1", "1"])
+        // A removed card is released to be deleted once the event loop runs.
+        tryVerify(() => entryCards(sheet).length === 2)
         cards = entryCards(sheet)
-        compare(cards.length, 2)
         // The other cards keep their delegates: rows were removed, not the list reset.
         verify(cards[0] === survivor)
         compare(HistoryStore.entries[0].id, keep)
@@ -110,7 +136,7 @@ TestCase {
         compare(HistoryStore.count, 0)
         compare(tiles(sheet), ["0", "0", "0"])
         verify(child(sheet, "historyEmpty").visible)
-        compare(entryCards(sheet).length, 0)
+        tryVerify(() => entryCards(sheet).length === 0)
     }
 
     function test_closeButton() {

@@ -59,25 +59,28 @@ Item {
             editor.remove(0, editor.length)
             editor.insert(0, text)
         }
-        // The live delegate. The list is rebuilt on every change; the replaced delegates go at
-        // the next turn of the event loop, as they do between a user's clicks.
+        // The live delegate, once the list has laid out the last change as between a user's clicks.
         function routeBlock(view, index) {
-            wait(0)
-            return child(view, "routeRepeater").itemAt(index)
+            const list = child(view, "routeList")
+            list.forceLayout()
+            // The card's column sizes the list to its new content, and the list fills that.
+            waitForItemPolished(list.parent)
+            waitForItemPolished(list)
+            return list.itemAtIndex(index)
         }
         function openSketches(view) {
             let open = []
             for (let i = 0; i < RouteLibrary.count; ++i) {
                 const block = routeBlock(view, i)
                 if (child(block, "sketchLoader").active)
-                    open.push(block.modelData.name)
+                    open.push(block.name)
             }
             return open
         }
         function tapRoute(view, name) {
             for (let i = 0; i < RouteLibrary.count; ++i) {
                 const block = routeBlock(view, i)
-                if (block.modelData.name === name) {
+                if (block.name === name) {
                     mouseClick(child(block, "routeButton"))
                     return
                 }
@@ -87,7 +90,7 @@ Item {
         function deleteRoute(view, name) {
             for (let i = 0; i < RouteLibrary.count; ++i) {
                 const block = routeBlock(view, i)
-                if (block.modelData.name === name) {
+                if (block.name === name) {
                     mouseClick(child(block, "deleteButton"))
                     return
                 }
@@ -157,6 +160,25 @@ Item {
             compare(child(view, "routeCount").text, "1 条")
             verify(!child(view, "emptyText").visible)
             compare(child(routeBlock(view, 0), "routeDetail").text.indexOf("3 点 · " + saved.distanceKmText + " km · "), 0)
+        }
+
+        // The hint's code is shown as code at the hint's own 10 points: the line is as wide as
+        // its prose and its code set at that size.
+        function test_hint() {
+            const view = createView()
+            const hint = child(view, "hint")
+            const parts = ["一行一个 ", "lat,lng", "；同名会覆盖。"]
+            let width = 0
+            for (let i = 0; i < parts.length; ++i) {
+                const metrics = createTemporaryQmlObject("import QtQuick; TextMetrics {}", view)
+                metrics.font.family = i % 2 ? Theme.monoFamily : hint.font.family
+                metrics.font.pixelSize = 10
+                metrics.text = parts[i]
+                width += metrics.advanceWidth
+            }
+            verify(hint.lineCount === 1 && Math.abs(hint.implicitWidth - width) <= 2,
+                   hint.implicitWidth + " wide, " + width + " at 10 points")
+            compare(hint.Accessible.name, parts.join(""))
         }
 
         function test_sample_data() {
@@ -238,6 +260,56 @@ Item {
             compare(child(view, "emptyText").text, "还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。")
         }
 
+        // The drawing takes its place in the list at its size, whether its row was there before
+        // (the tab opened again, a drawing closed and opened) or came with the save; the rows
+        // below make room for it.
+        function test_drawingInTheList_data() {
+            return [
+                { tag: "just saved", reopen: false, retap: false },
+                { tag: "tab opened again", reopen: true, retap: false },
+                { tag: "closed and opened again", reopen: false, retap: true },
+            ]
+        }
+        function test_drawingInTheList(data) {
+            let view = createView()
+            saveRoute(view, "甲", "30.1,120.1\n30.2,120.2")
+            saveRoute(view, "乙", "31.1,121.1\n31.2,121.25")
+            saveRoute(view, "丙", "30.1,120.1\n30.2,120.2\n30.15,120.3")
+            compare(openSketches(view), ["丙"])
+            if (data.reopen) {
+                view.destroy()
+                wait(0)
+                view = createView()
+                compare(openSketches(view), [])
+                tapRoute(view, "丙")
+            }
+            if (data.retap) {
+                tapRoute(view, "丙")
+                tapRoute(view, "丙")
+            }
+            compare(openSketches(view), ["丙"])
+
+            const blocks = []
+            for (let i = 0; i < RouteLibrary.count; ++i)
+                blocks.push(routeBlock(view, i))
+            const open = blocks.find(b => b.name === "丙")
+            const sketch = findChild(open, "routeSketch")
+            verify(sketch && sketch.visible && sketch.hasPath)
+            const button = child(open, "routeButton")
+            tryVerify(() => sketch.height === 130 && Math.abs(sketch.width - open.width) < 0.5,
+                      1000, "drawn at " + sketch.width + " x " + sketch.height + " in a row " + open.width + " wide")
+            const top = sketch.mapToItem(open, 0, 0).y
+            const below = button.mapToItem(open, 0, 0).y + button.height
+            verify(Math.abs(top - (below + 8)) < 0.5, "drawing at " + top + ", row ends at " + below)
+            verify(open.height >= top + 130 + 6, "row " + open.height + " high")
+            for (let i = 1; i < blocks.length; ++i)
+                verify(blocks[i].y >= blocks[i - 1].y + blocks[i - 1].height - 0.5,
+                       "row " + i + " at " + blocks[i].y + " overlaps the one above")
+            const card = child(view, "libraryCard")
+            const last = blocks[blocks.length - 1]
+            verify(card.height >= last.mapToItem(card, 0, 0).y + last.height, "the card holds its rows")
+        }
+
         function test_import_data() {
             return [
                 { tag: "gpx, empty name", file: "west-lake.gpx", name: "", expectedName: "西湖晨跑",
@@ -269,6 +341,34 @@ Item {
             compare(RouteLibrary.routes[0].pointCount, data.count)
         }
 
+        // A second file read without saving brings its own name, unless the user named the form;
+        // the sample's name goes the same way.
+        function test_secondImport_data() {
+            return [
+                { tag: "named by the first file", typed: "", then: "river-course.tcx", expectedName: "钱塘江边" },
+                { tag: "renamed by the user", typed: "晨跑", then: "river-course.tcx", expectedName: "晨跑" },
+                { tag: "then the sample", typed: "", then: "", expectedName: "田径场 400m" },
+            ]
+        }
+        function test_secondImport(data) {
+            const view = createView()
+            setName(view, "")
+            verify(view.editor.importFile(fixtureDir + "west-lake.gpx"))
+            compare(child(view, "nameField").text, "西湖晨跑")
+            if (data.typed !== "")
+                setName(view, data.typed)
+            if (data.then !== "")
+                verify(view.editor.importFile(fixtureDir + data.then))
+            else
+                click(view, "sampleButton")
+            compare(child(view, "nameField").text, data.expectedName)
+
+            click(view, "saveButton")
+            compare(RouteLibrary.count, 1)
+            compare(RouteLibrary.routes[0].name, data.expectedName)
+            compare(RouteLibrary.routes[0].pointCount, data.then === "" ? 201 : 3)
+        }
+
         // The chooser itself is driven through its keys, mouse, cancel and filters in
         // tests/ui/stores_and_files/tst_file_chooser.qml.
         function test_importButtonOpensTheChooser() {
@@ -286,6 +386,7 @@ Item {
         function test_importRefused_data() {
             return [
                 { tag: "not xml", file: "not-xml.gpx", message: "不是 GPX / TCX 文件：第 1 行读不成 XML，没有导入。" },
+                { tag: "cut off", file: "truncated.gpx", message: "文件在第 8 行损坏，没有导入。" },
                 { tag: "missing file", file: "no-such-file.gpx", message: "文件打不开，没有导入。" },
                 { tag: "a folder", file: "", message: "文件打不开，没有导入。" },
             ]

@@ -88,6 +88,8 @@ Item {
             verify(!deleteLine.visible)
 
             // Deleting fails too: the line moves to the card where the user acted.
+            // The list lays out its new row on its next polish.
+            tryVerify(() => findChild(view, "route_0"), 3000, "the kept route is listed")
             mouseClick(child(child(view, "route_0"), "deleteButton"))
             verifyLine(deleteLine, "路线库没能写入文件：", "records")
             verify(!saveLine.visible)

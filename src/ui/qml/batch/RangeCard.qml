@@ -14,7 +14,7 @@ Card {
 
     RowLayout {
         Layout.fillWidth: true
-        Text { text: qsTr("起始日"); color: Theme.ink; font.pixelSize: 13; Layout.fillWidth: true }
+        Text { text: qsTr("起始日"); color: Theme.ink; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
         DateField {
             objectName: "startDay"
             title: qsTr("起始日")
@@ -24,7 +24,7 @@ Card {
     }
     RowLayout {
         Layout.fillWidth: true
-        Text { text: qsTr("结束日"); color: Theme.ink; font.pixelSize: 13; Layout.fillWidth: true }
+        Text { text: qsTr("结束日"); color: Theme.ink; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
         DateField {
             objectName: "endDay"
             title: qsTr("结束日")
@@ -42,10 +42,11 @@ Card {
         onMoved: v => card.model.runsPerDay = v
         RowLayout {
             width: parent.width
-            Text { text: qsTr("每天条数"); color: Theme.dim; font.pixelSize: 13 }
+            Text { text: qsTr("每天条数"); color: Theme.dim; font.pixelSize: 13; Accessible.ignored: true }
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "runsPerDayText"
+                Accessible.ignored: true
                 text: qsTr("%1 条").arg(card.model.runsPerDay)
                 color: Theme.accent
                 font.pixelSize: 13
@@ -68,7 +69,7 @@ Card {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 spacing: 4
-                Text { text: modelData.caption; color: Theme.faint; font.pixelSize: 11 }
+                Text { text: modelData.caption; color: Theme.faint; font.pixelSize: 11; Accessible.ignored: true }
                 Stepper {
                     objectName: modelData.key
                     title: modelData.caption
@@ -78,6 +79,7 @@ Card {
                     onMoved: v => batch[modelData.key] = v
                     Text {
                         objectName: modelData.key + "Text"
+                        Accessible.ignored: true
                         text: Formatter.hour(batch[modelData.key])
                         color: Theme.ink
                         font.pixelSize: 13
@@ -91,9 +93,13 @@ Card {
 
     RowLayout {
         Layout.fillWidth: true
-        Text { text: qsTr("合计"); color: Theme.dim; font.pixelSize: 12 }
+        Accessible.role: Accessible.StaticText
+        Accessible.name: qsTr("合计 %1").arg(summary.text)
+        Text { text: qsTr("合计"); color: Theme.dim; font.pixelSize: 12; Accessible.ignored: true }
         Item { Layout.fillWidth: true }
         Text {
+            id: summary
+            Accessible.ignored: true
             objectName: "summary"
             text: qsTr("%1 条 / %2 天 · 今日余量 %3 条").arg(card.model.totalRuns).arg(card.model.dayCount)
                   .arg(Math.max(QuotaStore.dailyLimit - QuotaStore.used, 0))

@@ -16,12 +16,14 @@ Card {
     LinearProgress {
         objectName: "progressBar"
         visible: card.model.isRunning
+        Accessible.name: qsTr("进度")
         value: card.model.progress
     }
     Text {
         objectName: "counts"
         visible: card.model.isRunning
         text: qsTr("%1 成功 / %2 失败 · 共 %3 条").arg(card.model.doneCount).arg(card.model.failCount).arg(card.model.totalRuns)
+        Accessible.name: text
         color: Theme.dim
         font.pixelSize: 12
         font.family: Theme.monoFamily
@@ -36,17 +38,25 @@ Card {
     }
 
     PrimaryButton {
+        id: startButton
         objectName: "startButton"
         visible: !card.model.isRunning
         title: qsTr("开始批量生成并写入")
         systemImage: "play.fill"
+        Accessible.description: "Ctrl+Enter"
         onClicked: card.startRequested()
+        Shortcut {
+            sequences: ["Ctrl+Return", "Ctrl+Enter"]
+            enabled: startButton.visible
+            onActivated: startButton.activate()
+        }
     }
     Text {
         objectName: "startHint"
         visible: !card.model.isRunning
         Layout.fillWidth: true
         text: qsTr("按日期范围与时间窗随机排点，逐条生成并写入健康；每天上限 %1 条。").arg(QuotaStore.dailyLimit)
+        Accessible.name: text
         color: Theme.faint
         font.pixelSize: 11
         wrapMode: Text.Wrap
@@ -71,6 +81,8 @@ Card {
                 objectName: "logLine"
                 Layout.fillWidth: true
                 text: model.text
+                Accessible.role: model.isFailure ? Accessible.AlertMessage : Accessible.StaticText
+                Accessible.name: text
                 color: model.isFailure ? Theme.danger : Theme.dim
                 font.pixelSize: 11
                 font.family: Theme.monoFamily
@@ -85,6 +97,9 @@ Card {
         visible: card.model.errorText !== ""
         Layout.fillWidth: true
         text: card.model.errorText
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+        Accessible.ignored: text === ""
         color: Theme.danger
         font.pixelSize: 12
         wrapMode: Text.Wrap

@@ -37,6 +37,7 @@ Card {
     Text {
         Layout.fillWidth: true
         text: qsTr("权重会归一化；全 0 时按等权处理。")
+        Accessible.name: text
         color: Theme.faint
         font.pixelSize: 10
         wrapMode: Text.Wrap

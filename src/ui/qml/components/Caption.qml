@@ -7,4 +7,6 @@ Text {
     color: Theme.faint
     font.pixelSize: 10
     wrapMode: Text.Wrap
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 }

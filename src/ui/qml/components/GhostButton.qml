@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Paceloom.UI
 
 // A secondary action: a full-width surface capsule with its label in `tint`. `clicked` is its action.
-AbstractButton {
+PlainButton {
     id: control
 
     property string title
@@ -12,17 +12,11 @@ AbstractButton {
     property color tint: Theme.ink
 
     text: title
-    focusPolicy: Qt.StrongFocus
     Layout.fillWidth: true
     implicitWidth: label.implicitWidth + 28
     implicitHeight: label.implicitHeight + 22
     padding: 0
-    hoverEnabled: true
-
-    Accessible.role: Accessible.Button
-    Accessible.name: title
-    Keys.onReturnPressed: if (enabled) clicked()
-    Keys.onEnterPressed: if (enabled) clicked()
+    ringRadius: height / 2
 
     contentItem: Item {
         implicitWidth: label.implicitWidth
@@ -40,6 +34,7 @@ AbstractButton {
             }
             Text {
                 objectName: "title"
+                Accessible.ignored: true
                 text: control.title
                 color: control.tint
                 font.pixelSize: 14
@@ -53,7 +48,5 @@ AbstractButton {
         objectName: "background"
         radius: height / 2
         color: control.down ? Qt.lighter(Theme.surface2, 1.25) : (control.hovered ? Qt.lighter(Theme.surface2, 1.1) : Theme.surface2)
-        border.width: control.visualFocus ? 2 : 0
-        border.color: control.tint
     }
 }

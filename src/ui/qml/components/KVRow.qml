@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Paceloom.UI
 
-// A key on the left, its value on the right; `accent` marks the figure that matters.
+// A key on the left, its value on the right; `accent` marks the figure that matters. Assistive
+// technology reads the row as one text, "key value".
 RowLayout {
     id: root
 
@@ -12,9 +13,12 @@ RowLayout {
 
     Layout.fillWidth: true
     spacing: 8
+    Accessible.role: Accessible.StaticText
+    Accessible.name: key + " " + value
 
     Text {
         objectName: "key"
+        Accessible.ignored: true
         text: root.key
         color: Theme.dim
         font.pixelSize: 12
@@ -24,6 +28,7 @@ RowLayout {
     }
     Text {
         objectName: "value"
+        Accessible.ignored: true
         text: root.value
         color: root.accent ? Theme.accent : Theme.ink
         font.pixelSize: 13

@@ -5,7 +5,7 @@ import Paceloom.UI
 
 // The screen's main action: a full-width accent capsule. `clicked` is its action; a button that
 // is not enabled shows muted colours and ignores taps.
-AbstractButton {
+PlainButton {
     id: control
 
     property string title
@@ -14,17 +14,11 @@ AbstractButton {
 
     text: title
     enabled: isEnabled
-    focusPolicy: Qt.StrongFocus
     Layout.fillWidth: true
     implicitWidth: label.implicitWidth + 32
     implicitHeight: label.implicitHeight + 26
     padding: 0
-    hoverEnabled: true
-
-    Accessible.role: Accessible.Button
-    Accessible.name: title
-    Keys.onReturnPressed: if (enabled) clicked()
-    Keys.onEnterPressed: if (enabled) clicked()
+    ringRadius: height / 2
 
     readonly property color foreground: isEnabled ? Theme.accentInk : Theme.faint
 
@@ -44,6 +38,7 @@ AbstractButton {
             }
             Text {
                 objectName: "title"
+                Accessible.ignored: true
                 text: control.title
                 color: control.foreground
                 font.pixelSize: 15
@@ -57,7 +52,5 @@ AbstractButton {
         objectName: "background"
         radius: height / 2
         color: control.isEnabled ? (control.down ? Qt.darker(Theme.accent, 1.12) : Theme.accent) : Theme.surface2
-        border.width: control.visualFocus ? 2 : 0
-        border.color: Theme.ink
     }
 }

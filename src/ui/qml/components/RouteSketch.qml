@@ -15,6 +15,8 @@ Rectangle {
     implicitHeight: 120
     color: Theme.surface2
     radius: 12
+    Accessible.role: Accessible.Graphic
+    Accessible.name: path.hasPath ? "路线草图，" + (root.points ? root.points.length : 0) + " 点" : emptyText.text
 
     RouteSketchPath {
         id: path
@@ -24,7 +26,9 @@ Rectangle {
     }
 
     Text {
+        id: emptyText
         objectName: "empty"
+        Accessible.ignored: true
         anchors.centerIn: parent
         visible: !path.hasPath
         text: qsTr("没有可画的轨迹")

@@ -18,6 +18,7 @@ Item {
     Text {
         id: label
         objectName: "label"
+        Accessible.ignored: true
         width: root.width
         text: Toolkit.upperLatin(root.text)
         color: Theme.faint

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Paceloom.UI
 
-// One figure with its label and unit, on an inner tile.
+// One figure with its label and unit, on an inner tile; read by assistive technology as one text,
+// "label value unit" (e.g. "距离 6.00 km").
 Rectangle {
     id: root
 
@@ -11,10 +12,15 @@ Rectangle {
     property string unit: ""
 
     Layout.fillWidth: true
+    // Tiles side by side share the row equally, not by the width of their figures.
+    Layout.preferredWidth: 1
+    Layout.minimumWidth: 10
     implicitWidth: column.implicitWidth + 20
     implicitHeight: column.implicitHeight + 20
     color: Theme.surface2
     radius: 12
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + " " + value + (unit !== "" ? " " + unit : "")
 
     ColumnLayout {
         id: column
@@ -24,6 +30,7 @@ Rectangle {
         spacing: 3
         Text {
             objectName: "label"
+            Accessible.ignored: true
             text: root.label
             color: Theme.faint
             font.pixelSize: 11
@@ -34,6 +41,7 @@ Rectangle {
             spacing: 3
             Text {
                 objectName: "value"
+                Accessible.ignored: true
                 text: root.value
                 color: Theme.ink
                 font.pixelSize: 18
@@ -43,6 +51,7 @@ Rectangle {
             }
             Text {
                 objectName: "unit"
+                Accessible.ignored: true
                 visible: root.unit !== ""
                 text: root.unit
                 color: Theme.dim

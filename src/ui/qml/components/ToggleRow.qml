@@ -27,6 +27,7 @@ Item {
         spacing: 2
         Text {
             objectName: "title"
+            Accessible.ignored: true
             Layout.fillWidth: true
             text: root.title
             color: Theme.ink
@@ -36,6 +37,7 @@ Item {
         }
         Text {
             objectName: "subtitle"
+            Accessible.ignored: true
             Layout.fillWidth: true
             visible: root.subtitle !== ""
             text: root.subtitle
@@ -55,9 +57,19 @@ Item {
         implicitWidth: 46
         implicitHeight: 28
         focusPolicy: Qt.StrongFocus
+        // Flips as a click does (Space, Return, assistive technology's Toggle or Press).
+        function flip() {
+            toggle.toggle()
+            toggle.toggled()
+        }
         Accessible.name: root.title
-        Keys.onReturnPressed: toggle.toggle(), toggle.toggled()
-        Keys.onEnterPressed: toggle.toggle(), toggle.toggled()
+        Accessible.description: root.subtitle
+        Accessible.checkable: true
+        Accessible.checked: root.isOn
+        Accessible.onToggleAction: toggle.flip()
+        Accessible.onPressAction: toggle.flip()
+        Keys.onReturnPressed: toggle.flip()
+        Keys.onEnterPressed: toggle.flip()
         onToggled: {
             const on = checked
             // Show the owner's value again; it changes when the owner stores `on`.
@@ -72,9 +84,10 @@ Item {
             implicitHeight: 28
             radius: height / 2
             color: toggle.checked ? Theme.accent : Theme.surface2
-            border.width: toggle.visualFocus ? 2 : 1
-            border.color: toggle.visualFocus ? Theme.ink : Theme.line
+            border.width: 1
+            border.color: Theme.line
             Behavior on color { ColorAnimation { duration: 120 } }
+            FocusRing { shown: toggle.visualFocus; cornerRadius: parent.radius }
             Rectangle {
                 width: 22
                 height: 22

@@ -6,6 +6,8 @@ import Paceloom.UI
 // A titled slider with the caller's display text. It shows `value` and reports the user's change
 // with `moved(value)` snapped to `step`; the owner writes it back, e.g.
 //   ValueSlider { value: model.cadence; onMoved: v => model.cadence = v }
+// Assistive technology reads the title as its name and the display text as its description; its
+// Increase and Decrease actions move one step and a value it sets is snapped and reported alike.
 ColumnLayout {
     id: root
 
@@ -17,6 +19,17 @@ ColumnLayout {
     property real value: 0
     signal moved(real value)
 
+    // `v` on the slider's grid of steps, inside its range.
+    function snapped(v) {
+        const n = step > 0 ? from + Math.round((v - from) / step) * step : v
+        return Math.min(to, Math.max(from, Number(n.toFixed(6))))
+    }
+    function stepBy(count) {
+        const v = snapped(value + count * (step > 0 ? step : (to - from) / 100))
+        if (v !== value)
+            moved(v)
+    }
+
     Layout.fillWidth: true
     spacing: 6
 
@@ -25,6 +38,7 @@ ColumnLayout {
         spacing: 8
         Text {
             objectName: "title"
+            Accessible.ignored: true
             text: root.title
             color: Theme.dim
             font.pixelSize: 13
@@ -34,6 +48,7 @@ ColumnLayout {
         }
         Text {
             objectName: "display"
+            Accessible.ignored: true
             text: root.display
             color: Theme.accent
             font.pixelSize: 14
@@ -55,10 +70,24 @@ ColumnLayout {
         padding: 0
         focusPolicy: Qt.StrongFocus
         Accessible.name: root.title
+        Accessible.description: root.display
+        Accessible.onIncreaseAction: root.stepBy(1)
+        Accessible.onDecreaseAction: root.stepBy(-1)
         onMoved: {
             const v = value
             value = Qt.binding(() => root.value)
             root.moved(v)
+        }
+        // A value set from outside a drag or a key (assistive technology sets `value` itself) is
+        // reported like a move; a value only clamped to a changed range is not.
+        onValueChanged: Qt.callLater(adoptSetValue)
+        function adoptSetValue() {
+            if (value === root.value || root.value < from || root.value > to)
+                return
+            const v = root.snapped(value)
+            value = Qt.binding(() => root.value)
+            if (v !== root.value)
+                root.moved(v)
         }
 
         background: Rectangle {
@@ -82,8 +111,7 @@ ColumnLayout {
             implicitHeight: 22
             radius: 11
             color: slider.pressed ? Qt.lighter(Theme.ink, 1.05) : Theme.ink
-            border.width: slider.visualFocus ? 3 : 0
-            border.color: Theme.accent
+            FocusRing { shown: slider.visualFocus; cornerRadius: parent.radius }
         }
     }
 }

@@ -6,7 +6,9 @@ import Paceloom.UI
 
 // A compact date (and, with `showsTime`, time) field that opens a month calendar. It shows `date`
 // and reports the user's choice with `picked(date)`; Esc or a press outside leaves it unchanged.
-AbstractButton {
+// By keyboard: arrows move the day in the calendar (Up/Down a week), Page Up/Down the month,
+// Return takes the day; Up/Down on the focused wheels change hour and minute.
+PlainButton {
     id: root
 
     property string title
@@ -22,13 +24,9 @@ AbstractButton {
     readonly property string format: showsTime ? "yyyy-MM-dd HH:mm" : "yyyy-MM-dd"
 
     text: Qt.formatDateTime(date, format)
-    focusPolicy: Qt.StrongFocus
     implicitHeight: 32
     implicitWidth: fieldRow.implicitWidth + 24
-    Accessible.role: Accessible.Button
     Accessible.name: title + " " + text
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
     onClicked: {
         draft = new Date(date.getTime())
         shownYear = draft.getFullYear()
@@ -53,6 +51,7 @@ AbstractButton {
             }
             Text {
                 objectName: "text"
+                Accessible.ignored: true
                 text: root.text
                 color: Theme.ink
                 font.pixelSize: 13
@@ -64,8 +63,6 @@ AbstractButton {
     background: Rectangle {
         radius: 8
         color: root.down || popup.visible ? Qt.lighter(Theme.surface2, 1.25) : Theme.surface2
-        border.width: root.visualFocus ? 2 : 0
-        border.color: Theme.accent
     }
 
     function withDay(year, month, day) {
@@ -89,6 +86,20 @@ AbstractButton {
         popup.close()
         root.picked(draft)
     }
+    // The calendar's choice of a day: taken at once for a date, kept for the time wheels otherwise.
+    function pickDay(year, month, day) {
+        draft = withDay(year, month, day)
+        if (!showsTime)
+            commit()
+    }
+    // Moves the draft by whole days (keyboard), showing its month.
+    function moveDraft(days) {
+        const d = new Date(draft.getTime())
+        d.setDate(d.getDate() + days)
+        draft = d
+        shownYear = d.getFullYear()
+        shownMonth = d.getMonth()
+    }
 
     Popup {
         id: popup
@@ -107,20 +118,23 @@ AbstractButton {
             border.color: Theme.line
         }
         T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+        onOpened: grid.forceActiveFocus(Qt.TabFocusReason)
 
         contentItem: ColumnLayout {
             spacing: 10
             RowLayout {
                 Layout.fillWidth: true
-                ToolButton {
+                RoundIconButton {
                     objectName: "previousMonth"
-                    Accessible.name: qsTr("上个月")
-                    contentItem: SymbolIcon { name: "chevron.left"; size: 20; color: Theme.ink }
-                    background: Item {}
+                    label: qsTr("上个月")
+                    symbol: "chevron.left"
+                    tint: Theme.ink
                     onClicked: root.stepMonth(-1)
                 }
                 Text {
                     objectName: "monthTitle"
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1)
@@ -128,11 +142,11 @@ AbstractButton {
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                 }
-                ToolButton {
+                RoundIconButton {
                     objectName: "nextMonth"
-                    Accessible.name: qsTr("下个月")
-                    contentItem: SymbolIcon { name: "chevron.right"; size: 20; color: Theme.ink }
-                    background: Item {}
+                    label: qsTr("下个月")
+                    symbol: "chevron.right"
+                    tint: Theme.ink
                     onClicked: root.stepMonth(1)
                 }
             }
@@ -141,6 +155,7 @@ AbstractButton {
                 // Weeks start on Monday in both; only the day names follow the language.
                 locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
                 delegate: Text {
+                    Accessible.ignored: true
                     required property string shortName
                     text: shortName
                     color: Theme.faint
@@ -155,7 +170,28 @@ AbstractButton {
                 locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
                 year: root.shownYear
                 month: root.shownMonth
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Table
+                Accessible.name: monthTitleText()
+                function monthTitleText() { return qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1) }
+                Keys.onLeftPressed: root.moveDraft(-1)
+                Keys.onRightPressed: root.moveDraft(1)
+                Keys.onUpPressed: root.moveDraft(-7)
+                Keys.onDownPressed: root.moveDraft(7)
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
+                        const d = new Date(root.draft.getTime())
+                        d.setMonth(d.getMonth() + (event.key === Qt.Key_PageUp ? -1 : 1))
+                        root.moveDraft(Math.round((d - root.draft) / 86400000))
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        root.pickDay(root.draft.getFullYear(), root.draft.getMonth(), root.draft.getDate())
+                        event.accepted = true
+                    }
+                }
+                FocusRing { shown: grid.activeFocus; cornerRadius: 8 }
                 delegate: Rectangle {
+                    id: dayCell
                     required property var model
                     readonly property bool isDraft: model.day === root.draft.getDate()
                                                     && model.month === root.draft.getMonth()
@@ -164,7 +200,13 @@ AbstractButton {
                     implicitHeight: 30
                     radius: 8
                     color: isDraft ? Theme.accent : "transparent"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("%1年%2月%3日").arg(model.year).arg(model.month + 1).arg(model.day)
+                    Accessible.checkable: true
+                    Accessible.checked: isDraft
+                    Accessible.onPressAction: root.pickDay(model.year, model.month, model.day)
                     Text {
+                        Accessible.ignored: true
                         anchors.centerIn: parent
                         text: parent.model.day
                         color: parent.isDraft ? Theme.accentInk
@@ -174,11 +216,7 @@ AbstractButton {
                         font.weight: parent.isDraft || parent.model.today ? Font.DemiBold : Font.Normal
                     }
                 }
-                onClicked: date => {
-                    root.draft = root.withDay(date.getFullYear(), date.getMonth(), date.getDate())
-                    if (!root.showsTime)
-                        root.commit()
-                }
+                onClicked: date => root.pickDay(date.getFullYear(), date.getMonth(), date.getDate())
             }
             RowLayout {
                 visible: root.showsTime
@@ -192,8 +230,23 @@ AbstractButton {
                     Layout.preferredHeight: 90
                     model: 24
                     visibleItemCount: 3
+                    focusPolicy: Qt.StrongFocus
+                    // For assistive technology: a spin box whose value is the wheel's index.
+                    property int from: 0
+                    property int to: count - 1
+                    property int value: currentIndex
+                    onValueChanged: {
+                        if (value !== currentIndex)
+                            currentIndex = Math.max(0, Math.min(count - 1, value))
+                        value = Qt.binding(() => currentIndex)
+                    }
+                    Accessible.role: Accessible.SpinBox
                     Accessible.name: qsTr("小时")
+                    Accessible.onIncreaseAction: currentIndex = (currentIndex + 1) % count
+                    Accessible.onDecreaseAction: currentIndex = (currentIndex + count - 1) % count
+                    FocusRing { shown: parent.visualFocus; cornerRadius: 8 }
                     delegate: Text {
+                        Accessible.ignored: true
                         required property int index
                         required property int modelData
                         text: String(modelData).padStart(2, "0")
@@ -214,8 +267,23 @@ AbstractButton {
                     Layout.preferredHeight: 90
                     model: 60
                     visibleItemCount: 3
+                    focusPolicy: Qt.StrongFocus
+                    // For assistive technology: a spin box whose value is the wheel's index.
+                    property int from: 0
+                    property int to: count - 1
+                    property int value: currentIndex
+                    onValueChanged: {
+                        if (value !== currentIndex)
+                            currentIndex = Math.max(0, Math.min(count - 1, value))
+                        value = Qt.binding(() => currentIndex)
+                    }
+                    Accessible.role: Accessible.SpinBox
                     Accessible.name: qsTr("分钟")
+                    Accessible.onIncreaseAction: currentIndex = (currentIndex + 1) % count
+                    Accessible.onDecreaseAction: currentIndex = (currentIndex + count - 1) % count
+                    FocusRing { shown: parent.visualFocus; cornerRadius: 8 }
                     delegate: Text {
+                        Accessible.ignored: true
                         required property int index
                         required property int modelData
                         text: String(modelData).padStart(2, "0")

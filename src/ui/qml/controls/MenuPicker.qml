@@ -5,6 +5,7 @@ import Paceloom.UI
 
 // A pop-up menu of choices. `options` is a list of {value, title}; it shows `selection` (or
 // `placeholder` when nothing matches) and reports the user's choice with `selected(value)`.
+// Assistive technology opens it with Press and picks an option with that option's Press.
 ComboBox {
     id: control
 
@@ -30,6 +31,8 @@ ComboBox {
     implicitHeight: 36
     focusPolicy: Qt.StrongFocus
     Accessible.name: title
+    Accessible.description: displayText
+    Accessible.onPressAction: popup.visible ? popup.close() : popup.open()
     onActivated: index => {
         const v = options[index].value
         currentIndex = Qt.binding(() => control.selectedIndex)
@@ -38,6 +41,7 @@ ComboBox {
     }
 
     contentItem: Text {
+        Accessible.ignored: true
         leftPadding: 12
         rightPadding: 8
         text: control.displayText
@@ -56,8 +60,7 @@ ComboBox {
     background: Rectangle {
         radius: 10
         color: Theme.surface2
-        border.width: control.visualFocus ? 2 : 0
-        border.color: Theme.accent
+        FocusRing { shown: control.visualFocus; cornerRadius: parent.radius }
     }
     delegate: ItemDelegate {
         id: item
@@ -65,9 +68,19 @@ ComboBox {
         required property int index
         width: ListView.view ? ListView.view.width : implicitWidth
         highlighted: control.highlightedIndex === index
+        text: modelData.title
+        Accessible.role: Accessible.MenuItem
+        Accessible.name: modelData.title
+        Accessible.checkable: true
+        Accessible.checked: index === control.selectedIndex
+        Accessible.onPressAction: {
+            control.popup.close()
+            control.activated(index)
+        }
         contentItem: RowLayout {
             spacing: 8
             Text {
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 text: item.modelData.title
                 color: Theme.ink

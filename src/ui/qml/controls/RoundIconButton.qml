@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Paceloom.UI
 
 // A round button showing only a symbol; `label` is its name for assistive technology and its tooltip.
-AbstractButton {
+PlainButton {
     id: control
 
     property string symbol
@@ -11,16 +11,11 @@ AbstractButton {
     property color tint: Theme.dim
 
     text: label
-    focusPolicy: Qt.StrongFocus
-    hoverEnabled: true
     padding: 0
+    ringRadius: width / 2
     implicitWidth: 32
     implicitHeight: 32
     opacity: enabled ? 1 : 0.4
-    Accessible.role: Accessible.Button
-    Accessible.name: label
-    Keys.onReturnPressed: if (enabled) clicked()
-    Keys.onEnterPressed: if (enabled) clicked()
     ToolTip.visible: hovered && label !== ""
     ToolTip.delay: 600
     ToolTip.text: label
@@ -36,7 +31,5 @@ AbstractButton {
     background: Rectangle {
         radius: width / 2
         color: control.down ? Qt.lighter(Theme.surface2, 1.25) : (control.hovered ? Qt.lighter(Theme.surface2, 1.1) : Theme.surface2)
-        border.width: control.visualFocus ? 2 : 0
-        border.color: Theme.accent
     }
 }

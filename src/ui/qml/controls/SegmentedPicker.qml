@@ -28,7 +28,7 @@ Rectangle {
         spacing: 3
         Repeater {
             model: root.options
-            delegate: AbstractButton {
+            delegate: PageTabButton {
                 id: segment
                 required property var modelData
                 required property int index
@@ -38,15 +38,11 @@ Rectangle {
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
                 text: modelData.title
-                checkable: false
-                focusPolicy: Qt.StrongFocus
-                Accessible.role: Accessible.PageTab
-                Accessible.name: modelData.title
-                Accessible.checked: isSelected
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                selected: isSelected
+                ringRadius: 8
                 onClicked: if (!isSelected) root.selected(modelData.value)
                 contentItem: Text {
+                    Accessible.ignored: true
                     text: segment.text
                     color: segment.isSelected ? Theme.accentInk : Theme.dim
                     font.pixelSize: 12
@@ -58,8 +54,6 @@ Rectangle {
                 background: Rectangle {
                     radius: 8
                     color: segment.isSelected ? Theme.accent : (segment.hovered ? Qt.lighter(Theme.surface2, 1.2) : "transparent")
-                    border.width: segment.visualFocus ? 2 : 0
-                    border.color: Theme.ink
                 }
             }
         }

@@ -48,6 +48,14 @@ Menu {
 
     delegate: MenuItem {
         id: entry
+        // Assistive technology's Press does what a click does: the action, then the menu closes.
+        Accessible.role: Accessible.MenuItem
+        Accessible.name: text
+        Accessible.onPressAction: {
+            if (entry.action)
+                entry.action.trigger(entry)
+            menu.close()
+        }
         contentItem: Row {
             spacing: 8
             SymbolIcon {
@@ -57,6 +65,7 @@ Menu {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                Accessible.ignored: true
                 text: entry.text
                 color: Theme.ink
                 font.pixelSize: 13
@@ -66,6 +75,8 @@ Menu {
         background: Rectangle {
             color: entry.highlighted ? Theme.surface2 : "transparent"
             radius: 6
+            border.width: entry.visualFocus ? 2 : 0
+            border.color: Theme.accent
         }
     }
 

@@ -5,7 +5,9 @@ import Paceloom.UI
 
 // An integer stepper: the caller's label on the left (children), a −/+ pair on the right.
 // It shows `value` and reports the user's change with `moved(value)`; the owner writes it back.
-// Up/Down keys step too.
+// Up/Down keys step too; focused from the keyboard, a number can be typed between − and +
+// (Return or leaving takes it). Assistive technology steps it with Increase and Decrease and may
+// set its value, which is reported like a step.
 RowLayout {
     id: root
 
@@ -34,9 +36,28 @@ RowLayout {
         to: root.to
         stepSize: root.step
         value: root.value
-        editable: false
+        editable: true
         focusPolicy: Qt.StrongFocus
         Accessible.name: root.title
+        Accessible.onIncreaseAction: spin.stepBy(1)
+        Accessible.onDecreaseAction: spin.stepBy(-1)
+        function stepBy(count) {
+            const v = Math.min(to, Math.max(from, value + count * stepSize))
+            if (v !== value) {
+                value = v
+                valueModified()
+            }
+        }
+        onValueChanged: Qt.callLater(adoptSetValue)
+        function adoptSetValue() {
+            if (value === root.value || root.value < from || root.value > to)
+                return
+            const v = value
+            value = Qt.binding(() => root.value)
+            root.moved(v)
+        }
+        validator: IntValidator { bottom: spin.from; top: spin.to }
+        inputMethodHints: Qt.ImhDigitsOnly
         padding: 0
         leftPadding: 0
         rightPadding: 0
@@ -48,20 +69,42 @@ RowLayout {
             root.moved(v)
         }
 
-        contentItem: Item {
-            implicitWidth: 0
+        // The caller's label shows the value; the number shows here only while it has the focus.
+        contentItem: TextInput {
+            z: 2
+            text: spin.displayText
+            readOnly: !spin.editable
+            validator: spin.validator
+            inputMethodHints: spin.inputMethodHints
+            horizontalAlignment: Qt.AlignHCenter
+            verticalAlignment: Qt.AlignVCenter
+            color: activeFocus ? Theme.ink : "transparent"
+            selectionColor: Theme.accent
+            selectedTextColor: Theme.accentInk
+            font.pixelSize: 13
+            font.family: Theme.monoFamily
+            onActiveFocusChanged: if (activeFocus) selectAll()
+            // Return takes the typed number at once.
+            onAccepted: {
+                const v = spin.valueFromText(text, spin.locale)
+                if (!isNaN(v) && v >= spin.from && v <= spin.to && v !== spin.value) {
+                    spin.value = v
+                    spin.valueModified()
+                }
+            }
             Rectangle {
                 anchors.centerIn: parent
-                width: 1
-                height: 16
-                color: Theme.line
+                z: -1
+                width: parent.activeFocus ? Math.max(28, parent.contentWidth + 8) : 1
+                height: parent.activeFocus ? 24 : 16
+                radius: parent.activeFocus ? 6 : 0
+                color: parent.activeFocus ? Theme.bg : Theme.line
             }
         }
         background: Rectangle {
             radius: height / 2
             color: Theme.surface2
-            border.width: spin.visualFocus ? 2 : 0
-            border.color: Theme.accent
+            FocusRing { shown: spin.activeFocus && spin.focusReason !== Qt.MouseFocusReason; cornerRadius: parent.radius }
         }
         down.indicator: Item {
             objectName: "minus"

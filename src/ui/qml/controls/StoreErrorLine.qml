@@ -17,6 +17,10 @@ RowLayout {
     Layout.fillWidth: true
     visible: error !== ""
     spacing: 6
+    // One alert, the reason and what happens meanwhile; nothing at all while there is no error.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text === "" ? "" : hint !== "" ? qsTr("%1。%2").arg(text).arg(hint) : text
+    Accessible.ignored: text === ""
 
     SymbolIcon {
         Layout.alignment: Qt.AlignTop
@@ -35,11 +39,11 @@ RowLayout {
             color: Theme.danger
             font.pixelSize: 11
             wrapMode: Text.Wrap
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: line.hint !== "" ? qsTr("%1。%2").arg(line.text).arg(line.hint) : line.text
+            Accessible.ignored: true
         }
         Text {
             objectName: "errorHint"
+            Accessible.ignored: true
             Layout.fillWidth: true
             visible: line.hint !== ""
             text: line.hint

@@ -12,17 +12,24 @@ Card {
 
     objectName: "actionCard"
     PrimaryButton {
+        id: writeButton
         objectName: "writeButton"
         systemImage: "heart.text.square"
         title: card.model.isWriting ? qsTr("正在写入健康…") : qsTr("生成并写入「健康」")
         isEnabled: !card.model.isWriting
+        Accessible.description: "Ctrl+Enter"
         onClicked: card.model.write(AppSettings, QuotaStore)
+        Shortcut {
+            sequences: ["Ctrl+Return", "Ctrl+Enter"]
+            onActivated: writeButton.activate()
+        }
     }
     Text {
         objectName: "healthUnavailable"
         visible: !card.model.healthAvailable
         Layout.fillWidth: true
         text: qsTr("这台设备没有健康数据源，写入会失败；代码路径不变。")
+        Accessible.name: text
         color: Theme.warn
         font.pixelSize: 11
         wrapMode: Text.Wrap
@@ -32,6 +39,9 @@ Card {
         visible: text !== ""
         Layout.fillWidth: true
         text: card.model.statusText
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: text === ""
         color: Theme.ok
         font.pixelSize: 12
         wrapMode: Text.Wrap
@@ -41,6 +51,9 @@ Card {
         visible: text !== ""
         Layout.fillWidth: true
         text: card.model.errorText
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+        Accessible.ignored: text === ""
         color: Theme.danger
         font.pixelSize: 12
         wrapMode: Text.Wrap
@@ -61,8 +74,14 @@ Card {
         Layout.fillWidth: true
         spacing: 10
         GhostButton {
+            id: showHistoryButton
             objectName: "showHistory"
             title: qsTr("历史记录")
+            Accessible.description: "Ctrl+H"
+            Shortcut {
+                sequence: "Ctrl+H"
+                onActivated: showHistoryButton.activate()
+            }
             systemImage: "clock.arrow.circlepath"
             tint: Theme.ink
             onClicked: card.historyRequested()

@@ -18,7 +18,7 @@ Card {
         rowSpacing: 10
         Repeater {
             model: InterfaceLanguage.language, card.model.kindOptions  // read again in a new language
-            delegate: AbstractButton {
+            delegate: SelectableButton {
                 id: tile
                 required property var modelData
                 readonly property bool isSelected: card.model.kind === modelData.value
@@ -26,14 +26,11 @@ Card {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 10
                 Layout.preferredWidth: 1
-                focusPolicy: Qt.StrongFocus
-                hoverEnabled: true
                 text: modelData.title
-                Accessible.name: modelData.title
-                Accessible.checked: isSelected
-                Keys.onReturnPressed: clicked()
+                selected: isSelected
+                ringRadius: 12
+                Accessible.description: modelData.subtitle
                 onClicked: card.model.kind = modelData.value
-                padding: 0
                 implicitHeight: tileRow.implicitHeight + 18
                 contentItem: Item {
                     RowLayout {
@@ -58,6 +55,7 @@ Card {
                             Layout.fillWidth: true
                             spacing: 1
                             Text {
+                                Accessible.ignored: true
                                 text: tile.modelData.title
                                 color: tile.isSelected ? Theme.accentInk : Theme.ink
                                 font.pixelSize: 13
@@ -66,6 +64,7 @@ Card {
                                 elide: Text.ElideRight
                             }
                             Text {
+                                Accessible.ignored: true
                                 text: tile.modelData.subtitle
                                 color: tile.isSelected ? Qt.rgba(Theme.accentInk.r, Theme.accentInk.g, Theme.accentInk.b, 0.7) : Theme.faint
                                 font.pixelSize: 10
@@ -78,8 +77,6 @@ Card {
                 background: Rectangle {
                     radius: 12
                     color: tile.isSelected ? Theme.accent : (tile.hovered ? Qt.lighter(Theme.surface2, 1.1) : Theme.surface2)
-                    border.width: tile.visualFocus ? 2 : 0
-                    border.color: tile.isSelected ? Theme.accentInk : Theme.accent
                 }
             }
         }

@@ -40,6 +40,7 @@ Card {
         objectName: "profileSummary"
         Layout.fillWidth: true
         text: InterfaceLanguage.language, card.model.hrSummary  // read again in a new language
+        Accessible.name: text
         color: Theme.accent
         font.pixelSize: 11
         font.family: Theme.monoFamily

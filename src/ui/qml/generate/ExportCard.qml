@@ -24,15 +24,14 @@ Card {
     }
     Repeater {
         model: card.model.exports
-        delegate: AbstractButton {
+        delegate: PlainButton {
             id: exportRow
             required property var modelData
             objectName: "exportRow"
             Layout.fillWidth: true
-            focusPolicy: Qt.StrongFocus
-            hoverEnabled: true
-            Accessible.name: modelData.name
-            Keys.onReturnPressed: clicked()
+            text: modelData.name
+            ringRadius: 10
+            Accessible.description: modelData.byteCount + " B"
             onClicked: share.popup()
             padding: 0
             implicitHeight: rowContent.implicitHeight + 16
@@ -48,6 +47,7 @@ Card {
                     SymbolIcon { name: "square.and.arrow.up"; size: 12; color: Theme.accent }
                     Text {
                         objectName: "exportName"
+                        Accessible.ignored: true
                         Layout.fillWidth: true
                         text: exportRow.modelData.name
                         color: Theme.ink
@@ -58,6 +58,7 @@ Card {
                     }
                     Text {
                         objectName: "exportSize"
+                        Accessible.ignored: true
                         text: exportRow.modelData.byteCount + " B"
                         color: Theme.faint
                         font.pixelSize: 10
@@ -68,8 +69,6 @@ Card {
             background: Rectangle {
                 radius: 10
                 color: exportRow.hovered ? Qt.lighter(Theme.surface2, 1.1) : Theme.surface2
-                border.width: exportRow.visualFocus ? 1 : 0
-                border.color: Theme.accent
             }
             ShareMenu {
                 id: share
@@ -91,6 +90,9 @@ Card {
         visible: text !== ""
         Layout.fillWidth: true
         text: card.model.exportError !== "" ? card.model.exportError : card.shareError
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+        Accessible.ignored: text === ""
         color: Theme.danger
         font.pixelSize: 11
         wrapMode: Text.Wrap

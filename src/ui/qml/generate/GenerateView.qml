@@ -26,19 +26,52 @@ Item {
         health: HealthAccess
     }
 
-    // The appearance task: defaults once per model, today's quota, and a first preview.
+    // The user's defaults are in the first frame: a few stored values, and the sliders must not
+    // jump (or lose a change made right away) once the frame is out.
+    Component.onCompleted: generate.applyDefaults(AppSettings)
+
+    // The appearance task: today's quota and a first preview.
     function appear() {
-        generate.applyDefaults(AppSettings)
         QuotaStore.refresh()
         if (!generate.hasPreview)
             generate.refreshPreview()
     }
-    Component.onCompleted: Qt.callLater(appear)
 
-    onShowHistoryChanged: showHistory ? historySheet.open() : historySheet.close()
-    HistoryView {
-        id: historySheet
-        onClosed: screen.showHistory = false
+    // Once the screen's first frame is out: the cards below the fold (preview with its plots,
+    // export, actions) are made and the appearance task runs, so that frame waits for neither.
+    property bool settled: false
+    function settle() {
+        if (settled)
+            return
+        settled = true
+        appear()
+    }
+    Connections {
+        target: screen.Window.window
+        enabled: !screen.settled
+        function onFrameSwapped() { Qt.callLater(screen.settle) }
+    }
+    // Not in a window (or one that does not draw): no frame to wait for.
+    Timer {
+        interval: 250
+        running: !screen.settled
+        onTriggered: screen.settle()
+    }
+
+    // The history sheet is made the first time it opens: it lists up to 500 entries, which the
+    // screen's first frame does not show.
+    property HistoryView historySheet: null
+    onShowHistoryChanged: {
+        if (showHistory && !historySheet)
+            historySheet = historyComponent.createObject(screen)
+        if (historySheet)
+            showHistory ? historySheet.open() : historySheet.close()
+    }
+    Component {
+        id: historyComponent
+        HistoryView {
+            onClosed: screen.showHistory = false
+        }
     }
 
     ScrollView {
@@ -47,7 +80,12 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
-        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+        ScrollBar.vertical: AppScrollBar {
+            parent: scroll
+            x: scroll.width - width
+            y: scroll.topPadding
+            height: scroll.availableHeight
+        }
 
         ColumnLayout {
             id: cards
@@ -61,12 +99,26 @@ Item {
             }
             BodyCard { model: generate; kindInfo: screen.kindInfo; Layout.leftMargin: 16; Layout.rightMargin: 16 }
             RouteCard { model: generate; kindInfo: screen.kindInfo; Layout.leftMargin: 16; Layout.rightMargin: 16 }
-            PreviewCard { model: generate; imperial: screen.imperial; Layout.leftMargin: 16; Layout.rightMargin: 16 }
-            ExportCard { model: generate; Layout.leftMargin: 16; Layout.rightMargin: 16 }
-            ActionsCard {
-                model: generate
-                Layout.leftMargin: 16; Layout.rightMargin: 16
-                onHistoryRequested: screen.showHistory = true
+            Loader {
+                objectName: "previewCardLoader"
+                active: screen.settled
+                Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16
+                sourceComponent: PreviewCard { model: generate; imperial: screen.imperial }
+            }
+            Loader {
+                objectName: "exportCardLoader"
+                active: screen.settled
+                Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16
+                sourceComponent: ExportCard { model: generate }
+            }
+            Loader {
+                objectName: "actionsCardLoader"
+                active: screen.settled
+                Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16
+                sourceComponent: ActionsCard {
+                    model: generate
+                    onHistoryRequested: screen.showHistory = true
+                }
             }
 
             Item { implicitHeight: 20 - cards.spacing }

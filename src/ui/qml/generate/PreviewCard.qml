@@ -15,16 +15,19 @@ Card {
     RowLayout {
         Layout.fillWidth: true
         SectionLabel { text: qsTr("预览"); Layout.fillWidth: true }
-        AbstractButton {
+        PlainButton {
             id: regenerate
             objectName: "regenerate"
             text: qsTr("重新生成")
-            focusPolicy: Qt.StrongFocus
-            hoverEnabled: true
-            Accessible.name: text
-            Keys.onReturnPressed: clicked()
+            ringRadius: 4
+            Accessible.description: "Ctrl+R"
             onClicked: card.model.refreshPreview()
+            Shortcut {
+                sequence: "Ctrl+R"
+                onActivated: regenerate.activate()
+            }
             contentItem: Text {
+                Accessible.ignored: true
                 text: regenerate.text
                 color: regenerate.hovered ? Qt.lighter(Theme.accent, 1.15) : Theme.accent
                 font.pixelSize: 11
@@ -37,6 +40,8 @@ Card {
         objectName: "previewEmpty"
         visible: !card.model.hasPreview
         Layout.fillWidth: true
+        Accessible.role: card.model.previewError !== "" ? Accessible.AlertMessage : Accessible.StaticText
+        Accessible.name: text
         text: card.model.previewError !== "" ? card.model.previewError : qsTr("还没有预览，点「重新生成」看一条。")
         color: card.model.previewError !== "" ? Theme.danger : Theme.faint
         font.pixelSize: 12
@@ -106,6 +111,8 @@ Card {
             spacing: 6
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.line }
             Text {
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 text: qsTr("每公里分段")
                 color: Theme.dim
                 font.pixelSize: 11
@@ -117,13 +124,19 @@ Card {
                     required property var modelData
                     objectName: "splitRow"
                     Layout.fillWidth: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: splitLabel.text + " " + splitPace.text
                     Text {
+                        id: splitLabel
+                        Accessible.ignored: true
                         text: qsTr("第 %1 km").arg(modelData.index)
                         color: Theme.faint
                         font.pixelSize: 12
                         Layout.fillWidth: true
                     }
                     Text {
+                        id: splitPace
+                        Accessible.ignored: true
                         text: Formatter.pace(modelData.paceSecondsPerKm)
                         color: Theme.ink
                         font.pixelSize: 12
@@ -136,6 +149,7 @@ Card {
                 objectName: "splitMore"
                 visible: card.model.splits.length > 6
                 text: qsTr("还有 %1 段").arg(card.model.splits.length - 6)
+                Accessible.name: text
                 color: Theme.faint
                 font.pixelSize: 10
             }

@@ -21,7 +21,18 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 12
 
+    // What the plots show, in words, for assistive technology.
+    readonly property string heartRateSummary: heartRates.length < 2 ? ""
+        : qsTr("心率 %1–%2 bpm，平均 %3 bpm").arg(lowestBpm).arg(highestBpm).arg(model ? model.preview.averageHeartRate : 0)
+    readonly property string paceSummary: {
+        if (paces.length < 1 || !model)
+            return ""
+        return qsTr("最快 %1 第 %2 km，最慢 %3 第 %4 km").arg(Formatter.pace(fastestPace)).arg(model.fastestSplit + 1)
+               .arg(Formatter.pace(slowestPace)).arg(model.slowestSplit + 1)
+    }
+
     component AxisText: Text {
+        Accessible.ignored: true
         color: Theme.faint
         font.pixelSize: 9
         font.family: Theme.monoFamily
@@ -41,6 +52,7 @@ ColumnLayout {
         Text {
             id: tipText
             objectName: "tipText"
+            Accessible.ignored: true
             anchors.centerIn: parent
             color: Theme.ink
             font.pixelSize: 11
@@ -54,7 +66,11 @@ ColumnLayout {
         visible: root.heartRates.length >= 2
         Layout.fillWidth: true
         spacing: 6
+        Accessible.role: Accessible.Chart
+        Accessible.name: root.heartRateSummary
+        Accessible.description: qsTr("心率曲线")
         Text {
+            Accessible.name: text
             text: qsTr("心率曲线")
             color: Theme.dim
             font.pixelSize: 11
@@ -139,10 +155,14 @@ ColumnLayout {
         visible: root.paces.length >= 1
         Layout.fillWidth: true
         spacing: 6
+        Accessible.role: Accessible.Chart
+        Accessible.name: root.paceSummary
+        Accessible.description: qsTr("每公里配速")
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
             Text {
+                Accessible.name: text
                 text: qsTr("每公里配速")
                 color: Theme.dim
                 font.pixelSize: 11

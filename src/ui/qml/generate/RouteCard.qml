@@ -21,7 +21,7 @@ Card {
         signal edited(string text)
         Layout.fillWidth: true
         spacing: 4
-        Text { text: coordinate.label; color: Theme.faint; font.pixelSize: 11 }
+        Text { text: coordinate.label; color: Theme.faint; font.pixelSize: 11; Accessible.ignored: true }
         TextField {
             objectName: "field"
             Layout.fillWidth: true
@@ -42,8 +42,7 @@ Card {
             background: Rectangle {
                 radius: 10
                 color: Theme.surface2
-                border.width: parent.activeFocus ? 1 : 0
-                border.color: Theme.accent
+                FocusRing { shown: parent.parent.activeFocus; cornerRadius: 10 }
             }
         }
     }
@@ -55,6 +54,7 @@ Card {
         visible: !card.kindInfo.supportsRoute
         Layout.fillWidth: true
         text: qsTr("室内跑步不带路线；其余三种活动可选田径场 / 粘贴坐标 / 路线库。")
+        Accessible.name: text
         color: Theme.faint
         font.pixelSize: 12
         wrapMode: Text.Wrap
@@ -109,8 +109,12 @@ Card {
         }
         RowLayout {
             Layout.fillWidth: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: qsTr("圈数") + " " + lapsText.text
             RowLabel { text: qsTr("圈数"); Layout.fillWidth: true }
             Text {
+                id: lapsText
+                Accessible.ignored: true
                 objectName: "lapsText"
                 readonly property real meters: card.model.planDistanceMeters
                 text: qsTr("%1 圈 / %2 点").arg(Formatter.fixed(meters / Math.max(card.model.trackLaneMeters, 50), 2))
@@ -124,8 +128,10 @@ Card {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            RowLabel { text: qsTr("轨迹种子"); Layout.fillWidth: true }
+            RowLabel { text: qsTr("轨迹种子"); Layout.fillWidth: true; Accessible.name: text + " " + seedText.text }
             Text {
+                id: seedText
+                Accessible.ignored: true
                 objectName: "seedText"
                 text: Formatter.fixed(card.model.seed, 0)
                 color: Theme.accent
@@ -165,10 +171,11 @@ Card {
             color: Theme.surface2
             border.color: Theme.line
             border.width: 1
-            clip: true
+            FocusRing { shown: pasteArea.activeFocus; cornerRadius: 12 }
             ScrollView {
                 anchors.fill: parent
-                TextArea {
+                clip: true
+                PlainTextArea {
                     id: pasteArea
                     objectName: "pasteArea"
                     text: card.model.pastedText
@@ -199,19 +206,15 @@ Card {
                 objectName: "pasteStatus"
                 Layout.fillWidth: true
                 text: card.model.pasteStatus
+                Accessible.name: text
                 color: card.model.parsedPointCount > 1 ? Theme.ok : Theme.faint
                 font.pixelSize: 11
                 elide: Text.ElideRight
             }
         }
-        Text {
+        CodeCaption {
             objectName: "pasteHint"
-            Layout.fillWidth: true
-            textFormat: Text.MarkdownText
-            text: qsTr("一行一个 `lat,lng`，如 `30.2687,120.1551`。")
-            color: Theme.faint
-            font.pixelSize: 10
-            wrapMode: Text.Wrap
+            source: qsTr("一行一个 `lat,lng`，如 `30.2687,120.1551`。")
         }
     }
 
@@ -222,12 +225,17 @@ Card {
         visible: card.kindInfo.supportsRoute && card.model.routeMode === "library"
         Layout.fillWidth: true
         spacing: 10
-        readonly property var routes: RouteLibrary.routes
-        readonly property var selectedRoute: routes.find(r => r.id === card.model.selectedRouteID)
+        // The library's rows, read only while the editor shows.
+        RouteListModel {
+            id: savedRoutes
+            library: libraryEditor.visible ? RouteLibrary : null
+            selectedID: card.model.selectedRouteID
+        }
         Text {
             objectName: "libraryEmpty"
-            visible: libraryEditor.routes.length === 0
+            visible: savedRoutes.count === 0
             text: qsTr("路线库还是空的，去「路线」页保存一条。")
+            Accessible.name: text
             color: Theme.faint
             font.pixelSize: 12
             Layout.fillWidth: true
@@ -235,24 +243,23 @@ Card {
         }
         MenuPicker {
             objectName: "routePicker"
-            visible: libraryEditor.routes.length > 0
+            visible: savedRoutes.count > 0
             title: qsTr("已保存路线")
-            options: [{ value: "", title: qsTr("未选择") }].concat(
-                         libraryEditor.routes.map(r => ({ value: r.id, title: qsTr("%1 · %2 点").arg(r.name).arg(r.pointCount) })))
+            options: InterfaceLanguage.language, [{ value: "", title: qsTr("未选择") }].concat(Array.from(savedRoutes.pickerOptions))
             selection: card.model.selectedRouteID
             onSelected: value => card.model.selectedRouteID = value
         }
         RouteSketch {
             objectName: "librarySketch"
-            visible: libraryEditor.selectedRoute !== undefined
+            visible: savedRoutes.hasSelected
             implicitHeight: 130
-            points: visible ? RouteLibrary.routePoints(libraryEditor.selectedRoute.id) : []
+            points: visible ? RouteLibrary.routePoints(savedRoutes.selected.id) : []
         }
         KVRow {
             objectName: "libraryLength"
-            visible: libraryEditor.selectedRoute !== undefined
+            visible: savedRoutes.hasSelected
             key: qsTr("路线长度")
-            value: visible ? libraryEditor.selectedRoute.distanceKmText + " km" : ""
+            value: visible ? savedRoutes.selected.distanceKmText + " km" : ""
         }
     }
 
@@ -260,6 +267,7 @@ Card {
         objectName: "noRouteText"
         visible: card.kindInfo.supportsRoute && card.model.routeMode === "none"
         text: qsTr("本次不写路线。")
+        Accessible.name: text
         color: Theme.faint
         font.pixelSize: 12
     }

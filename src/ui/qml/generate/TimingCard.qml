@@ -18,7 +18,7 @@ Card {
     SectionLabel { text: qsTr("时间 · 时长 · 距离") }
     RowLayout {
         Layout.fillWidth: true
-        Text { text: qsTr("开始时间"); color: Theme.dim; font.pixelSize: 13; Layout.fillWidth: true }
+        Text { text: qsTr("开始时间"); color: Theme.dim; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
         DateTimeField {
             objectName: "startDate"
             title: qsTr("开始时间")
@@ -45,7 +45,11 @@ Card {
     RowLayout {
         objectName: "averageRow"
         Layout.fillWidth: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: averageLabel.text + " " + averageValue.text
         Text {
+            id: averageLabel
+            Accessible.ignored: true
             objectName: "averageLabel"
             text: card.kindInfo.showsPace ? qsTr("平均配速") : qsTr("平均时速")
             color: Theme.dim
@@ -53,6 +57,8 @@ Card {
             Layout.fillWidth: true
         }
         Text {
+            id: averageValue
+            Accessible.ignored: true
             objectName: "averageValue"
             text: card.kindInfo.showsPace ? Formatter.pace(card.model.planAveragePaceSecondsPerKm) + " /km"
                                             : Formatter.speed(card.model.planSpeedKmh, "metric") + " km/h"
@@ -67,6 +73,8 @@ Card {
         objectName: "paceWarning"
         visible: card.model.paceWarning !== ""
         text: InterfaceLanguage.language, card.model.paceWarning  // read again in a new language
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
         Layout.fillWidth: true
         color: Theme.warn
         font.pixelSize: 10

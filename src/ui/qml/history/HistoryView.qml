@@ -4,12 +4,29 @@ import QtQuick.Layouts
 import Paceloom.UI
 
 // What the app has generated: totals, one card per entry, and deleting one or all. Shown as a
-// sheet over the Generate screen; deleting here never touches the health database.
+// sheet over the Generate screen; deleting here never touches the health database. Deleting one
+// or all stays one step and can be undone for a few seconds.
 Sheet {
     id: sheet
     objectName: "historyView"
 
     property QtObject history: HistoryStore
+
+    function removeEntry(id, fromKeyboard) {
+        if (!history)
+            return
+        history.remove(id)
+        undoBar.offer(qsTr("已删除 1 条记录"), () => sheet.history.restoreRemoved(), fromKeyboard)
+    }
+    function removeAll() {
+        if (!history || history.count === 0)
+            return
+        const count = history.count
+        history.removeAll()
+        undoBar.offer(qsTr("已清空 %n 条记录", "", count), () => sheet.history.restoreRemoved(), false)
+    }
+    onClosed: undoBar.dismiss()
+    onOpened: closeButton.forceActiveFocus(Qt.TabFocusReason)
 
     HistoryListModel {
         id: entries
@@ -26,18 +43,18 @@ Sheet {
             objectName: "historyToolbar"
             Layout.fillWidth: true
             implicitHeight: 48
-            AbstractButton {
+            PlainButton {
                 id: closeButton
                 objectName: "historyClose"
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("关闭")
-                focusPolicy: Qt.StrongFocus
-                Accessible.name: text
-                contentItem: Text { text: closeButton.text; color: Theme.accent; font.pixelSize: 15 }
+                padding: 4
+                ringRadius: 6
+                Accessible.description: "Esc"
+                contentItem: Text { text: closeButton.text; color: Theme.accent; font.pixelSize: 15; Accessible.ignored: true }
                 background: Item {}
-                Keys.onReturnPressed: clicked()
                 onClicked: sheet.close()
             }
             Text {
@@ -47,20 +64,20 @@ Sheet {
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
-            AbstractButton {
+            PlainButton {
                 id: clearButton
                 objectName: "historyClear"
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("清空")
-                focusPolicy: Qt.StrongFocus
-                Accessible.name: text
-                contentItem: Text { text: clearButton.text; color: Theme.danger; font.pixelSize: 15 }
+                padding: 4
+                ringRadius: 6
+                contentItem: Text { text: clearButton.text; color: Theme.danger; font.pixelSize: 15; Accessible.ignored: true }
                 background: Item {}
-                Keys.onReturnPressed: clicked()
-                onClicked: if (sheet.history) sheet.history.removeAll()
+                onClicked: sheet.removeAll()
             }
         }
 
@@ -74,19 +91,23 @@ Sheet {
             error: sheet.history ? sheet.history.writeError : ""
         }
 
-        ScrollView {
+        // A list view, so that of up to 500 entries only the cards in sight exist.
+        ListView {
+            id: entryList
             objectName: "historyScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: availableWidth
             clip: true
-            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+            spacing: 12
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: AppScrollBar {}
+            model: entries
 
-            ColumnLayout {
-                width: parent.width
-                spacing: 12
+            header: ColumnLayout {
+                width: entryList.width
+                spacing: 0
 
-                Item { implicitHeight: 8 - parent.spacing }
+                Item { implicitHeight: 8 }
 
                 Card {
                     objectName: "historySummary"
@@ -101,14 +122,16 @@ Sheet {
                         StatTile { objectName: "statFailed"; label: qsTr("失败"); value: String(entries.failedCount); unit: qsTr("条") }
                     }
                     Text {
+                        Accessible.name: text
                         text: qsTr("删除记录不会删健康里的数据。")
                         color: Theme.faint
                         font.pixelSize: 10
                     }
                 }
 
-                Repeater {
-                    model: entries
+                Item { implicitHeight: entryList.spacing }
+            }
+
                     delegate: Card {
                         id: entryCard
                         required property string entryId
@@ -120,8 +143,11 @@ Sheet {
                         required property string message
                         readonly property color badgeColor: wroteToHealth ? Theme.ok : Theme.danger
                         objectName: "historyEntry"
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
+                        x: 16
+                        width: entryList.width - 32
+                        // The entry as one sentence for assistive technology.
+                        Accessible.role: Accessible.ListItem
+                        Accessible.name: [kindTitle, badgeText.text, figures, heartLine, message].filter(s => s !== "").join(qsTr("，", "between the parts of one spoken entry"))
 
                         RowLayout {
                             Layout.fillWidth: true
@@ -148,6 +174,7 @@ Sheet {
                                 RowLayout {
                                     spacing: 6
                                     Text {
+                                        Accessible.ignored: true
                                         text: entryCard.kindTitle
                                         color: Theme.ink
                                         font.pixelSize: 14
@@ -162,6 +189,7 @@ Sheet {
                                         color: Qt.rgba(entryCard.badgeColor.r, entryCard.badgeColor.g, entryCard.badgeColor.b, 0.16)
                                         Text {
                                             id: badgeText
+                                            Accessible.ignored: true
                                             anchors.centerIn: parent
                                             text: entryCard.wroteToHealth ? qsTr("已写入") : qsTr("未写入")
                                             color: entryCard.badgeColor
@@ -172,6 +200,7 @@ Sheet {
                                 }
                                 Text {
                                     objectName: "entryFigures"
+                                    Accessible.ignored: true
                                     Layout.fillWidth: true
                                     text: entryCard.figures
                                     color: Theme.dim
@@ -181,6 +210,7 @@ Sheet {
                                 }
                                 Text {
                                     objectName: "entryHeart"
+                                    Accessible.ignored: true
                                     Layout.fillWidth: true
                                     text: entryCard.heartLine
                                     color: Theme.faint
@@ -190,6 +220,7 @@ Sheet {
                                 }
                                 Text {
                                     objectName: "entryMessage"
+                                    Accessible.ignored: true
                                     Layout.fillWidth: true
                                     visible: entryCard.message !== ""
                                     text: entryCard.message
@@ -198,27 +229,29 @@ Sheet {
                                     wrapMode: Text.Wrap
                                 }
                             }
-                            AbstractButton {
+                            PlainButton {
                                 id: deleteButton
                                 objectName: "entryDelete"
                                 Layout.alignment: Qt.AlignTop
                                 implicitWidth: 24
                                 implicitHeight: 24
-                                focusPolicy: Qt.StrongFocus
-                                hoverEnabled: true
-                                Accessible.name: qsTr("删除")
-                                Keys.onReturnPressed: clicked()
+                                text: qsTr("删除")
+                                ringRadius: 12
+                                Accessible.description: entryCard.kindTitle + " " + entryCard.figures
                                 contentItem: SymbolIcon {
                                     name: "trash"
                                     size: 12
                                     color: deleteButton.hovered ? Theme.danger : Theme.faint
                                 }
                                 background: Item {}
-                                onClicked: if (sheet.history) sheet.history.remove(entryCard.entryId)
+                                onClicked: sheet.removeEntry(entryCard.entryId, deleteButton.visualFocus)
                             }
                         }
                     }
-                }
+
+            footer: ColumnLayout {
+                width: entryList.width
+                spacing: 0
 
                 Card {
                     objectName: "historyEmpty"
@@ -226,14 +259,19 @@ Sheet {
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     Text {
+                        Accessible.name: text
                         text: qsTr("还没有生成记录。")
                         color: Theme.faint
                         font.pixelSize: 13
                     }
                 }
 
-                Item { implicitHeight: 20 - parent.spacing }
+                Item { implicitHeight: 20 }
             }
         }
+    }
+
+    UndoBar {
+        id: undoBar
     }
 }

@@ -12,8 +12,11 @@ Card {
     property QtObject library
     // Which card's action last wrote the library: a failed write is shown there.
     property string libraryAction
+    // The list scrolls inside the card beyond this height, so only the rows in sight exist.
+    property real listMaxHeight: 480
 
-    signal removeRequested(string routeID)
+    // `fromKeyboard`: the delete button had the keyboard focus, which then goes to the undo bar.
+    signal removeRequested(string routeID, bool fromKeyboard)
 
     objectName: "libraryCard"
 
@@ -26,6 +29,7 @@ Card {
             color: Theme.faint
             font.pixelSize: 11
             font.family: Theme.monoFamily
+            Accessible.name: text
         }
     }
 
@@ -39,32 +43,40 @@ Card {
     Text {
         objectName: "emptyText"
         Layout.fillWidth: true
-        visible: !card.library || card.library.count === 0
+        visible: !card.library || (card.library.loaded && card.library.count === 0)
         text: qsTr("还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。")
+        Accessible.name: text
         color: Theme.faint
         font.pixelSize: 12
         wrapMode: Text.Wrap
     }
 
-    ColumnLayout {
+    ListView {
+        id: routeList
         objectName: "routeList"
         Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(contentHeight, card.listMaxHeight)
         spacing: 0
-        visible: routeRepeater.count > 0
-
-        Repeater {
-            id: routeRepeater
-            objectName: "routeRepeater"
-            model: card.library ? card.library.routes : []
+        visible: count > 0
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollIndicator.vertical: ScrollIndicator {}
+        model: RouteListModel {
+            objectName: "routeModel"
+            library: card.library
+        }
 
             delegate: ColumnLayout {
                 id: block
-                required property var modelData
+                required property string routeID
+                required property string name
+                required property int pointCount
+                required property string distanceKmText
+                required property var createdAt
                 required property int index
-                readonly property string routeID: modelData.id
                 readonly property bool isSelected: card.editor.selectedID === routeID
                 objectName: "route_" + index
-                Layout.fillWidth: true
+                width: ListView.view.width
                 spacing: 0
 
                 ColumnLayout {
@@ -77,64 +89,54 @@ Card {
                         Layout.fillWidth: true
                         spacing: 10
 
-                        AbstractButton {
+                        SelectableButton {
                             id: rowButton
                             objectName: "routeButton"
                             Layout.fillWidth: true
-                            text: block.modelData.name
-                            focusPolicy: Qt.StrongFocus
-                            padding: 0
+                            text: block.name
                             implicitHeight: rowLabel.implicitHeight
-                            Accessible.role: Accessible.Button
-                            Accessible.name: block.modelData.name
-                            Accessible.checked: block.isSelected
-                            Keys.onReturnPressed: clicked()
-                            Keys.onEnterPressed: clicked()
+                            selected: block.isSelected
+                            ringRadius: 6
+                            Accessible.description: routeDetail.text
                             onClicked: card.editor.toggle(block.routeID)
                             contentItem: ColumnLayout {
                                 id: rowLabel
                                 spacing: 2
                                 Text {
                                     objectName: "routeName"
+                                    Accessible.ignored: true
                                     Layout.fillWidth: true
-                                    text: block.modelData.name
+                                    text: block.name
                                     color: Theme.ink
                                     font.pixelSize: 14
                                     font.weight: Font.DemiBold
                                     elide: Text.ElideRight
                                 }
                                 Text {
+                                    id: routeDetail
                                     objectName: "routeDetail"
+                                    Accessible.ignored: true
                                     Layout.fillWidth: true
-                                    text: qsTr("%1 点 · %2 km · %3").arg(block.modelData.pointCount).arg(block.modelData.distanceKmText)
-                                          .arg(Formatter.dateTime(block.modelData.createdAt))
+                                    text: qsTr("%1 点 · %2 km · %3").arg(block.pointCount).arg(block.distanceKmText)
+                                          .arg(Formatter.dateTime(block.createdAt))
                                     color: Theme.faint
                                     font.pixelSize: 10
                                     font.family: Theme.monoFamily
                                     elide: Text.ElideRight
                                 }
                             }
-                            background: Rectangle {
-                                color: "transparent"
-                                radius: 6
-                                border.width: rowButton.visualFocus ? 1 : 0
-                                border.color: Theme.accent
-                            }
+                            background: Item {}
                         }
 
-                        AbstractButton {
+                        PlainButton {
                             id: deleteButton
                             objectName: "deleteButton"
                             Layout.alignment: Qt.AlignVCenter
                             text: qsTr("删除")
-                            focusPolicy: Qt.StrongFocus
-                            hoverEnabled: true
                             padding: 6
-                            Accessible.role: Accessible.Button
-                            Accessible.name: qsTr("删除 %1").arg(block.modelData.name)
-                            Keys.onReturnPressed: clicked()
-                            Keys.onEnterPressed: clicked()
-                            onClicked: card.removeRequested(block.routeID)
+                            ringRadius: width / 2
+                            Accessible.name: qsTr("删除 %1").arg(block.name)
+                            onClicked: card.removeRequested(block.routeID, deleteButton.visualFocus)
                             contentItem: SymbolIcon {
                                 name: "trash"
                                 size: 13
@@ -143,8 +145,6 @@ Card {
                             background: Rectangle {
                                 radius: width / 2
                                 color: deleteButton.down ? Qt.lighter(Theme.surface2, 1.3) : (deleteButton.hovered ? Qt.lighter(Theme.surface2, 1.15) : Theme.surface2)
-                                border.width: deleteButton.visualFocus ? 1 : 0
-                                border.color: Theme.danger
                             }
                         }
                     }
@@ -167,10 +167,9 @@ Card {
                     objectName: "divider"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 1
-                    visible: block.index < routeRepeater.count - 1
+                    visible: block.index < routeList.count - 1
                     color: Theme.line
                 }
             }
-        }
     }
 }

@@ -25,19 +25,15 @@ Card {
             text: qsTr("新建路线")
             Layout.alignment: Qt.AlignVCenter
         }
-        AbstractButton {
+        PlainButton {
             id: importButton
             objectName: "importButton"
             text: qsTr("导入文件…")
-            focusPolicy: Qt.StrongFocus
-            hoverEnabled: true
             padding: 0
             implicitWidth: importLabel.implicitWidth + 20
             implicitHeight: importLabel.implicitHeight + 10
-            Accessible.role: Accessible.Button
-            Accessible.name: text
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
+            ringRadius: height / 2
+            Accessible.description: qsTr("读入 GPX / TCX 文件里的轨迹点")
             onClicked: card.importRequested()
             ToolTip.visible: hovered
             ToolTip.delay: 600
@@ -54,6 +50,7 @@ Card {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        Accessible.ignored: true
                         text: importButton.text
                         color: Theme.accent
                         font.pixelSize: 12
@@ -65,8 +62,6 @@ Card {
             background: Rectangle {
                 radius: height / 2
                 color: importButton.down ? Qt.lighter(Theme.surface2, 1.25) : (importButton.hovered ? Qt.lighter(Theme.surface2, 1.1) : Theme.surface2)
-                border.width: importButton.visualFocus ? 1 : 0
-                border.color: Theme.accent
             }
         }
     }
@@ -99,8 +94,7 @@ Card {
         background: Rectangle {
             radius: 10
             color: Theme.surface2
-            border.width: nameField.activeFocus ? 1 : 0
-            border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.5)
+            FocusRing { shown: nameField.activeFocus; cornerRadius: 10 }
         }
     }
 
@@ -115,10 +109,12 @@ Card {
             radius: 10
             color: Theme.surface2
             border.width: 1
-            border.color: coordinates.activeFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.5) : Theme.line
+            border.color: Theme.line
+            // Inside the edge: the area clips what lies outside it.
+            FocusRing { shown: coordinates.activeFocus; cornerRadius: 7; anchors.margins: 0 }
         }
 
-        TextArea {
+        PlainTextArea {
             id: coordinates
             objectName: "coordinateEditor"
             Component.onCompleted: text = card.editor.newText
@@ -157,21 +153,16 @@ Card {
         GhostButton {
             objectName: "saveButton"
             title: qsTr("保存路线")
+            Accessible.description: "Ctrl+S"
             systemImage: "tray.and.arrow.down.fill"
             tint: Theme.accent
             onClicked: card.saveRequested()
         }
     }
 
-    Text {
+    CodeCaption {
         objectName: "hint"
-        Layout.fillWidth: true
-        // The part in backticks of "一行一个 `lat,lng`；同名会覆盖。" as inline code.
-        text: qsTr("一行一个 %1；同名会覆盖。").arg("<span style=\"font-family:'" + Theme.monoFamily + "'\">lat,lng</span>")
-        textFormat: Text.RichText
-        color: Theme.faint
-        font.pixelSize: 10
-        wrapMode: Text.Wrap
+        source: qsTr("一行一个 `lat,lng`；同名会覆盖。")
     }
 
     Text {
@@ -179,6 +170,9 @@ Card {
         Layout.fillWidth: true
         visible: card.editor.message !== ""
         text: card.editor.message
+        Accessible.role: card.editor.messageIsSuccess ? Accessible.StaticText : Accessible.AlertMessage
+        Accessible.name: text
+        Accessible.ignored: text === ""
         color: card.editor.messageIsSuccess ? Theme.ok : Theme.warn
         font.pixelSize: 11
         wrapMode: Text.Wrap

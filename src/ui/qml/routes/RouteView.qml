@@ -36,17 +36,8 @@ Item {
         contentHeight: column.implicitHeight + 20
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: AppScrollBar {
             objectName: "scrollBar"
-            // Shown whenever there is more to scroll to.
-            policy: ScrollBar.AlwaysOn
-            visible: flick.contentHeight > flick.height
-            contentItem: Rectangle {
-                implicitWidth: 4
-                radius: 2
-                color: Theme.faint
-                opacity: 0.6
-            }
         }
 
         ColumnLayout {
@@ -56,6 +47,7 @@ Item {
             spacing: 12
 
             NewRouteCard {
+                id: newRouteCard
                 editor: routeEditor
                 library: screen.library
                 libraryAction: screen.libraryAction
@@ -64,18 +56,30 @@ Item {
                     screen.libraryAction = "save"
                     routeEditor.save()
                 }
+                Shortcut {
+                    sequence: StandardKey.Save
+                    onActivated: newRouteCard.saveRequested()
+                }
             }
 
             LibraryCard {
                 editor: routeEditor
                 library: screen.library
                 libraryAction: screen.libraryAction
-                onRemoveRequested: routeID => {
+                listMaxHeight: Math.max(260, flick.height - 110)
+                onRemoveRequested: (routeID, fromKeyboard) => {
                     screen.libraryAction = "delete"
+                    const route = screen.library.routes.find(r => r.id === routeID)
                     routeEditor.remove(routeID)
+                    if (route)
+                        undoBar.offer("已删除路线「" + route.name + "」", () => screen.library.restoreRemoved(), fromKeyboard)
                 }
             }
         }
+    }
+
+    UndoBar {
+        id: undoBar
     }
 
     FileChooser {

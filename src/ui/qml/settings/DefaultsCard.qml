@@ -45,10 +45,11 @@ Card {
         onMoved: v => AppSettings.defaultCadence = v
         RowLayout {
             width: parent.width
-            Text { text: qsTr("默认步频"); color: Theme.dim; font.pixelSize: 13 }
+            Text { text: qsTr("默认步频"); color: Theme.dim; font.pixelSize: 13; Accessible.ignored: true }
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "cadenceText"
+                Accessible.ignored: true
                 text: AppSettings.defaultCadence + " spm"
                 color: Theme.accent
                 font.pixelSize: 13
@@ -60,6 +61,7 @@ Card {
     Text {
         Layout.fillWidth: true
         text: qsTr("默认值在打开「生成」页时带入；已改过的单条参数不会被覆盖。")
+        Accessible.name: text
         color: Theme.faint
         font.pixelSize: 10
         wrapMode: Text.Wrap

@@ -40,6 +40,9 @@ Card {
         visible: card.accessError !== ""
         Layout.fillWidth: true
         text: card.accessError
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+        Accessible.ignored: text === ""
         color: Theme.danger
         font.pixelSize: 12
         wrapMode: Text.Wrap
@@ -47,8 +50,12 @@ Card {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 4
-        Text { text: qsTr("数据库文件"); color: Theme.dim; font.pixelSize: 12 }
+        Accessible.role: Accessible.StaticText
+        Accessible.name: qsTr("数据库文件") + " " + databasePath.text
+        Text { text: qsTr("数据库文件"); color: Theme.dim; font.pixelSize: 12; Accessible.ignored: true }
         Text {
+            id: databasePath
+            Accessible.ignored: true
             objectName: "databasePath"
             Layout.fillWidth: true
             text: HealthAccess.databasePath
@@ -68,6 +75,7 @@ Card {
     Text {
         Layout.fillWidth: true
         text: qsTr("Paceloom 在本机「健康」数据库里的写入权限，改动立即生效；拒绝「体能训练」后写入会被拒绝。")
+        Accessible.name: text
         color: Theme.faint
         font.pixelSize: 10
         wrapMode: Text.Wrap

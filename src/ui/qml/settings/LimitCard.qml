@@ -27,6 +27,7 @@ Card {
     Text {
         Layout.fillWidth: true
         text: qsTr("按自然日重置，记在本机设置文件；超了生成页会拦下来。")
+        Accessible.name: text
         color: Theme.faint
         font.pixelSize: 10
         wrapMode: Text.Wrap

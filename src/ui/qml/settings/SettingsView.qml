@@ -55,7 +55,7 @@ Item {
         contentHeight: column.implicitHeight + 20
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; width: 6 }
+        ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
             id: column

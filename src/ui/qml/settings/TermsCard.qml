@@ -14,6 +14,7 @@ Card {
     Text {
         Layout.fillWidth: true
         text: qsTr("生成的是算法数据，不是真实运动；成绩申报、赛事、考核、保险、医疗等场景一律禁止使用。")
+        Accessible.name: text
         color: Theme.dim
         font.pixelSize: 11
         wrapMode: Text.Wrap

@@ -18,6 +18,7 @@ Card {
     Text {
         Layout.fillWidth: true
         text: qsTr("只影响界面显示；写进健康的量统一是米 / 千卡 / 次。")
+        Accessible.name: text
         color: Theme.faint
         font.pixelSize: 10
         wrapMode: Text.Wrap

@@ -1,0 +1,164 @@
+#include "route_list_model.h"
+
+#include "synthesis/coding.h"
+
+#include <algorithm>
+
+namespace paceloom {
+
+using namespace Qt::StringLiterals;
+
+RouteListModel::RouteListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void RouteListModel::setLibrary(RouteLibrary *library)
+{
+    if (m_library == library)
+        return;
+    if (m_library)
+        disconnect(m_library, nullptr, this, nullptr);
+    m_library = library;
+    if (library)
+        connect(library, &RouteLibrary::routesChanged, this, &RouteListModel::sync);
+    sync();
+    emit libraryChanged();
+}
+
+void RouteListModel::sync()
+{
+    const QList<SavedRoute> target = m_library ? m_library->routes() : QList<SavedRoute>{};
+    const int before = count();
+    if (target.isEmpty()) {
+        if (!m_rows.isEmpty()) {
+            beginRemoveRows({}, 0, int(m_rows.size()) - 1);
+            m_rows.clear();
+            endRemoveRows();
+        }
+    } else if (m_rows.isEmpty()) {
+        beginInsertRows({}, 0, int(target.size()) - 1);
+        m_rows = target;
+        endInsertRows();
+    } else {
+        // The library adds at the front, changes a route in place and removes by id, so one walk
+        // by id that inserts what is new and removes what is gone brings the rows in line; rows of
+        // the same route keep their delegates.
+        qsizetype i = 0, j = 0;
+        while (j < target.size()) {
+            const SavedRoute &wanted = target.at(j);
+            if (i < m_rows.size() && m_rows.at(i).id == wanted.id) {
+                if (!(m_rows.at(i) == wanted)) {
+                    m_rows[i] = wanted;
+                    emit dataChanged(index(int(i)), index(int(i)));
+                }
+                ++i;
+                ++j;
+                continue;
+            }
+            const auto later = std::find_if(m_rows.cbegin() + i, m_rows.cend(),
+                                            [&wanted](const SavedRoute &r) { return r.id == wanted.id; });
+            if (later != m_rows.cend()) {
+                const int last = int(later - m_rows.cbegin()) - 1;
+                beginRemoveRows({}, int(i), last);
+                m_rows.remove(i, last - i + 1);
+                endRemoveRows();
+            } else {
+                beginInsertRows({}, int(i), int(i));
+                m_rows.insert(i, wanted);
+                endInsertRows();
+                ++i;
+                ++j;
+            }
+        }
+        if (i < m_rows.size()) {
+            beginRemoveRows({}, int(i), int(m_rows.size()) - 1);
+            m_rows.remove(i, m_rows.size() - i);
+            endRemoveRows();
+        }
+    }
+
+    QVariantList options;
+    options.reserve(m_rows.size());
+    for (const SavedRoute &r : std::as_const(m_rows))
+        options.append(QVariantMap{{u"value"_s, uuidText(r.id)},
+                                   {u"title"_s, r.name + u" · "_s + QString::number(r.pointCount()) + u" 点"_s}});
+    if (options != m_pickerOptions) {
+        m_pickerOptions = std::move(options);
+        emit pickerOptionsChanged();
+    }
+    if (count() != before)
+        emit countChanged();
+    updateSelected();
+}
+
+int RouteListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant RouteListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SavedRoute &r = m_rows.at(index.row());
+    switch (role) {
+    case RouteIdRole:
+        return uuidText(r.id);
+    case Qt::DisplayRole:
+    case NameRole:
+        return r.name;
+    case PointCountRole:
+        return int(r.pointCount());
+    case DistanceKmTextRole:
+        return r.distanceKmText();
+    case CreatedAtRole:
+        return r.createdAt;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RouteListModel::roleNames() const
+{
+    return {{RouteIdRole, "routeID"},
+            {NameRole, "name"},
+            {PointCountRole, "pointCount"},
+            {DistanceKmTextRole, "distanceKmText"},
+            {CreatedAtRole, "createdAt"}};
+}
+
+int RouteListModel::indexOf(const QString &id) const
+{
+    const QUuid uuid = QUuid::fromString(id);
+    if (uuid.isNull())
+        return -1;
+    const auto it = std::find_if(m_rows.cbegin(), m_rows.cend(), [&uuid](const SavedRoute &r) { return r.id == uuid; });
+    return it == m_rows.cend() ? -1 : int(it - m_rows.cbegin());
+}
+
+void RouteListModel::setSelectedID(const QString &id)
+{
+    if (id == m_selectedID)
+        return;
+    m_selectedID = id;
+    emit selectedIDChanged();
+    updateSelected();
+}
+
+void RouteListModel::updateSelected()
+{
+    const int row = indexOf(m_selectedID);
+    QVariantMap selected;
+    if (row >= 0) {
+        const SavedRoute &r = m_rows.at(row);
+        selected = QVariantMap{{u"id"_s, uuidText(r.id)},
+                               {u"name"_s, r.name},
+                               {u"pointCount"_s, int(r.pointCount())},
+                               {u"distanceKmText"_s, r.distanceKmText()},
+                               {u"createdAt"_s, r.createdAt}};
+    }
+    if (selected == m_selected)
+        return;
+    m_selected = std::move(selected);
+    emit selectedChanged();
+}
+
+}  // namespace paceloom

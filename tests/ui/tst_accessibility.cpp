@@ -1,0 +1,476 @@
+// The app as a screen reader drives it: through Qt's own accessibility interface on the real
+// window, with no mouse or key event. It accepts the terms, writes a workout through the consent
+// dialog, reads the preview, switches every tab, runs a batch, saves and deletes a route, changes
+// settings and undoes a cleared history; and on every screen each control has a name, a role and
+// the action that operates it. Real stores in a temporary folder, the real SQLite database.
+#include "temporary_stores.h"
+#include "generate_preview.h"
+#include "health/health_writer.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <functional>
+
+using namespace paceloom;
+using namespace paceloom::fixtures;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a node offers, as read back in failure messages.
+QString describe(QAccessibleInterface *node)
+{
+    if (!node)
+        return u"(none)"_s;
+    return u"%1 \"%2\""_s.arg(int(node->role()), 0, 16).arg(node->text(QAccessible::Name));
+}
+
+bool isShown(QAccessibleInterface *node) { return node && node->isValid() && !node->state().invisible; }
+
+// Every shown node under `node`, depth first (the reading order).
+void collect(QAccessibleInterface *node, QList<QAccessibleInterface *> &out)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!isShown(child))
+            continue;
+        out.append(child);
+        collect(child, out);
+    }
+}
+
+bool offers(QAccessibleInterface *node, const QString &action)
+{
+    return node->actionInterface() && node->actionInterface()->actionNames().contains(action);
+}
+
+// The roles a user operates, and the action each must offer.
+QString requiredAction(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::PageTab:
+    case QAccessible::MenuItem:
+    case QAccessible::ComboBox:
+        return QAccessibleActionInterface::pressAction();
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+        return QAccessibleActionInterface::toggleAction();
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+        return QAccessibleActionInterface::increaseAction();
+    case QAccessible::EditableText:
+        return QAccessibleActionInterface::setFocusAction();
+    default:
+        return {};
+    }
+}
+
+class App {
+public:
+    explicit App(bool termsAccepted = true)
+    {
+        stores.preferences.setBool(u"terms_v1"_s, termsAccepted);
+        engine.addImportPath(u"qrc:/"_s);
+        installStores(engine, stores.stores());
+        engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
+        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        if (window) {
+            window->resize(430, 900);
+            window->show();
+            if (!QTest::qWaitForWindowExposed(window))
+                window = nullptr;
+        }
+    }
+
+    QAccessibleInterface *root() const { return QAccessible::queryAccessibleInterface(window); }
+    QList<QAccessibleInterface *> nodes() const
+    {
+        // As when a screen reader is attached: the controls made since take their own roles and
+        // states (a checkable button reads as checked or not), over what their QML says.
+        QAccessible::setActive(true);
+        QList<QAccessibleInterface *> out;
+        if (QAccessibleInterface *r = root())
+            collect(r, out);
+        return out;
+    }
+    // The first shown node of `role` whose name matches `name` whole (a regular expression).
+    QAccessibleInterface *find(QAccessible::Role role, const QString &name) const
+    {
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(name));
+        for (QAccessibleInterface *node : nodes()) {
+            if (node->role() == role && pattern.match(node->text(QAccessible::Name)).hasMatch())
+                return node;
+        }
+        return nullptr;
+    }
+    bool waitFor(QAccessible::Role role, const QString &name, int ms = 10000) const
+    {
+        return QTest::qWaitFor([&] { return find(role, name) != nullptr; }, ms);
+    }
+    // Waits for the node, then does `action` on it as assistive technology would.
+    bool act(QAccessible::Role role, const QString &name, const QString &action = QAccessibleActionInterface::pressAction())
+    {
+        if (!waitFor(role, name))
+            return false;
+        QAccessibleInterface *node = find(role, name);
+        if (!offers(node, action))
+            return false;
+        node->actionInterface()->doAction(action);
+        QTest::qWait(30);
+        return true;
+    }
+    bool press(const QString &name) { return act(QAccessible::Button, name); }
+    // Presses whatever control bears the name (a button, a tab, a segment).
+    bool pressAny(const QString &name)
+    {
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(name));
+        QAccessibleInterface *found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QAccessibleInterface *node : nodes()) {
+                if (offers(node, QAccessibleActionInterface::pressAction()) && pattern.match(node->text(QAccessible::Name)).hasMatch()) {
+                    found = node;
+                    return true;
+                }
+            }
+            return false;
+        }, 10000);
+        if (!found)
+            return false;
+        found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTest::qWait(30);
+        return true;
+    }
+    QString rootTab() const { return window->findChild<QQuickItem *>(u"rootView"_s)->property("tab").toString(); }
+    QObject *screenModel() const
+    {
+        auto *screen = window->findChild<QQuickItem *>(u"rootView"_s)->property("currentScreen").value<QObject *>();
+        return screen ? screen->property("model").value<QObject *>() : nullptr;
+    }
+
+    TemporaryStores stores;
+    QQmlApplicationEngine engine;  // after the stores: destroyed first
+    QQuickWindow *window = nullptr;
+};
+
+const QStringList tabNames = {u"生成"_s, u"批量"_s, u"路线"_s, u"设置"_s};
+
+}  // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    void acceptTermsAndSwitchTabs()
+    {
+        App app(false);
+        QVERIFY(app.window);
+        QCOMPARE(app.root()->text(QAccessible::Name), u"Paceloom"_s);
+        QVERIFY(!app.find(QAccessible::PageTab, u"生成"_s));
+        QVERIFY(app.press(u"我已阅读并同意"_s));
+        QVERIFY(app.waitFor(QAccessible::PageTab, u"生成"_s));
+        QCOMPARE(app.stores.preferences.boolValue(u"terms_v1"_s), std::optional(true));
+        QVERIFY(app.find(QAccessible::Heading, u"运动数据生成"_s));
+
+        const QStringList ids = {u"generate"_s, u"batch"_s, u"routes"_s, u"settings"_s};
+        for (const QString &order : {u"3120"_s, u"0"_s}) {
+            for (QChar c : order) {
+                const int i = c.digitValue();
+                QVERIFY2(app.act(QAccessible::PageTab, tabNames[i]), qPrintable(tabNames[i]));
+                QTRY_COMPARE(app.rootTab(), ids[i]);
+                QVERIFY(app.find(QAccessible::PageTab, tabNames[i])->state().checked);
+                QCOMPARE(app.find(QAccessible::PageTab, tabNames[i])->text(QAccessible::Description), u"Ctrl+%1"_s.arg(i + 1));
+            }
+        }
+        // Toggle selects a tab too, as it would a segment.
+        QVERIFY(app.act(QAccessible::PageTab, u"路线"_s, QAccessibleActionInterface::toggleAction()));
+        QTRY_COMPARE(app.rootTab(), u"routes"_s);
+    }
+
+    // A write through the consent dialog, its status read back from the tree.
+    void writeThroughConsent()
+    {
+        App app;
+        QVERIFY(app.window);
+        QVERIFY(app.press(u"生成并写入「健康」"_s));
+        QVERIFY(app.waitFor(QAccessible::Heading, u"「健康」数据访问"_s));
+        QVERIFY(app.press(u"允许"_s));
+        QVERIFY(app.waitFor(QAccessible::StaticText, u"已写入健康：训练 1 条 · 样本 \\d+ 条（心率 \\d+）.*"_s, 30000));
+        QCOMPARE(app.stores.history.count(), 1);
+        QVERIFY(!app.find(QAccessible::Heading, u"「健康」数据访问"_s));
+        QVERIFY(app.find(QAccessible::StaticText, u"今日 1/50"_s));
+    }
+
+    // The preview's figures, splits and plots, as the model holds them.
+    void readPreview()
+    {
+        App app;
+        QVERIFY(app.window);
+        QVERIFY(app.waitFor(QAccessible::StaticText, u"距离 .*"_s));
+        QObject *model = app.screenModel();
+        QVERIFY(model);
+        const PreviewFigures preview = model->property("preview").value<PreviewFigures>();
+        QVERIFY(preview.valid);
+
+        const QString distance = QString::number(preview.distanceMeters / 1000, 'f', 2);
+        QVERIFY2(app.find(QAccessible::StaticText, u"距离 "_s + QRegularExpression::escape(distance) + u" km"_s),
+                 qPrintable(distance));
+        QVERIFY(app.find(QAccessible::StaticText, u"时长 \\d+:\\d\\d(:\\d\\d)? h:m:s"_s));
+        QVERIFY(app.find(QAccessible::StaticText, u"平均配速 \\d+'\\d\\d\" /km"_s));
+        QVERIFY(app.find(QAccessible::StaticText, u"卡路里 \\d+ kcal"_s));
+        QVERIFY(app.find(QAccessible::StaticText, u"平均心率 %1 bpm"_s.arg(preview.averageHeartRate)));
+        QVERIFY(app.find(QAccessible::StaticText, u"步数 %1 步"_s.arg(preview.steps)));
+        QVERIFY(app.find(QAccessible::StaticText, u"第 1 km \\d+'\\d\\d\""_s));
+        QVERIFY(app.find(QAccessible::StaticText, u"轨迹点 \\d+ 点 · 心率 \\d+ 个采样"_s));
+        QVERIFY(app.find(QAccessible::StaticText, u"心率区间 %1 – %2 bpm"_s.arg(preview.lowestHeartRate)
+                                                      .arg(preview.highestHeartRate)));
+        QVERIFY(app.find(QAccessible::Chart, u"心率 %1–%2 bpm，平均 %3 bpm"_s.arg(preview.lowestHeartRate)
+                                                 .arg(preview.highestHeartRate)
+                                                 .arg(preview.averageHeartRate)));
+        const int fastest = model->property("fastestSplit").toInt() + 1;
+        const int slowest = model->property("slowestSplit").toInt() + 1;
+        QVERIFY(app.find(QAccessible::Chart, u"最快 \\d+'\\d\\d\" 第 %1 km，最慢 \\d+'\\d\\d\" 第 %2 km"_s.arg(fastest).arg(slowest)));
+
+        // A kind without steps: the tile says so, and the kind reads as selected.
+        QVERIFY(app.act(QAccessible::RadioButton, u"户外骑行"_s));
+        QTRY_VERIFY(app.find(QAccessible::RadioButton, u"户外骑行"_s)->state().checked);
+        QVERIFY(!app.find(QAccessible::RadioButton, u"户外跑步"_s)->state().checked);
+        QVERIFY(app.press(u"重新生成"_s));
+        QVERIFY(app.waitFor(QAccessible::StaticText, u"步数 —"_s));
+        QVERIFY(app.find(QAccessible::StaticText, u"平均时速 [\\d.]+ km/h"_s));
+    }
+
+    void sliderAndSegmentOnGenerate()
+    {
+        App app;
+        QVERIFY(app.window);
+        QObject *model = app.screenModel();
+        QVERIFY(model);
+        QVERIFY(app.waitFor(QAccessible::Slider, u"时长（分钟）"_s));
+        const double minutes = model->property("durationMinutes").toDouble();
+        QVERIFY(app.act(QAccessible::Slider, u"时长（分钟）"_s, QAccessibleActionInterface::increaseAction()));
+        QTRY_COMPARE(model->property("durationMinutes").toDouble(), minutes + 1);
+        QAccessibleInterface *slider = app.find(QAccessible::Slider, u"时长（分钟）"_s);
+        QCOMPARE(slider->valueInterface()->currentValue().toDouble(), minutes + 1);
+        QCOMPARE(slider->text(QAccessible::Description), u"%1 min"_s.arg(minutes + 1));
+        // A value set from outside is snapped to the slider's step and reaches the model.
+        slider->valueInterface()->setCurrentValue(42.4);
+        QTRY_COMPARE(model->property("durationMinutes").toDouble(), 42.0);
+
+        QVERIFY(app.act(QAccessible::PageTab, u"粘贴坐标"_s, QAccessibleActionInterface::toggleAction()));
+        QTRY_COMPARE(model->property("routeMode").toString(), u"paste"_s);
+        QVERIFY(app.find(QAccessible::PageTab, u"粘贴坐标"_s)->state().checked);
+        QVERIFY(app.find(QAccessible::EditableText, u"粘贴坐标"_s));
+    }
+
+    void batchOfTwo()
+    {
+        App app;
+        QVERIFY(app.window);
+        app.stores.database->setAuthorization(HealthWriter::shareTypes(*app.stores.database), AuthorizationStatus::sharingAuthorized);
+        QVERIFY(app.act(QAccessible::PageTab, u"批量"_s));
+        QVERIFY(app.waitFor(QAccessible::SpinBox, u"每天条数"_s));
+        QAccessibleInterface *perDay = app.find(QAccessible::SpinBox, u"每天条数"_s);
+        perDay->valueInterface()->setCurrentValue(1);
+        QObject *model = app.screenModel();
+        QTRY_COMPARE(model->property("runsPerDay").toInt(), 1);
+        QVERIFY(app.act(QAccessible::SpinBox, u"每天条数"_s, QAccessibleActionInterface::increaseAction()));
+        QTRY_COMPARE(model->property("runsPerDay").toInt(), 2);
+        QVERIFY(app.find(QAccessible::StaticText, u"合计 2 条 / 1 天 · 今日余量 50 条"_s));
+
+        QVERIFY(app.press(u"开始批量生成并写入"_s));
+        QVERIFY(app.waitFor(QAccessible::StaticText, u"· 完成：成功 2 条 / 失败 0 条"_s, 60000));
+        QVERIFY(app.find(QAccessible::StaticText, u"✓ .*"_s));
+        QCOMPARE(app.stores.history.count(), 2);
+    }
+
+    void saveAndDeleteRoute()
+    {
+        App app;
+        QVERIFY(app.window);
+        QVERIFY(app.act(QAccessible::PageTab, u"路线"_s));
+        QVERIFY(app.press(u"填入田径场示例"_s));
+        QAccessibleInterface *name = app.find(QAccessible::EditableText, u"路线名字"_s);
+        QVERIFY(name);
+        name->setText(QAccessible::Value, u"晨跑操场"_s);
+        QVERIFY(app.press(u"保存路线"_s));
+        QVERIFY(app.waitFor(QAccessible::RadioButton, u"晨跑操场"_s));
+        QCOMPARE(app.stores.routes.count(), 1);
+        QVERIFY(app.find(QAccessible::StaticText, u"1 条"_s));
+
+        // Pressing the route opens its drawing; deleting it can be undone.
+        const bool open = app.find(QAccessible::RadioButton, u"晨跑操场"_s)->state().checked;
+        QVERIFY(app.act(QAccessible::RadioButton, u"晨跑操场"_s));
+        QTRY_COMPARE(bool(app.find(QAccessible::RadioButton, u"晨跑操场"_s)->state().checked), !open);
+        if (open)
+            QVERIFY(app.act(QAccessible::RadioButton, u"晨跑操场"_s));
+        QVERIFY(app.waitFor(QAccessible::Graphic, u"路线草图，\\d+ 点"_s));
+        QVERIFY(app.press(u"删除 晨跑操场"_s));
+        QTRY_COMPARE(app.stores.routes.count(), 0);
+        QVERIFY(app.waitFor(QAccessible::AlertMessage, u"已删除路线「晨跑操场」"_s));
+        QVERIFY(app.press(u"撤销"_s));
+        QTRY_COMPARE(app.stores.routes.count(), 1);
+        QVERIFY(app.waitFor(QAccessible::RadioButton, u"晨跑操场"_s));
+        QCOMPARE(RouteLibrary(app.stores.path(u"routes.json"_s)).count(), 1);
+    }
+
+    void changeSettings()
+    {
+        App app;
+        QVERIFY(app.window);
+        QVERIFY(app.act(QAccessible::PageTab, u"设置"_s));
+        const bool heartRate = app.stores.settings.writeHeartRate();
+        QVERIFY(app.act(QAccessible::CheckBox, u"写入心率序列"_s, QAccessibleActionInterface::toggleAction()));
+        QTRY_COMPARE(app.stores.settings.writeHeartRate(), !heartRate);
+        QCOMPARE(bool(app.find(QAccessible::CheckBox, u"写入心率序列"_s)->state().checked), !heartRate);
+
+        QAccessibleInterface *weight = app.find(QAccessible::Slider, u"默认体重（kg）"_s);
+        QVERIFY(weight);
+        weight->valueInterface()->setCurrentValue(70.3);
+        QTRY_COMPARE(app.stores.settings.defaultWeightKg(), 70.5);
+        QVERIFY(app.act(QAccessible::Slider, u"默认体重（kg）"_s, QAccessibleActionInterface::decreaseAction()));
+        QTRY_COMPARE(app.stores.settings.defaultWeightKg(), 70.0);
+
+        const int cadence = app.stores.settings.defaultCadence();
+        QVERIFY(app.act(QAccessible::SpinBox, u"默认步频"_s, QAccessibleActionInterface::decreaseAction()));
+        QTRY_COMPARE(app.stores.settings.defaultCadence(), cadence - 1);
+
+        QVERIFY(app.act(QAccessible::PageTab, u"英里"_s));
+        QTRY_COMPARE(app.stores.settings.unitsRawValue(), u"imperial"_s);
+    }
+
+    void clearHistoryAndUndo()
+    {
+        App app;
+        QVERIFY(app.window);
+        for (int n = 0; n < 3; ++n) {
+            HistoryEntry entry;
+            entry.id = QUuid::createUuid();
+            entry.startDate = QDateTime(QDate(2024, 5, 1 + n), QTime(7, 30), Qt::UTC);
+            entry.distanceMeters = 5000;
+            entry.durationSeconds = 1800;
+            entry.averageHeartRate = 150;
+            entry.wroteToHealth = true;
+            entry.createdAt = entry.startDate;
+            app.stores.history.add(entry);
+        }
+        QVERIFY(app.press(u"历史记录"_s));
+        QVERIFY(app.waitFor(QAccessible::Heading, u"历史记录"_s));
+        QVERIFY(app.find(QAccessible::ListItem, u"户外跑步，已写入，.+"_s));
+        QVERIFY(app.find(QAccessible::StaticText, u"记录 3 条"_s));
+        QVERIFY(app.press(u"清空"_s));
+        QTRY_COMPARE(app.stores.history.count(), 0);
+        QVERIFY(app.waitFor(QAccessible::AlertMessage, u"已清空 3 条记录"_s));
+        QVERIFY(app.press(u"撤销"_s));
+        QTRY_COMPARE(app.stores.history.count(), 3);
+        QVERIFY(app.waitFor(QAccessible::StaticText, u"记录 3 条"_s));
+        QVERIFY(app.press(u"关闭"_s));
+        QTRY_VERIFY(!app.find(QAccessible::Heading, u"历史记录"_s));
+    }
+
+};
+
+// Run apart from the flows (--controls): one process making all their windows stalls.
+class TestAccessibleControls : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every control on every screen: a name, a role, the action that operates it; no empty
+    // heading or alert; every control the keyboard reaches is in the tree under a name.
+    void everyControlIsOperable_data()
+    {
+        QTest::addColumn<bool>("termsAccepted");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("terms gate") << false << QStringList{};
+        for (const QString &tab : tabNames)
+            QTest::newRow(qPrintable(tab)) << true << QStringList{tab};
+        QTest::newRow("生成, paste editor") << true << QStringList{u"生成"_s, u"粘贴坐标"_s};
+        QTest::newRow("生成, route library") << true << QStringList{u"生成"_s, u"路线库"_s};
+        QTest::newRow("生成, ride") << true << QStringList{u"生成"_s, u"户外骑行"_s};
+        QTest::newRow("history sheet") << true << QStringList{u"生成"_s, u"历史记录"_s};
+        QTest::newRow("consent dialog") << true << QStringList{u"生成"_s, u"生成并写入「健康」"_s};
+        QTest::newRow("terms sheet") << true << QStringList{u"设置"_s, u"查看完整须知"_s};
+        QTest::newRow("date picker") << true << QStringList{u"批量"_s, u"起始日 .*"_s};
+    }
+
+    void everyControlIsOperable()
+    {
+        QFETCH(bool, termsAccepted);
+        QFETCH(QStringList, steps);
+        App app(termsAccepted);
+        QVERIFY(app.window);
+        app.stores.routes.save(u"西湖"_s, {RoutePoint{QUuid::createUuid(), 30.25, 120.15}, RoutePoint{QUuid::createUuid(), 30.26, 120.16}});
+        for (const QString &step : std::as_const(steps)) {
+            QVERIFY2(app.pressAny(step), qPrintable(step));
+        }
+        QTest::qWait(300);
+
+        const QList<QAccessibleInterface *> nodes = app.nodes();
+        int controls = 0;
+        for (QAccessibleInterface *node : nodes) {
+            const QAccessible::Role role = node->role();
+            const QString name = node->text(QAccessible::Name);
+            QVERIFY2(role != QAccessible::Heading || !name.isEmpty(), "an empty heading");
+            QVERIFY2(role != QAccessible::AlertMessage || !name.isEmpty(), "an empty alert");
+            QVERIFY2(!name.startsWith(u'。'), qPrintable(describe(node)));
+            const QString action = requiredAction(role);
+            if (action.isEmpty())
+                continue;
+            ++controls;
+            QVERIFY2(!name.trimmed().isEmpty(), qPrintable(u"no name: "_s + describe(node)));
+            QVERIFY2(offers(node, action), qPrintable(describe(node) + u" lacks "_s + action));
+            if (role == QAccessible::Slider || role == QAccessible::SpinBox) {
+                QVERIFY2(offers(node, QAccessibleActionInterface::decreaseAction()), qPrintable(describe(node)));
+                QVERIFY2(node->valueInterface() && node->valueInterface()->currentValue().isValid(), qPrintable(describe(node)));
+            }
+        }
+        QVERIFY2(controls >= 2, qPrintable(QString::number(controls)));
+
+        // The keyboard's controls, each reachable in the tree by name.
+        QList<QQuickItem *> items{app.window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QQuickItem *item = items[i];
+            if (!item->isVisible())
+                continue;
+            items.append(item->childItems());
+            if (!item->activeFocusOnTab() || qstrcmp(item->metaObject()->className(), "QQuickTextInput") == 0)
+                continue;  // a spin box's own text field goes with the spin box
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+            // A calendar is operated through its days, a time wheel by stepping.
+            bool operable = node && (!requiredAction(node->role()).isEmpty() || offers(node, QAccessibleActionInterface::pressAction())
+                                     || offers(node, QAccessibleActionInterface::increaseAction()));
+            for (int c = 0; node && !operable && c < node->childCount(); ++c)
+                operable = offers(node->child(c), QAccessibleActionInterface::pressAction());
+            QVERIFY2(operable && !node->text(QAccessible::Name).isEmpty(),
+                     qPrintable(u"focusable but not operable: "_s + QString::fromLatin1(item->metaObject()->className())
+                                + u" "_s + item->objectName() + u" "_s + describe(node)));
+        }
+
+        // A write left waiting for consent is answered, so it ends before the stores do.
+        if (app.find(QAccessible::Heading, u"「健康」数据访问"_s)) {
+            QVERIFY(app.press(u"不允许"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(!app.screenModel()->property("isWriting").toBool(), 20000);
+        }
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
+    QStringList args = QCoreApplication::arguments();
+    if (args.removeAll(u"--controls"_s) > 0) {
+        TestAccessibleControls controls;
+        return QTest::qExec(&controls, args);
+    }
+    TestAccessibility test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_accessibility.moc"
