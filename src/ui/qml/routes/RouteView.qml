@@ -72,7 +72,7 @@ Item {
                     const route = screen.library.routes.find(r => r.id === routeID)
                     routeEditor.remove(routeID)
                     if (route)
-                        undoBar.offer("已删除路线「" + route.name + "」", () => screen.library.restoreRemoved(), fromKeyboard)
+                        undoBar.offer(qsTr("已删除路线「%1」").arg(route.name), () => screen.library.restoreRemoved(), fromKeyboard)
                 }
             }
         }
