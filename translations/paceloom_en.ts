@@ -110,6 +110,13 @@
     </message>
 </context>
 <context>
+    <name>AppScrollBar</name>
+    <message>
+        <source>滚动条</source>
+        <translation>Scroll bar</translation>
+    </message>
+</context>
+<context>
     <name>BatchCommand</name>
     <message>
         <source>进度 %1/%2 · 用时 %3 · 正在生成 %4</source>
@@ -235,6 +242,10 @@
     <message>
         <source>完成</source>
         <translation>Done</translation>
+    </message>
+    <message>
+        <source>%1年%2月%3日</source>
+        <translation>%3/%2/%1</translation>
     </message>
 </context>
 <context>
@@ -785,6 +796,22 @@
         <source>还没有生成记录。</source>
         <translation>Nothing generated yet.</translation>
     </message>
+    <message>
+        <source>已删除 1 条记录</source>
+        <translation>1 entry deleted</translation>
+    </message>
+    <message numerus="yes">
+        <source>已清空 %n 条记录</source>
+        <translation>
+            <numerusform>%n entry cleared</numerusform>
+            <numerusform>%n entries cleared</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>，</source>
+        <comment>between the parts of one spoken entry</comment>
+        <translation>, </translation>
+    </message>
 </context>
 <context>
     <name>HrProfile</name>
@@ -897,16 +924,16 @@
         <translation>Save route</translation>
     </message>
     <message>
-        <source>一行一个 %1；同名会覆盖。</source>
-        <translation>One %1 per line; a route of the same name is replaced.</translation>
-    </message>
-    <message>
         <source>路线库没能写入文件：</source>
         <translation>The route library could not be saved:</translation>
     </message>
     <message>
         <source>改动先留在本次运行里，下次写入成功时一并保存。</source>
         <translation>Changes are kept for this session and saved with the next successful write.</translation>
+    </message>
+    <message>
+        <source>一行一个 `lat,lng`；同名会覆盖。</source>
+        <translation>One `lat,lng` per line; a route of the same name is replaced.</translation>
     </message>
 </context>
 <context>
@@ -1014,6 +1041,14 @@
         <source>第 %1 km · %2</source>
         <translation>km %1 · %2</translation>
     </message>
+    <message>
+        <source>心率 %1–%2 bpm，平均 %3 bpm</source>
+        <translation>Heart rate %1–%2 bpm, average %3 bpm</translation>
+    </message>
+    <message>
+        <source>最快 %1 第 %2 km，最慢 %3 第 %4 km</source>
+        <translation>Fastest %1 at km %2, slowest %3 at km %4</translation>
+    </message>
 </context>
 <context>
     <name>RangeCard</name>
@@ -1052,6 +1087,10 @@
     <message>
         <source>%1 条 / %2 天 · 今日余量 %3 条</source>
         <translation>%1 workouts / %2 days · %3 left today</translation>
+    </message>
+    <message>
+        <source>合计 %1</source>
+        <translation>Total %1</translation>
     </message>
 </context>
 <context>
@@ -1160,10 +1199,6 @@
         <translation>None selected</translation>
     </message>
     <message>
-        <source>%1 · %2 点</source>
-        <translation>%1 · %2 points</translation>
-    </message>
-    <message>
         <source>路线长度</source>
         <translation>Route length</translation>
     </message>
@@ -1225,6 +1260,17 @@
         <source>轨迹点太多（超过 %1 个），没有导入。</source>
         <translation>Too many track points (more than %1); nothing was imported.</translation>
     </message>
+    <message>
+        <source>文件在第 %1 行损坏，没有导入。</source>
+        <translation>The file is damaged at line %1; nothing was imported.</translation>
+    </message>
+</context>
+<context>
+    <name>RouteListModel</name>
+    <message>
+        <source>%1 · %2 点</source>
+        <translation>%1 · %2 points</translation>
+    </message>
 </context>
 <context>
     <name>RouteMode</name>
@@ -1251,6 +1297,10 @@
         <source>没有可画的轨迹</source>
         <translation>No route to draw</translation>
     </message>
+    <message>
+        <source>路线草图，%1 点</source>
+        <translation>Route sketch, %1 points</translation>
+    </message>
 </context>
 <context>
     <name>RouteView</name>
@@ -1265,6 +1315,10 @@
     <message>
         <source>所有文件 (*)</source>
         <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>已删除路线「%1」</source>
+        <translation>Route “%1” deleted</translation>
     </message>
 </context>
 <context>
@@ -1300,6 +1354,10 @@
     <message>
         <source>今日计数没能保存：</source>
         <translation>Today&apos;s count could not be saved:</translation>
+    </message>
+    <message>
+        <source>进度</source>
+        <translation>Progress</translation>
     </message>
 </context>
 <context>
@@ -1598,6 +1656,13 @@
     <message>
         <source>内部错误：界面没有接上历史记录或健康数据库，未写入任何数据。</source>
         <translation>Internal error: the screen is not connected to the history or the health database; nothing was written.</translation>
+    </message>
+</context>
+<context>
+    <name>UndoBar</name>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
     </message>
 </context>
 <context>

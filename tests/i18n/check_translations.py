@@ -94,6 +94,10 @@ def messages(ts_file):
             translation = message.find('translation')
             kind = translation.get('type') if translation is not None else 'unfinished'
             text = (translation.text or '') if translation is not None else ''
+            # A count in the text: one form per English number, each of them needed.
+            forms = [f.text or '' for f in translation.iter('numerusform')] if translation is not None else []
+            if forms:
+                text = '' if any(not f.strip() for f in forms) else ' | '.join(forms)
             out[(name, message.findtext('source'))] = (text, kind is None)
     return out
 
