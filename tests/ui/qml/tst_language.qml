@@ -11,6 +11,7 @@ Item {
 
     Component { id: settingsView; SettingsView { anchors.fill: parent } }
     Component { id: termsView; TermsView { anchors.fill: parent; mode: TermsView.Sheet } }
+    Component { id: undoBar; UndoBar { timeout: 60000 } }
 
     TestCase {
         name: "Language"
@@ -57,6 +58,26 @@ Item {
             compare(InterfaceLanguage.language, "zh")
             compare(summary.text, "静息 60　最高 190　最快 1km 4:00")
             compare(findChild(view, "segment_metric").text, "公里")
+        }
+
+        // What a screen reader speaks changes with what is shown, on a bar already on show.
+        function test_spokenNamesFollow() {
+            const bar = createTemporaryObject(undoBar, top)
+            bar.offer("已删除 1 条记录", () => {}, false)
+            const button = findChild(bar, "undoButton")
+            compare(button.text, "撤销")
+            compare(button.Accessible.name, "撤销")
+            compare(bar.Accessible.name, "已删除 1 条记录")
+
+            InterfaceLanguage.choice = "en"
+            compare(button.text, "Undo")
+            compare(button.Accessible.name, "Undo")
+            // A message already offered is kept as written; the next one is English.
+            bar.offer(qsTranslate("HistoryView", "已清空 %n 条记录", "", 3), () => {}, false)
+            compare(bar.Accessible.name, "3 entries cleared")
+            compare(findChild(bar, "undoMessage").text, "3 entries cleared")
+            bar.offer(qsTranslate("HistoryView", "已清空 %n 条记录", "", 1), () => {}, false)
+            compare(bar.Accessible.name, "1 entry cleared")
         }
 
         function test_choiceIsStored() {
