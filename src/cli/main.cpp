@@ -61,8 +61,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"paceloom-cli"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(PACELOOM_VERSION));
-    // The product's texts in the app's language: its stored choice, else the desktop's.
-    paceloom::Language::applyStored(paceloom::Preferences::standard());
+    // The product's texts in the app's language: its stored choice, else the desktop's. Only a
+    // settings file that is there is opened, so a refused command leaves no folder behind.
+    paceloom::Language::applyStoredIfAny();
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString name = arguments.value(1);

@@ -2,6 +2,7 @@
 #include "child_process.h"
 #include "test_compare.h"
 #include "export/exporters.h"
+#include "files/private_file.h"
 #include "health_fixtures.h"
 #include "prefs/preferences.h"
 #include "readers.h"
@@ -167,8 +168,11 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(QString, typeLine);
         QTemporaryDir own;
-        if (!stored.isEmpty())
+        if (!stored.isEmpty()) {
+            // The folder as the app leaves it after its first start.
+            QVERIFY(!PrivateFile::makePrivateDirectory(own.filePath(u"config/Paceloom"_s)));
             QVERIFY(SettingsPreferences(own.filePath(u"config/Paceloom/Paceloom.ini"_s)).setString(u"paceloom.settings.language"_s, stored));
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &name : {u"LANGUAGE"_s, u"LC_ALL"_s, u"LC_MESSAGES"_s})
             env.remove(name);

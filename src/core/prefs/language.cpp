@@ -1,6 +1,9 @@
 #include "language.h"
 
+#include "files/user_folders.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTranslator>
 
@@ -128,6 +131,16 @@ QString current() { return installed() ? QString::fromUtf16(english) : QString::
 QString applyStored(const Preferences &preferences)
 {
     apply(effective(storedChoice(preferences)));
+    return current();
+}
+
+QString applyStoredIfAny()
+{
+    // Where SettingsPreferences keeps the standard file; opening that makes its folder.
+    const QString config = UserFolders::location(UserFolders::Kind::config);
+    if (!config.isEmpty() && QFileInfo::exists(config + u"/Paceloom/Paceloom.ini"_s))
+        return applyStored(Preferences::standard());
+    apply(effective(LanguageChoice::system));
     return current();
 }
 

@@ -48,6 +48,9 @@ QString current();
 
 // The stored choice, resolved and applied: what a program's main calls at start.
 QString applyStored(const Preferences &preferences);
+// The same from the standard settings file, opened only when it is there (the system's choice
+// otherwise): paceloom-cli's start, so a command it refuses leaves no settings folder behind.
+QString applyStoredIfAny();
 
 }  // namespace Language
 
