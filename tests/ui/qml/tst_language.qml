@@ -32,6 +32,12 @@ Item {
             segment.clicked()
         }
 
+        // A new language makes a picker's segments anew; the old ones are released a moment later.
+        function compareSegment(view, value, expected) {
+            tryVerify(() => findChild(view, "segment_" + value).text === expected, 2000,
+                      value + " reads " + findChild(view, "segment_" + value).text)
+        }
+
         function test_switchesTheLiveScreen() {
             const view = createTemporaryObject(settingsView, top)
             const hint = findChild(view, "languageHint")
@@ -39,7 +45,7 @@ Item {
             compare(InterfaceLanguage.language, "zh")
             compare(hint.text, "跟随系统时按桌面的语言显示。数字、日期和单位的写法不随语言变化；条款以中文原文为准。")
             compare(summary.text, "静息 60　最高 190　最快 1km 4:00")
-            compare(findChild(view, "segment_metric").text, "公里")
+            compareSegment(view, "metric", "公里")
 
             choose(view, "en")
             compare(InterfaceLanguage.choice, "en")
@@ -48,16 +54,16 @@ Item {
             compare(hint.text, "“System” follows the desktop's language. Numbers, dates and units are written the same in every language; the Chinese text of the terms is the binding one.")
             // Made by C++ and read again; the numbers keep their form.
             compare(summary.text, "Resting 60 · Max 190 · Fastest 1 km 4:00")
-            compare(findChild(view, "segment_metric").text, "Kilometres")
-            compare(findChild(view, "segment_system").text, "System")
+            compareSegment(view, "metric", "Kilometres")
+            compareSegment(view, "system", "System")
             // Each language keeps its own name.
-            compare(findChild(view, "segment_zh").text, "中文")
-            compare(findChild(view, "segment_en").text, "English")
+            compareSegment(view, "zh", "中文")
+            compareSegment(view, "en", "English")
 
             choose(view, "zh")
             compare(InterfaceLanguage.language, "zh")
             compare(summary.text, "静息 60　最高 190　最快 1km 4:00")
-            compare(findChild(view, "segment_metric").text, "公里")
+            compareSegment(view, "metric", "公里")
         }
 
         // What a screen reader speaks changes with what is shown, on a bar already on show.

@@ -17,7 +17,7 @@ Card {
         columnSpacing: 10
         rowSpacing: 10
         Repeater {
-            model: InterfaceLanguage.language, card.model.kindOptions  // read again in a new language
+            model: InterfaceLanguage.language !== "" ? card.model.kindOptions : []  // read again in a new language
             delegate: SelectableButton {
                 id: tile
                 required property var modelData

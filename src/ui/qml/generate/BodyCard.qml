@@ -39,7 +39,7 @@ Card {
     Text {
         objectName: "profileSummary"
         Layout.fillWidth: true
-        text: InterfaceLanguage.language, card.model.hrSummary  // read again in a new language
+        text: InterfaceLanguage.language !== "" ? card.model.hrSummary : ""  // read again in a new language
         Accessible.name: text
         color: Theme.accent
         font.pixelSize: 11

@@ -63,7 +63,7 @@ Card {
         objectName: "routeModePicker"
         visible: card.kindInfo.supportsRoute
         title: qsTr("路线来源")
-        options: InterfaceLanguage.language, card.model.routeModeOptions  // read again in a new language
+        options: InterfaceLanguage.language !== "" ? card.model.routeModeOptions : []  // read again in a new language
         selection: card.model.routeMode
         onSelected: value => card.model.routeMode = value
     }
@@ -245,7 +245,7 @@ Card {
             objectName: "routePicker"
             visible: savedRoutes.count > 0
             title: qsTr("已保存路线")
-            options: InterfaceLanguage.language, [{ value: "", title: qsTr("未选择") }].concat(Array.from(savedRoutes.pickerOptions))
+            options: InterfaceLanguage.language !== "" ? [{ value: "", title: qsTr("未选择") }].concat(Array.from(savedRoutes.pickerOptions)) : []
             selection: card.model.selectedRouteID
             onSelected: value => card.model.selectedRouteID = value
         }

@@ -72,7 +72,7 @@ Card {
     Text {
         objectName: "paceWarning"
         visible: card.model.paceWarning !== ""
-        text: InterfaceLanguage.language, card.model.paceWarning  // read again in a new language
+        text: InterfaceLanguage.language !== "" ? card.model.paceWarning : ""  // read again in a new language
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
         Layout.fillWidth: true

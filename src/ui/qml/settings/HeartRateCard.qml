@@ -32,7 +32,7 @@ Card {
     Text {
         objectName: "hrSummary"
         Layout.fillWidth: true
-        text: InterfaceLanguage.language, AppSettings.hrSummary  // read again in a new language
+        text: InterfaceLanguage.language !== "" ? AppSettings.hrSummary : ""  // read again in a new language
         Accessible.name: text
         color: Theme.accent
         font.pixelSize: 12
