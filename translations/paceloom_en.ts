@@ -765,10 +765,6 @@
         <translation>Total</translation>
     </message>
     <message>
-        <source>条</source>
-        <translation>entries</translation>
-    </message>
-    <message>
         <source>成功</source>
         <translation>Written</translation>
     </message>
@@ -811,6 +807,14 @@
         <source>，</source>
         <comment>between the parts of one spoken entry</comment>
         <translation>, </translation>
+    </message>
+    <message numerus="yes">
+        <source>条</source>
+        <comment>history entries, after their count</comment>
+        <translation>
+            <numerusform>entry</numerusform>
+            <numerusform>entries</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -117,9 +117,9 @@ Sheet {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 10
-                        StatTile { objectName: "statCount"; label: qsTr("记录"); value: String(entries.count); unit: qsTr("条") }
-                        StatTile { objectName: "statWritten"; label: qsTr("成功"); value: String(entries.writtenCount); unit: qsTr("条") }
-                        StatTile { objectName: "statFailed"; label: qsTr("失败"); value: String(entries.failedCount); unit: qsTr("条") }
+                        StatTile { objectName: "statCount"; label: qsTr("记录"); value: String(entries.count); unit: qsTr("条", "history entries, after their count", entries.count) }
+                        StatTile { objectName: "statWritten"; label: qsTr("成功"); value: String(entries.writtenCount); unit: qsTr("条", "history entries, after their count", entries.writtenCount) }
+                        StatTile { objectName: "statFailed"; label: qsTr("失败"); value: String(entries.failedCount); unit: qsTr("条", "history entries, after their count", entries.failedCount) }
                     }
                     Text {
                         Accessible.name: text
