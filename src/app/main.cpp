@@ -8,6 +8,7 @@
 #include "toolkit.h"
 #include "health/sqlite_health_store.h"
 #include "prefs/app_settings.h"
+#include "prefs/language.h"
 #include "prefs/preferences.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
@@ -147,6 +148,8 @@ int main(int argc, char *argv[])
     RouteLibrary routes({}, nullptr, RouteLibrary::Loading::later);
     HealthAccess health(std::make_shared<SqliteHealthStore>());
     PreferencesStore preferencesStore(preferences);
+    // The chosen language (or the desktop's) before the first text is made.
+    Language::applyStored(preferences);
     // Writes a crash or a kill cut short last time get their history entries completed.
     WorkoutRecorder(quota, history, health.writer()).settleInterrupted(&history);
 

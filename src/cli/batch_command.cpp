@@ -155,8 +155,9 @@ private:
     {
         if (!m_terminal || m_total <= 0)
             return;
-        QString text = u"进度 "_s + QString::number(m_done) + u'/' + QString::number(m_total) + u" · 用时 "_s
-            + Format::duration(std::floor(m_clock.elapsed() / 1000.0)) + u" · 正在生成 "_s + m_current;
+        QString text = QCoreApplication::translate("BatchCommand", "进度 %1/%2 · 用时 %3 · 正在生成 %4")
+                           .arg(QString::number(m_done), QString::number(m_total),
+                                Format::duration(std::floor(m_clock.elapsed() / 1000.0)), m_current);
         // One row only, or the next redraw would leave the wrapped part behind.
         struct winsize size = {};
         if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {
@@ -318,7 +319,7 @@ int runBatch(const QStringList &arguments)
         parser, arguments,
         {u"batch"_s, u"Generates many workouts over a range of days, like the app's Batch tab: for each day and each of its\n"
         "slots a kind drawn by weight and a start drawn inside the hour window, one workout at a time.\n"
-        "Prints one line per workout as it finishes (\"✓ 05-01 07:32 户外跑步 6.0km · …\", or \"✗ …\" and the\n"
+        "Prints one line per workout as it finishes (\"✓ 05-01 07:32 户外跑步 6.0km · …\", or \"✗ …\" and the\n"  // untranslated: quotes the Chinese line
         "reason), then a closing line; on a terminal a progress line stays under them. Export files are\n"
         "named as by generate, with \"-2\", \"-3\" … for a second workout of the same minute and kind; a\n"
         "workout's files appear together or not at all.\n\n"

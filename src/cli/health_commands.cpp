@@ -9,6 +9,7 @@
 #include "synthesis/format.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -52,13 +53,13 @@ QString kindText(const Workout &w)
         return title(*kind);
     switch (w.activityType) {
     case WorkoutActivityType::running:
-        return u"跑步"_s;
+        return QCoreApplication::translate("HealthCommands", "跑步");
     case WorkoutActivityType::walking:
-        return u"步行"_s;
+        return QCoreApplication::translate("HealthCommands", "步行");
     case WorkoutActivityType::cycling:
         break;
     }
-    return u"骑行"_s;
+    return QCoreApplication::translate("HealthCommands", "骑行");
 }
 
 // One error line (or several) on the console's error stream, each marked with the program.

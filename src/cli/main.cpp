@@ -1,6 +1,8 @@
 // paceloom-cli: headless generation and export for scripts, fixtures and machines without a
 // display. Each subcommand is one row of the table below.
 #include "command.h"
+#include "prefs/language.h"
+#include "prefs/preferences.h"
 
 #include <QCoreApplication>
 
@@ -59,6 +61,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"paceloom-cli"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(PACELOOM_VERSION));
+    // The product's texts in the app's language: its stored choice, else the desktop's. Only a
+    // settings file that is there is opened, so a refused command leaves no folder behind.
+    paceloom::Language::applyStoredIfAny();
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString name = arguments.value(1);

@@ -2,6 +2,7 @@
 #include "child_process.h"
 #include "test_compare.h"
 #include "export/exporters.h"
+#include "files/private_file.h"
 #include "health_fixtures.h"
 #include "prefs/preferences.h"
 #include "readers.h"
@@ -139,6 +140,56 @@ private slots:
         QCOMPARE(run.err.trimmed(), u"paceloom-cli: 今日已生成 50 条，本地上限 50 条/天（按自然日重置）。"_s);
         QVERIFY(QDir(empty.path()).isEmpty());
         QCOMPARE(HistoryStore::readFile(historyPath)->size(), 2);
+    }
+
+    // The product's texts come in the app's language: its stored choice, else the desktop's.
+    void speaksTheAppsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");  // LANGUAGE; LANG is set apart
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("stored");  // paceloom.settings.language; none when empty
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("typeLine");
+        const QString english = u"Distance over 50 km"_s;
+        const QString chinese = u"距离超过 50 公里"_s;
+        QTest::newRow("LANGUAGE=en") << "en" << "C.UTF-8" << "" << english << "  Workouts (not decided)";
+        QTest::newRow("LANGUAGE=zh_CN") << "zh_CN" << "en_US.UTF-8" << "" << chinese << "  体能训练 (not decided)";
+        QTest::newRow("English desktop") << "" << "en_GB.UTF-8" << "" << english << "  Workouts (not decided)";
+        QTest::newRow("C locale") << "" << "C.UTF-8" << "" << chinese << "  体能训练 (not decided)";
+        QTest::newRow("chosen English") << "zh_CN" << "zh_CN.UTF-8" << "en" << english << "  Workouts (not decided)";
+        QTest::newRow("chosen Chinese") << "en" << "en_US.UTF-8" << "zh" << chinese << "  体能训练 (not decided)";
+        QTest::newRow("chosen system") << "en" << "zh_CN.UTF-8" << "system" << english << "  Workouts (not decided)";
+    }
+    void speaksTheAppsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, lang);
+        QFETCH(QString, stored);
+        QFETCH(QString, refusal);
+        QFETCH(QString, typeLine);
+        QTemporaryDir own;
+        if (!stored.isEmpty()) {
+            // The folder as the app leaves it after its first start.
+            QVERIFY(!PrivateFile::makePrivateDirectory(own.filePath(u"config/Paceloom"_s)));
+            QVERIFY(SettingsPreferences(own.filePath(u"config/Paceloom/Paceloom.ini"_s)).setString(u"paceloom.settings.language"_s, stored));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : {u"LANGUAGE"_s, u"LC_ALL"_s, u"LC_MESSAGES"_s})
+            env.remove(name);
+        if (!language.isEmpty())
+            env.insert(u"LANGUAGE"_s, language);
+        env.insert(u"LANG"_s, lang);
+        env.insert(u"XDG_DATA_HOME"_s, own.filePath(u"data"_s));
+        env.insert(u"XDG_CONFIG_HOME"_s, own.filePath(u"config"_s));
+        QTemporaryDir out;
+        const Run refused = runChild(QStringLiteral(PACELOOM_CLI),
+                                     {u"generate"_s, u"--plan"_s, u"-"_s, u"--out"_s, out.path(), u"--distance"_s, u"60"_s},
+                                     env, defaultPlan(), {}, 60000);
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.err, u"paceloom-cli: "_s + refusal + u'\n');
+        // The tool's own words stay English; the health store's type names follow the language.
+        const Run asked = runChild(QStringLiteral(PACELOOM_CLI), {u"health"_s, u"authorize"_s}, env, {}, {}, 60000);
+        QVERIFY2(asked.out.contains(u"Paceloom writes these types into the health store:\n"_s + typeLine), qPrintable(asked.out));
     }
 
     void help()

@@ -46,6 +46,11 @@ public:
     Q_INVOKABLE void setTermsAccepted(bool accepted);
     // Reads the INI file afresh, as the next launch would.
     Q_INVOKABLE QVariant storedTermsFlag() const;
+    // A text value read back from the INI file, as the next launch (or paceloom-cli) reads it.
+    Q_INVOKABLE QString storedString(const QString &key) const
+    {
+        return SettingsPreferences(m_stores.preferences.fileName()).string(key).value_or(QString());
+    }
     Q_INVOKABLE void useQuota(int used);
     // The quota's clock from now on reads `localTime` and runs on from there.
     Q_INVOKABLE void startClockAt(const QString &localTime);

@@ -1,7 +1,9 @@
 // Renders the app's pages offscreen into PNG files, so a person can look at every screen and state:
 //   paceloom-screenshots OUTPUT_DIR
+// Every picture is taken twice: in Chinese (NAME.png) and in English (NAME-en.png).
 // Runs on real stores in a temporary folder; the user's own files are never touched.
 #include "generate_model.h"
+#include "prefs/language.h"
 #include "route_editor.h"
 #include "temporary_stores.h"
 #include "theme_palette.h"
@@ -49,11 +51,17 @@ void settle(int ms = 350)
     }
 }
 
+// What the pass in progress adds to every file name: "" in Chinese, "-en" in English.
+QString passSuffix;
+// The window's width in the pass: the usual 430, and in English the narrowest the window
+// allows, where the longer texts must still fit.
+int passWidth = 430;
+
 bool shoot(QQuickWindow &window, const QDir &out, const QString &name, int settleMs = 350)
 {
     settle(settleMs);
     const QImage image = window.grabWindow();
-    const QString path = out.filePath(name + u".png"_s);
+    const QString path = out.filePath(name + passSuffix + u".png"_s);
     if (image.isNull() || !image.save(path)) {
         std::fprintf(stderr, "paceloom-screenshots: could not write %s\n", qPrintable(path));
         return false;
@@ -141,7 +149,7 @@ bool shootSettingsCards(QQuickWindow &window, const QDir &out, QQuickItem &root,
         return false;
     bool ok = true;
     const QStringList cards{u"defaultsCard"_s, u"heartRateCard"_s, u"writeCard"_s, u"healthAccessCard"_s,
-                            u"unitsCard"_s, u"limitCard"_s, u"termsCard"_s, u"aboutCard"_s};
+                            u"unitsCard"_s, u"languageCard"_s, u"limitCard"_s, u"termsCard"_s, u"aboutCard"_s};
     for (const QString &card : cards) {
         scrollTo(*screen, screen->findChild<QQuickItem *>(card));
         ok &= shoot(window, out, u"settings-"_s + card.chopped(4).toLower());
@@ -293,7 +301,7 @@ bool shootWriteErrors(const QDir &out)
         installStores(*view->engine(), stores.stores());
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setColor(QColor::fromRgbF(0.016f, 0.055f, 0.055f));
-        view->resize(430, height);
+        view->resize(passWidth, height);
         view->setSource(QUrl(u"qrc:/Paceloom/UI/qml/"_s + file));
         view->show();
         settle();
@@ -316,7 +324,7 @@ bool shootWriteErrors(const QDir &out)
         timer.start();
         while (generate->isWriting() && timer.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        view->resize(430, 900);
+        view->resize(passWidth, 900);
         settle();
         scrollGenerateTo(*view->rootObject(), view->rootObject()->findChild<QQuickItem *>(u"actionCard"_s));
         ok &= shoot(*view, out, u"error-generate-history"_s);
@@ -347,22 +355,9 @@ bool shootWriteErrors(const QDir &out)
     return ok;
 }
 
-}  // namespace
-
-int main(int argc, char *argv[])
+// One pass over every screen and state, in the language installed now.
+int shootAll(const QDir &out)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    if (qgetenv("QT_SCALE_FACTOR").isEmpty())
-        qputenv("QT_SCALE_FACTOR", "2");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
-    const QStringList args = QCoreApplication::arguments();
-    const QDir out(args.value(1, u"screenshots"_s));
-    if (!QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "paceloom-screenshots: cannot create %s\n", qPrintable(out.path()));
-        return 2;
-    }
-
     bool ok = true;
     TemporaryStores stores;
     {
@@ -375,7 +370,7 @@ int main(int argc, char *argv[])
             return 1;
         // As the app does: what Qt draws by itself (the Quick file dialog) in Theme's colours.
         applyThemePalette(engine);
-        window->resize(430, 900);
+        window->resize(passWidth, 900);
         window->show();
         auto *root = window->findChild<QQuickItem *>(u"rootView"_s);
 
@@ -508,7 +503,7 @@ int main(int argc, char *argv[])
         installStores(*view.engine(), stores.stores());
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.setColor(QColor::fromRgbF(0.016f, 0.055f, 0.055f));
-        view.resize(430, 1500);
+        view.resize(passWidth, 1500);
         view.setSource(QUrl::fromLocalFile(QStringLiteral(PACELOOM_GALLERY_QML)));
         if (view.status() != QQuickView::Ready)
             return 1;
@@ -522,7 +517,7 @@ int main(int argc, char *argv[])
         installStores(*view.engine(), stores.stores());
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.setColor(QColor::fromRgbF(0.016f, 0.055f, 0.055f));
-        view.resize(430, 3000);
+        view.resize(passWidth, 3000);
         view.setSource(QUrl(u"qrc:/Paceloom/UI/qml/generate/GenerateView.qml"_s));
         if (view.status() != QQuickView::Ready)
             return 1;
@@ -576,7 +571,7 @@ int main(int argc, char *argv[])
                             u"心率样本部分未写入；路线未保存"_s, start});
         stores.history.add({QUuid::createUuid(), start.addSecs(7200), ActivityKind::indoorRun, 5000, 1800, 147, 172, 330, 5300, false,
                             u"健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s, start});
-        view.resize(430, 900);
+        view.resize(passWidth, 900);
         screen->setProperty("showHistory", true);
         settle(600);
         ok &= shoot(view, out, u"history-sheet"_s);
@@ -594,4 +589,32 @@ int main(int argc, char *argv[])
     }
     ok &= shootWriteErrors(out);
     return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (qgetenv("QT_SCALE_FACTOR").isEmpty())
+        qputenv("QT_SCALE_FACTOR", "2");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
+    const QStringList args = QCoreApplication::arguments();
+    const QDir out(args.value(1, u"screenshots"_s));
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "paceloom-screenshots: cannot create %s\n", qPrintable(out.path()));
+        return 2;
+    }
+    // The pictures show the texts as written, whatever the desktop's language.
+    Language::apply(u"zh"_s);
+    int status = shootAll(out);
+    if (!Language::apply(u"en"_s)) {
+        std::fprintf(stderr, "paceloom-screenshots: the English catalogue did not load\n");
+        return 1;
+    }
+    passSuffix = u"-en"_s;
+    passWidth = 360;
+    status = std::max(status, shootAll(out));
+    return status;
 }

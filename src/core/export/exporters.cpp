@@ -4,6 +4,7 @@
 #include "export/text_buffer.h"
 #include "files/private_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
@@ -30,7 +31,7 @@ QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizet
 
 QString rawValue(ExportFormat f) { return latin1(traits(f).rawValue); }
 QString title(ExportFormat f) { return latin1(traits(f).title); }
-QString hint(ExportFormat f) { return QString::fromUtf8(traits(f).hint); }
+QString hint(ExportFormat f) { return QCoreApplication::translate("ExportFormat", traits(f).hint); }
 
 std::optional<ExportFormat> parseExportFormat(QStringView raw)
 {

@@ -33,13 +33,13 @@ struct ExportFormatTraits {
     ExportFormat format;
     std::string_view rawValue;  // also the file extension
     std::string_view title;
-    const char *hint;  // UTF-8
+    const char *hint;  // UTF-8, the translation source
 };
 
 inline constexpr std::array<ExportFormatTraits, 3> exportFormatTable{{
-    {ExportFormat::tcx, "tcx", "TCX", "Garmin / Strava / Keep 都吃"},
-    {ExportFormat::fit, "fit", "FIT", "Keep 导入首选，带心率与分圈"},
-    {ExportFormat::gpx, "gpx", "GPX", "只含路线，华为 / 小米运动健康可导入"},
+    {ExportFormat::tcx, "tcx", "TCX", QT_TRANSLATE_NOOP("ExportFormat", "Garmin / Strava / Keep 都吃")},
+    {ExportFormat::fit, "fit", "FIT", QT_TRANSLATE_NOOP("ExportFormat", "Keep 导入首选，带心率与分圈")},
+    {ExportFormat::gpx, "gpx", "GPX", QT_TRANSLATE_NOOP("ExportFormat", "只含路线，华为 / 小米运动健康可导入")},
 }};
 
 inline constexpr std::array<ExportFormat, 3> allExportFormats{ExportFormat::tcx, ExportFormat::fit,

@@ -6,6 +6,8 @@
 #include "export/point_series.h"
 #include "synthesis/checked_number.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -331,7 +333,7 @@ std::optional<QString> fitRefusal(const RunResult &result)
     const QDateTime endDate = result.endDate();
     if (!startDate.isValid() || !endDate.isValid() || fitTime(startDate.toMSecsSinceEpoch()) < 0
         || fitTime(endDate.toMSecsSinceEpoch()) > double(fitLatestTime))
-        return QStringLiteral("FIT 只能记录 1989-12-31 到 2126-02-06 之间的时间，没有写 FIT 文件。");
+        return QCoreApplication::translate("FitWriter", "FIT 只能记录 1989-12-31 到 2126-02-06 之间的时间，没有写 FIT 文件。");
     return std::nullopt;
 }
 

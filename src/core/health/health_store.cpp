@@ -1,5 +1,7 @@
 #include "health_store.h"
 
+#include <QCoreApplication>
+
 namespace paceloom {
 
 using namespace Qt::StringLiterals;
@@ -10,7 +12,7 @@ QString identifier(HealthObjectType t)
     return QString::fromLatin1(id.data(), qsizetype(id.size()));
 }
 
-QString title(HealthObjectType t) { return QString::fromUtf8(traits(t).title); }
+QString title(HealthObjectType t) { return QCoreApplication::translate("HealthObjectType", traits(t).title); }
 
 std::optional<HealthObjectType> parseHealthObjectType(QStringView id)
 {

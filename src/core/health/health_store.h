@@ -35,19 +35,19 @@ enum class HealthUnit { meter, kilocalorie, count, countPerMinute };
 struct HealthObjectTypeTraits {
     HealthObjectType type;
     std::string_view identifier;  // stored in the database
-    const char *title;            // UTF-8, as the user reads it in messages
+    const char *title;            // UTF-8, as the user reads it in messages (the translation source)
     bool isQuantity;
     HealthUnit unit;              // the one unit a quantity type accepts
 };
 
 inline constexpr std::array<HealthObjectTypeTraits, 7> healthObjectTypeTable{{
-    {HealthObjectType::workout, "workout", "体能训练", false, HealthUnit::count},
-    {HealthObjectType::workoutRoute, "workout_route", "体能训练路线", false, HealthUnit::count},
-    {HealthObjectType::distanceWalkingRunning, "distance_walking_running", "步行 + 跑步距离", true, HealthUnit::meter},
-    {HealthObjectType::distanceCycling, "distance_cycling", "骑行距离", true, HealthUnit::meter},
-    {HealthObjectType::activeEnergyBurned, "active_energy_burned", "活动能量", true, HealthUnit::kilocalorie},
-    {HealthObjectType::stepCount, "step_count", "步数", true, HealthUnit::count},
-    {HealthObjectType::heartRate, "heart_rate", "心率", true, HealthUnit::countPerMinute},
+    {HealthObjectType::workout, "workout", QT_TRANSLATE_NOOP("HealthObjectType", "体能训练"), false, HealthUnit::count},
+    {HealthObjectType::workoutRoute, "workout_route", QT_TRANSLATE_NOOP("HealthObjectType", "体能训练路线"), false, HealthUnit::count},
+    {HealthObjectType::distanceWalkingRunning, "distance_walking_running", QT_TRANSLATE_NOOP("HealthObjectType", "步行 + 跑步距离"), true, HealthUnit::meter},
+    {HealthObjectType::distanceCycling, "distance_cycling", QT_TRANSLATE_NOOP("HealthObjectType", "骑行距离"), true, HealthUnit::meter},
+    {HealthObjectType::activeEnergyBurned, "active_energy_burned", QT_TRANSLATE_NOOP("HealthObjectType", "活动能量"), true, HealthUnit::kilocalorie},
+    {HealthObjectType::stepCount, "step_count", QT_TRANSLATE_NOOP("HealthObjectType", "步数"), true, HealthUnit::count},
+    {HealthObjectType::heartRate, "heart_rate", QT_TRANSLATE_NOOP("HealthObjectType", "心率"), true, HealthUnit::countPerMinute},
 }};
 
 inline constexpr std::array<HealthObjectType, 7> allHealthObjectTypes{

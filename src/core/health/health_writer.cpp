@@ -4,6 +4,7 @@
 #include "health/sqlite_health_store.h"
 #include "synthesis/geo.h"
 
+#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace paceloom {
@@ -21,17 +22,17 @@ QString HealthWriterError::errorDescription() const
 {
     switch (m_case) {
     case Case::authorizationFailed:
-        return u"申请健康权限失败："_s + m_text;
+        return QCoreApplication::translate("HealthWriterError", "申请健康权限失败：%1").arg(m_text);
     case Case::workoutFailed:
-        return u"写入训练记录失败："_s + m_text;
+        return QCoreApplication::translate("HealthWriterError", "写入训练记录失败：%1").arg(m_text);
     case Case::samplesFailed:
-        return u"写入距离 / 能量 / 步数 / 心率样本失败："_s + m_text;
+        return QCoreApplication::translate("HealthWriterError", "写入距离 / 能量 / 步数 / 心率样本失败：%1").arg(m_text);
     case Case::routeFailed:
-        return u"写入路线失败："_s + m_text;
+        return QCoreApplication::translate("HealthWriterError", "写入路线失败：%1").arg(m_text);
     case Case::unavailable:
-        return u"这台设备不支持 HealthKit（模拟器也可能没有健康数据源）"_s;
+        return QCoreApplication::translate("HealthWriterError", "这台设备不支持 HealthKit（模拟器也可能没有健康数据源）");
     case Case::notAuthorized:
-        return u"健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限"_s;
+        return QCoreApplication::translate("HealthWriterError", "健康权限被拒绝：去「设置 → 健康数据访问」里打开写入权限");
     }
     return {};
 }
@@ -65,7 +66,7 @@ std::optional<QString> save(HealthStore &store, const QList<HealthObject> &objec
     const HealthStoreOutcome outcome = store.save(objects);
     if (outcome.success)
         return std::nullopt;
-    return describe(outcome.error, u"未知错误"_s);
+    return describe(outcome.error, QCoreApplication::translate("HealthWriter", "未知错误"));
 }
 
 // Attaches the samples to the saved workout.
@@ -73,7 +74,7 @@ void addSamples(HealthStore &store, const QList<QuantitySample> &samples, const 
 {
     const HealthStoreOutcome outcome = store.addSamples(samples, workout);
     if (!outcome.success)
-        throw HealthWriterError::samplesFailed(describe(outcome.error, u"未知错误"_s));
+        throw HealthWriterError::samplesFailed(describe(outcome.error, QCoreApplication::translate("HealthWriter", "未知错误")));
 }
 
 // Builds the workout's route from the locations and attaches it.
@@ -82,10 +83,10 @@ void writeRoute(HealthStore &store, const QList<Location> &locations, const Work
     const std::unique_ptr<WorkoutRouteBuilder> builder = store.makeRouteBuilder();
     const HealthStoreOutcome inserted = builder->insertRouteData(locations);
     if (!inserted.success)
-        throw HealthWriterError::routeFailed(describe(inserted.error, u"插入轨迹点失败"_s));
+        throw HealthWriterError::routeFailed(describe(inserted.error, QCoreApplication::translate("HealthWriter", "插入轨迹点失败")));
     const RouteFinishOutcome finished = builder->finishRoute(workout);
     if (!finished.route)
-        throw HealthWriterError::routeFailed(describe(finished.error, u"收尾路线失败"_s));
+        throw HealthWriterError::routeFailed(describe(finished.error, QCoreApplication::translate("HealthWriter", "收尾路线失败")));
 }
 
 QuantitySample quantity(HealthObjectType type, double value, const QDateTime &start, const QDateTime &end)
@@ -109,7 +110,8 @@ HealthWriteReport saveWorkout(HealthStore &store, const Workout &workout, const 
         } catch (const HealthWriterError &attachFailure) {
             qCWarning(lcHealth).noquote() << "attaching samples failed, saving them on their own:"
                                           << attachFailure.text();
-            report.warnings.append(u"挂到训练记录失败，改为单独保存样本："_s + attachFailure.errorDescription());
+            report.warnings.append(QCoreApplication::translate("HealthWriter", "挂到训练记录失败，改为单独保存样本：%1")
+                                        .arg(attachFailure.errorDescription()));
             QList<HealthObject> loose;
             loose.reserve(samples.size());
             for (const QuantitySample &sample : samples)
@@ -127,7 +129,7 @@ HealthWriteReport saveWorkout(HealthStore &store, const Workout &workout, const 
             report.routePointCount = locations.size();
         } catch (const HealthWriterError &routeFailure) {
             qCWarning(lcHealth).noquote() << "the workout is kept without its route:" << routeFailure.text();
-            report.warnings.append(u"路线写入失败："_s + routeFailure.errorDescription());
+            report.warnings.append(QCoreApplication::translate("HealthWriter", "路线写入失败：%1").arg(routeFailure.errorDescription()));
         }
     }
     return report;
@@ -210,7 +212,8 @@ HealthWriteReport writeResult(HealthStore &store, const RunResult &r, const Heal
     if (thrown)
         throw *thrown;
     if (!unit.success)
-        throw HealthWriterError::workoutFailed(describe(unit.error, u"未知错误"_s)).markedBusy(unit.busy);
+        throw HealthWriterError::workoutFailed(describe(unit.error, QCoreApplication::translate("HealthWriter", "未知错误")))
+            .markedBusy(unit.busy);
     return report;
 }
 

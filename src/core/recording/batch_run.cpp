@@ -4,6 +4,7 @@
 #include "synthesis/format.h"
 #include "synthesis/generator.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QMetaObject>
 #include <QThreadPool>
@@ -65,33 +66,33 @@ BatchRun::~BatchRun() = default;
 
 QString BatchRun::planLine(qsizetype days, int runsPerDay, qint64 total)
 {
-    return u"· 计划 "_s + decimal(days) + u" 天 × "_s + decimal(runsPerDay) + u" 条 = "_s + decimal(total) + u" 条"_s;
+    return QCoreApplication::translate("BatchRun", "· 计划 %1 天 × %2 条 = %3 条").arg(decimal(days), decimal(runsPerDay), decimal(total));
 }
 
-QString BatchRun::cancelLine() { return u"· 收到中止请求，当前这条写完后停下"_s; }
+QString BatchRun::cancelLine() { return QCoreApplication::translate("BatchRun", "· 收到中止请求，当前这条写完后停下"); }
 
-QString BatchRun::limitLine() { return u"✗ 今日上限已满，停止"_s; }
+QString BatchRun::limitLine() { return QCoreApplication::translate("BatchRun", "✗ 今日上限已满，停止"); }
 
 QString BatchRun::limitErrorText(int used)
 {
-    return u"今日已生成 "_s + decimal(used) + u" 条，达到上限 "_s + decimal(QuotaStore::dailyLimit) + u" 条/天，批量停止。"_s;
+    return QCoreApplication::translate("BatchRun", "今日已生成 %1 条，达到上限 %2 条/天，批量停止。").arg(decimal(used), decimal(QuotaStore::dailyLimit));
 }
 
-QString BatchRun::storeLockedLine() { return u"✗ 健康数据库被另一个程序锁住，停止"_s; }
+QString BatchRun::storeLockedLine() { return QCoreApplication::translate("BatchRun", "✗ 健康数据库被另一个程序锁住，停止"); }
 
 QString BatchRun::storeLockedErrorText(const QString &reason)
 {
-    return u"健康数据库被另一个程序锁住，批量停止：关掉占用它的程序后再试。（"_s + reason + u"）"_s;
+    return QCoreApplication::translate("BatchRun", "健康数据库被另一个程序锁住，批量停止：关掉占用它的程序后再试。（%1）").arg(reason);
 }
 
-QString BatchRun::unrecordedSuffix() { return u" · 未记入历史"_s; }
+QString BatchRun::unrecordedSuffix() { return QCoreApplication::translate("BatchRun", " · 未记入历史"); }
 
 QString BatchRun::closingLine(bool stopped, int done, int failed, int unrecorded)
 {
-    QString line = (stopped ? u"· 已中止：成功 "_s : u"· 完成：成功 "_s) + decimal(done) + u" 条 / 失败 "_s
-        + decimal(failed) + u" 条"_s;
+    QString line = (stopped ? QCoreApplication::translate("BatchRun", "· 已中止：成功 %1 条 / 失败 %2 条") : QCoreApplication::translate("BatchRun", "· 完成：成功 %1 条 / 失败 %2 条"))
+                       .arg(decimal(done), decimal(failed));
     if (unrecorded > 0)
-        line += u"，其中 "_s + decimal(unrecorded) + u" 条未记入历史"_s;
+        line += QCoreApplication::translate("BatchRun", "，其中 %1 条未记入历史").arg(decimal(unrecorded));
     return line;
 }
 
@@ -309,7 +310,7 @@ void BatchRun::prepared(const Slot &slot, const Prepared &outcome)
         return;
     }
     if (!outcome.exportError.isEmpty()) {
-        fail(u"✗ "_s + slot.heading + u" 写导出文件失败："_s + outcome.exportError);
+        fail(QCoreApplication::translate("BatchRun", "✗ %1 写导出文件失败：%2").arg(slot.heading, outcome.exportError));
         return;
     }
     if (m_setup.recorder) {
@@ -321,7 +322,7 @@ void BatchRun::prepared(const Slot &slot, const Prepared &outcome)
     }
     QString line = u"✓ "_s + slot.heading + u' ' + kilometres(outcome.result.distanceMeters);
     if (!outcome.files.isEmpty()) {
-        line += u" · 文件 "_s + outcome.files.first().name;
+        line += QCoreApplication::translate("BatchRun", " · 文件 %1").arg(outcome.files.first().name);
         for (qsizetype i = 1; i < outcome.files.size(); ++i)
             line += u" ."_s + fileExtension(outcome.files.at(i).format);
     }
@@ -334,7 +335,7 @@ void BatchRun::recorded(const Slot &slot, double distanceMeters, const WorkoutRe
     // entries an earlier line called unrecorded are in the history once one is stored.
     m_recordError = outcome.recordError;
     if (outcome.recordError.isEmpty() && m_unrecordedCount > 0) {
-        append(u"· 先前未记入历史的 "_s + decimal(m_unrecordedCount) + u" 条已补记"_s);
+        append(QCoreApplication::translate("BatchRun", "· 先前未记入历史的 %1 条已补记").arg(decimal(m_unrecordedCount)));
         m_unrecordedCount = 0;
     }
     const QString unrecorded = outcome.recordError.isEmpty() ? QString() : unrecordedSuffix();
@@ -342,13 +343,13 @@ void BatchRun::recorded(const Slot &slot, double distanceMeters, const WorkoutRe
         if (outcome.storeBusy)
             m_storeLocked = outcome.errorText;
         const QString why = m_setup.describeFailure ? m_setup.describeFailure(outcome) : outcome.errorText;
-        fail(u"✗ "_s + slot.heading + u" 写入失败："_s + why + unrecorded);
+        fail(QCoreApplication::translate("BatchRun", "✗ %1 写入失败：%2").arg(slot.heading, why) + unrecorded);
         return;
     }
-    QString line = u"✓ "_s + slot.heading + u' ' + kilometres(distanceMeters) + u" · 样本 "_s
-        + decimal(outcome.report.sampleCount);
+    QString line = QCoreApplication::translate("BatchRun", "✓ %1 %2 · 样本 %3")
+                       .arg(slot.heading, kilometres(distanceMeters), decimal(outcome.report.sampleCount));
     if (outcome.report.routeSaved)
-        line += u" · 路线 "_s + decimal(outcome.report.routePointCount) + u" 点"_s;
+        line += QCoreApplication::translate("BatchRun", " · 路线 %1 点").arg(decimal(outcome.report.routePointCount));
     if (!unrecorded.isEmpty())
         ++m_unrecordedCount;
     succeed(line + unrecorded);

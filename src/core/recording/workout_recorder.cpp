@@ -54,20 +54,20 @@ WorkoutRecorder::WorkoutRecorder(QuotaStore &quota, HistoryStore &history, const
 
 QString WorkoutRecorder::dailyLimitMessage(int used)
 {
-    return u"今日已生成 "_s + QString::number(used) + u" 条，本地上限 "_s + QString::number(QuotaStore::dailyLimit)
-        + u" 条/天（按自然日重置）。"_s;
+    return QCoreApplication::translate("WorkoutRecorder", "今日已生成 %1 条，本地上限 %2 条/天（按自然日重置）。").arg(used).arg(QuotaStore::dailyLimit);
 }
 
-QString WorkoutRecorder::joinedWarnings(const QList<QString> &warnings) { return warnings.join(u"；"_s); }
+QString WorkoutRecorder::joinedWarnings(const QList<QString> &warnings) { return warnings.join(QCoreApplication::translate("WorkoutRecorder", "；")); }
 
 QString WorkoutRecorder::statusText(const HealthWriteReport &report)
 {
-    QString text = u"已写入健康：训练 1 条 · 样本 "_s + QString::number(report.sampleCount) + u" 条（心率 "_s
-        + QString::number(report.heartRateSamples) + u"）"_s;
+    QString text = QCoreApplication::translate("WorkoutRecorder", "已写入健康：训练 1 条 · 样本 %1 条（心率 %2）")
+                       .arg(report.sampleCount)
+                       .arg(report.heartRateSamples);
     if (report.routeSaved)
-        text += u" · 路线 "_s + QString::number(report.routePointCount) + u" 点"_s;
+        text += QCoreApplication::translate("WorkoutRecorder", " · 路线 %1 点").arg(report.routePointCount);
     if (!report.warnings.isEmpty())
-        text += u"\n注意："_s + joinedWarnings(report.warnings);
+        text += u'\n' + QCoreApplication::translate("WorkoutRecorder", "注意：%1").arg(joinedWarnings(report.warnings));
     return text;
 }
 
@@ -126,7 +126,7 @@ WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore
     if (!counted.stored || !counted.fits) {
         outcome.refused = true;
         outcome.errorText = counted.stored ? dailyLimitMessage(counted.used.value_or(QuotaStore::dailyLimit))
-                                           : u"无法记录今日生成次数："_s + counted.update.error;
+                                           : QCoreApplication::translate("WorkoutRecorder", "无法记录今日生成次数：%1").arg(counted.update.error);
         return outcome;
     }
     crashPoint("counted");
@@ -173,7 +173,7 @@ WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore
                                                                outcome.entry.message)
                                     : history.addDetached(outcome.entry, true);
     if (!unsaved.isEmpty())
-        outcome.recordError = u"无法保存历史记录："_s + unsaved;
+        outcome.recordError = QCoreApplication::translate("WorkoutRecorder", "无法保存历史记录：%1").arg(unsaved);
     crashPoint("completed");
     // Not stored: the entry stays pending on disk, and once the mark is gone any start
     // completes it from the health store.
@@ -236,9 +236,9 @@ int WorkoutRecorder::settleInterruptedAndWait() const
     return waitFor(settleInterrupted(&context));
 }
 
-QString WorkoutRecorder::interruptedMessage() { return u"写入中断，未写入「健康」"_s; }
+QString WorkoutRecorder::interruptedMessage() { return QCoreApplication::translate("WorkoutRecorder", "写入中断，未写入「健康」"); }
 
-QString WorkoutRecorder::interruptedAfterWriteMessage() { return u"已写入「健康」，程序随后中断"_s; }
+QString WorkoutRecorder::interruptedAfterWriteMessage() { return QCoreApplication::translate("WorkoutRecorder", "已写入「健康」，程序随后中断"); }
 
 WorkoutRecorder::Outcome WorkoutRecorder::writeAndWait(const RunResult &result, const HealthWriteOptions &options) const
 {

@@ -35,7 +35,7 @@ struct HistoryEntry {
     QDateTime createdAt;
 
     // The message of an entry whose workout is still being written; the write completes it.
-    static constexpr QStringView pendingMessage = u"正在写入「健康」…";
+    static constexpr QStringView pendingMessage = u"正在写入「健康」…";  // untranslated: a marker in the file, shown translated
     bool isPending() const { return !wroteToHealth && message == pendingMessage; }
 
     double distanceKm() const { return distanceMeters / 1000.0; }

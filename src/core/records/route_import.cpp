@@ -2,6 +2,7 @@
 
 #include "synthesis/number_text.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -208,7 +209,7 @@ QString message(const RouteImportFailure &failure)
     for (const RouteImportErrorTraits &t : routeImportErrorTable) {
         if (t.error != failure.error)
             continue;
-        const QString text = QString::fromUtf16(t.text.data(), qsizetype(t.text.size()));
+        const QString text = QCoreApplication::translate("RouteImportError", t.text);
         switch (failure.error) {
         case RouteImportError::tooLarge:
             return text.arg(maxFileBytes / (1024 * 1024));

@@ -22,18 +22,18 @@ enum class RouteImportError { unreadable, tooLarge, notXml, damaged, notRouteFil
 struct RouteImportErrorTraits {
     RouteImportError error;
     std::u16string_view key;
-    std::u16string_view text;  // %1 is filled by RouteImport::message
+    const char *text;  // UTF-8, the translation source; %1 is filled by RouteImport::message
 };
 
 inline constexpr std::array<RouteImportErrorTraits, 7> routeImportErrorTable{{
-    {RouteImportError::unreadable, u"unreadable", u"文件打不开，没有导入。"},
-    {RouteImportError::tooLarge, u"too_large", u"文件太大（超过 %1 MB），没有导入。"},
-    {RouteImportError::notXml, u"not_xml", u"不是 GPX / TCX 文件：第 %1 行读不成 XML，没有导入。"},
+    {RouteImportError::unreadable, u"unreadable", QT_TRANSLATE_NOOP("RouteImportError", "文件打不开，没有导入。")},
+    {RouteImportError::tooLarge, u"too_large", QT_TRANSLATE_NOOP("RouteImportError", "文件太大（超过 %1 MB），没有导入。")},
+    {RouteImportError::notXml, u"not_xml", QT_TRANSLATE_NOOP("RouteImportError", "不是 GPX / TCX 文件：第 %1 行读不成 XML，没有导入。")},
     // A GPX or TCX document that breaks off or goes wrong after its root: a damaged file.
-    {RouteImportError::damaged, u"damaged", u"文件在第 %1 行损坏，没有导入。"},
-    {RouteImportError::notRouteFile, u"not_route_file", u"不是 GPX / TCX 文件，没有导入。"},
-    {RouteImportError::noPoints, u"no_points", u"文件里没有两个以上带坐标的轨迹点，没有导入。"},
-    {RouteImportError::tooManyPoints, u"too_many_points", u"轨迹点太多（超过 %1 个），没有导入。"},
+    {RouteImportError::damaged, u"damaged", QT_TRANSLATE_NOOP("RouteImportError", "文件在第 %1 行损坏，没有导入。")},
+    {RouteImportError::notRouteFile, u"not_route_file", QT_TRANSLATE_NOOP("RouteImportError", "不是 GPX / TCX 文件，没有导入。")},
+    {RouteImportError::noPoints, u"no_points", QT_TRANSLATE_NOOP("RouteImportError", "文件里没有两个以上带坐标的轨迹点，没有导入。")},
+    {RouteImportError::tooManyPoints, u"too_many_points", QT_TRANSLATE_NOOP("RouteImportError", "轨迹点太多（超过 %1 个），没有导入。")},
 }};
 
 struct ImportedRoute {

@@ -2,6 +2,7 @@
 
 #include "checked_number.h"
 
+#include <QCoreApplication>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -79,8 +80,8 @@ QString day(const QDateTime &date) { return date.toLocalTime().toString(u"yyyy-M
 
 QString hrSummary(const HrProfile &profile)
 {
-    return u"静息 "_s + QString::number(profile.restBpm) + u"　最高 "_s + QString::number(profile.maxBpm)
-        + u"　最快 1km "_s + clock(static_cast<double>(profile.paceMaxSec));
+    return QCoreApplication::translate("HrProfile", "静息 %1　最高 %2　最快 1km %3")
+        .arg(QString::number(profile.restBpm), QString::number(profile.maxBpm), clock(static_cast<double>(profile.paceMaxSec)));
 }
 
 }  // namespace paceloom::Format

@@ -5,6 +5,7 @@
 #include "route_resolution.h"
 #include "value_ranges.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -43,17 +44,19 @@ QString GenerationError::errorDescription() const
 {
     switch (m_case) {
     case Case::distanceNotPositive:
-        return u"距离必须大于 0"_s;
+        return QCoreApplication::translate("GenerationError", "距离必须大于 0");
     case Case::distanceTooLong:
-        return u"距离超过 50 公里"_s;
+        return QCoreApplication::translate("GenerationError", "距离超过 50 公里");
     case Case::durationTooLong:
-        return u"时长超过 4 小时"_s;
+        return QCoreApplication::translate("GenerationError", "时长超过 4 小时");
     case Case::paceTooFast:
-        return m_label + u"最快只能 "_s + Format::clock(m_limit) + u" 一公里，现在是 "_s + Format::clock(m_actual);
+        // %1 the activity kind's title, %2 the fastest pace allowed, %3 the plan's pace.
+        return QCoreApplication::translate("GenerationError", "%1最快只能 %2 一公里，现在是 %3")
+            .arg(m_label, Format::clock(m_limit), Format::clock(m_actual));
     case Case::paceTooSlow:
-        return m_label + u"最慢只能 "_s + Format::clock(m_limit) + u" 一公里"_s;
+        return QCoreApplication::translate("GenerationError", "%1最慢只能 %2 一公里").arg(m_label, Format::clock(m_limit));
     case Case::routeTooLong:
-        return u"轨迹点太多（超过 "_s + QString::number(qint64(m_limit)) + u" 个）"_s;
+        return QCoreApplication::translate("GenerationError", "轨迹点太多（超过 %1 个）").arg(qint64(m_limit));
     }
     return {};
 }

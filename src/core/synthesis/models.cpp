@@ -2,6 +2,8 @@
 
 #include "checked_number.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace paceloom {
@@ -22,8 +24,8 @@ auto parseRaw(const Table &table, QStringView raw) -> const typename Table::valu
 }  // namespace
 
 QString rawValue(ActivityKind k) { return latin1(traits(k).rawValue); }
-QString title(ActivityKind k) { return QString::fromUtf8(traits(k).title); }
-QString subtitle(ActivityKind k) { return QString::fromUtf8(traits(k).subtitle); }
+QString title(ActivityKind k) { return QCoreApplication::translate("ActivityKind", traits(k).title); }
+QString subtitle(ActivityKind k) { return QCoreApplication::translate("ActivityKind", traits(k).subtitle); }
 QString symbol(ActivityKind k) { return latin1(traits(k).symbol); }
 QString sportKey(ActivityKind k) { return latin1(traits(k).sportKey); }
 std::optional<ActivityKind> parseActivityKind(QStringView raw)
@@ -34,7 +36,7 @@ std::optional<ActivityKind> parseActivityKind(QStringView raw)
 }
 
 QString rawValue(Units u) { return latin1(traits(u).rawValue); }
-QString title(Units u) { return QString::fromUtf8(traits(u).title); }
+QString title(Units u) { return QCoreApplication::translate("Units", traits(u).title); }
 QString distanceSuffix(Units u) { return latin1(traits(u).distanceSuffix); }
 std::optional<Units> parseUnits(QStringView raw)
 {
@@ -44,7 +46,7 @@ std::optional<Units> parseUnits(QStringView raw)
 }
 
 QString rawValue(RouteMode m) { return latin1(traits(m).rawValue); }
-QString title(RouteMode m) { return QString::fromUtf8(traits(m).title); }
+QString title(RouteMode m) { return QCoreApplication::translate("RouteMode", traits(m).title); }
 std::optional<RouteMode> parseRouteMode(QStringView raw)
 {
     if (auto row = parseRaw(routeModeTable, raw))

@@ -32,8 +32,8 @@ Q_ENUM_NS(ActivityKind)
 struct ActivityKindTraits {
     ActivityKind kind;
     std::string_view rawValue;
-    const char *title;      // UTF-8
-    const char *subtitle;   // UTF-8
+    const char *title;      // UTF-8, the translation source (context "ActivityKind")
+    const char *subtitle;   // UTF-8, the same
     std::string_view symbol;
     std::string_view sportKey;
     bool isIndoor;
@@ -45,10 +45,10 @@ struct ActivityKindTraits {
 
 // In declaration order; the enumeration's value indexes this table.
 inline constexpr std::array<ActivityKindTraits, 4> activityKindTable{{
-    {ActivityKind::outdoorRun, "outdoor_run", "户外跑步", "室外 · 可带路线", "figure.run", "run", false, true, 240, 1800, 1.036},
-    {ActivityKind::indoorRun, "indoor_run", "室内跑步", "跑步机 · 无路线", "figure.run.treadmill", "tread", true, true, 240, 1800, 1.036},
-    {ActivityKind::outdoorWalk, "outdoor_walk", "户外行走", "室外 · 可带路线", "figure.walk", "walk", false, true, 300, 3600, 0.85},
-    {ActivityKind::outdoorRide, "outdoor_ride", "户外骑行", "室外 · 可带路线", "figure.outdoor.cycle", "bike", false, false, 60, 1200, 0.5},
+    {ActivityKind::outdoorRun, "outdoor_run", QT_TRANSLATE_NOOP("ActivityKind", "户外跑步"), QT_TRANSLATE_NOOP("ActivityKind", "室外 · 可带路线"), "figure.run", "run", false, true, 240, 1800, 1.036},
+    {ActivityKind::indoorRun, "indoor_run", QT_TRANSLATE_NOOP("ActivityKind", "室内跑步"), QT_TRANSLATE_NOOP("ActivityKind", "跑步机 · 无路线"), "figure.run.treadmill", "tread", true, true, 240, 1800, 1.036},
+    {ActivityKind::outdoorWalk, "outdoor_walk", QT_TRANSLATE_NOOP("ActivityKind", "户外行走"), QT_TRANSLATE_NOOP("ActivityKind", "室外 · 可带路线"), "figure.walk", "walk", false, true, 300, 3600, 0.85},
+    {ActivityKind::outdoorRide, "outdoor_ride", QT_TRANSLATE_NOOP("ActivityKind", "户外骑行"), QT_TRANSLATE_NOOP("ActivityKind", "室外 · 可带路线"), "figure.outdoor.cycle", "bike", false, false, 60, 1200, 0.5},
 }};
 
 inline constexpr std::array<ActivityKind, 4> allActivityKinds{
@@ -85,8 +85,8 @@ struct UnitsTraits {
 };
 
 inline constexpr std::array<UnitsTraits, 2> unitsTable{{
-    {Units::metric, "metric", "公里", "km", 1.0},
-    {Units::imperial, "imperial", "英里", "mi", 0.621371},
+    {Units::metric, "metric", QT_TRANSLATE_NOOP("Units", "公里"), "km", 1.0},
+    {Units::imperial, "imperial", QT_TRANSLATE_NOOP("Units", "英里"), "mi", 0.621371},
 }};
 
 inline constexpr std::array<Units, 2> allUnits{Units::metric, Units::imperial};
@@ -111,10 +111,10 @@ struct RouteModeTraits {
 };
 
 inline constexpr std::array<RouteModeTraits, 4> routeModeTable{{
-    {RouteMode::track, "track", "田径场"},
-    {RouteMode::paste, "paste", "粘贴坐标"},
-    {RouteMode::library, "library", "路线库"},
-    {RouteMode::none, "none", "不带路线"},
+    {RouteMode::track, "track", QT_TRANSLATE_NOOP("RouteMode", "田径场")},
+    {RouteMode::paste, "paste", QT_TRANSLATE_NOOP("RouteMode", "粘贴坐标")},
+    {RouteMode::library, "library", QT_TRANSLATE_NOOP("RouteMode", "路线库")},
+    {RouteMode::none, "none", QT_TRANSLATE_NOOP("RouteMode", "不带路线")},
 }};
 
 inline constexpr std::array<RouteMode, 4> allRouteModes{RouteMode::track, RouteMode::paste, RouteMode::library,

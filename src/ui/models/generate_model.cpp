@@ -12,6 +12,7 @@
 #include "task_keep_alive.h"
 #include "ui_texts.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -309,7 +310,7 @@ void GenerateModel::parsePastedCoordinates()
     if (n > maxRoutePoints)
         setPasteStatus(GenerationError::routeTooLong(maxRoutePoints).errorDescription());
     else
-        setPasteStatus(n >= 2 ? u"解析到 "_s + QString::number(n) + u" 个点"_s : u"至少需要两个合法点"_s);
+        setPasteStatus(n >= 2 ? QCoreApplication::translate("GenerateModel", "解析到 %1 个点").arg(n) : QCoreApplication::translate("GenerateModel", "至少需要两个合法点"));
     refreshPreview();
 }
 
@@ -343,10 +344,10 @@ void GenerateModel::prepareExports()
                 outcome.files.append(Exporters::write(result, format, directory));
             } catch (const ExportRefusedError &error) {
                 // Only this format cannot hold the result (a FIT date): the others are still written.
-                outcome.error = u"写导出文件失败："_s + error.errorDescription();
+                outcome.error = QCoreApplication::translate("GenerateModel", "写导出文件失败：%1").arg(error.errorDescription());
             } catch (const ExportWriteError &error) {
                 outcome.files.clear();
-                outcome.error = u"写导出文件失败："_s + error.errorDescription();
+                outcome.error = QCoreApplication::translate("GenerateModel", "写导出文件失败：%1").arg(error.errorDescription());
                 break;
             }
         }
@@ -393,12 +394,12 @@ void GenerateModel::write(AppSettings *settings, QuotaStore *quota)
         return;
     }
     if (plan.routeMode == RouteMode::paste && plan.routePoints.size() < 2) {
-        setErrorText(u"粘贴的坐标不足两个点，或者格式不是 lat,lng。"_s);
+        setErrorText(QCoreApplication::translate("GenerateModel", "粘贴的坐标不足两个点，或者格式不是 lat,lng。"));
         emit writeFinished();
         return;
     }
     if (plan.routeMode == RouteMode::library && plan.routePoints.isEmpty()) {
-        setErrorText(u"路线库还没选一条路线。"_s);
+        setErrorText(QCoreApplication::translate("GenerateModel", "路线库还没选一条路线。"));
         emit writeFinished();
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "synthesis/format.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace paceloom {
@@ -88,8 +90,9 @@ QString HistoryListModel::figuresLine(const HistoryEntry &e)
 
 QString HistoryListModel::heartLine(const HistoryEntry &e)
 {
-    return u"心率 "_s + QString::number(e.averageHeartRate) + u'/' + QString::number(e.maxHeartRate) + u" bpm · "_s
-        + Format::fixed(e.energyKcal, 0) + u" kcal · "_s + QString::number(e.steps) + u" 步"_s;
+    return QCoreApplication::translate("HistoryListModel", "心率 %1/%2 bpm · %3 kcal · %4 步")
+        .arg(QString::number(e.averageHeartRate), QString::number(e.maxHeartRate), Format::fixed(e.energyKcal, 0),
+             QString::number(e.steps));
 }
 
 QVariant HistoryListModel::data(const QModelIndex &index, int role) const
@@ -114,7 +117,8 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
     case HeartLineRole:
         return heartLine(e);
     case MessageRole:
-        return e.message;
+        // The file keeps the marker in the source language.
+        return e.isPending() ? QCoreApplication::translate("HistoryListModel", "正在写入「健康」…") : e.message;
     }
     return {};
 }

@@ -25,7 +25,16 @@ RouteEditor::RouteEditor(QObject *parent) : QObject(parent) {}
 
 void RouteEditor::setNewName(const QString &name) { assignField(this, m_newName, name, &RouteEditor::newNameChanged); }
 void RouteEditor::setNewText(const QString &text) { assignField(this, m_newText, text, &RouteEditor::newTextChanged); }
-void RouteEditor::setMessage(const QString &message) { assignField(this, m_message, message, &RouteEditor::messageChanged); }
+void RouteEditor::setMessage(const QString &message, bool success)
+{
+    if (success != m_messageIsSuccess) {
+        m_messageIsSuccess = success;
+        m_message = message;
+        emit messageChanged();
+        return;
+    }
+    assignField(this, m_message, message, &RouteEditor::messageChanged);
+}
 
 void RouteEditor::setSelectedID(const QString &id)
 {
@@ -38,11 +47,6 @@ void RouteEditor::setLibrary(RouteLibrary *library)
         return;
     m_library = library;
     emit libraryChanged();
-}
-
-bool RouteEditor::messageIsSuccess() const
-{
-    return m_message.startsWith(u"已保存"_s);
 }
 
 QString RouteEditor::sampleText()
@@ -68,25 +72,26 @@ bool RouteEditor::save()
 {
     const QList<RoutePoint> points = Generator::parseCoordinates(m_newText);
     if (points.size() > maxRoutePoints) {
-        setMessage(GenerationError::routeTooLong(maxRoutePoints).errorDescription() + u"，没有保存。"_s);
+        setMessage(QCoreApplication::translate("RouteEditor", "%1，没有保存。").arg(GenerationError::routeTooLong(maxRoutePoints).errorDescription()));
         return false;
     }
     if (points.size() < 2) {
-        setMessage(u"至少要有两个合法坐标（一行一个 lat,lng）。"_s);
+        setMessage(QCoreApplication::translate("RouteEditor", "至少要有两个合法坐标（一行一个 lat,lng）。"));
         return false;
     }
     const QString name = m_newName.trimmed();
     if (name.isEmpty()) {
-        setMessage(u"先给路线起个名字。"_s);
+        setMessage(QCoreApplication::translate("RouteEditor", "先给路线起个名字。"));
         return false;
     }
     const std::optional<SavedRoute> saved = m_library ? m_library->save(name, points) : std::nullopt;
     if (!saved) {
-        setMessage(u"保存失败，检查坐标格式。"_s);
+        setMessage(QCoreApplication::translate("RouteEditor", "保存失败，检查坐标格式。"));
         return false;
     }
-    setMessage(u"已保存："_s + saved->name + u"（"_s + QString::number(saved->pointCount()) + u" 点 / "_s
-               + saved->distanceKmText() + u" km）"_s);
+    setMessage(QCoreApplication::translate("RouteEditor", "已保存：%1（%2 点 / %3 km）")
+                   .arg(saved->name, QString::number(saved->pointCount()), saved->distanceKmText()),
+               true);
     setSelectedID(uuidText(saved->id));
     setNewName({});
     setNewText({});

@@ -4,6 +4,7 @@
 
 #include "records/route_library.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -35,7 +36,7 @@ public:
     QString newText() const { return m_newText; }
     void setNewText(const QString &text);
     QString message() const { return m_message; }
-    bool messageIsSuccess() const;
+    bool messageIsSuccess() const { return m_messageIsSuccess; }
     QString selectedID() const { return m_selectedID; }
     void setSelectedID(const QString &id);
     RouteLibrary *library() const { return m_library; }
@@ -58,7 +59,7 @@ public:
 
     // The sample's text: 201 "lat,lng" lines.
     static QString sampleText();
-    static QString sampleName() { return QStringLiteral("田径场 400m"); }
+    static QString sampleName() { return QCoreApplication::translate("RouteEditor", "田径场 400m"); }
 
 signals:
     void newNameChanged();
@@ -68,7 +69,7 @@ signals:
     void libraryChanged();
 
 private:
-    void setMessage(const QString &message);
+    void setMessage(const QString &message, bool success = false);
     void fillName(const QString &name);
 
     QString m_newName;
@@ -76,6 +77,7 @@ private:
     QString m_filledName;
     QString m_newText;
     QString m_message;
+    bool m_messageIsSuccess = false;
     QString m_selectedID;
     QPointer<RouteLibrary> m_library;
 };

@@ -2,6 +2,8 @@
 
 #include "synthesis/coding.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace paceloom {
@@ -75,18 +77,29 @@ void RouteListModel::sync()
         }
     }
 
-    QVariantList options;
-    options.reserve(m_rows.size());
+    QVariantList keys;
+    keys.reserve(m_rows.size());
     for (const SavedRoute &r : std::as_const(m_rows))
-        options.append(QVariantMap{{u"value"_s, uuidText(r.id)},
-                                   {u"title"_s, r.name + u" · "_s + QString::number(r.pointCount()) + u" 点"_s}});
-    if (options != m_pickerOptions) {
-        m_pickerOptions = std::move(options);
+        keys.append(QVariantList{uuidText(r.id), r.name, r.pointCount()});
+    if (keys != m_pickerKeys) {
+        m_pickerKeys = std::move(keys);
         emit pickerOptionsChanged();
     }
     if (count() != before)
         emit countChanged();
     updateSelected();
+}
+
+QVariantList RouteListModel::pickerOptions() const
+{
+    // Titled when read, so a picker bound to it reads them again in a new language.
+    QVariantList options;
+    options.reserve(m_rows.size());
+    for (const SavedRoute &r : std::as_const(m_rows))
+        options.append(QVariantMap{
+            {u"value"_s, uuidText(r.id)},
+            {u"title"_s, QCoreApplication::translate("RouteListModel", "%1 · %2 点").arg(r.name).arg(r.pointCount())}});
+    return options;
 }
 
 int RouteListModel::rowCount(const QModelIndex &parent) const

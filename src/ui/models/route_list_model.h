@@ -20,7 +20,7 @@ class RouteListModel : public QAbstractListModel {
 
     Q_PROPERTY(paceloom::RouteLibrary *library READ library WRITE setLibrary NOTIFY libraryChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    // {value: id, title: "name · N 点"} per route in library order, for a menu picker; built once
+    // {value: id, title: "name · N 点"} per route in library order, for a menu picker; notified once
     // per change of the library.
     Q_PROPERTY(QVariantList pickerOptions READ pickerOptions NOTIFY pickerOptionsChanged)
     // One route looked up by id (as the library lists it), e.g. the one a picker chose.
@@ -49,7 +49,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return int(m_rows.size()); }
-    QVariantList pickerOptions() const { return m_pickerOptions; }
+    QVariantList pickerOptions() const;
     QString selectedID() const { return m_selectedID; }
     void setSelectedID(const QString &id);
     QVariantMap selected() const { return m_selected; }
@@ -72,7 +72,7 @@ private:
 
     QPointer<RouteLibrary> m_library;
     QList<SavedRoute> m_rows;
-    QVariantList m_pickerOptions;
+    QVariantList m_pickerKeys;  // {id, name, points} per row, as last notified
     QString m_selectedID;
     QVariantMap m_selected;
 };

@@ -2,6 +2,7 @@
 
 #include "app_stores.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QMutex>
 #include <QThread>
@@ -110,13 +111,13 @@ QString HealthAccess::setShared(const QString &typeIdentifier, bool allowed)
 {
     const std::optional<HealthObjectType> type = parseHealthObjectType(typeIdentifier);
     if (!type || !HealthWriter::shareTypes(*m_store).contains(*type))
-        return u"未知的数据类型："_s + typeIdentifier;
+        return QCoreApplication::translate("HealthAccess", "未知的数据类型：%1").arg(typeIdentifier);
     const HealthStoreOutcome outcome = m_store->setAuthorization(
         {*type}, allowed ? AuthorizationStatus::sharingAuthorized : AuthorizationStatus::sharingDenied);
     emit decisionsChanged();
     if (outcome.success)
         return {};
-    return outcome.error.value_or(u"无法保存权限设置"_s);
+    return outcome.error.value_or(QCoreApplication::translate("HealthAccess", "无法保存权限设置"));
 }
 
 void HealthAccess::showConsent(const QList<HealthObjectType> &types)

@@ -3,6 +3,7 @@
 #include "file_transfer.h"
 #include "icon_table.h"
 
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -54,7 +55,7 @@ QString Toolkit::upperLatin(const QString &text)
 QString Toolkit::copyFile(const QString &sourcePath, const QUrl &destination)
 {
     if (!destination.isLocalFile())
-        return u"只能存到本机的文件夹"_s;
+        return QCoreApplication::translate("Toolkit", "只能存到本机的文件夹");
     const QString target = destination.toLocalFile();
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))

@@ -49,7 +49,7 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 12
         Accessible.role: Accessible.Dialog
-        Accessible.name: "「健康」数据访问"
+        Accessible.name: qsTr("「健康」数据访问")
 
         RowLayout {
             Layout.fillWidth: true
@@ -59,14 +59,14 @@ Popup {
                 Layout.fillWidth: true
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
-                text: "「健康」数据访问"
+                text: qsTr("「健康」数据访问")
                 color: Theme.ink
                 font.pixelSize: 17
                 font.weight: Font.Bold
             }
             RoundIconButton {
                 objectName: "consentClose"
-                label: "关闭"
+                label: qsTr("关闭")
                 symbol: "xmark"
                 Accessible.description: "Esc"
                 onClicked: dialog.close()
@@ -75,7 +75,7 @@ Popup {
 
         Text {
             Layout.fillWidth: true
-            text: "Paceloom 想把下列数据写入本机的「健康」数据库。你的选择记在健康数据库里，之后可以在「设置」里更改。"
+            text: qsTr("Paceloom 想把下列数据写入本机的「健康」数据库。你的选择记在健康数据库里，之后可以在「设置」里更改。")
             Accessible.name: text
             color: Theme.dim
             font.pixelSize: 12
@@ -117,13 +117,13 @@ Popup {
         PrimaryButton {
             id: allowButton
             objectName: "consentAllow"
-            title: "允许"
+            title: qsTr("允许")
             systemImage: "checkmark"
             onClicked: dialog.access.answerConsent(true)
         }
         GhostButton {
             objectName: "consentDeny"
-            title: "不允许"
+            title: qsTr("不允许")
             tint: Theme.danger
             onClicked: dialog.access.answerConsent(false)
         }

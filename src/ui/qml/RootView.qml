@@ -17,10 +17,10 @@ Rectangle {
 
     // The tabs in order; each screen is loaded from its file, so a screen plugs in by name.
     readonly property var tabs: [
-        { id: "generate", title: "生成", symbol: "waveform.path.ecg", file: "generate/GenerateView.qml" },
-        { id: "batch", title: "批量", symbol: "square.stack.3d.up", file: "batch/BatchView.qml" },
-        { id: "routes", title: "路线", symbol: "point.topleft.down.curvedto.point.bottomright.up", file: "routes/RouteView.qml" },
-        { id: "settings", title: "设置", symbol: "slider.horizontal.3", file: "settings/SettingsView.qml" }
+        { id: "generate", title: qsTr("生成"), symbol: "waveform.path.ecg", file: "generate/GenerateView.qml" },
+        { id: "batch", title: qsTr("批量"), symbol: "square.stack.3d.up", file: "batch/BatchView.qml" },
+        { id: "routes", title: qsTr("路线"), symbol: "point.topleft.down.curvedto.point.bottomright.up", file: "routes/RouteView.qml" },
+        { id: "settings", title: qsTr("设置"), symbol: "slider.horizontal.3", file: "settings/SettingsView.qml" }
     ]
     readonly property var currentScreen: main.item ? main.item.screen : null
 
@@ -170,7 +170,7 @@ Rectangle {
                         spacing: 0
                         Text {
                             objectName: "appTitle"
-                            text: "运动数据生成"
+                            text: qsTr("运动数据生成")
                             color: Theme.ink
                             font.pixelSize: 19
                             font.weight: Font.Bold
@@ -181,7 +181,7 @@ Rectangle {
                             objectName: "appSubtitle"
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
-                            text: "Paceloom · 写入本机「健康」"
+                            text: qsTr("Paceloom · 写入本机「健康」")
                             color: Theme.faint
                             font.pixelSize: 11
                         }
@@ -193,7 +193,7 @@ Rectangle {
                         readonly property int used: QuotaStore.used
                         readonly property bool exhausted: QuotaStore.dailyLimit - used < 1
                         readonly property color dotColor: exhausted ? Theme.danger : Theme.accent
-                        readonly property string text: "今日 " + used + "/50"
+                        readonly property string text: qsTr("今日 %1/50").arg(used)
                         implicitWidth: chipRow.implicitWidth + 20
                         implicitHeight: chipRow.implicitHeight + 12
                         radius: height / 2

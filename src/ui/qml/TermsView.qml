@@ -19,43 +19,65 @@ Rectangle {
     // "不同意，退出": ends the process at once and stores nothing.
     function quit() { Toolkit.exitNow(0) }
 
+    // The binding text is the Chinese one in every language: it is shown as written, and when the
+    // interface is English its reading follows each block, marked as a translation.
+    readonly property bool showsReading: InterfaceLanguage.english
     readonly property var sections: [
         {
-            title: "一、这个软件到底做什么（请先读这一节）",
+            title: QT_TR_NOOP("一、这个软件到底做什么（请先读这一节）"),
             lead: "",
             items: [
-                "本软件生成运动数据：按你输入的日期、时长、距离、配速、心率与路线，计算出一份完整的训练记录，并写入本机的「健康」数据库，或导出为 FIT / TCX / GPX 文件。",
-                "这些数据是算法算出来的，不是你跑出来的。它们不对应任何真实的运动过程、真实的心率变化与真实的地理位置。",
-                "本软件的设计目的，是个人训练记录的补全与技术研究：例如设备没电、跑步机不记录、换手机丢数据时，把当天的训练量补进自己的记录里，让月度统计连续。",
-                "本软件不是测量工具、不是医疗设备、不是运动能力的证明工具。"
+                QT_TR_NOOP("本软件生成运动数据：按你输入的日期、时长、距离、配速、心率与路线，计算出一份完整的训练记录，并写入本机的「健康」数据库，或导出为 FIT / TCX / GPX 文件。"),
+                QT_TR_NOOP("这些数据是算法算出来的，不是你跑出来的。它们不对应任何真实的运动过程、真实的心率变化与真实的地理位置。"),
+                QT_TR_NOOP("本软件的设计目的，是个人训练记录的补全与技术研究：例如设备没电、跑步机不记录、换手机丢数据时，把当天的训练量补进自己的记录里，让月度统计连续。"),
+                QT_TR_NOOP("本软件不是测量工具、不是医疗设备、不是运动能力的证明工具。")
             ],
             note: ""
         },
         {
-            title: "二、明确禁止的用途",
-            lead: "下列用途一律禁止。因下列用途产生的一切后果，由使用者自行承担，作者不承担任何责任：",
+            title: QT_TR_NOOP("二、明确禁止的用途"),
+            lead: QT_TR_NOOP("下列用途一律禁止。因下列用途产生的一切后果，由使用者自行承担，作者不承担任何责任："),
             items: [
-                "学校体育测试、体质健康测试、军训考核、毕业体测等任何以真实性为前提的成绩申报。",
-                "各类线上或线下赛事、挑战赛、企业团建、单位考核与绩效评比。",
-                "保险理赔、健康告知、体检报告、就医诊断、康复评估等与医疗或保险有关的场景。",
-                "社交平台或运动平台的排行、勋章、等级、连续打卡等需要真实性的展示。",
-                "伪造他人的运动记录，或冒充他人身份提交数据。",
-                "任何需要证明「我确实完成了这项运动」的场合。"
+                QT_TR_NOOP("学校体育测试、体质健康测试、军训考核、毕业体测等任何以真实性为前提的成绩申报。"),
+                QT_TR_NOOP("各类线上或线下赛事、挑战赛、企业团建、单位考核与绩效评比。"),
+                QT_TR_NOOP("保险理赔、健康告知、体检报告、就医诊断、康复评估等与医疗或保险有关的场景。"),
+                QT_TR_NOOP("社交平台或运动平台的排行、勋章、等级、连续打卡等需要真实性的展示。"),
+                QT_TR_NOOP("伪造他人的运动记录，或冒充他人身份提交数据。"),
+                QT_TR_NOOP("任何需要证明「我确实完成了这项运动」的场合。")
             ],
-            note: "用于上述场合可能构成违规、违纪，甚至构成欺诈；由此产生的纪律处分、民事赔偿或刑事责任，与本项目无关。"
+            note: QT_TR_NOOP("用于上述场合可能构成违规、违纪，甚至构成欺诈；由此产生的纪律处分、民事赔偿或刑事责任，与本项目无关。")
         },
         {
-            title: "四、健康数据的特别提示（这一节请务必读完）",
+            title: QT_TR_NOOP("四、健康数据的特别提示（这一节请务必读完）"),
             lead: "",
             items: [
-                "写入「健康」的数据会被系统与其他应用读取，包括可能被用于运动建议、心率区间统计与健康趋势分析。",
-                "伪造的心率数据与训练数据可能干扰医疗判断。若你就医、体检或使用健康类应用，请先确认这些数据是否已被同步；必要时在「健康」中删除对应记录，并主动告知医生这些数据不是真实测量结果。",
-                "写入的路线与位置是算法生成的坐标，不代表你曾经到过该地点。若你的设备开启了位置记录或家庭共享，相关数据可能与真实位置不一致，由此产生的误会由你自行处理。",
-                "本项目不对写入数据的医学意义、安全性或适用性作任何承诺。"
+                QT_TR_NOOP("写入「健康」的数据会被系统与其他应用读取，包括可能被用于运动建议、心率区间统计与健康趋势分析。"),
+                QT_TR_NOOP("伪造的心率数据与训练数据可能干扰医疗判断。若你就医、体检或使用健康类应用，请先确认这些数据是否已被同步；必要时在「健康」中删除对应记录，并主动告知医生这些数据不是真实测量结果。"),
+                QT_TR_NOOP("写入的路线与位置是算法生成的坐标，不代表你曾经到过该地点。若你的设备开启了位置记录或家庭共享，相关数据可能与真实位置不一致，由此产生的误会由你自行处理。"),
+                QT_TR_NOOP("本项目不对写入数据的医学意义、安全性或适用性作任何承诺。")
             ],
             note: ""
         }
     ]
+
+    readonly property string heading: QT_TR_NOOP("使用须知与免责声明")
+    readonly property string subheading: QT_TR_NOOP("不同意其中任何一条，请不要安装或使用。")
+
+    // The English reading of one Chinese block, under it, while the interface is English.
+    component Reading: Text {
+        property string source
+        property int pixelSize: 11
+        objectName: "reading"
+        visible: root.showsReading
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        text: qsTr(source)
+        color: Theme.dim
+        font.pixelSize: pixelSize
+        font.italic: true
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+    }
 
     color: Theme.bg
 
@@ -93,7 +115,7 @@ Rectangle {
                         objectName: "closeButton"
                         Layout.fillWidth: false
                         Layout.preferredWidth: 96
-                        title: "关闭"
+                        title: qsTr("关闭")
                         systemImage: "xmark"
                         tint: Theme.dim
                         onClicked: root.closeRequested()
@@ -105,18 +127,29 @@ Rectangle {
                     Text {
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
-                        text: "使用须知与免责声明"
+                        text: root.heading
                         color: Theme.ink
                         font.pixelSize: 21
                         font.weight: Font.Bold
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
                     }
+                    Reading { source: root.heading; pixelSize: 13 }
                     Text {
                         Accessible.name: text
-                        text: "不同意其中任何一条，请不要安装或使用。"
+                        text: root.subheading
                         color: Theme.dim
                         font.pixelSize: 12
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                    }
+                    Reading { source: root.subheading }
+                    Text {
+                        objectName: "readingNotice"
+                        visible: root.showsReading
+                        text: qsTr("以下英文译文只为方便阅读；条款以中文原文为准。")
+                        color: Theme.accent
+                        font.pixelSize: 11
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
                     }
@@ -130,6 +163,7 @@ Rectangle {
                         required property int index
                         objectName: "section" + index
                         SectionLabel { text: sectionCard.modelData.title }
+                        Reading { source: sectionCard.modelData.title }
                         Text {
                             visible: sectionCard.modelData.lead !== ""
                             Accessible.name: text
@@ -139,6 +173,7 @@ Rectangle {
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                         }
+                        Reading { source: sectionCard.modelData.lead; visible: root.showsReading && source !== "" }
                         Repeater {
                             model: sectionCard.modelData.items
                             delegate: RowLayout {
@@ -147,7 +182,8 @@ Rectangle {
                                 Layout.fillWidth: true
                                 spacing: 6
                                 Accessible.role: Accessible.ListItem
-                                Accessible.name: (index + 1) + ". " + modelData
+                                // The reading, when shown, is part of the item.
+                                Accessible.name: (index + 1) + ". " + modelData + (root.showsReading ? "\n" + qsTr(modelData) : "")
                                 Text {
                                     Layout.alignment: Qt.AlignTop
                                     Accessible.ignored: true
@@ -157,14 +193,19 @@ Rectangle {
                                     font.weight: Font.DemiBold
                                     font.family: Theme.monoFamily
                                 }
-                                Text {
+                                ColumnLayout {
                                     Layout.alignment: Qt.AlignTop
                                     Layout.fillWidth: true
-                                    Accessible.ignored: true
-                                    text: modelData
-                                    color: Theme.ink
-                                    font.pixelSize: 12
-                                    wrapMode: Text.Wrap
+                                    spacing: 2
+                                    Text {
+                                        Layout.fillWidth: true
+                                        Accessible.ignored: true
+                                        text: modelData
+                                        color: Theme.ink
+                                        font.pixelSize: 12
+                                        wrapMode: Text.Wrap
+                                    }
+                                    Reading { source: modelData; Accessible.ignored: true }
                                 }
                             }
                         }
@@ -177,6 +218,7 @@ Rectangle {
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                         }
+                        Reading { source: sectionCard.modelData.note; visible: root.showsReading && source !== "" }
                     }
                 }
 
@@ -185,13 +227,13 @@ Rectangle {
                     visible: root.isGate
                     PrimaryButton {
                         objectName: "acceptButton"
-                        title: "我已阅读并同意"
+                        title: qsTr("我已阅读并同意")
                         systemImage: "checkmark.seal"
                         onClicked: root.accepted()
                     }
                     GhostButton {
                         objectName: "quitButton"
-                        title: "不同意，退出"
+                        title: qsTr("不同意，退出")
                         systemImage: "xmark.circle"
                         tint: Theme.danger
                         onClicked: root.quit()

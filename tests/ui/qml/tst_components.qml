@@ -152,6 +152,20 @@ Item {
             verify(key.x + key.width <= value.x)
         }
 
+        // A value longer than the row wraps beside its key, which keeps all its words.
+        function test_kvRow_longValueWraps() {
+            const row = createTemporaryObject(kvRow, top, { key: "Heart rate model",
+                value: "Resting 60 · Max 190 · Fastest 1 km 4:00 · Resting 60 · Max 190" })
+            const key = find(row, "key")
+            const value = find(row, "value")
+            tryVerify(() => value.lineCount > 1)
+            compare(key.lineCount, 1)
+            verify(key.width >= key.implicitWidth - 0.5, key.width + " < " + key.implicitWidth)
+            verify(value.x >= key.x + key.width, "the value overlaps its key")
+            verify(value.x + value.width <= row.width + 0.5)
+            tryVerify(() => row.height >= value.contentHeight, 1000, "the row is lower than its value")
+        }
+
         function test_valueSlider_snapsToStepAndReports() {
             const slider = createTemporaryObject(valueSlider, top, { title: "步频", display: "172 spm", from: 120, to: 220, step: 5, value: 170 })
             const moves = createTemporaryObject(spy, top, { target: slider, signalName: "moved" })

@@ -10,24 +10,24 @@ Card {
     required property BatchModel model
 
     objectName: "rangeCard"
-    SectionLabel { text: "日期范围 · 每天条数 · 时间窗" }
+    SectionLabel { text: qsTr("日期范围 · 每天条数 · 时间窗") }
 
     RowLayout {
         Layout.fillWidth: true
-        Text { text: "起始日"; color: Theme.ink; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
+        Text { text: qsTr("起始日"); color: Theme.ink; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
         DateField {
             objectName: "startDay"
-            title: "起始日"
+            title: qsTr("起始日")
             date: card.model.startDay
             onPicked: value => card.model.startDay = value
         }
     }
     RowLayout {
         Layout.fillWidth: true
-        Text { text: "结束日"; color: Theme.ink; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
+        Text { text: qsTr("结束日"); color: Theme.ink; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
         DateField {
             objectName: "endDay"
-            title: "结束日"
+            title: qsTr("结束日")
             date: card.model.endDay
             onPicked: value => card.model.endDay = value
         }
@@ -35,19 +35,19 @@ Card {
 
     Stepper {
         objectName: "runsPerDay"
-        title: "每天条数"
+        title: qsTr("每天条数")
         from: 1
         to: 10
         value: card.model.runsPerDay
         onMoved: v => card.model.runsPerDay = v
         RowLayout {
             width: parent.width
-            Text { text: "每天条数"; color: Theme.dim; font.pixelSize: 13; Accessible.ignored: true }
+            Text { text: qsTr("每天条数"); color: Theme.dim; font.pixelSize: 13; Accessible.ignored: true }
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "runsPerDayText"
                 Accessible.ignored: true
-                text: card.model.runsPerDay + " 条"
+                text: qsTr("%1 条").arg(card.model.runsPerDay)
                 color: Theme.accent
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
@@ -61,8 +61,8 @@ Card {
         spacing: 12
         Repeater {
             model: [
-                { key: "windowStart", caption: "起始小时", from: 0, to: 23 },
-                { key: "windowEnd", caption: "结束小时", from: 1, to: 24 }
+                { key: "windowStart", caption: qsTr("起始小时"), from: 0, to: 23 },
+                { key: "windowEnd", caption: qsTr("结束小时"), from: 1, to: 24 }
             ]
             delegate: ColumnLayout {
                 required property var modelData
@@ -94,15 +94,15 @@ Card {
     RowLayout {
         Layout.fillWidth: true
         Accessible.role: Accessible.StaticText
-        Accessible.name: "合计 " + summary.text
-        Text { text: "合计"; color: Theme.dim; font.pixelSize: 12; Accessible.ignored: true }
+        Accessible.name: qsTr("合计 %1").arg(summary.text)
+        Text { text: qsTr("合计"); color: Theme.dim; font.pixelSize: 12; Accessible.ignored: true }
         Item { Layout.fillWidth: true }
         Text {
             id: summary
             Accessible.ignored: true
             objectName: "summary"
-            text: card.model.totalRuns + " 条 / " + card.model.dayCount + " 天 · 今日余量 "
-                  + Math.max(QuotaStore.dailyLimit - QuotaStore.used, 0) + " 条"
+            text: qsTr("%1 条 / %2 天 · 今日余量 %3 条").arg(card.model.totalRuns).arg(card.model.dayCount)
+                  .arg(Math.max(QuotaStore.dailyLimit - QuotaStore.used, 0))
             color: Theme.accent
             font.pixelSize: 12
             font.weight: Font.Medium

@@ -11,18 +11,18 @@ Card {
     signal startRequested()
 
     objectName: "runCard"
-    SectionLabel { text: "执行" }
+    SectionLabel { text: qsTr("执行") }
 
     LinearProgress {
         objectName: "progressBar"
         visible: card.model.isRunning
-        Accessible.name: "进度"
+        Accessible.name: qsTr("进度")
         value: card.model.progress
     }
     Text {
         objectName: "counts"
         visible: card.model.isRunning
-        text: card.model.doneCount + " 成功 / " + card.model.failCount + " 失败 · 共 " + card.model.totalRuns + " 条"
+        text: qsTr("%1 成功 / %2 失败 · 共 %3 条").arg(card.model.doneCount).arg(card.model.failCount).arg(card.model.totalRuns)
         Accessible.name: text
         color: Theme.dim
         font.pixelSize: 12
@@ -31,7 +31,7 @@ Card {
     GhostButton {
         objectName: "stopButton"
         visible: card.model.isRunning
-        title: "中止"
+        title: qsTr("中止")
         systemImage: "stop.fill"
         tint: Theme.danger
         onClicked: card.model.cancel()
@@ -41,7 +41,7 @@ Card {
         id: startButton
         objectName: "startButton"
         visible: !card.model.isRunning
-        title: "开始批量生成并写入"
+        title: qsTr("开始批量生成并写入")
         systemImage: "play.fill"
         Accessible.description: "Ctrl+Enter"
         onClicked: card.startRequested()
@@ -55,7 +55,7 @@ Card {
         objectName: "startHint"
         visible: !card.model.isRunning
         Layout.fillWidth: true
-        text: "按日期范围与时间窗随机排点，逐条生成并写入健康；每天上限 " + QuotaStore.dailyLimit + " 条。"
+        text: qsTr("按日期范围与时间窗随机排点，逐条生成并写入健康；每天上限 %1 条。").arg(QuotaStore.dailyLimit)
         Accessible.name: text
         color: Theme.faint
         font.pixelSize: 11
@@ -107,13 +107,13 @@ Card {
     // Workouts written but not recorded on disk.
     StoreErrorLine {
         objectName: "historyWriteError"
-        what: "历史记录没能保存："
-        hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+        what: qsTr("历史记录没能保存：")
+        hint: qsTr("改动先留在本次运行里，下次写入成功时一并保存。")
         error: HistoryStore.writeError
     }
     StoreErrorLine {
         objectName: "quotaWriteError"
-        what: "今日计数没能保存："
+        what: qsTr("今日计数没能保存：")
         error: QuotaStore.writeError
     }
 }

@@ -10,38 +10,38 @@ Card {
     required property BatchModel model
 
     objectName: "templateCard"
-    SectionLabel { text: "单条模板" }
+    SectionLabel { text: qsTr("单条模板") }
     ValueSlider {
         objectName: "durationSlider"
-        title: "时长（分钟）"; from: 10; to: 180; step: 1
+        title: qsTr("时长（分钟）"); from: 10; to: 180; step: 1
         value: card.model.durationMinutes
         display: Formatter.fixed(card.model.durationMinutes, 0) + " min"
         onMoved: v => card.model.durationMinutes = v
     }
     ValueSlider {
         objectName: "distanceSlider"
-        title: "距离（km）"; from: 1; to: 40; step: 0.5
+        title: qsTr("距离（km）"); from: 1; to: 40; step: 0.5
         value: card.model.distanceKm
         display: Formatter.fixed(card.model.distanceKm, 1) + " km"
         onMoved: v => card.model.distanceKm = v
     }
     ValueSlider {
         objectName: "restSlider"
-        title: "静息心率（bpm）"; from: 35; to: 110; step: 1
+        title: qsTr("静息心率（bpm）"); from: 35; to: 110; step: 1
         value: card.model.restBpm
         display: Formatter.truncated(card.model.restBpm) + " bpm"
         onMoved: v => card.model.restBpm = v
     }
     ValueSlider {
         objectName: "maxSlider"
-        title: "最高心率（bpm）"; from: 120; to: 230; step: 1
+        title: qsTr("最高心率（bpm）"); from: 120; to: 230; step: 1
         value: card.model.maxBpm
         display: Formatter.truncated(card.model.maxBpm) + " bpm"
         onMoved: v => card.model.maxBpm = v
     }
     ValueSlider {
         objectName: "paceMaxSlider"
-        title: "最快 1 公里配速"; from: 150; to: 600; step: 5
+        title: qsTr("最快 1 公里配速"); from: 150; to: 600; step: 5
         value: card.model.paceMaxSeconds
         display: Formatter.clock(card.model.paceMaxSeconds) + " /km"
         onMoved: v => card.model.paceMaxSeconds = v
@@ -49,7 +49,7 @@ Card {
     Text {
         objectName: "hrSummary"
         Layout.fillWidth: true
-        text: card.model.hrSummary
+        text: InterfaceLanguage.language !== "" ? card.model.hrSummary : ""  // read again in a new language
         Accessible.name: text
         color: Theme.accent
         font.pixelSize: 11
@@ -58,7 +58,7 @@ Card {
     }
     ValueSlider {
         objectName: "weightSlider"
-        title: "体重（kg）"; from: 40; to: 120; step: 0.5
+        title: qsTr("体重（kg）"); from: 40; to: 120; step: 0.5
         value: card.model.weightKg
         display: Formatter.fixed(card.model.weightKg, 1) + " kg"
         onMoved: v => card.model.weightKg = v

@@ -8,7 +8,7 @@ Card {
     id: card
 
     required property BatchModel model
-    readonly property var kinds: Formatter.activityKinds()
+    readonly property var kinds: InterfaceLanguage.language !== "" ? Formatter.activityKinds() : []  // read again in a new language
 
     function weightOf(kind) {
         const w = card.model.weights[kind]
@@ -21,7 +21,7 @@ Card {
     }
 
     objectName: "weightsCard"
-    SectionLabel { text: "活动类型权重" }
+    SectionLabel { text: qsTr("活动类型权重") }
     Repeater {
         model: card.kinds
         delegate: ValueSlider {
@@ -36,7 +36,7 @@ Card {
     }
     Text {
         Layout.fillWidth: true
-        text: "权重会归一化；全 0 时按等权处理。"
+        text: qsTr("权重会归一化；全 0 时按等权处理。")
         Accessible.name: text
         color: Theme.faint
         font.pixelSize: 10

@@ -22,9 +22,10 @@ RowLayout {
         text: root.key
         color: Theme.dim
         font.pixelSize: 12
-        Layout.fillWidth: true
-        Layout.minimumWidth: 0
-        elide: Text.ElideRight
+        // The key keeps its words; a long value (an English summary at 360 px) wraps beside it.
+        Layout.alignment: Qt.AlignTop
+        Layout.maximumWidth: Math.max(0, root.width * 0.45)
+        wrapMode: Text.Wrap
     }
     Text {
         objectName: "value"
@@ -34,5 +35,10 @@ RowLayout {
         font.pixelSize: 13
         font.family: Theme.monoFamily
         font.weight: root.accent ? Font.DemiBold : Font.Normal
+        Layout.alignment: Qt.AlignTop
+        Layout.fillWidth: true
+        Layout.minimumWidth: 0
+        horizontalAlignment: Text.AlignRight
+        wrapMode: Text.Wrap
     }
 }

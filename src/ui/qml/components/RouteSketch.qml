@@ -16,7 +16,7 @@ Rectangle {
     color: Theme.surface2
     radius: 12
     Accessible.role: Accessible.Graphic
-    Accessible.name: path.hasPath ? "路线草图，" + (root.points ? root.points.length : 0) + " 点" : emptyText.text
+    Accessible.name: path.hasPath ? qsTr("路线草图，%1 点").arg(root.points ? root.points.length : 0) : emptyText.text
 
     RouteSketchPath {
         id: path
@@ -31,7 +31,7 @@ Rectangle {
         Accessible.ignored: true
         anchors.centerIn: parent
         visible: !path.hasPath
-        text: "没有可画的轨迹"
+        text: qsTr("没有可画的轨迹")
         color: Theme.faint
         font.pixelSize: 12
     }

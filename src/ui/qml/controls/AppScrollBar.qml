@@ -13,7 +13,7 @@ ScrollBar {
     padding: 2
     minimumSize: 0.08
     Accessible.role: Accessible.ScrollBar
-    Accessible.name: "滚动条"
+    Accessible.name: qsTr("滚动条")
     Accessible.onIncreaseAction: bar.increase()
     Accessible.onDecreaseAction: bar.decrease()
 

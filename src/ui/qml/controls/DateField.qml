@@ -126,7 +126,7 @@ PlainButton {
                 Layout.fillWidth: true
                 RoundIconButton {
                     objectName: "previousMonth"
-                    label: "上个月"
+                    label: qsTr("上个月")
                     symbol: "chevron.left"
                     tint: Theme.ink
                     onClicked: root.stepMonth(-1)
@@ -137,14 +137,14 @@ PlainButton {
                     Accessible.name: text
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
-                    text: root.shownYear + "年" + (root.shownMonth + 1) + "月"
+                    text: qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1)
                     color: Theme.ink
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                 }
                 RoundIconButton {
                     objectName: "nextMonth"
-                    label: "下个月"
+                    label: qsTr("下个月")
                     symbol: "chevron.right"
                     tint: Theme.ink
                     onClicked: root.stepMonth(1)
@@ -152,7 +152,8 @@ PlainButton {
             }
             DayOfWeekRow {
                 Layout.fillWidth: true
-                locale: Qt.locale("zh_CN")
+                // Weeks start on Monday in both; only the day names follow the language.
+                locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
                 delegate: Text {
                     Accessible.ignored: true
                     required property string shortName
@@ -166,13 +167,13 @@ PlainButton {
                 id: grid
                 objectName: "monthGrid"
                 Layout.fillWidth: true
-                locale: Qt.locale("zh_CN")
+                locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
                 year: root.shownYear
                 month: root.shownMonth
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Table
                 Accessible.name: monthTitleText()
-                function monthTitleText() { return root.shownYear + "年" + (root.shownMonth + 1) + "月" }
+                function monthTitleText() { return qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1) }
                 Keys.onLeftPressed: root.moveDraft(-1)
                 Keys.onRightPressed: root.moveDraft(1)
                 Keys.onUpPressed: root.moveDraft(-7)
@@ -200,7 +201,7 @@ PlainButton {
                     radius: 8
                     color: isDraft ? Theme.accent : "transparent"
                     Accessible.role: Accessible.Button
-                    Accessible.name: model.year + "年" + (model.month + 1) + "月" + model.day + "日"
+                    Accessible.name: qsTr("%1年%2月%3日").arg(model.year).arg(model.month + 1).arg(model.day)
                     Accessible.checkable: true
                     Accessible.checked: isDraft
                     Accessible.onPressAction: root.pickDay(model.year, model.month, model.day)
@@ -240,7 +241,7 @@ PlainButton {
                         value = Qt.binding(() => currentIndex)
                     }
                     Accessible.role: Accessible.SpinBox
-                    Accessible.name: "小时"
+                    Accessible.name: qsTr("小时")
                     Accessible.onIncreaseAction: currentIndex = (currentIndex + 1) % count
                     Accessible.onDecreaseAction: currentIndex = (currentIndex + count - 1) % count
                     FocusRing { shown: parent.visualFocus; cornerRadius: 8 }
@@ -277,7 +278,7 @@ PlainButton {
                         value = Qt.binding(() => currentIndex)
                     }
                     Accessible.role: Accessible.SpinBox
-                    Accessible.name: "分钟"
+                    Accessible.name: qsTr("分钟")
                     Accessible.onIncreaseAction: currentIndex = (currentIndex + 1) % count
                     Accessible.onDecreaseAction: currentIndex = (currentIndex + count - 1) % count
                     FocusRing { shown: parent.visualFocus; cornerRadius: 8 }
@@ -300,7 +301,7 @@ PlainButton {
                     objectName: "done"
                     Layout.fillWidth: false
                     Layout.preferredWidth: 80
-                    title: "完成"
+                    title: qsTr("完成")
                     onClicked: root.commit()
                 }
             }

@@ -34,7 +34,7 @@ Menu {
         if (reason === "")
             menu.saved(file)
         else
-            menu.failed("另存失败：" + reason)
+            menu.failed(qsTr("另存失败：%1").arg(reason))
     }
 
     background: Rectangle {
@@ -80,28 +80,28 @@ Menu {
 
     Action {
         objectName: "open"
-        text: "打开"
+        text: qsTr("打开")
         icon.name: "arrow.up.forward.app"
         onTriggered: {
             if (!Toolkit.openFile(menu.filePath))
-                menu.failed("没有能打开「" + menu.fileName + "」的应用")
+                menu.failed(qsTr("没有能打开「%1」的应用").arg(menu.fileName))
         }
     }
     Action {
         objectName: "saveAs"
-        text: "另存为…"
+        text: qsTr("另存为…")
         icon.name: "square.and.arrow.down"
         onTriggered: menu.saveAs()
     }
     Action {
         objectName: "showInFolder"
-        text: "在文件夹中显示"
+        text: qsTr("在文件夹中显示")
         icon.name: "folder"
         onTriggered: Toolkit.showInFolder(menu.filePath)
     }
     Action {
         objectName: "copyPath"
-        text: "复制路径"
+        text: qsTr("复制路径")
         icon.name: "doc.on.doc"
         onTriggered: Toolkit.copyText(menu.filePath)
     }
@@ -110,9 +110,9 @@ Menu {
         objectName: "saveDialog"
         // The folder of the last copy, for the next "另存为…".
         property url lastFolder
-        title: "另存为"
+        title: qsTr("另存为")
         fileMode: FileDialog.SaveFile
-        nameFilters: menu.suffix !== "" ? [menu.suffix.toUpperCase() + " 文件 (*." + menu.suffix + ")", "所有文件 (*)"] : []
+        nameFilters: menu.suffix !== "" ? [qsTr("%1 文件 (*.%2)").arg(menu.suffix.toUpperCase()).arg(menu.suffix), qsTr("所有文件 (*)")] : []
         defaultSuffix: menu.suffix
         onAccepted: {
             const file = selectedFile

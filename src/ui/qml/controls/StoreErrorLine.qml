@@ -19,7 +19,7 @@ RowLayout {
     spacing: 6
     // One alert, the reason and what happens meanwhile; nothing at all while there is no error.
     Accessible.role: Accessible.AlertMessage
-    Accessible.name: text === "" ? "" : text + (hint !== "" ? "。" + hint : "")
+    Accessible.name: text === "" ? "" : hint !== "" ? qsTr("%1。%2").arg(text).arg(hint) : text
     Accessible.ignored: text === ""
 
     SymbolIcon {

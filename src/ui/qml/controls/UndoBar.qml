@@ -96,7 +96,7 @@ Rectangle {
         PlainButton {
             id: undoButton
             objectName: "undoButton"
-            text: "撤销"
+            text: qsTr("撤销")
             padding: 6
             ringRadius: 6
             Accessible.description: "Ctrl+Z"

@@ -15,7 +15,7 @@ Card {
         id: writeButton
         objectName: "writeButton"
         systemImage: "heart.text.square"
-        title: card.model.isWriting ? "正在写入健康…" : "生成并写入「健康」"
+        title: card.model.isWriting ? qsTr("正在写入健康…") : qsTr("生成并写入「健康」")
         isEnabled: !card.model.isWriting
         Accessible.description: "Ctrl+Enter"
         onClicked: card.model.write(AppSettings, QuotaStore)
@@ -28,7 +28,7 @@ Card {
         objectName: "healthUnavailable"
         visible: !card.model.healthAvailable
         Layout.fillWidth: true
-        text: "这台设备没有健康数据源，写入会失败；代码路径不变。"
+        text: qsTr("这台设备没有健康数据源，写入会失败；代码路径不变。")
         Accessible.name: text
         color: Theme.warn
         font.pixelSize: 11
@@ -61,13 +61,13 @@ Card {
     // A write that went through but could not be recorded on disk.
     StoreErrorLine {
         objectName: "historyWriteError"
-        what: "历史记录没能保存："
-        hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+        what: qsTr("历史记录没能保存：")
+        hint: qsTr("改动先留在本次运行里，下次写入成功时一并保存。")
         error: HistoryStore.writeError
     }
     StoreErrorLine {
         objectName: "quotaWriteError"
-        what: "今日计数没能保存："
+        what: qsTr("今日计数没能保存：")
         error: QuotaStore.writeError
     }
     RowLayout {
@@ -76,7 +76,7 @@ Card {
         GhostButton {
             id: showHistoryButton
             objectName: "showHistory"
-            title: "历史记录"
+            title: qsTr("历史记录")
             Accessible.description: "Ctrl+H"
             Shortcut {
                 sequence: "Ctrl+H"
@@ -88,7 +88,7 @@ Card {
         }
         GhostButton {
             objectName: "clearPreview"
-            title: "清空预览"
+            title: qsTr("清空预览")
             systemImage: "arrow.counterclockwise"
             tint: Theme.ink
             onClicked: card.model.clearPreview()

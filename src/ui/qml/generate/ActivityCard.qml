@@ -10,14 +10,14 @@ Card {
     required property GenerateModel model
 
     objectName: "activityCard"
-    SectionLabel { text: "活动类型" }
+    SectionLabel { text: qsTr("活动类型") }
     GridLayout {
         Layout.fillWidth: true
         columns: 2
         columnSpacing: 10
         rowSpacing: 10
         Repeater {
-            model: card.model.kindOptions
+            model: InterfaceLanguage.language !== "" ? card.model.kindOptions : []  // read again in a new language
             delegate: SelectableButton {
                 id: tile
                 required property var modelData

@@ -11,10 +11,10 @@ Card {
     required property var kindInfo
 
     objectName: "bodyCard"
-    SectionLabel { text: "心率（Karvonen 心率储备）· 步频 · 体重" }
+    SectionLabel { text: qsTr("心率（Karvonen 心率储备）· 步频 · 体重") }
     ValueSlider {
         objectName: "restSlider"
-        title: "静息心率（bpm）"
+        title: qsTr("静息心率（bpm）")
         from: 35; to: 110; step: 1
         value: card.model.restBpm
         display: Math.trunc(value) + " bpm"
@@ -22,7 +22,7 @@ Card {
     }
     ValueSlider {
         objectName: "maxSlider"
-        title: "最高心率（bpm）"
+        title: qsTr("最高心率（bpm）")
         from: 120; to: 230; step: 1
         value: card.model.maxBpm
         display: Math.trunc(value) + " bpm"
@@ -30,7 +30,7 @@ Card {
     }
     ValueSlider {
         objectName: "paceMaxSlider"
-        title: "最快 1 公里配速"
+        title: qsTr("最快 1 公里配速")
         from: 150; to: 600; step: 5
         value: card.model.paceMaxSeconds
         display: Formatter.clock(value) + " /km"
@@ -39,7 +39,7 @@ Card {
     Text {
         objectName: "profileSummary"
         Layout.fillWidth: true
-        text: card.model.hrSummary
+        text: InterfaceLanguage.language !== "" ? card.model.hrSummary : ""  // read again in a new language
         Accessible.name: text
         color: Theme.accent
         font.pixelSize: 11
@@ -49,7 +49,7 @@ Card {
     ValueSlider {
         objectName: "cadenceSlider"
         visible: card.kindInfo.countsSteps
-        title: "步频（步/分钟）"
+        title: qsTr("步频（步/分钟）")
         from: 120; to: 220; step: 1
         value: card.model.cadence
         display: Math.trunc(value) + " spm"
@@ -57,7 +57,7 @@ Card {
     }
     ValueSlider {
         objectName: "weightSlider"
-        title: "体重（kg，用于算卡路里）"
+        title: qsTr("体重（kg，用于算卡路里）")
         from: 40; to: 120; step: 0.5
         value: card.model.weightKg
         display: Formatter.fixed(value, 1) + " kg"

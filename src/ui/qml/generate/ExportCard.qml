@@ -11,10 +11,10 @@ Card {
 
     objectName: "exportCard"
     property string shareError: ""
-    SectionLabel { text: "导出文件" }
+    SectionLabel { text: qsTr("导出文件") }
     GhostButton {
         objectName: "prepareExports"
-        title: "生成导出文件"
+        title: qsTr("生成导出文件")
         systemImage: "doc.badge.plus"
         tint: Theme.accent
         onClicked: {
@@ -90,7 +90,7 @@ Card {
     Caption {
         objectName: "exportHint"
         visible: card.model.exports.length === 0
-        text: "TCX / FIT / GPX 三份，纯本地拼装；点一行可另存到任意文件夹，或在文件夹中显示。"
+        text: qsTr("TCX / FIT / GPX 三份，纯本地拼装；点一行可另存到任意文件夹，或在文件夹中显示。")
     }
     Text {
         objectName: "exportError"

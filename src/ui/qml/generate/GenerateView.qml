@@ -14,7 +14,9 @@ Item {
 
     readonly property alias model: generate
     readonly property bool imperial: AppSettings.units === "imperial"
-    readonly property var kindInfo: generate.kindOptions.find(k => k.value === generate.kind) || generate.kindOptions[0]
+    // Read again in a new language: C++ makes the titles in the language of the moment.
+    readonly property var kindOptions: InterfaceLanguage.language !== "" ? generate.kindOptions : []
+    readonly property var kindInfo: kindOptions.find(k => k.value === generate.kind) || kindOptions[0]
 
     GenerateModel {
         id: generate

@@ -14,11 +14,11 @@ Card {
     objectName: "previewCard"
     RowLayout {
         Layout.fillWidth: true
-        SectionLabel { text: "预览"; Layout.fillWidth: true }
+        SectionLabel { text: qsTr("预览"); Layout.fillWidth: true }
         PlainButton {
             id: regenerate
             objectName: "regenerate"
-            text: "重新生成"
+            text: qsTr("重新生成")
             ringRadius: 4
             Accessible.description: "Ctrl+R"
             onClicked: card.model.refreshPreview()
@@ -42,7 +42,7 @@ Card {
         Layout.fillWidth: true
         Accessible.role: card.model.previewError !== "" ? Accessible.AlertMessage : Accessible.StaticText
         Accessible.name: text
-        text: card.model.previewError !== "" ? card.model.previewError : "还没有预览，点「重新生成」看一条。"
+        text: card.model.previewError !== "" ? card.model.previewError : qsTr("还没有预览，点「重新生成」看一条。")
         color: card.model.previewError !== "" ? Theme.danger : Theme.faint
         font.pixelSize: 12
         wrapMode: Text.Wrap
@@ -62,21 +62,21 @@ Card {
             StatTile {
                 objectName: "tileDistance"
                 Layout.preferredWidth: 1; Layout.minimumWidth: 10
-                label: "距离"
+                label: qsTr("距离")
                 value: Formatter.distance(card.model.preview.distanceMeters, card.imperial ? "imperial" : "metric")
                 unit: card.distanceUnit
             }
             StatTile {
                 objectName: "tileDuration"
                 Layout.preferredWidth: 1; Layout.minimumWidth: 10
-                label: "时长"
+                label: qsTr("时长")
                 value: Formatter.duration(card.model.preview.durationSeconds)
                 unit: "h:m:s"
             }
             StatTile {
                 objectName: "tileAverage"
                 Layout.preferredWidth: 1; Layout.minimumWidth: 10
-                label: card.model.preview.showsPace ? "平均配速" : "平均时速"
+                label: card.model.preview.showsPace ? qsTr("平均配速") : qsTr("平均时速")
                 value: card.model.preview.showsPace ? Formatter.pace(card.model.preview.averagePaceSecondsPerKm)
                                                   : Formatter.speed(card.model.preview.speedKmh, "metric")
                 unit: card.model.preview.showsPace ? "/km" : "km/h"
@@ -84,23 +84,23 @@ Card {
             StatTile {
                 objectName: "tileEnergy"
                 Layout.preferredWidth: 1; Layout.minimumWidth: 10
-                label: "卡路里"
+                label: qsTr("卡路里")
                 value: Formatter.fixed(card.model.preview.activeEnergyKcal, 0)
                 unit: "kcal"
             }
             StatTile {
                 objectName: "tileHeartRate"
                 Layout.preferredWidth: 1; Layout.minimumWidth: 10
-                label: "平均心率"
+                label: qsTr("平均心率")
                 value: String(card.model.preview.averageHeartRate)
                 unit: "bpm"
             }
             StatTile {
                 objectName: "tileSteps"
                 Layout.preferredWidth: 1; Layout.minimumWidth: 10
-                label: "步数"
+                label: qsTr("步数")
                 value: card.model.preview.countsSteps ? String(card.model.preview.steps) : "—"
-                unit: card.model.preview.countsSteps ? "步" : ""
+                unit: card.model.preview.countsSteps ? qsTr("步") : ""
             }
         }
 
@@ -113,7 +113,7 @@ Card {
             Text {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
-                text: "每公里分段"
+                text: qsTr("每公里分段")
                 color: Theme.dim
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
@@ -129,7 +129,7 @@ Card {
                     Text {
                         id: splitLabel
                         Accessible.ignored: true
-                        text: "第 " + modelData.index + " km"
+                        text: qsTr("第 %1 km").arg(modelData.index)
                         color: Theme.faint
                         font.pixelSize: 12
                         Layout.fillWidth: true
@@ -148,7 +148,7 @@ Card {
             Text {
                 objectName: "splitMore"
                 visible: card.model.splits.length > 6
-                text: "还有 " + (card.model.splits.length - 6) + " 段"
+                text: qsTr("还有 %1 段").arg(card.model.splits.length - 6)
                 Accessible.name: text
                 color: Theme.faint
                 font.pixelSize: 10
@@ -157,17 +157,17 @@ Card {
 
         KVRow {
             objectName: "rowRoute"
-            key: "轨迹点"
+            key: qsTr("轨迹点")
             value: card.model.preview.hasRoute
-                   ? card.model.preview.routePointCount + " 点 · 心率 " + card.model.preview.heartRateCount + " 个采样"
-                   : "无（不写路线）"
+                   ? qsTr("%1 点 · 心率 %2 个采样").arg(card.model.preview.routePointCount).arg(card.model.preview.heartRateCount)
+                   : qsTr("无（不写路线）")
         }
-        KVRow { objectName: "rowModel"; key: "心率模型"; value: card.model.hrSummary }
-        KVRow { objectName: "rowSteady"; key: "该配速稳态心率"; value: card.model.steadyBpm + " bpm" }
+        KVRow { objectName: "rowModel"; key: qsTr("心率模型"); value: InterfaceLanguage.language !== "" ? card.model.hrSummary : "" }
+        KVRow { objectName: "rowSteady"; key: qsTr("该配速稳态心率"); value: card.model.steadyBpm + " bpm" }
         KVRow {
             objectName: "rowHeartRange"
             visible: card.model.preview.heartRateCount > 0
-            key: "心率区间"
+            key: qsTr("心率区间")
             value: card.model.preview.lowestHeartRate + " – " + card.model.preview.highestHeartRate + " bpm"
         }
 

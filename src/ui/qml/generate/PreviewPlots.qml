@@ -23,12 +23,12 @@ ColumnLayout {
 
     // What the plots show, in words, for assistive technology.
     readonly property string heartRateSummary: heartRates.length < 2 ? ""
-        : "心率 " + lowestBpm + "–" + highestBpm + " bpm，平均 " + (model ? model.preview.averageHeartRate : 0) + " bpm"
+        : qsTr("心率 %1–%2 bpm，平均 %3 bpm").arg(lowestBpm).arg(highestBpm).arg(model ? model.preview.averageHeartRate : 0)
     readonly property string paceSummary: {
         if (paces.length < 1 || !model)
             return ""
-        return "最快 " + Formatter.pace(fastestPace) + " 第 " + (model.fastestSplit + 1) + " km，最慢 "
-               + Formatter.pace(slowestPace) + " 第 " + (model.slowestSplit + 1) + " km"
+        return qsTr("最快 %1 第 %2 km，最慢 %3 第 %4 km").arg(Formatter.pace(fastestPace)).arg(model.fastestSplit + 1)
+               .arg(Formatter.pace(slowestPace)).arg(model.slowestSplit + 1)
     }
 
     component AxisText: Text {
@@ -68,10 +68,10 @@ ColumnLayout {
         spacing: 6
         Accessible.role: Accessible.Chart
         Accessible.name: root.heartRateSummary
-        Accessible.description: "心率曲线"
+        Accessible.description: qsTr("心率曲线")
         Text {
             Accessible.name: text
-            text: "心率曲线"
+            text: qsTr("心率曲线")
             color: Theme.dim
             font.pixelSize: 11
             font.weight: Font.DemiBold
@@ -157,13 +157,13 @@ ColumnLayout {
         spacing: 6
         Accessible.role: Accessible.Chart
         Accessible.name: root.paceSummary
-        Accessible.description: "每公里配速"
+        Accessible.description: qsTr("每公里配速")
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
             Text {
                 Accessible.name: text
-                text: "每公里配速"
+                text: qsTr("每公里配速")
                 color: Theme.dim
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
@@ -172,12 +172,12 @@ ColumnLayout {
             Row {
                 spacing: 4
                 Rectangle { width: 8; height: 8; radius: 2; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
-                AxisText { text: "最快 " + Formatter.pace(root.fastestPace) }
+                AxisText { text: qsTr("最快 %1").arg(Formatter.pace(root.fastestPace)) }
             }
             Row {
                 spacing: 4
                 Rectangle { width: 8; height: 8; radius: 2; color: Theme.warn; anchors.verticalCenter: parent.verticalCenter }
-                AxisText { text: "最慢 " + Formatter.pace(root.slowestPace) }
+                AxisText { text: qsTr("最慢 %1").arg(Formatter.pace(root.slowestPace)) }
             }
         }
         RowLayout {
@@ -218,7 +218,7 @@ ColumnLayout {
                         areaWidth: paceBars.width
                         at: paceBars.pointAt(paceBars.pointed)
                         text: paceBars.pointed < 0 ? ""
-                              : "第 " + (paceBars.pointed + 1) + " km · " + Formatter.pace(root.paces[paceBars.pointed])
+                              : qsTr("第 %1 km · %2").arg(paceBars.pointed + 1).arg(Formatter.pace(root.paces[paceBars.pointed]))
                     }
                     MouseArea {
                         id: paceMouse

@@ -48,12 +48,12 @@ Card {
     }
 
     objectName: "routeCard"
-    SectionLabel { text: "路线" }
+    SectionLabel { text: qsTr("路线") }
     Text {
         objectName: "indoorText"
         visible: !card.kindInfo.supportsRoute
         Layout.fillWidth: true
-        text: "室内跑步不带路线；其余三种活动可选田径场 / 粘贴坐标 / 路线库。"
+        text: qsTr("室内跑步不带路线；其余三种活动可选田径场 / 粘贴坐标 / 路线库。")
         Accessible.name: text
         color: Theme.faint
         font.pixelSize: 12
@@ -62,8 +62,8 @@ Card {
     SegmentedPicker {
         objectName: "routeModePicker"
         visible: card.kindInfo.supportsRoute
-        title: "路线来源"
-        options: card.model.routeModeOptions
+        title: qsTr("路线来源")
+        options: InterfaceLanguage.language !== "" ? card.model.routeModeOptions : []  // read again in a new language
         selection: card.model.routeMode
         onSelected: value => card.model.routeMode = value
     }
@@ -77,7 +77,7 @@ Card {
         spacing: 10
         ValueSlider {
             objectName: "laneSlider"
-            title: "跑道长度（米）"
+            title: qsTr("跑道长度（米）")
             from: 100; to: 500; step: 10
             value: card.model.trackLaneMeters
             display: Formatter.fixed(value, 0) + " m"
@@ -88,20 +88,20 @@ Card {
             spacing: 10
             CoordinateField {
                 objectName: "latitudeField"
-                label: "纬度"
+                label: qsTr("纬度")
                 text: card.model.trackLatitudeText
                 onEdited: t => card.model.trackLatitudeText = t
             }
             CoordinateField {
                 objectName: "longitudeField"
-                label: "经度"
+                label: qsTr("经度")
                 text: card.model.trackLongitudeText
                 onEdited: t => card.model.trackLongitudeText = t
             }
         }
         ValueSlider {
             objectName: "headingSlider"
-            title: "方位角（度）"
+            title: qsTr("方位角（度）")
             from: 0; to: 359; step: 1
             value: card.model.trackHeading
             display: Formatter.fixed(value, 0) + "°"
@@ -110,15 +110,15 @@ Card {
         RowLayout {
             Layout.fillWidth: true
             Accessible.role: Accessible.StaticText
-            Accessible.name: "圈数 " + lapsText.text
-            RowLabel { text: "圈数"; Layout.fillWidth: true }
+            Accessible.name: qsTr("圈数") + " " + lapsText.text
+            RowLabel { text: qsTr("圈数"); Layout.fillWidth: true }
             Text {
                 id: lapsText
                 Accessible.ignored: true
                 objectName: "lapsText"
                 readonly property real meters: card.model.planDistanceMeters
-                text: Formatter.fixed(meters / Math.max(card.model.trackLaneMeters, 50), 2) + " 圈 / "
-                      + Formatter.fixed(Math.max(Math.floor(meters / 5) + 1, 2), 0) + " 点"
+                text: qsTr("%1 圈 / %2 点").arg(Formatter.fixed(meters / Math.max(card.model.trackLaneMeters, 50), 2))
+                      .arg(Formatter.fixed(Math.max(Math.floor(meters / 5) + 1, 2), 0))
                 color: Theme.accent
                 font.pixelSize: 12
                 font.weight: Font.Medium
@@ -128,7 +128,7 @@ Card {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            RowLabel { text: "轨迹种子"; Layout.fillWidth: true; Accessible.name: text + " " + seedText.text }
+            RowLabel { text: qsTr("轨迹种子"); Layout.fillWidth: true; Accessible.name: text + " " + seedText.text }
             Text {
                 id: seedText
                 Accessible.ignored: true
@@ -141,7 +141,7 @@ Card {
             }
             GhostButton {
                 objectName: "shuffleSeed"
-                title: "换一条"
+                title: qsTr("换一条")
                 systemImage: "dice"
                 tint: Theme.ink
                 Layout.fillWidth: false
@@ -149,7 +149,7 @@ Card {
                 onClicked: card.model.shuffleSeed()
             }
         }
-        Caption { text: "同参数换种子会得到形状不同的环线（换道漂移 / 摆动 / 圈形都不一样）。" }
+        Caption { text: qsTr("同参数换种子会得到形状不同的环线（换道漂移 / 摆动 / 圈形都不一样）。") }
         RouteSketch {
             objectName: "trackSketch"
             implicitHeight: 140
@@ -186,7 +186,7 @@ Card {
                     font.family: Theme.monoFamily
                     padding: 8
                     wrapMode: TextEdit.NoWrap
-                    Accessible.name: "粘贴坐标"
+                    Accessible.name: qsTr("粘贴坐标")
                     background: null
                 }
             }
@@ -196,7 +196,7 @@ Card {
             spacing: 10
             GhostButton {
                 objectName: "parseButton"
-                title: "解析坐标"
+                title: qsTr("解析坐标")
                 systemImage: "text.magnifyingglass"
                 tint: Theme.ink
                 Layout.fillWidth: false
@@ -214,7 +214,7 @@ Card {
         }
         CodeCaption {
             objectName: "pasteHint"
-            source: "一行一个 `lat,lng`，如 `30.2687,120.1551`。"
+            source: qsTr("一行一个 `lat,lng`，如 `30.2687,120.1551`。")
         }
     }
 
@@ -234,7 +234,7 @@ Card {
         Text {
             objectName: "libraryEmpty"
             visible: savedRoutes.count === 0
-            text: "路线库还是空的，去「路线」页保存一条。"
+            text: qsTr("路线库还是空的，去「路线」页保存一条。")
             Accessible.name: text
             color: Theme.faint
             font.pixelSize: 12
@@ -244,8 +244,8 @@ Card {
         MenuPicker {
             objectName: "routePicker"
             visible: savedRoutes.count > 0
-            title: "已保存路线"
-            options: [{ value: "", title: "未选择" }].concat(Array.from(savedRoutes.pickerOptions))
+            title: qsTr("已保存路线")
+            options: InterfaceLanguage.language !== "" ? [{ value: "", title: qsTr("未选择") }].concat(Array.from(savedRoutes.pickerOptions)) : []
             selection: card.model.selectedRouteID
             onSelected: value => card.model.selectedRouteID = value
         }
@@ -258,7 +258,7 @@ Card {
         KVRow {
             objectName: "libraryLength"
             visible: savedRoutes.hasSelected
-            key: "路线长度"
+            key: qsTr("路线长度")
             value: visible ? savedRoutes.selected.distanceKmText + " km" : ""
         }
     }
@@ -266,7 +266,7 @@ Card {
     Text {
         objectName: "noRouteText"
         visible: card.kindInfo.supportsRoute && card.model.routeMode === "none"
-        text: "本次不写路线。"
+        text: qsTr("本次不写路线。")
         Accessible.name: text
         color: Theme.faint
         font.pixelSize: 12

@@ -15,20 +15,20 @@ Card {
     readonly property real distanceFactor: imperial ? 0.621371 : 1
 
     objectName: "timingCard"
-    SectionLabel { text: "时间 · 时长 · 距离" }
+    SectionLabel { text: qsTr("时间 · 时长 · 距离") }
     RowLayout {
         Layout.fillWidth: true
-        Text { text: "开始时间"; color: Theme.dim; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
+        Text { text: qsTr("开始时间"); color: Theme.dim; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
         DateTimeField {
             objectName: "startDate"
-            title: "开始时间"
+            title: qsTr("开始时间")
             date: card.model.startDate
             onPicked: value => card.model.startDate = value
         }
     }
     ValueSlider {
         objectName: "durationSlider"
-        title: "时长（分钟）"
+        title: qsTr("时长（分钟）")
         from: 5; to: 300; step: 1
         value: card.model.durationMinutes
         display: Formatter.fixed(value, 0) + " min"
@@ -36,7 +36,7 @@ Card {
     }
     ValueSlider {
         objectName: "distanceSlider"
-        title: "距离（" + card.distanceUnit + "）"
+        title: qsTr("距离（%1）").arg(card.distanceUnit)
         from: 0.5; to: 80; step: 0.1
         value: card.model.distanceKm
         display: Formatter.fixed(value * card.distanceFactor, 2) + " " + card.distanceUnit
@@ -51,7 +51,7 @@ Card {
             id: averageLabel
             Accessible.ignored: true
             objectName: "averageLabel"
-            text: card.kindInfo.showsPace ? "平均配速" : "平均时速"
+            text: card.kindInfo.showsPace ? qsTr("平均配速") : qsTr("平均时速")
             color: Theme.dim
             font.pixelSize: 12
             Layout.fillWidth: true
@@ -68,11 +68,11 @@ Card {
             font.family: Theme.monoFamily
         }
     }
-    Caption { text: "配速由「时长 ÷ 距离」推得，不需要手填。" }
+    Caption { text: qsTr("配速由「时长 ÷ 距离」推得，不需要手填。") }
     Text {
         objectName: "paceWarning"
         visible: card.model.paceWarning !== ""
-        text: card.model.paceWarning
+        text: InterfaceLanguage.language !== "" ? card.model.paceWarning : ""  // read again in a new language
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
         Layout.fillWidth: true

@@ -16,14 +16,14 @@ Sheet {
         if (!history)
             return
         history.remove(id)
-        undoBar.offer("已删除 1 条记录", () => sheet.history.restoreRemoved(), fromKeyboard)
+        undoBar.offer(qsTr("已删除 1 条记录"), () => sheet.history.restoreRemoved(), fromKeyboard)
     }
     function removeAll() {
         if (!history || history.count === 0)
             return
         const count = history.count
         history.removeAll()
-        undoBar.offer("已清空 " + count + " 条记录", () => sheet.history.restoreRemoved(), false)
+        undoBar.offer(qsTr("已清空 %n 条记录", "", count), () => sheet.history.restoreRemoved(), false)
     }
     onClosed: undoBar.dismiss()
     onOpened: closeButton.forceActiveFocus(Qt.TabFocusReason)
@@ -49,7 +49,7 @@ Sheet {
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: "关闭"
+                text: qsTr("关闭")
                 padding: 4
                 ringRadius: 6
                 Accessible.description: "Esc"
@@ -59,7 +59,7 @@ Sheet {
             }
             Text {
                 anchors.centerIn: parent
-                text: "历史记录"
+                text: qsTr("历史记录")
                 color: Theme.ink
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
@@ -72,7 +72,7 @@ Sheet {
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: "清空"
+                text: qsTr("清空")
                 padding: 4
                 ringRadius: 6
                 contentItem: Text { text: clearButton.text; color: Theme.danger; font.pixelSize: 15; Accessible.ignored: true }
@@ -86,8 +86,8 @@ Sheet {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.bottomMargin: 6
-            what: "历史记录没能保存："
-            hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+            what: qsTr("历史记录没能保存：")
+            hint: qsTr("改动先留在本次运行里，下次写入成功时一并保存。")
             error: sheet.history ? sheet.history.writeError : ""
         }
 
@@ -113,17 +113,17 @@ Sheet {
                     objectName: "historySummary"
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
-                    SectionLabel { text: "统计" }
+                    SectionLabel { text: qsTr("统计") }
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 10
-                        StatTile { objectName: "statCount"; label: "记录"; value: String(entries.count); unit: "条" }
-                        StatTile { objectName: "statWritten"; label: "成功"; value: String(entries.writtenCount); unit: "条" }
-                        StatTile { objectName: "statFailed"; label: "失败"; value: String(entries.failedCount); unit: "条" }
+                        StatTile { objectName: "statCount"; label: qsTr("记录"); value: String(entries.count); unit: qsTr("条", "history entries, after their count", entries.count) }
+                        StatTile { objectName: "statWritten"; label: qsTr("成功"); value: String(entries.writtenCount); unit: qsTr("条", "history entries, after their count", entries.writtenCount) }
+                        StatTile { objectName: "statFailed"; label: qsTr("失败"); value: String(entries.failedCount); unit: qsTr("条", "history entries, after their count", entries.failedCount) }
                     }
                     Text {
                         Accessible.name: text
-                        text: "删除记录不会删健康里的数据。"
+                        text: qsTr("删除记录不会删健康里的数据。")
                         color: Theme.faint
                         font.pixelSize: 10
                     }
@@ -147,7 +147,7 @@ Sheet {
                         width: entryList.width - 32
                         // The entry as one sentence for assistive technology.
                         Accessible.role: Accessible.ListItem
-                        Accessible.name: [kindTitle, badgeText.text, figures, heartLine, message].filter(s => s !== "").join("，")
+                        Accessible.name: [kindTitle, badgeText.text, figures, heartLine, message].filter(s => s !== "").join(qsTr("，", "between the parts of one spoken entry"))
 
                         RowLayout {
                             Layout.fillWidth: true
@@ -191,7 +191,7 @@ Sheet {
                                             id: badgeText
                                             Accessible.ignored: true
                                             anchors.centerIn: parent
-                                            text: entryCard.wroteToHealth ? "已写入" : "未写入"
+                                            text: entryCard.wroteToHealth ? qsTr("已写入") : qsTr("未写入")
                                             color: entryCard.badgeColor
                                             font.pixelSize: 10
                                             font.weight: Font.Medium
@@ -235,7 +235,7 @@ Sheet {
                                 Layout.alignment: Qt.AlignTop
                                 implicitWidth: 24
                                 implicitHeight: 24
-                                text: "删除"
+                                text: qsTr("删除")
                                 ringRadius: 12
                                 Accessible.description: entryCard.kindTitle + " " + entryCard.figures
                                 contentItem: SymbolIcon {
@@ -260,7 +260,7 @@ Sheet {
                     Layout.rightMargin: 16
                     Text {
                         Accessible.name: text
-                        text: "还没有生成记录。"
+                        text: qsTr("还没有生成记录。")
                         color: Theme.faint
                         font.pixelSize: 13
                     }

@@ -22,10 +22,10 @@ Card {
 
     RowLayout {
         Layout.fillWidth: true
-        SectionLabel { text: "路线库" }
+        SectionLabel { text: qsTr("路线库") }
         Text {
             objectName: "routeCount"
-            text: (card.library ? card.library.count : 0) + " 条"
+            text: qsTr("%1 条").arg(card.library ? card.library.count : 0)
             color: Theme.faint
             font.pixelSize: 11
             font.family: Theme.monoFamily
@@ -35,8 +35,8 @@ Card {
 
     StoreErrorLine {
         objectName: "deleteWriteError"
-        what: "路线库没能写入文件："
-        hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+        what: qsTr("路线库没能写入文件：")
+        hint: qsTr("改动先留在本次运行里，下次写入成功时一并保存。")
         error: card.libraryAction === "delete" && card.library ? card.library.writeError : ""
     }
 
@@ -44,7 +44,7 @@ Card {
         objectName: "emptyText"
         Layout.fillWidth: true
         visible: !card.library || (card.library.loaded && card.library.count === 0)
-        text: "还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。"
+        text: qsTr("还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。")
         Accessible.name: text
         color: Theme.faint
         font.pixelSize: 12
@@ -117,8 +117,8 @@ Card {
                                     objectName: "routeDetail"
                                     Accessible.ignored: true
                                     Layout.fillWidth: true
-                                    text: block.pointCount + " 点 · " + block.distanceKmText + " km · "
-                                          + Formatter.dateTime(block.createdAt)
+                                    text: qsTr("%1 点 · %2 km · %3").arg(block.pointCount).arg(block.distanceKmText)
+                                          .arg(Formatter.dateTime(block.createdAt))
                                     color: Theme.faint
                                     font.pixelSize: 10
                                     font.family: Theme.monoFamily
@@ -132,10 +132,10 @@ Card {
                             id: deleteButton
                             objectName: "deleteButton"
                             Layout.alignment: Qt.AlignVCenter
-                            text: "删除"
+                            text: qsTr("删除")
                             padding: 6
                             ringRadius: width / 2
-                            Accessible.name: "删除 " + block.name
+                            Accessible.name: qsTr("删除 %1").arg(block.name)
                             onClicked: card.removeRequested(block.routeID, deleteButton.visualFocus)
                             contentItem: SymbolIcon {
                                 name: "trash"

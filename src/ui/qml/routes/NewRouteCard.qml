@@ -22,22 +22,22 @@ Card {
         Layout.fillWidth: true
         spacing: 8
         SectionLabel {
-            text: "新建路线"
+            text: qsTr("新建路线")
             Layout.alignment: Qt.AlignVCenter
         }
         PlainButton {
             id: importButton
             objectName: "importButton"
-            text: "导入文件…"
+            text: qsTr("导入文件…")
             padding: 0
             implicitWidth: importLabel.implicitWidth + 20
             implicitHeight: importLabel.implicitHeight + 10
             ringRadius: height / 2
-            Accessible.description: "读入 GPX / TCX 文件里的轨迹点"
+            Accessible.description: qsTr("读入 GPX / TCX 文件里的轨迹点")
             onClicked: card.importRequested()
             ToolTip.visible: hovered
             ToolTip.delay: 600
-            ToolTip.text: "读入 GPX / TCX 文件里的轨迹点"
+            ToolTip.text: qsTr("读入 GPX / TCX 文件里的轨迹点")
             contentItem: Item {
                 Row {
                     id: importLabel
@@ -80,7 +80,7 @@ Card {
                     nameField.text = card.editor.newName
             }
         }
-        placeholderText: "路线名字，例如「西湖环湖」"
+        placeholderText: qsTr("路线名字，例如「西湖环湖」")
         placeholderTextColor: Theme.faint
         color: Theme.ink
         selectionColor: Theme.accent
@@ -90,7 +90,7 @@ Card {
         rightPadding: 10
         topPadding: 9
         bottomPadding: 9
-        Accessible.name: "路线名字"
+        Accessible.name: qsTr("路线名字")
         background: Rectangle {
             radius: 10
             color: Theme.surface2
@@ -135,7 +135,7 @@ Card {
             wrapMode: TextEdit.NoWrap
             textFormat: TextEdit.PlainText
             selectByMouse: true
-            Accessible.name: "坐标，一行一个 lat,lng"
+            Accessible.name: qsTr("坐标，一行一个 lat,lng")
             background: null
         }
     }
@@ -145,14 +145,14 @@ Card {
         spacing: 10
         GhostButton {
             objectName: "sampleButton"
-            title: "填入田径场示例"
+            title: qsTr("填入田径场示例")
             systemImage: "figure.run"
             tint: Theme.ink
             onClicked: card.editor.fillSample()
         }
         GhostButton {
             objectName: "saveButton"
-            title: "保存路线"
+            title: qsTr("保存路线")
             Accessible.description: "Ctrl+S"
             systemImage: "tray.and.arrow.down.fill"
             tint: Theme.accent
@@ -162,7 +162,7 @@ Card {
 
     CodeCaption {
         objectName: "hint"
-        source: "一行一个 `lat,lng`；同名会覆盖。"
+        source: qsTr("一行一个 `lat,lng`；同名会覆盖。")
     }
 
     Text {
@@ -180,8 +180,8 @@ Card {
 
     StoreErrorLine {
         objectName: "saveWriteError"
-        what: "路线库没能写入文件："
-        hint: "改动先留在本次运行里，下次写入成功时一并保存。"
+        what: qsTr("路线库没能写入文件：")
+        hint: qsTr("改动先留在本次运行里，下次写入成功时一并保存。")
         error: card.libraryAction === "save" && card.library ? card.library.writeError : ""
     }
 }

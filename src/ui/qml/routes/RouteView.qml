@@ -77,7 +77,7 @@ Item {
                     const route = screen.library.routes.find(r => r.id === routeID)
                     routeEditor.remove(routeID)
                     if (route)
-                        undoBar.offer("已删除路线「" + route.name + "」", () => screen.library.restoreRemoved(), fromKeyboard)
+                        undoBar.offer(qsTr("已删除路线「%1」").arg(route.name), () => screen.library.restoreRemoved(), fromKeyboard)
                 }
             }
         }
@@ -92,9 +92,9 @@ Item {
     FileDialog {
         id: importDialog
         objectName: "importDialog"
-        title: "导入路线文件"
+        title: qsTr("导入路线文件")
         fileMode: FileDialog.OpenFile
-        nameFilters: ["GPX / TCX 文件 (*.gpx *.tcx)", "所有文件 (*)"]
+        nameFilters: [qsTr("GPX / TCX 文件 (*.gpx *.tcx)"), qsTr("所有文件 (*)")]
         Component.onCompleted: currentFolder = Toolkit.homeFolder()
         onAccepted: screen.importFile(selectedFile)
     }

@@ -7,45 +7,45 @@ import Paceloom.UI
 Card {
     id: card
     objectName: "defaultsCard"
-    SectionLabel { text: "默认值" }
+    SectionLabel { text: qsTr("默认值") }
     ValueSlider {
         objectName: "defaultWeightSlider"
-        title: "默认体重（kg）"; from: 40; to: 120; step: 0.5
+        title: qsTr("默认体重（kg）"); from: 40; to: 120; step: 0.5
         value: AppSettings.defaultWeightKg
         display: Formatter.fixed(AppSettings.defaultWeightKg, 1) + " kg"
         onMoved: v => AppSettings.defaultWeightKg = v
     }
     ValueSlider {
         objectName: "defaultPaceSlider"
-        title: "默认配速（秒/公里）"; from: 180; to: 600; step: 5
+        title: qsTr("默认配速（秒/公里）"); from: 180; to: 600; step: 5
         value: AppSettings.defaultPaceSecondsPerKm
         display: Formatter.pace(AppSettings.defaultPaceSecondsPerKm) + " /km"
         onMoved: v => AppSettings.defaultPaceSecondsPerKm = v
     }
     ValueSlider {
         objectName: "defaultDurationSlider"
-        title: "默认时长（分钟）"; from: 10; to: 180; step: 1
+        title: qsTr("默认时长（分钟）"); from: 10; to: 180; step: 1
         value: AppSettings.defaultDurationMinutes
         display: Formatter.fixed(AppSettings.defaultDurationMinutes, 0) + " min"
         onMoved: v => AppSettings.defaultDurationMinutes = v
     }
     ValueSlider {
         objectName: "defaultDistanceSlider"
-        title: "默认距离（km）"; from: 1; to: 40; step: 0.5
+        title: qsTr("默认距离（km）"); from: 1; to: 40; step: 0.5
         value: AppSettings.defaultDistanceKm
         display: Formatter.fixed(AppSettings.defaultDistanceKm, 1) + " km"
         onMoved: v => AppSettings.defaultDistanceKm = v
     }
     Stepper {
         objectName: "cadenceStepper"
-        title: "默认步频"
+        title: qsTr("默认步频")
         from: 120
         to: 220
         value: AppSettings.defaultCadence
         onMoved: v => AppSettings.defaultCadence = v
         RowLayout {
             width: parent.width
-            Text { text: "默认步频"; color: Theme.dim; font.pixelSize: 13; Accessible.ignored: true }
+            Text { text: qsTr("默认步频"); color: Theme.dim; font.pixelSize: 13; Accessible.ignored: true }
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "cadenceText"
@@ -60,7 +60,7 @@ Card {
     }
     Text {
         Layout.fillWidth: true
-        text: "默认值在打开「生成」页时带入；已改过的单条参数不会被覆盖。"
+        text: qsTr("默认值在打开「生成」页时带入；已改过的单条参数不会被覆盖。")
         Accessible.name: text
         color: Theme.faint
         font.pixelSize: 10

@@ -8,14 +8,14 @@ Card {
     id: card
 
     // The database's decisions, re-read whenever they change.
-    readonly property var decisions: HealthAccess.shareDecisions
+    readonly property var decisions: InterfaceLanguage.language !== "" ? HealthAccess.shareDecisions : []  // read again in a new language
     property string accessError: ""
 
     function statusText(status) {
         switch (status) {
-        case "sharingAuthorized": return "已允许写入"
-        case "sharingDenied": return "已拒绝，写入时会被拒"
-        default: return "尚未决定，下次写入时询问"
+        case "sharingAuthorized": return qsTr("已允许写入")
+        case "sharingDenied": return qsTr("已拒绝，写入时会被拒")
+        default: return qsTr("尚未决定，下次写入时询问")
         }
     }
     function setShared(identifier, on) {
@@ -23,7 +23,7 @@ Card {
     }
 
     objectName: "healthAccessCard"
-    SectionLabel { text: "健康数据访问" }
+    SectionLabel { text: qsTr("健康数据访问") }
     Repeater {
         model: card.decisions
         delegate: ToggleRow {
@@ -51,8 +51,8 @@ Card {
         Layout.fillWidth: true
         spacing: 4
         Accessible.role: Accessible.StaticText
-        Accessible.name: "数据库文件 " + databasePath.text
-        Text { text: "数据库文件"; color: Theme.dim; font.pixelSize: 12; Accessible.ignored: true }
+        Accessible.name: qsTr("数据库文件") + " " + databasePath.text
+        Text { text: qsTr("数据库文件"); color: Theme.dim; font.pixelSize: 12; Accessible.ignored: true }
         Text {
             id: databasePath
             Accessible.ignored: true
@@ -67,14 +67,14 @@ Card {
     }
     GhostButton {
         objectName: "showDatabase"
-        title: "在文件夹中显示"
+        title: qsTr("在文件夹中显示")
         systemImage: "folder"
         tint: Theme.ink
         onClicked: Toolkit.showInFolder(HealthAccess.databasePath)
     }
     Text {
         Layout.fillWidth: true
-        text: "Paceloom 在本机「健康」数据库里的写入权限，改动立即生效；拒绝「体能训练」后写入会被拒绝。"
+        text: qsTr("Paceloom 在本机「健康」数据库里的写入权限，改动立即生效；拒绝「体能训练」后写入会被拒绝。")
         Accessible.name: text
         color: Theme.faint
         font.pixelSize: 10

@@ -7,24 +7,24 @@ import Paceloom.UI
 Card {
     id: card
     objectName: "heartRateCard"
-    SectionLabel { text: "心率模型（Karvonen 心率储备）" }
+    SectionLabel { text: qsTr("心率模型（Karvonen 心率储备）") }
     ValueSlider {
         objectName: "restSlider"
-        title: "静息心率（bpm）"; from: 35; to: 110; step: 1
+        title: qsTr("静息心率（bpm）"); from: 35; to: 110; step: 1
         value: AppSettings.restBpm
         display: AppSettings.restBpm + " bpm"
         onMoved: v => AppSettings.restBpm = Formatter.roundedHalfAway(v)
     }
     ValueSlider {
         objectName: "maxSlider"
-        title: "最高心率（bpm）"; from: 120; to: 230; step: 1
+        title: qsTr("最高心率（bpm）"); from: 120; to: 230; step: 1
         value: AppSettings.maxBpm
         display: AppSettings.maxBpm + " bpm"
         onMoved: v => AppSettings.maxBpm = Formatter.roundedHalfAway(v)
     }
     ValueSlider {
         objectName: "paceMaxSlider"
-        title: "最快 1 公里配速"; from: 150; to: 600; step: 5
+        title: qsTr("最快 1 公里配速"); from: 150; to: 600; step: 5
         value: AppSettings.paceMaxSec
         display: Formatter.clock(AppSettings.paceMaxSec) + " /km"
         onMoved: v => AppSettings.paceMaxSec = Formatter.roundedHalfAway(v)
@@ -32,7 +32,7 @@ Card {
     Text {
         objectName: "hrSummary"
         Layout.fillWidth: true
-        text: AppSettings.hrSummary
+        text: InterfaceLanguage.language !== "" ? AppSettings.hrSummary : ""  // read again in a new language
         Accessible.name: text
         color: Theme.accent
         font.pixelSize: 12
@@ -41,7 +41,7 @@ Card {
     }
     Text {
         Layout.fillWidth: true
-        text: "HRR = 最高 − 静息；%HRR = clamp(0.35 + 0.65 × (速度/最快配速速度)^0.8, 0.30, 1.00)；再叠热身 180 s、漂移 +3%/h、末段冲刺 90 s。"
+        text: qsTr("HRR = 最高 − 静息；%HRR = clamp(0.35 + 0.65 × (速度/最快配速速度)^0.8, 0.30, 1.00)；再叠热身 180 s、漂移 +3%/h、末段冲刺 90 s。")
         Accessible.name: text
         color: Theme.faint
         font.pixelSize: 10

@@ -7,26 +7,26 @@ import Paceloom.UI
 Card {
     id: card
     objectName: "limitCard"
-    SectionLabel { text: "本地限流" }
+    SectionLabel { text: qsTr("本地限流") }
     KVRow {
         objectName: "limitUsed"
-        key: "今日已生成"
+        key: qsTr("今日已生成")
         value: QuotaStore.used + " / " + QuotaStore.dailyLimit
         accent: true
     }
     KVRow {
         objectName: "limitRemaining"
-        key: "剩余"
+        key: qsTr("剩余")
         value: String(Math.max(QuotaStore.dailyLimit - QuotaStore.used, 0))
     }
     KVRow {
         objectName: "limitDay"
-        key: "计数日期"
+        key: qsTr("计数日期")
         value: QuotaStore.dayKey
     }
     Text {
         Layout.fillWidth: true
-        text: "按自然日重置，记在本机设置文件；超了生成页会拦下来。"
+        text: qsTr("按自然日重置，记在本机设置文件；超了生成页会拦下来。")
         Accessible.name: text
         color: Theme.faint
         font.pixelSize: 10

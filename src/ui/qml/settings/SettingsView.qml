@@ -38,7 +38,7 @@ Item {
             x: 10
             y: 8
             width: parent.width - 20
-            what: "设置没能保存："
+            what: qsTr("设置没能保存：")
             error: AppSettings.writeError
         }
     }
@@ -68,6 +68,7 @@ Item {
             WriteCard {}
             HealthAccessCard {}
             UnitsCard {}
+            LanguageCard {}
             LimitCard {}
             TermsCard {
                 onTermsRequested: screen.showTerms = true

@@ -10,10 +10,10 @@ Card {
     signal termsRequested()
 
     objectName: "termsCard"
-    SectionLabel { text: "使用须知与免责声明" }
+    SectionLabel { text: qsTr("使用须知与免责声明") }
     Text {
         Layout.fillWidth: true
-        text: "生成的是算法数据，不是真实运动；成绩申报、赛事、考核、保险、医疗等场景一律禁止使用。"
+        text: qsTr("生成的是算法数据，不是真实运动；成绩申报、赛事、考核、保险、医疗等场景一律禁止使用。")
         Accessible.name: text
         color: Theme.dim
         font.pixelSize: 11
@@ -21,7 +21,7 @@ Card {
     }
     GhostButton {
         objectName: "showTermsButton"
-        title: "查看完整须知"
+        title: qsTr("查看完整须知")
         systemImage: "doc.text"
         tint: Theme.ink
         onClicked: card.termsRequested()

@@ -7,17 +7,17 @@ import Paceloom.UI
 Card {
     id: card
     objectName: "unitsCard"
-    SectionLabel { text: "单位" }
+    SectionLabel { text: qsTr("单位") }
     SegmentedPicker {
         objectName: "unitsPicker"
-        title: "单位"
-        options: Formatter.unitsOptions()
+        title: qsTr("单位")
+        options: InterfaceLanguage.language !== "" ? Formatter.unitsOptions() : []  // read again in a new language
         selection: AppSettings.units
         onSelected: value => AppSettings.units = value
     }
     Text {
         Layout.fillWidth: true
-        text: "只影响界面显示；写进健康的量统一是米 / 千卡 / 次。"
+        text: qsTr("只影响界面显示；写进健康的量统一是米 / 千卡 / 次。")
         Accessible.name: text
         color: Theme.faint
         font.pixelSize: 10

@@ -7,22 +7,22 @@ import Paceloom.UI
 Card {
     id: card
     objectName: "writeCard"
-    SectionLabel { text: "写入内容" }
+    SectionLabel { text: qsTr("写入内容") }
     ToggleRow {
         objectName: "writeHeartRate"
-        title: "写入心率序列"; subtitle: "每 10 秒一个采样点"
+        title: qsTr("写入心率序列"); subtitle: qsTr("每 10 秒一个采样点")
         isOn: AppSettings.writeHeartRate
         onToggled: on => AppSettings.writeHeartRate = on
     }
     ToggleRow {
         objectName: "writeSteps"
-        title: "写入步数"; subtitle: "跑步与行走；骑行不写"
+        title: qsTr("写入步数"); subtitle: qsTr("跑步与行走；骑行不写")
         isOn: AppSettings.writeSteps
         onToggled: on => AppSettings.writeSteps = on
     }
     ToggleRow {
         objectName: "writeRoute"
-        title: "写入轨迹"; subtitle: "有坐标时写入运动路线"
+        title: qsTr("写入轨迹"); subtitle: qsTr("有坐标时写入运动路线")
         isOn: AppSettings.writeRoute
         onToggled: on => AppSettings.writeRoute = on
     }

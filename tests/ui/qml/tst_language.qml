@@ -1,0 +1,115 @@
+import QtQuick
+import QtTest
+import Paceloom.UI
+
+// The language row of the Settings screen: a choice changes the texts of a screen already on
+// show, C++-made texts included, is stored, and goes back as readily. The terms stay Chinese.
+Item {
+    id: top
+    width: 360
+    height: 900
+
+    Component { id: settingsView; SettingsView { anchors.fill: parent } }
+    Component { id: termsView; TermsView { anchors.fill: parent; mode: TermsView.Sheet } }
+    Component { id: undoBar; UndoBar { timeout: 60000 } }
+
+    TestCase {
+        name: "Language"
+        when: windowShown
+
+        function init() {
+            AppSettings.resetToDefaults()
+            InterfaceLanguage.choice = "zh"
+        }
+        // The catalogue belongs to the whole program: later tests read Chinese again.
+        function cleanup() {
+            InterfaceLanguage.choice = "zh"
+        }
+
+        function choose(view, value) {
+            const segment = findChild(view, "segment_" + value)
+            verify(segment, value)
+            segment.clicked()
+        }
+
+        // A new language makes a picker's segments anew; the old ones are released a moment later.
+        function compareSegment(view, value, expected) {
+            tryVerify(() => findChild(view, "segment_" + value).text === expected, 2000,
+                      value + " reads " + findChild(view, "segment_" + value).text)
+        }
+
+        function test_switchesTheLiveScreen() {
+            const view = createTemporaryObject(settingsView, top)
+            const hint = findChild(view, "languageHint")
+            const summary = findChild(view, "hrSummary")
+            compare(InterfaceLanguage.language, "zh")
+            compare(hint.text, "跟随系统时按桌面的语言显示。数字、日期和单位的写法不随语言变化；条款以中文原文为准。")
+            compare(summary.text, "静息 60　最高 190　最快 1km 4:00")
+            compareSegment(view, "metric", "公里")
+
+            choose(view, "en")
+            compare(InterfaceLanguage.choice, "en")
+            compare(InterfaceLanguage.language, "en")
+            verify(InterfaceLanguage.english)
+            compare(hint.text, "“System” follows the desktop's language. Numbers, dates and units are written the same in every language; the Chinese text of the terms is the binding one.")
+            // Made by C++ and read again; the numbers keep their form.
+            compare(summary.text, "Resting 60 · Max 190 · Fastest 1 km 4:00")
+            compareSegment(view, "metric", "Kilometres")
+            compareSegment(view, "system", "System")
+            // Each language keeps its own name.
+            compareSegment(view, "zh", "中文")
+            compareSegment(view, "en", "English")
+
+            choose(view, "zh")
+            compare(InterfaceLanguage.language, "zh")
+            compare(summary.text, "静息 60　最高 190　最快 1km 4:00")
+            compareSegment(view, "metric", "公里")
+        }
+
+        // What a screen reader speaks changes with what is shown, on a bar already on show.
+        function test_spokenNamesFollow() {
+            const bar = createTemporaryObject(undoBar, top)
+            bar.offer("已删除 1 条记录", () => {}, false)
+            const button = findChild(bar, "undoButton")
+            compare(button.text, "撤销")
+            compare(button.Accessible.name, "撤销")
+            compare(bar.Accessible.name, "已删除 1 条记录")
+
+            InterfaceLanguage.choice = "en"
+            compare(button.text, "Undo")
+            compare(button.Accessible.name, "Undo")
+            // A message already offered is kept as written; the next one is English.
+            bar.offer(qsTranslate("HistoryView", "已清空 %n 条记录", "", 3), () => {}, false)
+            compare(bar.Accessible.name, "3 entries cleared")
+            compare(findChild(bar, "undoMessage").text, "3 entries cleared")
+            bar.offer(qsTranslate("HistoryView", "已清空 %n 条记录", "", 1), () => {}, false)
+            compare(bar.Accessible.name, "1 entry cleared")
+        }
+
+        function test_choiceIsStored() {
+            const view = createTemporaryObject(settingsView, top)
+            choose(view, "en")
+            compare(fixture.storedString("paceloom.settings.language"), "en")
+            choose(view, "system")
+            compare(fixture.storedString("paceloom.settings.language"), "system")
+            compare(InterfaceLanguage.choice, "system")
+        }
+
+        function test_termsStayChineseWithTheEnglishReadingBeneath() {
+            const view = createTemporaryObject(termsView, top)
+            const section = findChild(view, "section0")
+            compare(findChild(section, "label").text, "一、这个软件到底做什么（请先读这一节）")
+            compare(findChild(view, "readingNotice").visible, false)
+            const reading = findChild(section, "reading")
+            compare(reading.visible, false)
+
+            InterfaceLanguage.choice = "en"
+            // The binding text does not change; its reading appears under it, marked as such.
+            compare(findChild(section, "label").text, "一、这个软件到底做什么（请先读这一节）")
+            compare(reading.visible, true)
+            compare(reading.text, "1. What this software actually does (please read this section first)")
+            compare(findChild(view, "readingNotice").visible, true)
+            compare(findChild(view, "closeButton").title, "Close")
+        }
+    }
+}
