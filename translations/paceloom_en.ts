@@ -310,132 +310,10 @@
     </message>
 </context>
 <context>
-    <name>FileChooser</name>
-    <message>
-        <source>另存为</source>
-        <translation>Save as</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>Open file</translation>
-    </message>
-    <message>
-        <source>保存</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>打开</source>
-        <translation>Open</translation>
-    </message>
-    <message>
-        <source>关闭</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>上一级</source>
-        <translation>Up one level</translation>
-    </message>
-    <message>
-        <source>文件列表</source>
-        <translation>Files</translation>
-    </message>
-    <message>
-        <source>这里没有文件夹，也没有 %1。</source>
-        <translation>No folders or %1 here.</translation>
-    </message>
-    <message>
-        <source>这个文件夹是空的。</source>
-        <translation>This folder is empty.</translation>
-    </message>
-    <message>
-        <source>文件类型</source>
-        <translation>File type</translation>
-    </message>
-    <message>
-        <source>文件名</source>
-        <translation>File name</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>「%1」已存在</source>
-        <translation>“%1” already exists</translation>
-    </message>
-    <message>
-        <source>替换它会覆盖原来的内容，无法撤销。要替换吗？</source>
-        <translation>Replacing it overwrites its contents and cannot be undone. Replace it?</translation>
-    </message>
-    <message>
-        <source>替换</source>
-        <translation>Replace</translation>
-    </message>
-</context>
-<context>
     <name>FitWriter</name>
     <message>
         <source>FIT 只能记录 1989-12-31 到 2126-02-06 之间的时间，没有写 FIT 文件。</source>
         <translation>FIT can only hold times between 1989-12-31 and 2126-02-06; no FIT file was written.</translation>
-    </message>
-</context>
-<context>
-    <name>FolderModel</name>
-    <message>
-        <source>这个文件夹不存在</source>
-        <translation>This folder does not exist</translation>
-    </message>
-    <message>
-        <source>这不是文件夹</source>
-        <translation>This is not a folder</translation>
-    </message>
-    <message>
-        <source>没有权限读取这个文件夹</source>
-        <translation>No permission to read this folder</translation>
-    </message>
-    <message>
-        <source>无法读取这个文件夹（%1）</source>
-        <translation>Cannot read this folder (%1)</translation>
-    </message>
-    <message>
-        <source>文件夹</source>
-        <translation>Folder</translation>
-    </message>
-    <message>
-        <source>主目录</source>
-        <translation>Home</translation>
-    </message>
-    <message>
-        <source>桌面</source>
-        <translation>Desktop</translation>
-    </message>
-    <message>
-        <source>文稿</source>
-        <translation>Documents</translation>
-    </message>
-    <message>
-        <source>下载</source>
-        <translation>Downloads</translation>
-    </message>
-    <message>
-        <source>根目录</source>
-        <translation>Computer</translation>
-    </message>
-    <message>
-        <source>请输入文件名。</source>
-        <translation>Enter a file name.</translation>
-    </message>
-    <message>
-        <source>文件名里不能有空字符。</source>
-        <translation>A file name cannot contain a null character.</translation>
-    </message>
-    <message>
-        <source>没有这个文件夹：%1</source>
-        <translation>No such folder: %1</translation>
-    </message>
-    <message>
-        <source>文件名太长。</source>
-        <translation>The file name is too long.</translation>
     </message>
 </context>
 <context>
@@ -1098,6 +976,25 @@
     </message>
 </context>
 <context>
+    <name>ReplaceQuestion</name>
+    <message>
+        <source>「%1」已存在</source>
+        <translation>“%1” already exists</translation>
+    </message>
+    <message>
+        <source>替换它会覆盖原来的内容，无法撤销。要替换吗？</source>
+        <translation>Replacing it overwrites its contents and cannot be undone. Replace it?</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+</context>
+<context>
     <name>RootView</name>
     <message>
         <source>生成</source>
@@ -1374,10 +1271,6 @@
 <context>
     <name>ShareMenu</name>
     <message>
-        <source>无法打开文件选择器</source>
-        <translation>Could not open the file chooser</translation>
-    </message>
-    <message>
         <source>%1 文件 (*.%2)</source>
         <translation>%1 files (*.%2)</translation>
     </message>
@@ -1404,6 +1297,14 @@
     <message>
         <source>另存失败：%1</source>
         <translation>Could not save the copy: %1</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>没有能打开「%1」的应用</source>
+        <translation>No app can open “%1”</translation>
     </message>
 </context>
 <context>

@@ -47,10 +47,7 @@ public:
     // Reads the INI file afresh, as the next launch would.
     Q_INVOKABLE QVariant storedTermsFlag() const;
     // A text value read back from the INI file, as the next launch (or paceloom-cli) reads it.
-    Q_INVOKABLE QString storedString(const QString &key) const
-    {
-        return SettingsPreferences(m_stores.preferences.fileName()).string(key).value_or(QString());
-    }
+    Q_INVOKABLE QString storedString(const QString &key) const;
     Q_INVOKABLE void useQuota(int used);
     // The quota's clock from now on reads `localTime` and runs on from there.
     Q_INVOKABLE void startClockAt(const QString &localTime);
@@ -117,6 +114,11 @@ QVariant Fixture::storedTermsFlag() const
     // Read back as the app reads it: an INI file keeps a Boolean as text.
     const std::optional<bool> flag = SettingsPreferences(m_stores.preferences.fileName()).boolValue(u"terms_v1"_s);
     return flag ? QVariant(*flag) : QVariant();
+}
+
+QString Fixture::storedString(const QString &key) const
+{
+    return SettingsPreferences(m_stores.preferences.fileName()).string(key).value_or(QString());
 }
 
 void Fixture::useQuota(int used)

@@ -141,14 +141,14 @@ Item {
             compare(accent.Accessible.name, "平均心率 152 bpm")
         }
 
-        // However long the key, the value stays whole at the row's right edge; the key gives way.
-        function test_kvRow_longKeyElides() {
+        // However long the key, the value stays whole at the row's right edge; the key wraps.
+        function test_kvRow_longKeyWraps() {
             const row = createTemporaryObject(kvRow, top, { key: "很长的键".repeat(20), value: "6'00\" /km" })
             waitForRendering(row)
             const key = find(row, "key"), value = find(row, "value")
             compare(value.x + value.width, row.width)
             verify(value.width >= value.implicitWidth, value.width + " of " + value.implicitWidth)
-            verify(key.truncated)
+            verify(key.lineCount > 1, "key lines: " + key.lineCount)
             verify(key.x + key.width <= value.x)
         }
 

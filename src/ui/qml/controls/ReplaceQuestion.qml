@@ -61,7 +61,7 @@ Popup {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
                 Layout.fillWidth: true
-                text: "「" + question.targetName + "」已存在"
+                text: qsTr("「%1」已存在").arg(question.targetName)
                 color: Theme.ink
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
@@ -71,7 +71,7 @@ Popup {
         }
         Text {
             Layout.fillWidth: true
-            text: "替换它会覆盖原来的内容，无法撤销。要替换吗？"
+            text: qsTr("替换它会覆盖原来的内容，无法撤销。要替换吗？")
             Accessible.name: text
             color: Theme.dim
             font.pixelSize: 12
@@ -83,14 +83,14 @@ Popup {
             GhostButton {
                 id: keepButton
                 objectName: "keepButton"
-                title: "取消"
+                title: qsTr("取消")
                 tint: Theme.ink
                 Accessible.description: "Esc"
                 onClicked: question.close()
             }
             GhostButton {
                 objectName: "replaceButton"
-                title: "替换"
+                title: qsTr("替换")
                 systemImage: "arrow.triangle.2.circlepath"
                 tint: Theme.danger
                 onClicked: {
