@@ -136,5 +136,27 @@ Item {
             verify(findChild(view, "startButton").visible)
             compare(textOf(view, "summary"), "5 条 / 1 天 · 今日余量 0 条")
         }
+
+        // A run in English at the narrowest window: the log keeps its last lines, each as wide as
+        // the log, however they wrap.
+        function test_runInEnglishAtNarrowWidth() {
+            InterfaceLanguage.choice = "en"
+            top.width = 360
+            try {
+                const view = createTemporaryObject(batchView, top)
+                view.model.runsPerDay = 6
+                view.model.endDay = new Date(view.model.startDay.getTime() + 86400000)
+                view.startRun()
+                waitIdle(view)
+                verify(view.model.doneCount >= 12, "done: " + view.model.doneCount)
+                const lines = logLines(view)
+                compare(lines.length, 8)
+                for (const line of lines)
+                    compare(line.width, findChild(view, "logLines").width)
+            } finally {
+                InterfaceLanguage.choice = "zh"
+                top.width = 430
+            }
+        }
     }
 }

@@ -68,7 +68,10 @@ Card {
         implicitHeight: 1
         color: Theme.line
     }
-    ColumnLayout {
+    // A plain column, not a layout: lines come and go while a run goes on, and a wrapped line
+    // changing its height inside a layout's arranging crashes Qt 6.4's layout engine.
+    Column {
+        id: logLines
         objectName: "logLines"
         visible: logView.count > 0
         Layout.fillWidth: true
@@ -79,7 +82,7 @@ Card {
             delegate: Text {
                 required property var model
                 objectName: "logLine"
-                Layout.fillWidth: true
+                width: logLines.width
                 text: model.text
                 Accessible.role: model.isFailure ? Accessible.AlertMessage : Accessible.StaticText
                 Accessible.name: text
