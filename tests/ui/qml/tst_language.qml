@@ -51,7 +51,7 @@ Item {
             compare(InterfaceLanguage.choice, "en")
             compare(InterfaceLanguage.language, "en")
             verify(InterfaceLanguage.english)
-            compare(hint.text, "“System” follows the desktop's language. Numbers, dates and units are written the same in every language; the Chinese text of the terms is the binding one.")
+            compare(hint.text, "\"System\" follows the desktop's language. Numbers, dates and units are written the same in every language; the Chinese text of the terms is the binding one.")
             // Made by C++ and read again; the numbers keep their form.
             compare(summary.text, "Resting 60 · Max 190 · Fastest 1 km 4:00")
             compareSegment(view, "metric", "Kilometres")
