@@ -438,7 +438,8 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         const QStringList log = lines(run.out);
         QCOMPARE(log.size(), 4);
-        static const QRegularExpression ride(uR"(^✓ 09-01 (0[67]:\d\d) 户外骑行 3\.5km · 文件 (paceloom-2024-09-01-0[67]\d\d-bike)\.gpx$)"_s);
+        // Two starts drawn in the same minute share a name; the second file then gets "-2".
+        static const QRegularExpression ride(uR"(^✓ 09-01 (0[67]:\d\d) 户外骑行 3\.5km · 文件 (paceloom-2024-09-01-0[67]\d\d-bike(?:-\d+)?)\.gpx$)"_s);
         const RunPlan shared = Coding::decode<RunPlan>(Coding::parseDocument(text, u"RunPlan"_s));
         for (int n = 0; n < 2; ++n) {
             const QRegularExpressionMatch m = ride.match(log.at(n + 1));
