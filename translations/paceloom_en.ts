@@ -310,6 +310,37 @@
     </message>
 </context>
 <context>
+    <name>FileDialogFace</name>
+    <message>
+        <source>上一级文件夹</source>
+        <translation>Parent folder</translation>
+    </message>
+    <message>
+        <source>路径</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>文件夹，%1</source>
+        <translation>Folder, %1</translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有可选的文件</source>
+        <translation>No files to choose in this folder</translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+</context>
+<context>
     <name>FitWriter</name>
     <message>
         <source>FIT 只能记录 1989-12-31 到 2126-02-06 之间的时间，没有写 FIT 文件。</source>
@@ -405,7 +436,7 @@
     </message>
     <message>
         <source>Paceloom 在本机「健康」数据库里的写入权限，改动立即生效；拒绝「体能训练」后写入会被拒绝。</source>
-        <translation>Paceloom&apos;s write permissions in this computer&apos;s Health database. Changes apply at once; with "Workouts" denied, writes are refused.</translation>
+        <translation>Paceloom&apos;s write permissions in this computer&apos;s Health database. Changes apply at once; with &quot;Workouts&quot; denied, writes are refused.</translation>
     </message>
 </context>
 <context>
@@ -501,23 +532,23 @@
     </message>
     <message>
         <source>元数据「%1」的类型不受支持</source>
-        <translation>The type of the metadata "%1" is not supported</translation>
+        <translation>The type of the metadata &quot;%1&quot; is not supported</translation>
     </message>
     <message>
         <source>「%1」样本没有标识</source>
-        <translation>A "%1" sample has no identifier</translation>
+        <translation>A &quot;%1&quot; sample has no identifier</translation>
     </message>
     <message>
         <source>「%1」样本的单位不对</source>
-        <translation>A "%1" sample has the wrong unit</translation>
+        <translation>A &quot;%1&quot; sample has the wrong unit</translation>
     </message>
     <message>
         <source>「%1」样本的数值不是有效的数</source>
-        <translation>A "%1" sample&apos;s value is not a valid number</translation>
+        <translation>A &quot;%1&quot; sample&apos;s value is not a valid number</translation>
     </message>
     <message>
         <source>「%1」样本%2</source>
-        <translation>A "%1" sample %2</translation>
+        <translation>A &quot;%1&quot; sample %2</translation>
     </message>
     <message>
         <source>轨迹点缺少时间</source>
@@ -710,7 +741,7 @@
     </message>
     <message>
         <source>跟随系统时按桌面的语言显示。数字、日期和单位的写法不随语言变化；条款以中文原文为准。</source>
-        <translation>"System" follows the desktop&apos;s language. Numbers, dates and units are written the same in every language; the Chinese text of the terms is the binding one.</translation>
+        <translation>&quot;System&quot; follows the desktop&apos;s language. Numbers, dates and units are written the same in every language; the Chinese text of the terms is the binding one.</translation>
     </message>
 </context>
 <context>
@@ -733,7 +764,7 @@
     </message>
     <message>
         <source>还没有保存的路线。粘贴坐标后点「保存路线」，生成页就能选用它。</source>
-        <translation>No saved routes yet. Paste coordinates and click "Save route" to use the route on the Generate tab.</translation>
+        <translation>No saved routes yet. Paste coordinates and click &quot;Save route&quot; to use the route on the Generate tab.</translation>
     </message>
     <message>
         <source>%1 点 · %2 km · %3</source>
@@ -787,7 +818,7 @@
     </message>
     <message>
         <source>路线名字，例如「西湖环湖」</source>
-        <translation>Route name, e.g. "West Lake loop"</translation>
+        <translation>Route name, e.g. &quot;West Lake loop&quot;</translation>
     </message>
     <message>
         <source>路线名字</source>
@@ -830,7 +861,7 @@
     </message>
     <message>
         <source>还没有预览，点「重新生成」看一条。</source>
-        <translation>No preview yet; click "Regenerate" to see one.</translation>
+        <translation>No preview yet; click &quot;Regenerate&quot; to see one.</translation>
     </message>
     <message>
         <source>距离</source>
@@ -979,7 +1010,7 @@
     <name>ReplaceQuestion</name>
     <message>
         <source>「%1」已存在</source>
-        <translation>"%1" already exists</translation>
+        <translation>&quot;%1&quot; already exists</translation>
     </message>
     <message>
         <source>替换它会覆盖原来的内容，无法撤销。要替换吗？</source>
@@ -1219,7 +1250,15 @@
     </message>
     <message>
         <source>已删除路线「%1」</source>
-        <translation>Route "%1" deleted</translation>
+        <translation>Route &quot;%1&quot; deleted</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -1304,7 +1343,15 @@
     </message>
     <message>
         <source>没有能打开「%1」的应用</source>
-        <translation>No app can open "%1"</translation>
+        <translation>No app can open &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -1334,7 +1381,7 @@
     </message>
     <message>
         <source>「%1」不是 Paceloom 的健康数据库，已拒绝使用，文件保持原样</source>
-        <translation>"%1" is not a Paceloom health database; it was not used and is left as it was</translation>
+        <translation>&quot;%1&quot; is not a Paceloom health database; it was not used and is left as it was</translation>
     </message>
     <message>
         <source>健康数据库出错：%1</source>
@@ -1342,11 +1389,11 @@
     </message>
     <message>
         <source>没有写入「%1」的权限</source>
-        <translation>No permission to write "%1"</translation>
+        <translation>No permission to write &quot;%1&quot;</translation>
     </message>
     <message>
         <source>还没有决定是否允许写入「%1」</source>
-        <translation>Writing "%1" has not been allowed or refused yet</translation>
+        <translation>Writing &quot;%1&quot; has not been allowed or refused yet</translation>
     </message>
     <message>
         <source>数据无效：%1</source>
@@ -1467,7 +1514,7 @@
     </message>
     <message>
         <source>任何需要证明「我确实完成了这项运动」的场合。</source>
-        <translation>Any situation that requires proof that "I really did this workout".</translation>
+        <translation>Any situation that requires proof that &quot;I really did this workout&quot;.</translation>
     </message>
     <message>
         <source>用于上述场合可能构成违规、违纪，甚至构成欺诈；由此产生的纪律处分、民事赔偿或刑事责任，与本项目无关。</source>

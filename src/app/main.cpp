@@ -4,6 +4,7 @@
 #include "files/user_folders.h"
 #include "health_access.h"
 #include "single_instance.h"
+#include "file_dialog_face.h"
 #include "theme_palette.h"
 #include "toolkit.h"
 #include "health/sqlite_health_store.h"
@@ -155,6 +156,7 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/"_s);
+    useFileDialogFace(engine);
     // Installed, the module's qmldir and plugin sit in the app's own QML folder beside the
     // libraries; in the build tree that folder does not exist and the resources serve alone.
     const QString installedQml = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PACELOOM_QML_DIR_FROM_BIN));

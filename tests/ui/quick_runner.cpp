@@ -4,6 +4,7 @@
 // library as JSON under "records", and an SQLite health database under "health" that asks for
 // consent; a test can make one of those folders unwritable. Export files, the temporary folder and
 // HOME point into that folder too, so a test never reaches the user's files.
+#include "file_dialog_face.h"
 #include "health/health_writer.h"
 #include "temporary_stores.h"
 
@@ -236,6 +237,7 @@ public slots:
         qputenv("TMPDIR", stores.root().toUtf8());
         qputenv("HOME", home.toUtf8());
         engine->addImportPath(u"qrc:/"_s);
+        useFileDialogFace(*engine);
         installStores(*engine, stores.stores());
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(u"fixture"_s, &stores.fixture);

@@ -5,6 +5,7 @@
 #include "file_transfer.h"
 #include "single_instance.h"
 #include "temporary_stores.h"
+#include "file_dialog_face.h"
 #include "theme_palette.h"
 #include "toolkit.h"
 #include "synthesis/models.h"
@@ -54,6 +55,8 @@ struct Launch {
           preferencesStore(preferences)
     {
         engine.addImportPath(u"qrc:/"_s);
+    useFileDialogFace(engine);
+        useFileDialogFace(engine);
         installStores(engine, {&preferencesStore, &settings, &quota, &history, &routes, &health});
         engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
         window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
@@ -148,6 +151,7 @@ int dialogChild()
 {
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
+    useFileDialogFace(engine);
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport QtQuick.Dialogs\n"
                       "Window { width: 400; height: 300; visible: true\n"
@@ -378,6 +382,27 @@ private slots:
         QCOMPARE(data->data(u"application/gpx+xml"_s), QByteArray("a.gpx"));
         QCOMPARE(FileTransfer::localFiles({QUrl(u"https://example.com/a.gpx"_s), QUrl::fromLocalFile(paths[1]), QUrl()}),
                  QList<QUrl>{QUrl::fromLocalFile(paths[1])});
+    }
+
+    void dialogChoiceIsALocalFile_data()
+    {
+        QTest::addColumn<QUrl>("chosen");
+        QTest::addColumn<QUrl>("file");
+        const QUrl local = QUrl::fromLocalFile(u"/home/u/晨跑 记录.gpx"_s);
+        QTest::newRow("a file: URL") << local << local;
+        // What Qt's own dialog reports for a name typed into it.
+        QTest::newRow("a bare absolute path") << QUrl(u"/home/u/晨跑 记录.gpx"_s) << local;
+        QTest::newRow("a relative name") << QUrl(u"a.gpx"_s) << QUrl(u"a.gpx"_s);
+        QTest::newRow("another scheme") << QUrl(u"https://example.com/a.gpx"_s) << QUrl(u"https://example.com/a.gpx"_s);
+        QTest::newRow("nothing") << QUrl() << QUrl();
+    }
+
+    void dialogChoiceIsALocalFile()
+    {
+        QFETCH(QUrl, chosen);
+        QFETCH(QUrl, file);
+        QCOMPARE(FileTransfer::chosenFile(chosen), file);
+        QCOMPARE(FileTransfer::chosenFile(chosen).isLocalFile(), file.isLocalFile());
     }
 
     void droppedRouteFileIsImported_data()

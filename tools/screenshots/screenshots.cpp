@@ -6,6 +6,7 @@
 #include "prefs/language.h"
 #include "route_editor.h"
 #include "temporary_stores.h"
+#include "file_dialog_face.h"
 #include "theme_palette.h"
 
 #include <QDir>
@@ -298,6 +299,7 @@ bool shootWriteErrors(const QDir &out)
     const auto screen = [&](const QString &file, int height) {
         auto view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(u"qrc:/"_s);
+        useFileDialogFace(*view->engine());
         installStores(*view->engine(), stores.stores());
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setColor(QColor::fromRgbF(0.016f, 0.055f, 0.055f));
@@ -363,6 +365,7 @@ int shootAll(const QDir &out)
     {
         QQmlApplicationEngine engine;
         engine.addImportPath(u"qrc:/"_s);
+        useFileDialogFace(engine);
         installStores(engine, stores.stores());
         engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
         auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());

@@ -62,4 +62,11 @@ QList<QUrl> localFiles(const QList<QUrl> &urls)
     return files;
 }
 
+QUrl chosenFile(const QUrl &url)
+{
+    if (url.scheme().isEmpty() && url.host().isEmpty() && url.path().startsWith(u'/'))
+        return QUrl::fromLocalFile(url.path());
+    return url;
+}
+
 }  // namespace paceloom::FileTransfer

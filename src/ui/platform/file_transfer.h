@@ -24,4 +24,8 @@ std::unique_ptr<QMimeData> fileMimeData(const QStringList &paths);
 // The local files among URLs, in order; other schemes are left out.
 QList<QUrl> localFiles(const QList<QUrl> &urls);
 
+// A file dialog's choice as a file: URL. Qt 6.4's own dialog reports a name typed into it as a
+// bare absolute path with no scheme, which is still a local file; anything else is left as it is.
+QUrl chosenFile(const QUrl &url);
+
 }  // namespace paceloom::FileTransfer

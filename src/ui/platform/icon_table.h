@@ -17,7 +17,7 @@ struct SymbolIconTraits {
     std::u16string_view material;  // the glyph's Material name, for people reading the table
 };
 
-inline constexpr std::array<SymbolIconTraits, 39> symbolIconTable{{
+inline constexpr std::array<SymbolIconTraits, 42> symbolIconTable{{
     // Tabs
     {u"waveform.path.ecg", 0xeaa2, u"monitor_heart"},
     {u"square.stack.3d.up", 0xe53b, u"layers"},
@@ -62,6 +62,10 @@ inline constexpr std::array<SymbolIconTraits, 39> symbolIconTable{{
     // The question before replacing a file
     {u"exclamationmark.triangle", 0xe002, u"warning"},
     {u"arrow.triangle.2.circlepath", 0xe863, u"autorenew"},
+    // Qt's file dialog, where the desktop has none
+    {u"arrow.up", 0xe5d8, u"arrow_upward"},
+    {u"folder.fill", 0xe2c7, u"folder"},
+    {u"doc", 0xe24d, u"insert_drive_file"},
 }};
 
 // The glyph of a symbol name; nothing for a name the table lacks.

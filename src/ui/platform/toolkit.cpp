@@ -132,6 +132,8 @@ bool Toolkit::dragFile(QQuickItem *source, const QString &filePath)
 
 QList<QUrl> Toolkit::localFiles(const QList<QUrl> &urls) { return FileTransfer::localFiles(urls); }
 
+QUrl Toolkit::chosenFile(const QUrl &url) { return FileTransfer::chosenFile(url); }
+
 bool Toolkit::isQuickDialog(QObject *dialog)
 {
     // QtQuick.Dialogs makes its Quick fallback as a child helper of the dialog; a platform dialog

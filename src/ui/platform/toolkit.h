@@ -53,6 +53,8 @@ public:
     // Whether a QtQuick.Dialogs dialog is Qt's own Quick dialog rather than the platform's: only
     // the platform's asks before a save replaces a file. Known once the dialog has been opened.
     Q_INVOKABLE static bool isQuickDialog(QObject *dialog);
+    // A file dialog's choice as a file: URL (see FileTransfer::chosenFile).
+    Q_INVOKABLE static QUrl chosenFile(const QUrl &url);
 
     // Scrolls each Flickable that holds `item` (innermost first) just enough to show it with
     // `margin` around it, so that a keyboard user's focus never sits out of view. An item taller

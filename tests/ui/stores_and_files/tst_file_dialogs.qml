@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Dialogs
 import QtTest
 import Paceloom.UI
@@ -246,6 +247,176 @@ Item {
             const error = child(s.view, "exportError")
             tryVerify(() => error.visible)
             compare(error.text, "没有能打开「gone.gpx」的应用")
+        }
+
+        // ---- Qt's own dialog as a user sees it (where the desktop has none) ----
+
+        // The shown item named `name` in the open pop-ups, or null.
+        function shown(name, item) {
+            item = item || Overlay.overlay
+            for (let i = 0; i < item.children.length; ++i) {
+                const c = item.children[i]
+                if (!c.visible)
+                    continue
+                if (c.objectName === name)
+                    return c
+                const found = shown(name, c)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function part(name) {
+            const item = shown(name)
+            verify(item, name + " is shown")
+            return item
+        }
+        function rectIn(item) {
+            const p = item.mapToItem(null, 0, 0)
+            return { left: p.x, top: p.y, right: p.x + item.width, bottom: p.y + item.height }
+        }
+        function lightness(c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b }
+
+        function pathOf(url) { return decodeURIComponent(String(url)).replace(/^file:\/\//, "") }
+
+        // A dialog left open by a failed test would cover the next one.
+        function cleanup() {
+            host.Window.window.width = 430
+            const cancel = shown("fileDialogReject")
+            if (cancel)
+                mouseClick(cancel)
+        }
+
+        function test_quickDialogFitsANarrowWindow_data() {
+            return [
+                { tag: "import at 430 px", width: 430, save: false },
+                { tag: "import at 360 px", width: 360, save: false },
+                { tag: "save at 360 px", width: 360, save: true },
+            ]
+        }
+        function test_quickDialogFitsANarrowWindow(data) {
+            host.Window.window.width = data.width
+            // Saving opens in the home folder, importing where the chosen file is.
+            const folder = data.save ? home : home + "/tracks"
+            fixture.makeFolder(folder + "/2026 春季")
+            const longName = "Evening ride along the river with a very long file name that needs eliding.gpx"
+            for (const name of ["west-lake.gpx", "river-course.tcx"])
+                verify(fixture.copyFile(fixture.testData + "/routes/" + name, folder + "/" + name))
+            verify(fixture.copyFile(fixture.testData + "/routes/west-lake.gpx", folder + "/" + longName))
+            const saving = data.save ? saveDialog() : null
+            const d = saving ? saving.dialog : importDialog(fileUrl(folder + "/west-lake.gpx")).dialog
+            tryVerify(() => shown("fileRow:" + longName), 2000, "the folder's rows")
+            waitForRendering(part("fileDialogListView"))
+
+            // The whole dialog inside the window, every part of it inside the dialog.
+            const box = rectIn(part("fileDialogListView").parent)
+            verify(box.left >= 0 && box.right <= data.width, JSON.stringify(box))
+            const parts = ["folderBar", "folderUpButton", "nameFiltersComboBox", "fileDialogAccept", "fileDialogReject"]
+            if (data.save)
+                parts.push("fileNameTextField")
+            for (const name of parts) {
+                const r = rectIn(part(name))
+                verify(r.left >= box.left && r.right <= box.right && r.top >= box.top && r.bottom <= box.bottom,
+                       name + " " + JSON.stringify(r) + " outside " + JSON.stringify(box))
+                verify(part(name).width >= 32, name + " is wide enough to use")
+            }
+            compare(part("fileDialogAccept").text, data.save ? "保存" : "导入")
+            compare(part("fileDialogReject").text, "取消")
+            if (saving)
+                compare(part("fileNameTextField").text, saving.name)
+
+            // Each row: its name over its size and date, both inside the row; a long name elided.
+            for (const name of ["2026 春季", "west-lake.gpx", longName]) {
+                const row = part("fileRow:" + name)
+                const label = shown("fileName", row)
+                const details = shown("fileDetails", row)
+                verify(label && details)
+                const t = rectIn(label), dt = rectIn(details), r = rectIn(row)
+                verify(dt.top >= t.bottom, name + ": the details are below the name")
+                verify(t.right <= r.right && dt.right <= r.right, name + ": inside the row")
+                verify(label.contentWidth <= label.width + 1, name + ": the name does not spill")
+                compare(label.truncated, name === longName)
+            }
+            const details = shown("fileDetails", part("fileRow:west-lake.gpx")).text
+            verify(/^[\d.,]+ (bytes|KiB) · \d{4}-\d\d-\d\d \d\d:\d\d$/.test(details), details)
+
+            // The path bar is as dark as the dialog, not Qt's white. (grabImage cuts an item's
+            // rectangle at its own x and y out of the window, so the whole overlay is grabbed.)
+            const bar = rectIn(part("folderBar"))
+            waitForRendering(Overlay.overlay)
+            const sample = grabImage(Overlay.overlay).pixel((bar.left + bar.right) / 2, bar.top + 4)
+            verify(lightness(sample) < 0.25, "the path bar's background is dark: " + sample)
+            d.reject()
+            tryVerify(() => !d.visible)
+        }
+
+        // A user picks a file with the mouse: a click selects it, 导入 takes it.
+        function test_importChosenByMouse() {
+            fixture.makeFolder(home + "/tracks")
+            verify(fixture.copyFile(fixture.testData + "/routes/west-lake.gpx", home + "/tracks/west-lake.gpx"))
+            verify(fixture.copyFile(fixture.testData + "/routes/river-course.tcx", home + "/tracks/river-course.tcx"))
+            const r = importDialog(fileUrl(home + "/tracks/river-course.tcx"))
+            tryVerify(() => shown("fileRow:west-lake.gpx"))
+            waitForRendering(part("fileDialogListView"))
+            mouseClick(part("fileRow:west-lake.gpx"))
+            tryVerify(() => String(r.dialog.selectedFile).endsWith("/west-lake.gpx") || part("fileDialogAccept").enabled)
+            verify(part("fileDialogAccept").enabled)
+            mouseClick(part("fileDialogAccept"))
+            tryVerify(() => !r.dialog.visible)
+            compare(child(r.view, "nameField").text, "西湖晨跑")
+            compare(child(r.view, "coordinateEditor").text.split("\n")[0], "30.259100,120.148800")
+        }
+
+        // Double-clicking a folder opens it; the up button goes back.
+        function test_foldersOpenByDoubleClick() {
+            fixture.makeFolder(home + "/tracks/2026 春季")
+            verify(fixture.copyFile(fixture.testData + "/routes/west-lake.gpx", home + "/tracks/2026 春季/west-lake.gpx"))
+            const r = importDialog(fileUrl(home + "/tracks"))
+            r.dialog.currentFolder = fileUrl(home + "/tracks")
+            tryVerify(() => shown("fileRow:2026 春季"))
+            waitForRendering(part("fileDialogListView"))
+            mouseDoubleClickSequence(part("fileRow:2026 春季"))
+            tryVerify(() => shown("fileRow:west-lake.gpx"), 2000, "the folder opened")
+            compare(pathOf(r.dialog.currentFolder), home + "/tracks/2026 春季")
+            mouseClick(part("folderUpButton"))
+            tryVerify(() => pathOf(r.dialog.currentFolder) === home + "/tracks")
+            r.dialog.reject()
+        }
+
+        // Saving under a name typed into the dialog, then 保存.
+        function test_saveUnderATypedName() {
+            const s = saveDialog()
+            const field = part("fileNameTextField")
+            compare(field.text, s.name)
+            waitForRendering(part("fileDialogListView"))
+            mouseClick(field)
+            tryVerify(() => host.Window.activeFocusItem === field, 1000, "the name field has the focus")
+            field.selectAll()
+            for (const c of "morning.gpx")
+                keyClick(c)
+            compare(field.text, "morning.gpx")
+            mouseClick(part("fileDialogAccept"))
+            tryVerify(() => fixture.exists(home + "/morning.gpx"))
+            compare(fixture.readFile(home + "/morning.gpx"), fixture.readFile(s.source))
+            compare(fixture.entries(home), ["morning.gpx"])
+            compare(child(s.view, "exportError").visible, false)
+
+            // Typing the name of a file that is there asks before replacing it.
+            fixture.writeFile(home + "/morning.gpx", "old content")
+            s.menu.saveAs()
+            tryVerify(() => s.dialog.visible)
+            const again = part("fileNameTextField")
+            waitForRendering(part("fileDialogListView"))
+            mouseClick(again)
+            again.selectAll()
+            for (const c of "morning.gpx")
+                keyClick(c)
+            mouseClick(part("fileDialogAccept"))
+            tryVerify(() => s.menu.replaceQuestion.opened)
+            compare(fixture.readFile(home + "/morning.gpx"), "old content")
+            mouseClick(child(s.menu.replaceQuestion.contentItem, "keepButton"))
+            tryVerify(() => s.dialog.visible)
+            compare(fixture.readFile(home + "/morning.gpx"), "old content")
         }
 
         // ---- Files handed to the window (a later launch, a drop: see tst_app) ----

@@ -112,10 +112,12 @@ Menu {
         property url lastFolder
         title: qsTr("另存为")
         fileMode: FileDialog.SaveFile
+        acceptLabel: qsTr("保存")
+        rejectLabel: qsTr("取消")
         nameFilters: menu.suffix !== "" ? [qsTr("%1 文件 (*.%2)").arg(menu.suffix.toUpperCase()).arg(menu.suffix), qsTr("所有文件 (*)")] : []
         defaultSuffix: menu.suffix
         onAccepted: {
-            const file = selectedFile
+            const file = Toolkit.chosenFile(selectedFile)
             lastFolder = String(file).substring(0, String(file).lastIndexOf("/"))
             // The platform's dialog has asked already; Qt's own does not.
             if (Toolkit.isQuickDialog(menu.saveDialog) && Toolkit.fileExists(file))

@@ -66,7 +66,7 @@ Card {
         }
     }
 
-    TextField {
+    PlainTextField {
         id: nameField
         objectName: "nameField"
         Layout.fillWidth: true
@@ -81,21 +81,7 @@ Card {
             }
         }
         placeholderText: qsTr("路线名字，例如「西湖环湖」")
-        placeholderTextColor: Theme.faint
-        color: Theme.ink
-        selectionColor: Theme.accent
-        selectedTextColor: Theme.accentInk
-        font.pixelSize: 13
-        leftPadding: 10
-        rightPadding: 10
-        topPadding: 9
-        bottomPadding: 9
         Accessible.name: qsTr("路线名字")
-        background: Rectangle {
-            radius: 10
-            color: Theme.surface2
-            FocusRing { shown: nameField.activeFocus; cornerRadius: 10 }
-        }
     }
 
     ScrollView {

@@ -94,8 +94,10 @@ Item {
         objectName: "importDialog"
         title: qsTr("导入路线文件")
         fileMode: FileDialog.OpenFile
+        acceptLabel: qsTr("导入")
+        rejectLabel: qsTr("取消")
         nameFilters: [qsTr("GPX / TCX 文件 (*.gpx *.tcx)"), qsTr("所有文件 (*)")]
         Component.onCompleted: currentFolder = Toolkit.homeFolder()
-        onAccepted: screen.importFile(selectedFile)
+        onAccepted: screen.importFile(Toolkit.chosenFile(selectedFile))
     }
 }
