@@ -3,6 +3,7 @@
 // dialog, reads the preview, switches every tab, runs a batch, saves and deletes a route, changes
 // settings and undoes a cleared history; and on every screen each control has a name, a role and
 // the action that operates it. Real stores in a temporary folder, the real SQLite database.
+#include "file_dialog_face.h"
 #include "temporary_stores.h"
 #include "generate_preview.h"
 #include "health/health_writer.h"
@@ -13,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -78,6 +80,7 @@ public:
     {
         stores.preferences.setBool(u"terms_v1"_s, termsAccepted);
         engine.addImportPath(u"qrc:/"_s);
+        useFileDialogFace(engine);
         installStores(engine, stores.stores());
         engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
         window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
@@ -320,6 +323,29 @@ private slots:
         QCOMPARE(RouteLibrary(app.stores.path(u"routes.json"_s)).count(), 1);
     }
 
+    // "导入文件…" where the desktop has no dialog: Qt's own, in the app's look, operated the same
+    // way — a file's row is pressed to choose it, then 导入.
+    void importThroughQtsOwnDialog()
+    {
+        App app;
+        QVERIFY(app.window);
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(QStringLiteral(PACELOOM_TEST_DATA "/routes/west-lake.gpx"), folder.filePath(u"west-lake.gpx"_s)));
+        QVERIFY(QFile::copy(QStringLiteral(PACELOOM_TEST_DATA "/routes/river-course.tcx"), folder.filePath(u"river-course.tcx"_s)));
+        QVERIFY(app.act(QAccessible::PageTab, u"路线"_s));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = app.window->findChild<QObject *>(u"importDialog"_s)));
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
+        QVERIFY(app.press(u"导入文件…"_s));
+        QVERIFY(app.waitFor(QAccessible::Heading, u"导入路线文件"_s));
+        QVERIFY(app.pressAny(u"west-lake.gpx"_s));
+        QVERIFY(app.press(u"导入"_s));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QAccessibleInterface *name = nullptr;
+        QTRY_VERIFY((name = app.find(QAccessible::EditableText, u"路线名字"_s)) && name->text(QAccessible::Value) == u"西湖晨跑"_s);
+        QCOMPARE(app.stores.routes.count(), 0);  // read into the form, not saved
+    }
+
     void changeSettings()
     {
         App app;
@@ -397,6 +423,7 @@ private slots:
         QTest::newRow("consent dialog") << true << QStringList{u"生成"_s, u"生成并写入「健康」"_s};
         QTest::newRow("terms sheet") << true << QStringList{u"设置"_s, u"查看完整须知"_s};
         QTest::newRow("date picker") << true << QStringList{u"批量"_s, u"起始日 .*"_s};
+        QTest::newRow("file dialog") << true << QStringList{u"路线"_s, u"导入文件…"_s};
     }
 
     void everyControlIsOperable()

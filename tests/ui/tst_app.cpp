@@ -2,10 +2,10 @@
 // table against every symbol the screens name, the desktop share actions, the drag out of the
 // window, the dark palette and one instance per user across real processes.
 #include "child_process.h"
+#include "file_dialog_face.h"
 #include "file_transfer.h"
 #include "single_instance.h"
 #include "temporary_stores.h"
-#include "file_dialog_face.h"
 #include "theme_palette.h"
 #include "toolkit.h"
 #include "synthesis/models.h"
@@ -382,6 +382,38 @@ private slots:
         QCOMPARE(data->data(u"application/gpx+xml"_s), QByteArray("a.gpx"));
         QCOMPARE(FileTransfer::localFiles({QUrl(u"https://example.com/a.gpx"_s), QUrl::fromLocalFile(paths[1]), QUrl()}),
                  QList<QUrl>{QUrl::fromLocalFile(paths[1])});
+    }
+
+    // Qt's own file dialog, in whichever style's file, is loaded as the app's; nothing else is.
+    void fileDialogFaceReplacesOnlyQtsFileDialog_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("replaced");
+        const QString qt = u"qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/"_s;
+        QTest::newRow("the plain style's") << QUrl(qt + u"FileDialog.qml"_s) << true;
+        QTest::newRow("a style's own") << QUrl(qt + u"+Material/FileDialog.qml"_s) << true;
+        QTest::newRow("the folder dialog") << QUrl(qt + u"FolderDialog.qml"_s) << false;
+        QTest::newRow("its row") << QUrl(qt + u"FileDialogDelegate.qml"_s) << false;
+        QTest::newRow("a file of the same name on disk") << QUrl(u"file:///tmp/qml/FileDialog.qml"_s) << false;
+        QTest::newRow("the app's own screens") << QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s) << false;
+    }
+
+    void fileDialogFaceReplacesOnlyQtsFileDialog()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, replaced);
+        const QUrl face = fileDialogFace(url);
+        QCOMPARE(face != url, replaced);
+        if (!replaced)
+            return;
+        // What Qt does with it: make a dialog from the file, which must be its kind of dialog.
+        QQmlEngine engine;
+        engine.addImportPath(u"qrc:/"_s);
+        QQmlComponent component(&engine, face);
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        const std::unique_ptr<QObject> dialog(component.create());
+        QVERIFY2(dialog, qPrintable(component.errorString()));
+        QVERIFY(dialog->inherits("QQuickFileDialogImpl"));
     }
 
     void dialogChoiceIsALocalFile_data()

@@ -367,6 +367,22 @@ Item {
             compare(child(r.view, "coordinateEditor").text.split("\n")[0], "30.259100,120.148800")
         }
 
+        // By keyboard alone: the arrow keys move through the rows, Return takes the file.
+        function test_importChosenByKeyboard() {
+            fixture.makeFolder(home + "/tracks")
+            verify(fixture.copyFile(fixture.testData + "/routes/west-lake.gpx", home + "/tracks/west-lake.gpx"))
+            verify(fixture.copyFile(fixture.testData + "/routes/river-course.tcx", home + "/tracks/river-course.tcx"))
+            const r = importDialog(fileUrl(home + "/tracks/river-course.tcx"))
+            tryVerify(() => shown("fileRow:west-lake.gpx"))
+            waitForRendering(part("fileDialogListView"))
+            tryVerify(() => host.Window.activeFocusItem === part("fileRow:river-course.tcx"), 2000, "the chosen file's row has the focus")
+            keyClick(Qt.Key_Down)
+            tryVerify(() => host.Window.activeFocusItem === part("fileRow:west-lake.gpx"))
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !r.dialog.visible)
+            compare(child(r.view, "nameField").text, "西湖晨跑")
+        }
+
         // Double-clicking a folder opens it; the up button goes back.
         function test_foldersOpenByDoubleClick() {
             fixture.makeFolder(home + "/tracks/2026 春季")
