@@ -15,8 +15,9 @@ Card {
     // The list scrolls inside the card beyond this height, so only the rows in sight exist.
     property real listMaxHeight: 480
 
-    // `fromKeyboard`: the delete button had the keyboard focus, which then goes to the undo bar.
-    signal removeRequested(string routeID, bool fromKeyboard)
+    // `name` is the route's, for the undo bar; `fromKeyboard`: the delete button had the keyboard
+    // focus, which then goes to the undo bar.
+    signal removeRequested(string routeID, string name, bool fromKeyboard)
 
     objectName: "libraryCard"
 
@@ -136,7 +137,7 @@ Card {
                             padding: 6
                             ringRadius: width / 2
                             Accessible.name: qsTr("删除 %1").arg(block.name)
-                            onClicked: card.removeRequested(block.routeID, deleteButton.visualFocus)
+                            onClicked: card.removeRequested(block.routeID, block.name, deleteButton.visualFocus)
                             contentItem: SymbolIcon {
                                 name: "trash"
                                 size: 13

@@ -72,12 +72,11 @@ Item {
                 library: screen.library
                 libraryAction: screen.libraryAction
                 listMaxHeight: Math.max(260, flick.height - 110)
-                onRemoveRequested: (routeID, fromKeyboard) => {
+                onRemoveRequested: (routeID, name, fromKeyboard) => {
                     screen.libraryAction = "delete"
-                    const route = screen.library.routes.find(r => r.id === routeID)
                     routeEditor.remove(routeID)
-                    if (route)
-                        undoBar.offer(qsTr("已删除路线「%1」").arg(route.name), () => screen.library.restoreRemoved(), fromKeyboard)
+                    if (screen.library.removedCount > 0)
+                        undoBar.offer(qsTr("已删除路线「%1」").arg(name), () => screen.library.restoreRemoved(), fromKeyboard)
                 }
             }
         }
