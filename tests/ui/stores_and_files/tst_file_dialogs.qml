@@ -326,8 +326,10 @@ Item {
                 compare(part("fileNameTextField").text, saving.name)
 
             // Each row: its name over its size and date, both inside the row; a long name elided.
+            // Only the chosen file is marked (a save's new name is no row).
             for (const name of ["2026 春季", "west-lake.gpx", longName]) {
                 const row = part("fileRow:" + name)
+                compare(row.highlighted, !saving && name === "west-lake.gpx", name)
                 const label = shown("fileName", row)
                 const details = shown("fileDetails", row)
                 verify(label && details)

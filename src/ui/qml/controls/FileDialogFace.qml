@@ -200,7 +200,9 @@ DialogsQuickImpl.FileDialogImpl {
             implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
             dialog: control
             file: fileUrl
-            highlighted: ListView.isCurrentItem
+            // Marked when it is the chosen file, not merely the view's first row: a folder opened
+            // with nothing chosen (Open off until a click) or with a new name to save shows none.
+            highlighted: String(fileUrl) === String(control.selectedFile)
             leftPadding: 10
             rightPadding: 10
             topPadding: 8
