@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
@@ -62,8 +63,8 @@ void restoreGeometry(QQuickWindow &window, const Preferences &stored)
     window.setGeometry(Toolkit::fitWindow(saved, QSize(430, 900), window.minimumSize(), available));
 }
 
-// Every size the build rendered from the SVG; the window manager picks what fits. The size is
-// given from the folder's name ("48x48"), so no image is decoded before one is asked for.
+// Every size the build rendered from the SVG; the window manager picks what fits. Qt decodes
+// each file as it is added, so the icon is made after the first frame.
 QIcon appIcon()
 {
     QIcon icon;
@@ -118,7 +119,6 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(u"Paceloom"_s);
     // Names the desktop entry: Wayland's app id, and how a desktop matches the window to its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(PACELOOM_APP_ID));
-    QGuiApplication::setWindowIcon(appIcon());
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
 
     // Without a home for its stores the app would scatter them somewhere else; say why and stop.
@@ -173,10 +173,19 @@ int main(int argc, char *argv[])
     // For the start-up benchmark and the install tests: leave once the first frame is on screen.
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::_Exit(0); });
-    QObject::connect(window, &QQuickWindow::frameSwapped, &routes, [&routes] { routes.loadInBackground(); },
+    // What the first frame does not show waits for it: the routes (read on a worker), and the
+    // window's icon, whose nine sizes are decoded PNGs (some 15 ms). A window that never draws
+    // (hidden, minimised at start) gets them all the same.
+    bool settled = false;
+    const auto settle = [&settled, &routes] {
+        if (std::exchange(settled, true))
+            return;
+        routes.loadInBackground();
+        QGuiApplication::setWindowIcon(appIcon());
+    };
+    QObject::connect(window, &QQuickWindow::frameSwapped, &routes, settle,
                      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    // A window that never draws (hidden, minimised at start) still gets its routes.
-    QTimer::singleShot(2000, &routes, [&routes] { routes.loadInBackground(); });
+    QTimer::singleShot(2000, &routes, settle);
     window->show();
     openFiles(*window, files);
     QObject::connect(&instance, &SingleInstance::activated, window, [window](const QList<QUrl> &handed) {
