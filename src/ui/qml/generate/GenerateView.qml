@@ -37,8 +37,9 @@ Item {
             generate.refreshPreview()
     }
 
-    // Once the screen's first frame is out: the cards below the fold (preview with its plots,
-    // export, actions) are made and the appearance task runs, so that frame waits for neither.
+    // Once the screen's first frame is out: the cards below the fold (route with its sketch,
+    // preview with its plots, export, actions) are made and the appearance task runs, so that
+    // frame waits for neither.
     // They are named by file rather than written inline, so neither their types nor the modules
     // only they import (the file dialogs) are loaded before that frame.
     property bool settled: false
@@ -46,6 +47,7 @@ Item {
         if (settled)
             return
         settled = true
+        routeLoader.setSource(Qt.resolvedUrl("RouteCard.qml"), { model: generate, kindInfo: screen.kindInfo })
         previewLoader.setSource(Qt.resolvedUrl("PreviewCard.qml"), { model: generate })
         exportLoader.setSource(Qt.resolvedUrl("ExportCard.qml"), { model: generate })
         actionsLoader.setSource(Qt.resolvedUrl("ActionsCard.qml"), { model: generate })
@@ -104,7 +106,12 @@ Item {
                 Layout.leftMargin: 16; Layout.rightMargin: 16
             }
             BodyCard { model: generate; kindInfo: screen.kindInfo; Layout.leftMargin: 16; Layout.rightMargin: 16 }
-            RouteCard { model: generate; kindInfo: screen.kindInfo; Layout.leftMargin: 16; Layout.rightMargin: 16 }
+            Loader {
+                id: routeLoader
+                objectName: "routeCardLoader"
+                Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16
+                onLoaded: item.kindInfo = Qt.binding(() => screen.kindInfo)
+            }
             Loader {
                 id: previewLoader
                 objectName: "previewCardLoader"
