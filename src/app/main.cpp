@@ -185,9 +185,13 @@ int main(int argc, char *argv[])
     // Whatever Qt draws by itself (the Quick file dialog, menus) is as dark as the screens.
     applyThemePalette(engine);
     restoreGeometry(*window, windowPlace);
-    // For the start-up benchmark and the install tests: leave once the first frame is on screen.
+    // For the start-up benchmark and the install tests: leave once the first frame is on screen,
+    // the lock released as a quit releases it (else every next start would take over a stale one).
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::_Exit(0); });
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&instance] {
+            instance.release();
+            std::_Exit(0);
+        });
     // What the first frame does not show waits for it: the routes (read on a worker), and the
     // window's icon, whose nine sizes are decoded PNGs (some 15 ms). A window that never draws
     // (hidden, minimised at start) gets them all the same.

@@ -41,9 +41,12 @@ SingleInstance::SingleInstance(const QString &name, const QString &folder, QObje
     });
 }
 
-SingleInstance::~SingleInstance()
+SingleInstance::~SingleInstance() { release(); }
+
+void SingleInstance::release()
 {
     m_server.close();
+    m_lock.reset();
 }
 
 QString SingleInstance::socketPath() const { return QDir(m_folder).filePath(m_name + u".socket"_s); }

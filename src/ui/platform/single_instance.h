@@ -31,6 +31,9 @@ public:
     // True when this process is the first one: it holds the lock and listens from now on. Also
     // true, with error() saying why, when there is no runtime folder or lock file to decide by.
     bool claim();
+    // Stops listening and lets go of the lock, as leaving does; for a process that ends without
+    // unwinding, so that the next launch does not find a lock to take over.
+    void release();
     // Hands the files to the first process, which raises its window; true once it has answered.
     bool handOver(const QList<QUrl> &files, int timeoutMs = 5000) const;
     // Why claim() or handOver() failed, for the message on standard error.
