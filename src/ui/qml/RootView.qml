@@ -66,9 +66,7 @@ Rectangle {
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {
-            const item = root.Window.window ? root.Window.window.activeFocusItem : null
-            if (item && item.focusReason !== Qt.MouseFocusReason)
-                Toolkit.revealItem(item)
+            Toolkit.revealFocus(root.Window.window ? root.Window.window.activeFocusItem : null)
         }
     }
 
