@@ -186,7 +186,7 @@ int main(int argc, char *argv[])
     applyThemePalette(engine);
     restoreGeometry(*window, windowPlace);
     // For the start-up benchmark and the install tests: leave once the first frame is on screen,
-    // the lock released as a quit releases it (else every next start would take over a stale one).
+    // the socket and the lock let go as a quit lets go of them.
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [&instance] {
             instance.release();
