@@ -19,17 +19,20 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimeZone>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
@@ -63,8 +66,8 @@ void restoreGeometry(QQuickWindow &window, const Preferences &stored)
     window.setGeometry(Toolkit::fitWindow(saved, QSize(430, 900), window.minimumSize(), available));
 }
 
-// Every size the build rendered from the SVG; the window manager picks what fits. The size is
-// given from the folder's name ("48x48"), so no image is decoded before one is asked for.
+// Every size the build rendered from the SVG; the window manager picks what fits. Qt decodes
+// each file as it is added, so the icon is made after the first frame.
 QIcon appIcon()
 {
     QIcon icon;
@@ -109,6 +112,18 @@ void openFiles(QQuickWindow &window, const QList<QUrl> &files)
     QMetaObject::invokeMethod(&window, "openFiles", Q_ARG(QVariant, QVariant(urls)));
 }
 
+// The icon font as plain TrueType where the package installs one beside the WOFF2 that
+// fontconfig lists last: the same glyphs without decoding brotli at start (0.4 ms to open the face
+// against 8 ms). Registered after the system's fonts (hasFamily reads those in), it is the file
+// the family name resolves to; without it the WOFF2 serves as before.
+void preferPlainIconFont()
+{
+    const QString file = QStandardPaths::locate(QStandardPaths::FontsLocation,
+                                                u"truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"_s);
+    if (!file.isEmpty() && QFontDatabase::hasFamily(u"Material Icons"_s))
+        QFontDatabase::addApplicationFont(file);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -119,8 +134,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(u"Paceloom"_s);
     // Names the desktop entry: Wayland's app id, and how a desktop matches the window to its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(PACELOOM_APP_ID));
-    QGuiApplication::setWindowIcon(appIcon());
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
+    preferPlainIconFont();
 
     // Without a home for its stores the app would scatter them somewhere else; say why and stop.
     if (const auto why = UserFolders::problem()) {
@@ -172,13 +187,26 @@ int main(int argc, char *argv[])
     // Whatever Qt draws by itself (the Quick file dialog, menus) is as dark as the screens.
     applyThemePalette(engine);
     restoreGeometry(*window, windowPlace);
-    // For the start-up benchmark and the install tests: leave once the first frame is on screen.
+    // For the start-up benchmark and the install tests: leave once the first frame is on screen,
+    // the socket and the lock let go as a quit lets go of them.
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { std::_Exit(0); });
-    QObject::connect(window, &QQuickWindow::frameSwapped, &routes, [&routes] { routes.loadInBackground(); },
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&instance] {
+            instance.release();
+            std::_Exit(0);
+        });
+    // What the first frame does not show waits for it: the routes (read on a worker), and the
+    // window's icon, whose nine sizes are decoded PNGs (some 15 ms). A window that never draws
+    // (hidden, minimised at start) gets them all the same.
+    bool settled = false;
+    const auto settle = [&settled, &routes] {
+        if (std::exchange(settled, true))
+            return;
+        routes.loadInBackground();
+        QGuiApplication::setWindowIcon(appIcon());
+    };
+    QObject::connect(window, &QQuickWindow::frameSwapped, &routes, settle,
                      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    // A window that never draws (hidden, minimised at start) still gets its routes.
-    QTimer::singleShot(2000, &routes, [&routes] { routes.loadInBackground(); });
+    QTimer::singleShot(2000, &routes, settle);
     window->show();
     openFiles(*window, files);
     QObject::connect(&instance, &SingleInstance::activated, window, [window](const QList<QUrl> &handed) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace paceloom {
 
@@ -41,16 +49,20 @@ SingleInstance::SingleInstance(const QString &name, const QString &folder, QObje
     });
 }
 
-SingleInstance::~SingleInstance()
+SingleInstance::~SingleInstance() { release(); }
+
+void SingleInstance::release()
 {
     m_server.close();
+    if (m_lockFd >= 0)
+        ::close(std::exchange(m_lockFd, -1));
 }
 
 QString SingleInstance::socketPath() const { return QDir(m_folder).filePath(m_name + u".socket"_s); }
 
 bool SingleInstance::claim()
 {
-    if (m_server.isListening())
+    if (m_lockFd >= 0)
         return true;
     // Without a runtime folder or a lock file there is no telling: this launch opens its window
     // rather than none.
@@ -58,15 +70,24 @@ bool SingleInstance::claim()
         m_error = u"no runtime folder"_s;
         return true;
     }
-    m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(m_name + u".lock"_s));
-    // Only a dead holder makes a lock stale, however long a Paceloom has been running.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        const bool held = m_lock->error() == QLockFile::LockFailedError;
-        m_error = held ? u"another Paceloom holds the lock"_s : u"cannot create the lock file"_s;
-        m_lock.reset();
+    // flock() on a file that stays: the kernel lets go when the holder ends, however it ends, so
+    // there is no stale lock to judge and nothing to write and sync to disk before the window
+    // (a QLockFile's fdatasync took 1 to 25 ms of every start where the runtime folder is not
+    // tmpfs). The file is never removed: two processes must never lock two files of one name.
+    const QByteArray path = QFile::encodeName(QDir(m_folder).filePath(m_name + u".lock"_s));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        m_error = u"cannot create the lock file: "_s + QString::fromLocal8Bit(std::strerror(errno));
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        m_error = held ? u"another Paceloom holds the lock"_s
+                       : u"cannot lock the lock file: "_s + QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
         return !held;
     }
+    m_lockFd = fd;
     // Whatever socket is left there belongs to a process that no longer holds the lock.
     QLocalServer::removeServer(socketPath());
     if (!m_server.listen(socketPath())) {

@@ -2,20 +2,18 @@
 // both in the user's runtime folder (mode 0700, so no other user can connect); a later launch
 // finds the lock taken, hands its files to the first over the socket and leaves. The lock, not
 // the socket, decides who is first: two launches at the same moment cannot both listen, and
-// neither removes the other's socket. A lock left by a crash is taken over (QLockFile checks the
-// holder's process id).
+// neither removes the other's socket. The lock is an flock() the kernel drops when its holder
+// ends, so a crash leaves none behind.
 #pragma once
 
 #include <QList>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
-#include <memory>
 
 namespace paceloom {
 
@@ -31,6 +29,9 @@ public:
     // True when this process is the first one: it holds the lock and listens from now on. Also
     // true, with error() saying why, when there is no runtime folder or lock file to decide by.
     bool claim();
+    // Stops listening and lets go of the lock, as leaving does; for a process that ends without
+    // unwinding, so that the next launch does not find a lock to take over.
+    void release();
     // Hands the files to the first process, which raises its window; true once it has answered.
     bool handOver(const QList<QUrl> &files, int timeoutMs = 5000) const;
     // Why claim() or handOver() failed, for the message on standard error.
@@ -50,7 +51,7 @@ private:
 
     QString m_folder;
     QString m_name;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;
     QLocalServer m_server;
     mutable QString m_error;
 };

@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQmlEngine>
 #include <QUrl>
 #include <QVariant>
@@ -10,6 +13,8 @@
 #include <memory>
 
 namespace paceloom {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -65,8 +70,21 @@ QPalette themePalette(const QObject &theme)
 
 QObject *themeSingleton(QQmlEngine &engine)
 {
-    // Qt 6.4 finds no type id for a singleton written in QML; a one-line component that names it
-    // hands over the engine's instance, which outlives the component.
+    // Qt 6.4 finds no type id for a singleton written in QML. A window already made names it in
+    // its own context: reading it there compiles one expression, where a component would load and
+    // compile a document (a millisecond of the start, before the first frame).
+    if (const auto *application = qobject_cast<QQmlApplicationEngine *>(&engine)) {
+        for (QObject *root : application->rootObjects()) {
+            QQmlExpression expression(qmlContext(root), root, u"Theme"_s);
+            bool undefined = true;
+            const QVariant theme = expression.evaluate(&undefined);
+            if (!undefined && !expression.hasError())
+                if (QObject *object = theme.value<QObject *>())
+                    return object;
+        }
+    }
+    // Else a one-line component that names it hands over the engine's instance, which outlives
+    // the component.
     QQmlComponent component(&engine);
     component.setData("import QtQml\nimport Paceloom.UI\nQtObject { readonly property QtObject theme: Theme }\n", QUrl());
     const std::unique_ptr<QObject> holder(component.create());

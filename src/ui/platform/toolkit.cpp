@@ -151,6 +151,17 @@ void Toolkit::exitNow(int status)
     std::_Exit(status);
 }
 
+bool Toolkit::revealFocus(QQuickItem *item)
+{
+    if (!item)
+        return false;
+    // Controls say how they got focus; other items do not, and are shown.
+    const QVariant reason = item->property("focusReason");
+    if (reason.isValid() && reason.toInt() == Qt::MouseFocusReason)
+        return false;
+    return revealItem(item);
+}
+
 bool Toolkit::revealItem(QQuickItem *item, qreal margin)
 {
     bool moved = false;

@@ -66,9 +66,7 @@ Rectangle {
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {
-            const item = root.Window.window ? root.Window.window.activeFocusItem : null
-            if (item && item.focusReason !== Qt.MouseFocusReason)
-                Toolkit.revealItem(item)
+            Toolkit.revealFocus(root.Window.window ? root.Window.window.activeFocusItem : null)
         }
     }
 
@@ -81,15 +79,17 @@ Rectangle {
         quota: root.termsAccepted ? QuotaStore : null
     }
 
+    // Named by file: once the terms are accepted, the first frame does not even load their type.
     Loader {
         id: gate
         objectName: "gate"
         anchors.fill: parent
         active: !root.termsAccepted
-        sourceComponent: TermsView {
-            objectName: "termsGate"
-            mode: TermsView.Gate
-            onAccepted: root.acceptTerms()
+        source: "TermsView.qml"
+        onLoaded: {
+            // A new view starts as the gate.
+            item.objectName = "termsGate"
+            item.accepted.connect(root.acceptTerms)
         }
     }
 
@@ -109,7 +109,22 @@ Rectangle {
             readonly property alias screen: content.item
 
             // Asked by the health database while a write waits; only the main interface writes.
-            HealthConsentDialog {}
+            // Made the first time a write asks, so the first frame loads no dialog.
+            property Popup consentDialog: null
+            function makeConsentDialog() {
+                if (consentDialog || !HealthAccess.consentPending)
+                    return
+                const component = Qt.createComponent(Qt.resolvedUrl("HealthConsentDialog.qml"))
+                consentDialog = component.createObject(column)
+                if (!consentDialog)
+                    console.warn(component.errorString())
+            }
+            Component.onCompleted: makeConsentDialog()
+            Connections {
+                target: HealthAccess
+                enabled: !column.consentDialog
+                function onConsentChanged() { column.makeConsentDialog() }
+            }
 
             // Route files dropped anywhere on the window; the app's own export rows are not.
             DropArea {

@@ -31,10 +31,13 @@ PlainButton {
         draft = new Date(date.getTime())
         shownYear = draft.getFullYear()
         shownMonth = draft.getMonth()
-        hours.currentIndex = draft.getHours()
-        minutes.currentIndex = draft.getMinutes()
+        if (!popup)
+            popup = popupComponent.createObject(root)
         popup.open()
     }
+    // The calendar and its wheels are made the first time the field opens: a month of day cells
+    // and two wheels that a screen's first frame does not show.
+    property Popup popup: null
 
     contentItem: Item {
         implicitWidth: fieldRow.implicitWidth
@@ -62,7 +65,7 @@ PlainButton {
     }
     background: Rectangle {
         radius: 8
-        color: root.down || popup.visible ? Qt.lighter(Theme.surface2, 1.25) : Theme.surface2
+        color: root.down || (root.popup && root.popup.visible) ? Qt.lighter(Theme.surface2, 1.25) : Theme.surface2
     }
 
     function withDay(year, month, day) {
@@ -101,208 +104,215 @@ PlainButton {
         shownMonth = d.getMonth()
     }
 
-    Popup {
-        id: popup
-        objectName: "popup"
-        parent: T.Overlay.overlay
-        modal: true
-        focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        x: parent ? Math.round((parent.width - width) / 2) : 0
-        y: parent ? Math.round((parent.height - height) / 2) : 0
-        width: 300
-        padding: 14
-        background: Rectangle {
-            color: Theme.surface
-            radius: Theme.radius
-            border.color: Theme.line
-        }
-        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
-        onOpened: grid.forceActiveFocus(Qt.TabFocusReason)
+    Component {
+        id: popupComponent
+        Popup {
+            id: popup
+            objectName: "popup"
+            parent: T.Overlay.overlay
+            modal: true
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            x: parent ? Math.round((parent.width - width) / 2) : 0
+            y: parent ? Math.round((parent.height - height) / 2) : 0
+            width: 300
+            padding: 14
+            background: Rectangle {
+                color: Theme.surface
+                radius: Theme.radius
+                border.color: Theme.line
+            }
+            T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+            onAboutToShow: {
+                hours.currentIndex = root.draft.getHours()
+                minutes.currentIndex = root.draft.getMinutes()
+            }
+            onOpened: grid.forceActiveFocus(Qt.TabFocusReason)
 
-        contentItem: ColumnLayout {
-            spacing: 10
-            RowLayout {
-                Layout.fillWidth: true
-                RoundIconButton {
-                    objectName: "previousMonth"
-                    label: qsTr("上个月")
-                    symbol: "chevron.left"
-                    tint: Theme.ink
-                    onClicked: root.stepMonth(-1)
-                }
-                Text {
-                    objectName: "monthTitle"
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
+            contentItem: ColumnLayout {
+                spacing: 10
+                RowLayout {
                     Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1)
-                    color: Theme.ink
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                }
-                RoundIconButton {
-                    objectName: "nextMonth"
-                    label: qsTr("下个月")
-                    symbol: "chevron.right"
-                    tint: Theme.ink
-                    onClicked: root.stepMonth(1)
-                }
-            }
-            DayOfWeekRow {
-                Layout.fillWidth: true
-                // Weeks start on Monday in both; only the day names follow the language.
-                locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
-                delegate: Text {
-                    Accessible.ignored: true
-                    required property string shortName
-                    text: shortName
-                    color: Theme.faint
-                    font.pixelSize: 11
-                    horizontalAlignment: Text.AlignHCenter
-                }
-            }
-            MonthGrid {
-                id: grid
-                objectName: "monthGrid"
-                Layout.fillWidth: true
-                locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
-                year: root.shownYear
-                month: root.shownMonth
-                activeFocusOnTab: true
-                Accessible.role: Accessible.Table
-                Accessible.name: monthTitleText()
-                function monthTitleText() { return qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1) }
-                Keys.onLeftPressed: root.moveDraft(-1)
-                Keys.onRightPressed: root.moveDraft(1)
-                Keys.onUpPressed: root.moveDraft(-7)
-                Keys.onDownPressed: root.moveDraft(7)
-                Keys.onPressed: event => {
-                    if (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
-                        const d = new Date(root.draft.getTime())
-                        d.setMonth(d.getMonth() + (event.key === Qt.Key_PageUp ? -1 : 1))
-                        root.moveDraft(Math.round((d - root.draft) / 86400000))
-                        event.accepted = true
-                    } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                        root.pickDay(root.draft.getFullYear(), root.draft.getMonth(), root.draft.getDate())
-                        event.accepted = true
+                    RoundIconButton {
+                        objectName: "previousMonth"
+                        label: qsTr("上个月")
+                        symbol: "chevron.left"
+                        tint: Theme.ink
+                        onClicked: root.stepMonth(-1)
                     }
-                }
-                FocusRing { shown: grid.activeFocus; cornerRadius: 8 }
-                delegate: Rectangle {
-                    id: dayCell
-                    required property var model
-                    readonly property bool isDraft: model.day === root.draft.getDate()
-                                                    && model.month === root.draft.getMonth()
-                                                    && model.year === root.draft.getFullYear()
-                    implicitWidth: 34
-                    implicitHeight: 30
-                    radius: 8
-                    color: isDraft ? Theme.accent : "transparent"
-                    Accessible.role: Accessible.Button
-                    Accessible.name: qsTr("%1年%2月%3日").arg(model.year).arg(model.month + 1).arg(model.day)
-                    Accessible.checkable: true
-                    Accessible.checked: isDraft
-                    Accessible.onPressAction: root.pickDay(model.year, model.month, model.day)
                     Text {
-                        Accessible.ignored: true
-                        anchors.centerIn: parent
-                        text: parent.model.day
-                        color: parent.isDraft ? Theme.accentInk
-                              : parent.model.today ? Theme.accent
-                              : parent.model.month === grid.month ? Theme.ink : Theme.faint
-                        font.pixelSize: 13
-                        font.weight: parent.isDraft || parent.model.today ? Font.DemiBold : Font.Normal
+                        objectName: "monthTitle"
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1)
+                        color: Theme.ink
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                    }
+                    RoundIconButton {
+                        objectName: "nextMonth"
+                        label: qsTr("下个月")
+                        symbol: "chevron.right"
+                        tint: Theme.ink
+                        onClicked: root.stepMonth(1)
                     }
                 }
-                onClicked: date => root.pickDay(date.getFullYear(), date.getMonth(), date.getDate())
-            }
-            RowLayout {
-                visible: root.showsTime
-                Layout.fillWidth: true
-                spacing: 6
-                SymbolIcon { name: "clock"; size: 16; color: Theme.dim }
-                Tumbler {
-                    id: hours
-                    objectName: "hourTumbler"
-                    Layout.preferredWidth: 52
-                    Layout.preferredHeight: 90
-                    model: 24
-                    visibleItemCount: 3
-                    focusPolicy: Qt.StrongFocus
-                    // For assistive technology: a spin box whose value is the wheel's index.
-                    property int from: 0
-                    property int to: count - 1
-                    property int value: currentIndex
-                    onValueChanged: {
-                        if (value !== currentIndex)
-                            currentIndex = Math.max(0, Math.min(count - 1, value))
-                        value = Qt.binding(() => currentIndex)
-                    }
-                    Accessible.role: Accessible.SpinBox
-                    Accessible.name: qsTr("小时")
-                    Accessible.onIncreaseAction: currentIndex = (currentIndex + 1) % count
-                    Accessible.onDecreaseAction: currentIndex = (currentIndex + count - 1) % count
-                    FocusRing { shown: parent.visualFocus; cornerRadius: 8 }
+                DayOfWeekRow {
+                    Layout.fillWidth: true
+                    // Weeks start on Monday in both; only the day names follow the language.
+                    locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
                     delegate: Text {
                         Accessible.ignored: true
-                        required property int index
-                        required property int modelData
-                        text: String(modelData).padStart(2, "0")
-                        color: Tumbler.tumbler.currentIndex === index ? Theme.accent : Theme.dim
-                        font.pixelSize: 15
-                        font.family: Theme.monoFamily
+                        required property string shortName
+                        text: shortName
+                        color: Theme.faint
+                        font.pixelSize: 11
                         horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
                     }
-                    onCurrentIndexChanged: if (popup.opened) root.draft = root.withTime(currentIndex, minutes.currentIndex)
                 }
-                Text { text: ":"; color: Theme.dim; font.pixelSize: 15 }
-                Tumbler {
-                    id: minutes
-                    objectName: "minuteTumbler"
-                    Layout.preferredWidth: 52
-                    Layout.preferredHeight: 90
-                    model: 60
-                    visibleItemCount: 3
-                    focusPolicy: Qt.StrongFocus
-                    // For assistive technology: a spin box whose value is the wheel's index.
-                    property int from: 0
-                    property int to: count - 1
-                    property int value: currentIndex
-                    onValueChanged: {
-                        if (value !== currentIndex)
-                            currentIndex = Math.max(0, Math.min(count - 1, value))
-                        value = Qt.binding(() => currentIndex)
+                MonthGrid {
+                    id: grid
+                    objectName: "monthGrid"
+                    Layout.fillWidth: true
+                    locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
+                    year: root.shownYear
+                    month: root.shownMonth
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Table
+                    Accessible.name: monthTitleText()
+                    function monthTitleText() { return qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1) }
+                    Keys.onLeftPressed: root.moveDraft(-1)
+                    Keys.onRightPressed: root.moveDraft(1)
+                    Keys.onUpPressed: root.moveDraft(-7)
+                    Keys.onDownPressed: root.moveDraft(7)
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
+                            const d = new Date(root.draft.getTime())
+                            d.setMonth(d.getMonth() + (event.key === Qt.Key_PageUp ? -1 : 1))
+                            root.moveDraft(Math.round((d - root.draft) / 86400000))
+                            event.accepted = true
+                        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                            root.pickDay(root.draft.getFullYear(), root.draft.getMonth(), root.draft.getDate())
+                            event.accepted = true
+                        }
                     }
-                    Accessible.role: Accessible.SpinBox
-                    Accessible.name: qsTr("分钟")
-                    Accessible.onIncreaseAction: currentIndex = (currentIndex + 1) % count
-                    Accessible.onDecreaseAction: currentIndex = (currentIndex + count - 1) % count
-                    FocusRing { shown: parent.visualFocus; cornerRadius: 8 }
-                    delegate: Text {
-                        Accessible.ignored: true
-                        required property int index
-                        required property int modelData
-                        text: String(modelData).padStart(2, "0")
-                        color: Tumbler.tumbler.currentIndex === index ? Theme.accent : Theme.dim
-                        font.pixelSize: 15
-                        font.family: Theme.monoFamily
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
+                    FocusRing { shown: grid.activeFocus; cornerRadius: 8 }
+                    delegate: Rectangle {
+                        id: dayCell
+                        required property var model
+                        readonly property bool isDraft: model.day === root.draft.getDate()
+                                                        && model.month === root.draft.getMonth()
+                                                        && model.year === root.draft.getFullYear()
+                        implicitWidth: 34
+                        implicitHeight: 30
+                        radius: 8
+                        color: isDraft ? Theme.accent : "transparent"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: qsTr("%1年%2月%3日").arg(model.year).arg(model.month + 1).arg(model.day)
+                        Accessible.checkable: true
+                        Accessible.checked: isDraft
+                        Accessible.onPressAction: root.pickDay(model.year, model.month, model.day)
+                        Text {
+                            Accessible.ignored: true
+                            anchors.centerIn: parent
+                            text: parent.model.day
+                            color: parent.isDraft ? Theme.accentInk
+                                  : parent.model.today ? Theme.accent
+                                  : parent.model.month === grid.month ? Theme.ink : Theme.faint
+                            font.pixelSize: 13
+                            font.weight: parent.isDraft || parent.model.today ? Font.DemiBold : Font.Normal
+                        }
                     }
-                    onCurrentIndexChanged: if (popup.opened) root.draft = root.withTime(hours.currentIndex, currentIndex)
+                    onClicked: date => root.pickDay(date.getFullYear(), date.getMonth(), date.getDate())
                 }
-                Item { Layout.fillWidth: true }
-                PrimaryButton {
-                    objectName: "done"
-                    Layout.fillWidth: false
-                    Layout.preferredWidth: 80
-                    title: qsTr("完成")
-                    onClicked: root.commit()
+                RowLayout {
+                    visible: root.showsTime
+                    Layout.fillWidth: true
+                    spacing: 6
+                    SymbolIcon { name: "clock"; size: 16; color: Theme.dim }
+                    Tumbler {
+                        id: hours
+                        objectName: "hourTumbler"
+                        Layout.preferredWidth: 52
+                        Layout.preferredHeight: 90
+                        model: 24
+                        visibleItemCount: 3
+                        focusPolicy: Qt.StrongFocus
+                        // For assistive technology: a spin box whose value is the wheel's index.
+                        property int from: 0
+                        property int to: count - 1
+                        property int value: currentIndex
+                        onValueChanged: {
+                            if (value !== currentIndex)
+                                currentIndex = Math.max(0, Math.min(count - 1, value))
+                            value = Qt.binding(() => currentIndex)
+                        }
+                        Accessible.role: Accessible.SpinBox
+                        Accessible.name: qsTr("小时")
+                        Accessible.onIncreaseAction: currentIndex = (currentIndex + 1) % count
+                        Accessible.onDecreaseAction: currentIndex = (currentIndex + count - 1) % count
+                        FocusRing { shown: parent.visualFocus; cornerRadius: 8 }
+                        delegate: Text {
+                            Accessible.ignored: true
+                            required property int index
+                            required property int modelData
+                            text: String(modelData).padStart(2, "0")
+                            color: Tumbler.tumbler.currentIndex === index ? Theme.accent : Theme.dim
+                            font.pixelSize: 15
+                            font.family: Theme.monoFamily
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
+                        }
+                        onCurrentIndexChanged: if (popup.opened) root.draft = root.withTime(currentIndex, minutes.currentIndex)
+                    }
+                    Text { text: ":"; color: Theme.dim; font.pixelSize: 15 }
+                    Tumbler {
+                        id: minutes
+                        objectName: "minuteTumbler"
+                        Layout.preferredWidth: 52
+                        Layout.preferredHeight: 90
+                        model: 60
+                        visibleItemCount: 3
+                        focusPolicy: Qt.StrongFocus
+                        // For assistive technology: a spin box whose value is the wheel's index.
+                        property int from: 0
+                        property int to: count - 1
+                        property int value: currentIndex
+                        onValueChanged: {
+                            if (value !== currentIndex)
+                                currentIndex = Math.max(0, Math.min(count - 1, value))
+                            value = Qt.binding(() => currentIndex)
+                        }
+                        Accessible.role: Accessible.SpinBox
+                        Accessible.name: qsTr("分钟")
+                        Accessible.onIncreaseAction: currentIndex = (currentIndex + 1) % count
+                        Accessible.onDecreaseAction: currentIndex = (currentIndex + count - 1) % count
+                        FocusRing { shown: parent.visualFocus; cornerRadius: 8 }
+                        delegate: Text {
+                            Accessible.ignored: true
+                            required property int index
+                            required property int modelData
+                            text: String(modelData).padStart(2, "0")
+                            color: Tumbler.tumbler.currentIndex === index ? Theme.accent : Theme.dim
+                            font.pixelSize: 15
+                            font.family: Theme.monoFamily
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
+                        }
+                        onCurrentIndexChanged: if (popup.opened) root.draft = root.withTime(hours.currentIndex, currentIndex)
+                    }
+                    Item { Layout.fillWidth: true }
+                    PrimaryButton {
+                        objectName: "done"
+                        Layout.fillWidth: false
+                        Layout.preferredWidth: 80
+                        title: qsTr("完成")
+                        onClicked: root.commit()
+                    }
                 }
             }
         }

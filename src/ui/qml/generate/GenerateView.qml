@@ -37,13 +37,20 @@ Item {
             generate.refreshPreview()
     }
 
-    // Once the screen's first frame is out: the cards below the fold (preview with its plots,
-    // export, actions) are made and the appearance task runs, so that frame waits for neither.
+    // Once the screen's first frame is out: the cards below the fold (route with its sketch,
+    // preview with its plots, export, actions) are made and the appearance task runs, so that
+    // frame waits for neither.
+    // They are named by file rather than written inline, so neither their types nor the modules
+    // only they import (the file dialogs) are loaded before that frame.
     property bool settled: false
     function settle() {
         if (settled)
             return
         settled = true
+        routeLoader.setSource(Qt.resolvedUrl("RouteCard.qml"), { model: generate, kindInfo: screen.kindInfo })
+        previewLoader.setSource(Qt.resolvedUrl("PreviewCard.qml"), { model: generate })
+        exportLoader.setSource(Qt.resolvedUrl("ExportCard.qml"), { model: generate })
+        actionsLoader.setSource(Qt.resolvedUrl("ActionsCard.qml"), { model: generate })
         appear()
     }
     Connections {
@@ -59,19 +66,20 @@ Item {
     }
 
     // The history sheet is made the first time it opens: it lists up to 500 entries, which the
-    // screen's first frame does not show.
-    property HistoryView historySheet: null
+    // screen's first frame does not show. Named by file, so that frame does not even load its type.
+    property Popup historySheet: null
     onShowHistoryChanged: {
-        if (showHistory && !historySheet)
-            historySheet = historyComponent.createObject(screen)
+        if (showHistory && !historySheet) {
+            const component = Qt.createComponent(Qt.resolvedUrl("../history/HistoryView.qml"))
+            historySheet = component.createObject(screen)
+            if (!historySheet) {
+                console.warn(component.errorString())
+                return
+            }
+            historySheet.closed.connect(() => screen.showHistory = false)
+        }
         if (historySheet)
             showHistory ? historySheet.open() : historySheet.close()
-    }
-    Component {
-        id: historyComponent
-        HistoryView {
-            onClosed: screen.showHistory = false
-        }
     }
 
     ScrollView {
@@ -98,27 +106,28 @@ Item {
                 Layout.leftMargin: 16; Layout.rightMargin: 16
             }
             BodyCard { model: generate; kindInfo: screen.kindInfo; Layout.leftMargin: 16; Layout.rightMargin: 16 }
-            RouteCard { model: generate; kindInfo: screen.kindInfo; Layout.leftMargin: 16; Layout.rightMargin: 16 }
             Loader {
+                id: routeLoader
+                objectName: "routeCardLoader"
+                Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16
+                onLoaded: item.kindInfo = Qt.binding(() => screen.kindInfo)
+            }
+            Loader {
+                id: previewLoader
                 objectName: "previewCardLoader"
-                active: screen.settled
                 Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16
-                sourceComponent: PreviewCard { model: generate; imperial: screen.imperial }
+                onLoaded: item.imperial = Qt.binding(() => screen.imperial)
             }
             Loader {
+                id: exportLoader
                 objectName: "exportCardLoader"
-                active: screen.settled
                 Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16
-                sourceComponent: ExportCard { model: generate }
             }
             Loader {
+                id: actionsLoader
                 objectName: "actionsCardLoader"
-                active: screen.settled
                 Layout.fillWidth: true; Layout.leftMargin: 16; Layout.rightMargin: 16
-                sourceComponent: ActionsCard {
-                    model: generate
-                    onHistoryRequested: screen.showHistory = true
-                }
+                onLoaded: item.historyRequested.connect(() => screen.showHistory = true)
             }
 
             Item { implicitHeight: 20 - cards.spacing }
