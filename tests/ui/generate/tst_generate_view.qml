@@ -26,6 +26,10 @@ TestCase {
         verify(view)
         // The appearance task runs once the screen is shown.
         tryVerify(() => view.model.hasPreview, 3000)
+        // The cards below the fold are made after the first frame, and laid out at the next: on a
+        // busy machine a click that comes before would land where a card is not yet.
+        tryVerify(() => view.settled, 5000)
+        waitForRendering(view)
         return view
     }
     function child(view, name) {

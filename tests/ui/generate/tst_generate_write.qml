@@ -24,6 +24,10 @@ TestCase {
         const root = createTemporaryObject(rootComponent, tc)
         verify(root)
         tryVerify(() => root.currentScreen && root.currentScreen.model.hasPreview, 3000)
+        // The cards below the fold are made after the first frame, and laid out at the next: on a
+        // busy machine a click that comes before would land where a card is not yet.
+        tryVerify(() => root.currentScreen.settled, 5000)
+        waitForRendering(root)
         return root
     }
     function child(item, name) {
@@ -47,9 +51,11 @@ TestCase {
     // Brings an item of the screen's scrolling column into view, as a user would scroll to it.
     function reveal(screen, item) {
         const flick = findChild(screen, "generateScroll").contentItem
+        // Laid out first, so the item is where it will be drawn and clicked.
+        waitForRendering(flick)
         const y = item.mapToItem(flick.contentItem, 0, 0).y
         flick.contentY = Math.max(0, Math.min(y - 100, flick.contentHeight - flick.height))
-        wait(50)
+        waitForRendering(flick)
         return item
     }
     function consentButton(name) {
