@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import QtTest
 import Paceloom.UI
@@ -18,6 +19,7 @@ Item {
     Component { id: routeSketch; RouteSketch { width: 300; height: 120 } }
     Component { id: card; Card { width: 360; Text { text: "内容" } } }
     Component { id: spy; SignalSpy {} }
+    Component { id: dateTimeField; DateTimeField { title: "开始时间" } }
 
     TestCase {
         name: "Components"
@@ -194,6 +196,69 @@ Item {
             compare(sketch.hasPath, !data.empty)
             sameColor(sketch.color, Theme.surface2)
             compare(sketch.radius, 12)
+        }
+
+        // The text at the centre of a wheel, where it shows its value.
+        function wheelShows(wheel) {
+            // The wheel's rows sit in a path view inside its content item.
+            const items = []
+            const gather = (item, depth) => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    items.push(item.children[i])
+                    if (depth < 2)
+                        gather(item.children[i], depth + 1)
+                }
+            }
+            gather(wheel.contentItem, 0)
+            let best = null, distance = 1e9
+            for (let i = 0; i < items.length; ++i) {
+                const item = items[i]
+                if (item.text === undefined || !item.visible)
+                    continue
+                const d = Math.abs(item.mapToItem(wheel, 0, item.height / 2).y - wheel.height / 2)
+                if (d < distance) {
+                    best = item
+                    distance = d
+                }
+            }
+            return best && distance < best.height / 2 ? best.text : ""
+        }
+
+        // Opening the date and time picker shows the field's day in the calendar and its time on the
+        // wheels, each time; the keyboard moves the day and takes it with the time kept.
+        function test_dateTimeField_opensAtItsValue_data() {
+            return [
+                { tag: "morning", date: new Date(2026, 11, 16, 7, 30), hour: "07", minute: "30", title: "2026年12月" },
+                { tag: "late evening", date: new Date(2025, 0, 31, 23, 5), hour: "23", minute: "05", title: "2025年1月" },
+            ]
+        }
+        function test_dateTimeField_opensAtItsValue(data) {
+            const field = createTemporaryObject(dateTimeField, top, { date: data.date })
+            const picked = createTemporaryObject(spy, top, { target: field, signalName: "picked" })
+            for (const round of [1, 2]) {
+                mouseClick(field)
+                tryVerify(() => field.popup && field.popup.opened)
+                waitForRendering(field.popup.contentItem)
+                compare(find(field.popup.contentItem, "monthTitle").text, data.title)
+                const hours = find(field.popup.contentItem, "hourTumbler")
+                tryVerify(() => wheelShows(hours) === data.hour, 1000, "the hour wheel shows " + wheelShows(hours))
+                compare(wheelShows(find(field.popup.contentItem, "minuteTumbler")), data.minute)
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => !field.popup.visible)
+                compare(picked.count, 0)
+                // A wheel left turned elsewhere is back at the value when the picker reopens.
+                find(field.popup.contentItem, "hourTumbler").positionViewAtIndex(0, Tumbler.Center)
+            }
+            mouseClick(field)
+            tryVerify(() => field.popup.opened)
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Return)
+            mouseClick(find(field.popup.contentItem, "done"))
+            tryCompare(picked, "count", 1)
+            const chosen = picked.signalArguments[0][0]
+            compare(chosen.getDate(), new Date(data.date.getTime() + 86400000).getDate())
+            compare(chosen.getHours(), data.date.getHours())
+            compare(chosen.getMinutes(), data.date.getMinutes())
         }
 
         // Content sits inside the outline with the same margin on every side, stacked one under the

@@ -127,7 +127,13 @@ PlainButton {
                 hours.currentIndex = root.draft.getHours()
                 minutes.currentIndex = root.draft.getMinutes()
             }
-            onOpened: grid.forceActiveFocus(Qt.TabFocusReason)
+            onOpened: {
+                // A wheel given its index before it is laid out keeps showing its old position
+                // (Qt 6.4); once open, each turns to the value it holds.
+                hours.positionViewAtIndex(hours.currentIndex, Tumbler.Center)
+                minutes.positionViewAtIndex(minutes.currentIndex, Tumbler.Center)
+                grid.forceActiveFocus(Qt.TabFocusReason)
+            }
 
             contentItem: ColumnLayout {
                 spacing: 10
