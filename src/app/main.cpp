@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QStandardPaths>
@@ -32,6 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 
 using namespace paceloom;
@@ -124,6 +127,20 @@ void preferPlainIconFont()
         QFontDatabase::addApplicationFont(file);
 }
 
+// The stores the screens are handed, made once.
+struct Stores {
+    SettingsPreferences preferences;
+    SettingsPreferences windowPlace{SettingsPreferences::standardFile(u"window.ini"_s)};
+    AppSettings settings{preferences};
+    QuotaStore quota{preferences, QTimeZone::systemTimeZone()};
+    HistoryStore history;
+    // Read on a worker once the first frame is out: that frame does not show the routes, and a
+    // large library takes seconds to decode.
+    RouteLibrary routes{{}, nullptr, RouteLibrary::Loading::later};
+    HealthAccess health{std::make_shared<SqliteHealthStore>()};
+    PreferencesStore preferencesStore{preferences};
+};
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -135,7 +152,10 @@ int main(int argc, char *argv[])
     // Names the desktop entry: Wayland's app id, and how a desktop matches the window to its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(PACELOOM_APP_ID));
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
-    preferPlainIconFont();
+    // Reading the system's fonts into Qt's database takes some 8 ms; a worker does it while this
+    // thread makes the engine and the stores (QFontDatabase is thread-safe). Joined before the
+    // first text, so the icon family already names the plain file.
+    std::jthread fontSetup(preferPlainIconFont);
 
     // Without a home for its stores the app would scatter them somewhere else; say why and stop.
     if (const auto why = UserFolders::problem()) {
@@ -153,22 +173,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // Created once, living until the engine is gone.
-    SettingsPreferences preferences;
-    SettingsPreferences windowPlace(SettingsPreferences::standardFile(u"window.ini"_s));
-    AppSettings settings(preferences);
-    QuotaStore quota(preferences, QTimeZone::systemTimeZone());
-    HistoryStore history;
-    // Read on a worker once the first frame is out: that frame does not show the routes, and a
-    // large library takes seconds to decode.
-    RouteLibrary routes({}, nullptr, RouteLibrary::Loading::later);
-    HealthAccess health(std::make_shared<SqliteHealthStore>());
-    PreferencesStore preferencesStore(preferences);
-    // The chosen language (or the desktop's) before the first text is made.
-    Language::applyStored(preferences);
-    // Writes a crash or a kill cut short last time get their history entries completed.
-    WorkoutRecorder(quota, history, health.writer()).settleInterrupted(&history);
-
+    // The engine is made before the stores, so that the QML loader thread reads the window's types
+    // while this thread opens them; declared first, the stores still outlive it.
+    std::optional<Stores> stores;
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/"_s);
     useFileDialogFace(engine);
@@ -177,16 +184,27 @@ int main(int argc, char *argv[])
     const QString installedQml = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PACELOOM_QML_DIR_FROM_BIN));
     if (QFileInfo::exists(installedQml))
         engine.addImportPath(installedQml);
-    installStores(engine, AppStores{&preferencesStore, &settings, &quota, &history, &routes, &health});
+    const QUrl windowUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s);
+    const QQmlComponent windowTypes(&engine, windowUrl, QQmlComponent::Asynchronous);
+
+    stores.emplace();
+    // No text exists before the window is made, so the language applies to all of it.
+    Language::applyStored(stores->preferences);
+    // Writes a crash or a kill cut short last time get their history entries completed.
+    WorkoutRecorder(stores->quota, stores->history, stores->health.writer()).settleInterrupted(&stores->history);
+    installStores(engine, AppStores{&stores->preferencesStore, &stores->settings, &stores->quota, &stores->history,
+                                    &stores->routes, &stores->health});
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
-    engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
+    fontSetup.join();
+    // Waits for the window's types where the loader thread is still at them.
+    engine.load(windowUrl);
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
     // Whatever Qt draws by itself (the Quick file dialog, menus) is as dark as the screens.
     applyThemePalette(engine);
-    restoreGeometry(*window, windowPlace);
+    restoreGeometry(*window, stores->windowPlace);
     // For the start-up benchmark and the install tests: leave once the first frame is on screen,
     // the socket and the lock let go as a quit lets go of them.
     if (qEnvironmentVariableIsSet("PACELOOM_EXIT_AFTER_FIRST_FRAME"))
@@ -198,21 +216,22 @@ int main(int argc, char *argv[])
     // window's icon, whose nine sizes are decoded PNGs (some 15 ms). A window that never draws
     // (hidden, minimised at start) gets them all the same.
     bool settled = false;
-    const auto settle = [&settled, &routes] {
+    const auto settle = [&settled, &routes = stores->routes] {
         if (std::exchange(settled, true))
             return;
         routes.loadInBackground();
         QGuiApplication::setWindowIcon(appIcon());
     };
-    QObject::connect(window, &QQuickWindow::frameSwapped, &routes, settle,
+    QObject::connect(window, &QQuickWindow::frameSwapped, &stores->routes, settle,
                      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(2000, &routes, settle);
+    QTimer::singleShot(2000, &stores->routes, settle);
     window->show();
     openFiles(*window, files);
     QObject::connect(&instance, &SingleInstance::activated, window, [window](const QList<QUrl> &handed) {
         raiseWindow(*window);
         openFiles(*window, handed);
     });
-    QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window, &windowPlace] { saveGeometry(*window, windowPlace); });
+    QObject::connect(&app, &QGuiApplication::aboutToQuit, window,
+                     [window, &windowPlace = stores->windowPlace] { saveGeometry(*window, windowPlace); });
     return app.exec();
 }
