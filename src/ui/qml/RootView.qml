@@ -23,6 +23,12 @@ Rectangle {
         { id: "settings", title: qsTr("设置"), symbol: "slider.horizontal.3", file: "settings/SettingsView.qml" }
     ]
     readonly property var currentScreen: main.item ? main.item.screen : null
+    function screenFile(id) {
+        return Qt.resolvedUrl(tabs.find(t => t.id === id).file)
+    }
+    // The first screen's types load on the QML loader thread while this thread builds the header
+    // and the tab bar, so its Loader finds them ready. Only at start: let go once the screen is made.
+    property Component firstScreenTypes: termsAccepted ? Qt.createComponent(screenFile(tab), Component.Asynchronous) : null
 
     function acceptTerms() {
         PreferencesStore.setBool(termsKey, true)
@@ -73,7 +79,10 @@ Rectangle {
     // Re-read the day's count when the window comes back and when the calendar day changes.
     readonly property bool windowActive: Window.active
     onWindowActiveChanged: if (windowActive) refreshQuota()
-    Component.onCompleted: refreshQuota()
+    Component.onCompleted: {
+        firstScreenTypes = null
+        refreshQuota()
+    }
     QuotaDayWatcher {
         id: dayWatcher
         quota: root.termsAccepted ? QuotaStore : null
@@ -250,8 +259,7 @@ Rectangle {
                     Layout.maximumWidth: Theme.columnMaxWidth
                     Layout.alignment: Qt.AlignHCenter
                     function load() {
-                        const entry = root.tabs.find(t => t.id === root.tab)
-                        setSource(Qt.resolvedUrl(entry.file))
+                        setSource(root.screenFile(root.tab))
                     }
                     Component.onCompleted: load()
                     Connections {
