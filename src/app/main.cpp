@@ -153,9 +153,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(PACELOOM_APP_ID));
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
     // Reading the system's fonts into Qt's database takes some 8 ms; a worker does it while this
-    // thread makes the engine and the stores (QFontDatabase is thread-safe). Joined before the
-    // first text, so the icon family already names the plain file.
-    std::jthread fontSetup(preferPlainIconFont);
+    // thread makes the engine and the stores (QFontDatabase is thread-safe).
+    std::jthread fontDatabase([] { QFontDatabase::families(); });
 
     // Without a home for its stores the app would scatter them somewhere else; say why and stop.
     if (const auto why = UserFolders::problem()) {
@@ -196,7 +195,9 @@ int main(int argc, char *argv[])
                                     &stores->routes, &stores->health});
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
-    fontSetup.join();
+    fontDatabase.join();
+    // Here, so that the database's change signal reaches its receivers at once, as before.
+    preferPlainIconFont();
     // Waits for the window's types where the loader thread is still at them.
     engine.load(windowUrl);
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
