@@ -394,6 +394,10 @@ private slots:
         QTest::newRow("a style's own") << QUrl(qt + u"+Material/FileDialog.qml"_s) << true;
         QTest::newRow("the folder dialog") << QUrl(qt + u"FolderDialog.qml"_s) << false;
         QTest::newRow("its row") << QUrl(qt + u"FileDialogDelegate.qml"_s) << false;
+        QTest::newRow("a style with no name") << QUrl(qt + u"+/FileDialog.qml"_s) << false;
+        QTest::newRow("a folder below a style") << QUrl(qt + u"+Material/more/FileDialog.qml"_s) << false;
+        QTest::newRow("a longer name") << QUrl(qt + u"MyFileDialog.qml"_s) << false;
+        QTest::newRow("another module's") << QUrl(u"qrc:/qt-project.org/imports/QtQuick/Dialogs/FileDialog.qml"_s) << false;
         QTest::newRow("a file of the same name on disk") << QUrl(u"file:///tmp/qml/FileDialog.qml"_s) << false;
         QTest::newRow("the app's own screens") << QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s) << false;
     }

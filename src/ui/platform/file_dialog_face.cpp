@@ -2,7 +2,6 @@
 
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlEngine>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -21,10 +20,22 @@ public:
 QUrl fileDialogFace(const QUrl &url)
 {
     // Qt's file for the style in use: the plain one, or a style's (…/qml/+Material/FileDialog.qml).
-    static const QRegularExpression qtFileDialog(u"^/qt-project\\.org/imports/QtQuick/Dialogs/quickimpl/qml/(\\+[^/]+/)?FileDialog\\.qml$"_s);
-    if (url.scheme() == u"qrc" && qtFileDialog.match(url.path()).hasMatch())
-        return QUrl(u"qrc:/Paceloom/UI/qml/controls/FileDialogFace.qml"_s);
-    return url;
+    // Compared by hand: the engine asks for every file it loads, the first frame's included.
+    static constexpr QStringView folder = u"/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/";
+    if (url.scheme() != u"qrc")
+        return url;
+    const QString path = url.path();
+    QStringView rest(path);
+    if (!rest.startsWith(folder))
+        return url;
+    rest = rest.sliced(folder.size());
+    if (rest.startsWith(u'+')) {
+        const qsizetype slash = rest.indexOf(u'/');
+        if (slash < 2)
+            return url;
+        rest = rest.sliced(slash + 1);
+    }
+    return rest == u"FileDialog.qml" ? QUrl(u"qrc:/Paceloom/UI/qml/controls/FileDialogFace.qml"_s) : url;
 }
 
 void useFileDialogFace(QQmlEngine &engine)
