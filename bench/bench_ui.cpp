@@ -173,7 +173,7 @@ void BM_StartUpWithLargeStores(benchmark::State &state)
 BENCHMARK(BM_StartUpWithLargeStores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The app's first frame against the floor program's (the same Qt, style and font on a window
-// of a few controls), in turn.
+// of a few controls), in turn; enough runs that the medians hold on a machine with some noise.
 void BM_FirstFrameAgainstFloor(benchmark::State &state)
 {
     const Home home;
@@ -184,7 +184,7 @@ void BM_FirstFrameAgainstFloor(benchmark::State &state)
     compareStarts(state, QStringLiteral(PACELOOM_FLOOR), home.env, QStringLiteral(PACELOOM_APP), home.env, "floor",
                   "app");
 }
-BENCHMARK(BM_FirstFrameAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_FirstFrameAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(41);
 
 // Normalising and thinning 16,000 points.
 void BM_RouteSketchPath(benchmark::State &state)
