@@ -204,8 +204,11 @@ int removeStaleSideFiles(const QString &path)
     const QString prefix = u"."_s + target.fileName() + u".tmp-"_s;
     const QDir folder(target.absolutePath());
     int removed = 0;
-    const QStringList names = folder.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
+    // Compared by hand: a name filter compiles a regular expression, on every start, for each store.
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
+        if (!name.startsWith(prefix))
+            continue;
         const QByteArray side = QFile::encodeName(folder.filePath(name));
         struct stat st {};
         if (::lstat(side.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
