@@ -207,11 +207,12 @@ void BM_RouteSketchGeometry(benchmark::State &state)
     QSGGeometry glow(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedIntType);
     QSGGeometry stroke(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedIntType);
     const QColor accent = QColor::fromRgbF(0.145f, 0.827f, 0.741f);
+    const QColor tile = QColor::fromRgbF(0.082f, 0.165f, 0.157f);  // the sketch's tile
     for (auto _ : state) {
         const QSizeF box(398, 160);
         const auto runs = RouteSketchPath::visibleRuns(
             RouteSketchPath::simplified(RouteSketchPath::normalizedPath(points, box), 0.25), box, 1);
-        RouteSketchPath::buildGeometry(runs, accent, 2, &glow, &stroke);
+        RouteSketchPath::buildGeometry(runs, accent, 2, tile, &glow, &stroke);
         benchmark::DoNotOptimize(stroke.vertexData());
     }
     state.counters["vertices"] = glow.vertexCount() + stroke.vertexCount();

@@ -87,10 +87,18 @@ class StrokeBuilder {
 public:
     StrokeBuilder(const QColor &color, double halfWidth) : m_solid(color, 1), m_clear(color, 0), m_half(halfWidth) {}
 
+    // The colour and half width of the runs added from now on, into the same triangles.
+    void setPen(const QColor &color, double halfWidth)
+    {
+        m_solid = Rgba(color, 1);
+        m_clear = Rgba(color, 0);
+        m_half = halfWidth;
+    }
+
     void reserve(qsizetype points)
     {
-        m_vertices.reserve(points * 12 + 64);
-        m_indices.reserve(points * 24 + 192);
+        m_vertices.reserve(size_t(points) * 12 + 64);
+        m_indices.reserve(size_t(points) * 24 + 192);
     }
 
     // Adds one run: its segments, round joins and a round cap at each end.
@@ -131,11 +139,13 @@ private:
             m_indices.insert(m_indices.end(), {base + k, base + k + 1, base + 4 + k, base + k + 1, base + 5 + k, base + 4 + k});
     }
 
-    // A fan over the outer side of a turn; a straight or nearly straight join needs none.
+    // A fan over the outer side of a turn. A nearly straight join needs none: the wedge it leaves
+    // open, the half width times the turn, stays under a twentieth of a point (a wide glow band
+    // showed notches with a fixed angle).
     void join(QPointF p, QPointF from, QPointF to)
     {
         const double turn = std::atan2(from.x() * to.y() - from.y() * to.x(), from.x() * to.x() + from.y() * to.y());
-        if (std::abs(turn) < 0.05)
+        if (std::abs(turn) * m_half < 0.05)
             return;
         const double side = turn > 0 ? -1 : 1;  // the outer side of the turn
         const double start = std::atan2(from.x() * side, -from.y() * side);
@@ -167,51 +177,12 @@ private:
     std::vector<quint32> m_indices;
 };
 
-// A wide band fading from the centre line outwards: the glow under the stroke.
-void addGlow(const QList<QPointF> &path, const QColor &color, double reach, std::vector<QSGGeometry::ColoredPoint2D> &vertices,
-             std::vector<quint32> &indices)
+// `top` laid over the opaque `under`, as the vertex colour blending does it.
+QColor over(const QColor &under, const QColor &top)
 {
-    const Rgba centre(color, RouteSketchPath::glowOpacity), edge(color, 0);
-    // Fading from the point outwards over an arc: the glow's round joins and ends.
-    const auto fan = [&](QPointF p, double start, double sweep) {
-        const int steps = std::max(2, int(std::ceil(std::abs(sweep) / (std::numbers::pi / 8))));
-        const auto base = quint32(vertices.size());
-        vertices.push_back(vertex(p, centre));
-        for (int k = 0; k <= steps; ++k) {
-            const double angle = start + sweep * k / steps;
-            vertices.push_back(vertex(p + QPointF(std::cos(angle), std::sin(angle)) * reach, edge));
-        }
-        for (quint32 k = 0; k < quint32(steps); ++k)
-            indices.insert(indices.end(), {base, base + 1 + k, base + 2 + k});
-    };
-    QPointF previousDir;
-    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
-        const QPointF a = path[i], b = path[i + 1];
-        const QPointF d = b - a;
-        const double len = std::sqrt(d.x() * d.x() + d.y() * d.y());
-        if (len <= 0)
-            continue;
-        const QPointF dir = d / len;
-        if (previousDir.isNull()) {
-            fan(a, std::atan2(-dir.y(), -dir.x()) - std::numbers::pi / 2, std::numbers::pi);
-        } else {
-            const double turn = std::atan2(previousDir.x() * dir.y() - previousDir.y() * dir.x(),
-                                           previousDir.x() * dir.x() + previousDir.y() * dir.y());
-            if (std::abs(turn) >= 0.05) {
-                const double side = turn > 0 ? -1 : 1;
-                fan(a, std::atan2(previousDir.x() * side, -previousDir.y() * side), turn);
-            }
-        }
-        const QPointF n(-dir.y() * reach, dir.x() * reach);
-        const auto base = quint32(vertices.size());
-        vertices.insert(vertices.end(), {vertex(a - n, edge), vertex(a, centre), vertex(a + n, edge), vertex(b - n, edge),
-                                         vertex(b, centre), vertex(b + n, edge)});
-        indices.insert(indices.end(), {base, base + 1, base + 3, base + 1, base + 4, base + 3, base + 1, base + 2, base + 4,
-                                       base + 2, base + 5, base + 4});
-        previousDir = dir;
-    }
-    if (!previousDir.isNull())
-        fan(path.last(), std::atan2(previousDir.y(), previousDir.x()) - std::numbers::pi / 2, std::numbers::pi);
+    const float a = top.alphaF(), rest = 1 - a;
+    return QColor::fromRgbF(top.redF() * a + under.redF() * rest, top.greenF() * a + under.greenF() * rest,
+                            top.blueF() * a + under.blueF() * rest);
 }
 
 void fill(QSGGeometry *geometry, const std::vector<QSGGeometry::ColoredPoint2D> &vertices, const std::vector<quint32> &indices)
@@ -674,19 +645,30 @@ QImage RouteSketchRaster::draw(const QList<QList<QPointF>> &runs, QSize pixels, 
 }
 
 void RouteSketchPath::buildGeometry(const QList<QList<QPointF>> &runs, const QColor &color, qreal lineWidth,
-                                    QSGGeometry *glow, QSGGeometry *stroke)
+                                    const QColor &backdrop, QSGGeometry *glow, QSGGeometry *stroke)
 {
     qsizetype points = 0;
     for (const QList<QPointF> &run : runs)
         points += run.size();
 
-    std::vector<QSGGeometry::ColoredPoint2D> vertices;
-    std::vector<quint32> indices;
-    vertices.reserve(size_t(points) * 6);
-    indices.reserve(size_t(points) * 12);
+    // The glow as the software picture draws it: two hard bands, `glowRadius` and half of it wider
+    // than the line, each at half the glow's opacity, the narrower over the wider. Blending adds up
+    // wherever triangles overlap, and a lapped track overlaps itself on every lap; on an opaque
+    // backdrop each band is drawn in its colour already laid over it, so a pixel covered twice is
+    // the same as one covered once, and the glow is one shape as in the software picture.
+    QColor layer = color;
+    layer.setAlphaF(float(glowOpacity / 2));
+    const bool opaqueBackdrop = backdrop.isValid() && backdrop.alpha() == 255;
+    const QColor wide = opaqueBackdrop ? over(backdrop, layer) : layer;
+    const QColor narrow = opaqueBackdrop ? over(wide, layer) : layer;
+    StrokeBuilder bands(wide, lineWidth / 2 + glowRadius);
+    bands.reserve(points * 2);
     for (const QList<QPointF> &run : runs)
-        addGlow(run, color, lineWidth / 2 + glowRadius, vertices, indices);
-    fill(glow, vertices, indices);
+        bands.add(run);
+    bands.setPen(narrow, lineWidth / 2 + glowRadius / 2);
+    for (const QList<QPointF> &run : runs)
+        bands.add(run);
+    fill(glow, bands.vertices(), bands.indices());
 
     StrokeBuilder builder(color, lineWidth / 2);
     builder.reserve(points);
@@ -748,6 +730,15 @@ void RouteSketchPath::setColor(const QColor &color)
     update();
 }
 
+void RouteSketchPath::setBackdrop(const QColor &color)
+{
+    if (m_backdrop == color)
+        return;
+    m_backdrop = color;
+    emit backdropChanged();
+    update();
+}
+
 void RouteSketchPath::setLineWidth(qreal width)
 {
     if (qFuzzyCompare(m_lineWidth, width))
@@ -798,7 +789,7 @@ QSGNode *RouteSketchPath::updateGeometryNodes(QSGNode *old, const QList<QList<QP
     auto *glow = static_cast<QSGGeometryNode *>(root->firstChild());
     auto *stroke = static_cast<QSGGeometryNode *>(root->lastChild());
 
-    buildGeometry(runs, m_color, m_lineWidth, glow->geometry(), stroke->geometry());
+    buildGeometry(runs, m_color, m_lineWidth, m_backdrop, glow->geometry(), stroke->geometry());
     glow->markDirty(QSGNode::DirtyGeometry);
     stroke->markDirty(QSGNode::DirtyGeometry);
     return root;

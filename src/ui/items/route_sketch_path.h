@@ -45,6 +45,9 @@ class RouteSketchPath : public QQuickItem {
     Q_PROPERTY(bool hasPath READ hasPath NOTIFY pointsChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(qreal lineWidth READ lineWidth WRITE setLineWidth NOTIFY lineWidthChanged)
+    // The opaque colour the sketch lies on; with it the drawn glow counts a pixel once however
+    // often the track passes it.
+    Q_PROPERTY(QColor backdrop READ backdrop WRITE setBackdrop NOTIFY backdropChanged)
 
 public:
     static constexpr double margin = 14;
@@ -70,9 +73,10 @@ public:
     // The unit grid cells [i, i+1) x [j, j+1) that the segment ab touches, in order; the walk of
     // visibleRuns, for tests.
     static QList<QPoint> cellsCrossed(QPointF a, QPointF b);
-    // The glow and the stroke of the runs as vertex-coloured triangles.
-    static void buildGeometry(const QList<QList<QPointF>> &runs, const QColor &color, qreal lineWidth, QSGGeometry *glow,
-                              QSGGeometry *stroke);
+    // The glow and the stroke of the runs as vertex-coloured triangles, on `backdrop` where it is
+    // opaque.
+    static void buildGeometry(const QList<QList<QPointF>> &runs, const QColor &color, qreal lineWidth,
+                              const QColor &backdrop, QSGGeometry *glow, QSGGeometry *stroke);
     // Reads the points of any list the property accepts; entries without coordinates are skipped.
     static QList<RoutePoint> routePoints(const QVariant &value);
 
@@ -87,6 +91,8 @@ public:
     void setColor(const QColor &color);
     qreal lineWidth() const { return m_lineWidth; }
     void setLineWidth(qreal width);
+    QColor backdrop() const { return m_backdrop; }
+    void setBackdrop(const QColor &color);
 
     // The path in the current box, as points {x, y}; for tests.
     Q_INVOKABLE QVariantList pathVertices() const;
@@ -95,6 +101,7 @@ signals:
     void pointsChanged();
     void colorChanged();
     void lineWidthChanged();
+    void backdropChanged();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
@@ -109,6 +116,7 @@ private:
     QList<RoutePoint> m_points;
     QColor m_color = QColor::fromRgbF(0.145f, 0.827f, 0.741f);
     qreal m_lineWidth = 2;
+    QColor m_backdrop;
     RouteSketchRaster m_raster;
 };
 

@@ -245,6 +245,48 @@ QImage plainLine(const QList<RoutePoint> &route, QSizeF box, qreal dpr, qreal li
     return image;
 }
 
+// The triangles as the vertex-colour material draws them on `image` (premultiplied, device
+// pixels): colours interpolated across each triangle and sampled at pixel centres, laid on with
+// premultiplied source-over, in index order.
+void drawTriangles(QImage &image, const QSGGeometry &geometry, qreal dpr)
+{
+    const QSGGeometry::ColoredPoint2D *v = geometry.vertexDataAsColoredPoint2D();
+    const quint32 *index = geometry.indexDataAsUInt();
+    for (int t = 0; t + 2 < geometry.indexCount(); t += 3) {
+        const QSGGeometry::ColoredPoint2D *p[3] = {&v[index[t]], &v[index[t + 1]], &v[index[t + 2]]};
+        double x[3], y[3];
+        for (int k = 0; k < 3; ++k)
+            x[k] = p[k]->x * dpr, y[k] = p[k]->y * dpr;
+        const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+        if (area == 0)
+            continue;
+        const int left = std::max(0, int(std::floor(std::min({x[0], x[1], x[2]}))));
+        const int right = std::min(image.width() - 1, int(std::ceil(std::max({x[0], x[1], x[2]}))));
+        const int top = std::max(0, int(std::floor(std::min({y[0], y[1], y[2]}))));
+        const int bottom = std::min(image.height() - 1, int(std::ceil(std::max({y[0], y[1], y[2]}))));
+        for (int row = top; row <= bottom; ++row) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
+            for (int column = left; column <= right; ++column) {
+                const double cx = column + 0.5, cy = row + 0.5;
+                double w[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int i = (k + 1) % 3, j = (k + 2) % 3;
+                    w[k] = ((x[j] - x[i]) * (cy - y[i]) - (cx - x[i]) * (y[j] - y[i])) / area;
+                }
+                if (w[0] < 0 || w[1] < 0 || w[2] < 0)
+                    continue;
+                const auto mix = [&](auto channel) { return w[0] * channel(*p[0]) + w[1] * channel(*p[1]) + w[2] * channel(*p[2]); };
+                const double r = mix([](const auto &q) { return q.r; }), g = mix([](const auto &q) { return q.g; });
+                const double b = mix([](const auto &q) { return q.b; }), a = mix([](const auto &q) { return q.a; });
+                const QRgb d = line[column];
+                const double keep = 1 - a / 255;
+                line[column] = qRgba(qRound(r + qRed(d) * keep), qRound(g + qGreen(d) * keep), qRound(b + qBlue(d) * keep),
+                                     qRound(a + qAlpha(d) * keep));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Curve)
@@ -489,6 +531,54 @@ private slots:
         QVERIFY(painted > 0);
         const QString figures = u"%1 painted, %2 off by more than 8, %3 by more than 24, %4 on average"_s.arg(painted).arg(offBy8).arg(offBy24).arg(total / painted);
         QVERIFY2(offBy8 <= painted * 2 / 100 && offBy24 <= painted / 100 && total / painted <= 1.0, qPrintable(figures));
+    }
+
+    // The drawing the GPU renderers get, on the sketch's tile, is the software picture's: its glow
+    // counts a pixel once however many laps pass it, as the picture's does.
+    void geometryMatchesPainter_data() { rasterMatchesPainter_data(); }
+
+    void geometryMatchesPainter()
+    {
+        QFETCH(Runs, runs);
+        QFETCH(QSizeF, box);
+        QFETCH(qreal, dpr);
+        QFETCH(QColor, color);
+        QFETCH(qreal, lineWidth);
+        const QColor tile = QColor::fromRgbF(0.082f, 0.165f, 0.157f);
+        const QSize pixels(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)));
+        QImage expected(pixels, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(tile);
+        {
+            QImage picture = painterPicture(runs, pixels, dpr, color, lineWidth);
+            picture.setDevicePixelRatio(1);
+            QPainter painter(&expected);
+            painter.drawImage(QPointF(0, 0), picture);
+        }
+        QSGGeometry glow(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedIntType);
+        QSGGeometry stroke(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedIntType);
+        RouteSketchPath::buildGeometry(runs, color, lineWidth, tile, &glow, &stroke);
+        QImage actual(pixels, QImage::Format_ARGB32_Premultiplied);
+        actual.fill(tile);
+        drawTriangles(actual, glow, dpr);
+        drawTriangles(actual, stroke, dpr);
+
+        qsizetype painted = 0, offBy24 = 0;
+        double total = 0;
+        const QRgb plain = tile.rgba();
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb e = expected.pixel(x, y), a = actual.pixel(x, y);
+                const int off = std::max({std::abs(qRed(e) - qRed(a)), std::abs(qGreen(e) - qGreen(a)), std::abs(qBlue(e) - qBlue(a))});
+                if (e != plain || a != plain)
+                    ++painted, total += off;
+                offBy24 += off > 24;
+            }
+        }
+        const QString figures = u"%1 painted, %2 off by more than 24, %3 on average"_s.arg(painted).arg(offBy24).arg(total / painted);
+        QVERIFY(painted > 0);
+        // Edges differ: anti-aliased here, hard in the picture's glow. Glows that add up where laps
+        // meet are off by 30 to 40 on average over the whole track.
+        QVERIFY2(offBy24 <= painted * 5 / 100 && total / painted <= 8, qPrintable(figures));
     }
 
     // However dense the route, the sketch's line lies where the plain drawing of every point lies,

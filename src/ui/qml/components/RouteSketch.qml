@@ -23,6 +23,7 @@ Rectangle {
         objectName: "path"
         anchors.fill: parent
         color: Theme.accent
+        backdrop: root.color
     }
 
     Text {
