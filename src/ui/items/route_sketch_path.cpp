@@ -177,14 +177,6 @@ private:
     std::vector<quint32> m_indices;
 };
 
-// `top` laid over the opaque `under`, as the vertex colour blending does it.
-QColor over(const QColor &under, const QColor &top)
-{
-    const float a = top.alphaF(), rest = 1 - a;
-    return QColor::fromRgbF(top.redF() * a + under.redF() * rest, top.greenF() * a + under.greenF() * rest,
-                            top.blueF() * a + under.blueF() * rest);
-}
-
 void fill(QSGGeometry *geometry, const std::vector<QSGGeometry::ColoredPoint2D> &vertices, const std::vector<quint32> &indices)
 {
     if (geometry->vertexCount() != int(vertices.size()) || geometry->indexCount() != int(indices.size()))
@@ -659,8 +651,11 @@ void RouteSketchPath::buildGeometry(const QList<QList<QPointF>> &runs, const QCo
     QColor layer = color;
     layer.setAlphaF(float(glowOpacity / 2));
     const bool opaqueBackdrop = backdrop.isValid() && backdrop.alpha() == 255;
-    const QColor wide = opaqueBackdrop ? over(backdrop, layer) : layer;
-    const QColor narrow = opaqueBackdrop ? over(wide, layer) : layer;
+    // Laid over with the raster picture's own arithmetic; the results are opaque.
+    const uint layerArgb = qPremultiply(layer.rgba64()).toArgb32();
+    const uint wideArgb = sourceOver(backdrop.rgba(), layerArgb);
+    const QColor wide = opaqueBackdrop ? QColor::fromRgba(wideArgb) : layer;
+    const QColor narrow = opaqueBackdrop ? QColor::fromRgba(sourceOver(wideArgb, layerArgb)) : layer;
     StrokeBuilder bands(wide, lineWidth / 2 + glowRadius);
     bands.reserve(points * 2);
     for (const QList<QPointF> &run : runs)
