@@ -62,8 +62,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"paceloom-cli"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(PACELOOM_VERSION));
     // The product's texts in the app's language: its stored choice, else the desktop's. Only a
-    // settings file that is there is opened, so a refused command leaves no folder behind.
-    paceloom::Language::applyStoredIfAny();
+    // settings file that is there is opened, so a refused command leaves no folder behind. Where
+    // the desktop names no language, English, so that a line is not half the tool's English and
+    // half Chinese type names.
+    paceloom::Language::applyStoredIfAny(paceloom::Language::english);
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString name = arguments.value(1);

@@ -58,6 +58,11 @@ private slots:
         // A choice of its own ignores the desktop.
         QCOMPARE(Language::effective(LanguageChoice::chinese, env), u"zh"_s);
         QCOMPARE(Language::effective(LanguageChoice::english, env), u"en"_s);
+        // paceloom-cli's English stands in only where the desktop names no language.
+        const bool named = QTest::currentDataTag() != QByteArrayLiteral("nothing set")
+            && QTest::currentDataTag() != QByteArrayLiteral("C locale") && QTest::currentDataTag() != QByteArrayLiteral("POSIX");
+        QCOMPARE(Language::effective(LanguageChoice::system, env, Language::english), named ? expected : u"en"_s);
+        QCOMPARE(Language::effective(LanguageChoice::chinese, env, Language::english), u"zh"_s);
     }
 
     void storedChoice_data()
