@@ -19,4 +19,9 @@ QString location(Kind kind, QString *error = nullptr);
 // Why the app's stores have no place here; nothing when both folders are known.
 std::optional<QString> problem();
 
+// The "Files:" block of the programs' --help: each file the stores keep, where it is for this user
+// ($XDG_CONFIG_HOME or $XDG_DATA_HOME where that folder is unknown) and what it holds. Makes
+// nothing.
+QString filesHelp();
+
 }  // namespace paceloom::UserFolders
