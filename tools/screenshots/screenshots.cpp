@@ -1,7 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the app's pages offscreen into PNG files, so a person can look at every screen and state:
 //   paceloom-screenshots OUTPUT_DIR
 // Every picture is taken twice: in Chinese (NAME.png) and in English (NAME-en.png).
+//   paceloom-screenshots --check zh|en WIDTH
+// walks the same screens and states in one language at one width, writes no picture, and fails
+// with every layout fault it finds (layout_check.h); the suite runs it at each width and scale.
 // Runs on real stores in a temporary folder; the user's own files are never touched.
+#include "layout_check.h"
 #include "generate_model.h"
 #include "prefs/language.h"
 #include "route_editor.h"
@@ -57,10 +62,20 @@ QString passSuffix;
 // The window's width in the pass: the usual 430, and in English the narrowest the window
 // allows, where the longer texts must still fit.
 int passWidth = 430;
+// Checking, not shooting: the faults found so far, each after its state's name.
+bool checking = false;
+QStringList layoutFaults;
 
 bool shoot(QQuickWindow &window, const QDir &out, const QString &name, int settleMs = 350)
 {
     settle(settleMs);
+    if (checking) {
+        const QStringList found = layout::check(window);
+        for (const QString &f : found)
+            layoutFaults.append(name + u": "_s + f);
+        std::printf("%s: %lld faults\n", qPrintable(name), qlonglong(found.size()));
+        return true;
+    }
     const QImage image = window.grabWindow();
     const QString path = out.filePath(name + passSuffix + u".png"_s);
     if (image.isNull() || !image.save(path)) {
@@ -604,6 +619,21 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
     const QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == u"--check") {
+        checking = true;
+        passSuffix = args.value(2) == u"en" ? u"-en"_s : QString();
+        passWidth = args.value(3, u"430"_s).toInt();
+        if (!Language::apply(passSuffix.isEmpty() ? u"zh"_s : u"en"_s) || passWidth < 200) {
+            std::fprintf(stderr, "usage: paceloom-screenshots --check zh|en WIDTH\n");
+            return 2;
+        }
+        const int status = shootAll(QDir::temp());
+        for (const QString &f : std::as_const(layoutFaults))
+            std::fprintf(stderr, "FAIL %s %d px x%s: %s\n", passSuffix.isEmpty() ? "zh" : "en", passWidth,
+                         qgetenv("QT_SCALE_FACTOR").constData(), qPrintable(f));
+        std::printf("%lld layout faults\n", qlonglong(layoutFaults.size()));
+        return status != 0 ? status : layoutFaults.isEmpty() ? 0 : 1;
+    }
     const QDir out(args.value(1, u"screenshots"_s));
     if (!QDir().mkpath(out.path())) {
         std::fprintf(stderr, "paceloom-screenshots: cannot create %s\n", qPrintable(out.path()));
