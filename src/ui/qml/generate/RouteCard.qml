@@ -145,7 +145,8 @@ Card {
                 systemImage: "dice"
                 tint: Theme.ink
                 Layout.fillWidth: false
-                Layout.preferredWidth: 100
+                // As wide as its label needs ("Another one" is wider than "换一条"), at least 100.
+                Layout.preferredWidth: Math.max(100, implicitWidth)
                 onClicked: card.model.shuffleSeed()
             }
         }
