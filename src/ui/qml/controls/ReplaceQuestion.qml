@@ -65,8 +65,9 @@ Popup {
                 color: Theme.ink
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
-                // The whole name: which file is about to go matters here.
-                wrapMode: Text.WrapAnywhere
+                // The whole name: which file is about to go matters here. A name longer than the
+                // line breaks where it must; the words around it stay whole.
+                wrapMode: Text.Wrap
             }
         }
         Text {
@@ -83,6 +84,7 @@ Popup {
             GhostButton {
                 id: keepButton
                 objectName: "keepButton"
+                Layout.preferredWidth: 1  // the pair shares the row evenly
                 title: qsTr("取消")
                 tint: Theme.ink
                 Accessible.description: "Esc"
@@ -90,6 +92,7 @@ Popup {
             }
             GhostButton {
                 objectName: "replaceButton"
+                Layout.preferredWidth: 1  // the pair shares the row evenly
                 title: qsTr("替换")
                 systemImage: "arrow.triangle.2.circlepath"
                 tint: Theme.danger

@@ -76,6 +76,7 @@ Card {
         GhostButton {
             id: showHistoryButton
             objectName: "showHistory"
+            Layout.preferredWidth: 1  // the pair shares the row evenly
             title: qsTr("历史记录")
             Accessible.description: "Ctrl+H"
             Shortcut {
@@ -88,6 +89,7 @@ Card {
         }
         GhostButton {
             objectName: "clearPreview"
+            Layout.preferredWidth: 1  // the pair shares the row evenly
             title: qsTr("清空预览")
             systemImage: "arrow.counterclockwise"
             tint: Theme.ink

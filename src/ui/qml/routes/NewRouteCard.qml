@@ -131,6 +131,7 @@ Card {
         spacing: 10
         GhostButton {
             objectName: "sampleButton"
+            Layout.preferredWidth: 1  // the pair shares the row evenly
             title: qsTr("填入田径场示例")
             systemImage: "figure.run"
             tint: Theme.ink
@@ -138,6 +139,7 @@ Card {
         }
         GhostButton {
             objectName: "saveButton"
+            Layout.preferredWidth: 1  // the pair shares the row evenly
             title: qsTr("保存路线")
             Accessible.description: "Ctrl+S"
             systemImage: "tray.and.arrow.down.fill"
