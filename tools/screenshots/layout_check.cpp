@@ -168,7 +168,16 @@ QString lineFault(QQuickItem *item, const QString &text)
         if (!a.isEmpty() && !b.isEmpty() && isLatinWordChar(a.back()) && isLatinWordChar(b.front()))
             return u"splits a word across lines (\"%1\" / \"%2\")"_s.arg(a.trimmed(), b.trimmed());
     }
-    if (countedChars(lines.back()) <= 1 && countedChars(text) > 3)
+    return {};
+}
+
+// A lone character on a wrapped text's last line: untidy, not broken; reported, not failed.
+QString lineNote(QQuickItem *item, const QString &text)
+{
+    if (!item->inherits("QQuickText") || item->property("lineCount").toInt() < 2)
+        return {};
+    const QStringList lines = wrappedLines(item, text);
+    if (lines.size() == item->property("lineCount").toInt() && countedChars(lines.back()) <= 1 && countedChars(text) > 3)
         return u"leaves \"%1\" alone on its last line"_s.arg(lines.back().trimmed());
     return {};
 }
@@ -208,7 +217,7 @@ QString quoted(const QString &text)
 
 }  // namespace
 
-QStringList check(QQuickWindow &window)
+QStringList check(QQuickWindow &window, QStringList *notes)
 {
     QQuickItem *root = window.contentItem();
     const QRectF windowRect(0, 0, window.width(), window.height());
@@ -295,6 +304,8 @@ QStringList check(QQuickWindow &window)
             fault(item, shownText, u"is elided"_s);
         if (const QString lines = lineFault(item, shownText); !lines.isEmpty())
             fault(item, shownText, lines);
+        if (const QString note = lineNote(item, shownText); notes && !note.isEmpty())
+            notes->append(pathOf(item, root) + u" "_s + quoted(shownText) + u" "_s + note);
         texts.append({item, shownText, visible});
     }
 

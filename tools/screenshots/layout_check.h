@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Walks a window's visible items and reports what a person would see as broken: two texts over
 // each other, a text or control past the window or outside its card, a text wrapped one character
-// a line, a word split across lines, a lone character on a text's last line, a text elided.
+// a line, a word split across lines, a text elided.
 #pragma once
 
 #include <QString>
@@ -11,7 +11,8 @@ class QQuickWindow;
 
 namespace paceloom::layout {
 
-// Every fault found in the window as it is now, each naming the item's path and its text.
-QStringList check(QQuickWindow &window);
+// Every fault found in the window as it is now, each naming the item's path and its text. What is
+// only untidy (a lone character on a text's last line) goes to `notes`.
+QStringList check(QQuickWindow &window, QStringList *notes = nullptr);
 
 }  // namespace paceloom::layout

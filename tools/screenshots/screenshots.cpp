@@ -70,9 +70,14 @@ bool shoot(QQuickWindow &window, const QDir &out, const QString &name, int settl
 {
     settle(settleMs);
     if (checking) {
-        const QStringList found = layout::check(window);
+        // Laid out as it is painted: a grab polishes every item first, as a frame does.
+        window.grabWindow();
+        QStringList notes;
+        const QStringList found = layout::check(window, &notes);
         for (const QString &f : found)
             layoutFaults.append(name + u": "_s + f);
+        for (const QString &n : std::as_const(notes))
+            std::printf("note %s: %s\n", qPrintable(name), qPrintable(n));
         std::printf("%s: %lld faults\n", qPrintable(name), qlonglong(found.size()));
         return true;
     }
