@@ -156,7 +156,8 @@ Card {
     Text {
         objectName: "message"
         Layout.fillWidth: true
-        visible: card.editor.message !== ""
+        // "已保存" is not said over the library's failed write: that line below says what happened.
+        visible: card.editor.message !== "" && !(card.editor.messageIsSuccess && saveWriteError.visible)
         text: card.editor.message
         Accessible.role: card.editor.messageIsSuccess ? Accessible.StaticText : Accessible.AlertMessage
         Accessible.name: text
@@ -167,6 +168,7 @@ Card {
     }
 
     StoreErrorLine {
+        id: saveWriteError
         objectName: "saveWriteError"
         what: qsTr("路线库没能写入文件：")
         hint: qsTr("改动先留在本次运行里，下次写入成功时一并保存。")
