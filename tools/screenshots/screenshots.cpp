@@ -120,6 +120,21 @@ void scrollTo(QQuickItem &screen, QQuickItem *item)
     flick->setProperty("contentY", std::clamp(top, 0.0, maxY));
 }
 
+// Scrolls a screen's Flickable so that the end of `item` sits at its bottom: a card whose last
+// lines (a run's log) matter.
+void scrollToEnd(QQuickItem &screen, QQuickItem *item)
+{
+    auto *flick = screen.findChild<QQuickItem *>(u"scroll"_s);
+    if (!flick || !item)
+        return;
+    QCoreApplication::processEvents();
+    if (auto *window = flick->window())
+        window->grabWindow();  // lays out the lines added since the last frame
+    const double bottom = item->mapToItem(flick->property("contentItem").value<QQuickItem *>(), QPointF(0, item->height())).y() + 12;
+    const double maxY = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
+    flick->setProperty("contentY", std::clamp(bottom - flick->height(), 0.0, maxY));
+}
+
 // The Batch tab during a run and after it, with pace-limit failures (walks) in the log.
 bool shootBatchRun(QQuickWindow &window, const QDir &out, QQuickItem &root, TemporaryStores &stores)
 {
@@ -142,6 +157,7 @@ bool shootBatchRun(QQuickWindow &window, const QDir &out, QQuickItem &root, Temp
     timer.start();
     while (model->property("doneCount").toInt() + model->property("failCount").toInt() < 9 && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    scrollToEnd(*screen, screen->findChild<QQuickItem *>(u"runCard"_s));
     bool ok = shoot(window, out, u"batch-running"_s, 0);
     while (model->property("isRunning").toBool() && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -153,7 +169,8 @@ bool shootBatchRun(QQuickWindow &window, const QDir &out, QQuickItem &root, Temp
     QMetaObject::invokeMethod(screen, "startRun");
     while (model->property("isRunning").toBool() && timer.elapsed() < 80000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    scrollTo(*screen, screen->findChild<QQuickItem *>(u"runCard"_s));
+    settle();
+    scrollToEnd(*screen, screen->findChild<QQuickItem *>(u"runCard"_s));
     ok &= shoot(window, out, u"batch-limit-stop"_s);
     stores.quota.reset();
     stores.quota.record(3);
@@ -555,6 +572,8 @@ int shootAll(const QDir &out)
         generate->parsePastedCoordinates();
         ok &= shoot(view, out, u"generate-paste"_s);
 
+        // The Routes pictures above filled the library; this one shows it as a first start finds it.
+        stores.routes.removeAll();
         generate->setChosenRouteMode(RouteMode::library);
         ok &= shoot(view, out, u"generate-library-empty"_s);
         if (const auto saved = stores.routes.save(u"西湖环线"_s, generate->parsedPoints()))
