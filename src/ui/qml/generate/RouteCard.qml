@@ -48,7 +48,7 @@ Card {
     }
 
     objectName: "routeCard"
-    SectionLabel { text: qsTr("路线") }
+    SectionLabel { text: qsTr("路线", "the one route of the workout being made") }
     Text {
         objectName: "indoorText"
         visible: !card.kindInfo.supportsRoute
