@@ -272,7 +272,7 @@ QStringList check(QQuickWindow &window, QStringList *notes)
         if (rect.width() <= 0 || rect.height() <= 0)
             continue;
         const QRectF visible = rect.intersected(clip);
-        if (visible.isEmpty() || hidden(i, visible))
+        if (visible.width() < slack || visible.height() < slack || hidden(i, visible))
             continue;
 
         // Cut off at the side: by the window, or by a clipping ancestor such as a scrolled view.

@@ -84,7 +84,9 @@ Popup {
             GhostButton {
                 id: keepButton
                 objectName: "keepButton"
-                Layout.preferredWidth: 1  // the pair shares the row evenly
+                // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+                Layout.preferredWidth: 1
+                Layout.minimumWidth: Math.min(implicitWidth, 180)
                 title: qsTr("取消")
                 tint: Theme.ink
                 Accessible.description: "Esc"
@@ -92,7 +94,9 @@ Popup {
             }
             GhostButton {
                 objectName: "replaceButton"
-                Layout.preferredWidth: 1  // the pair shares the row evenly
+                // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+                Layout.preferredWidth: 1
+                Layout.minimumWidth: Math.min(implicitWidth, 180)
                 title: qsTr("替换")
                 systemImage: "arrow.triangle.2.circlepath"
                 tint: Theme.danger

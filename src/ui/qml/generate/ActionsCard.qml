@@ -76,7 +76,9 @@ Card {
         GhostButton {
             id: showHistoryButton
             objectName: "showHistory"
-            Layout.preferredWidth: 1  // the pair shares the row evenly
+            // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: Math.min(implicitWidth, 180)
             title: qsTr("历史记录")
             Accessible.description: "Ctrl+H"
             Shortcut {
@@ -89,7 +91,9 @@ Card {
         }
         GhostButton {
             objectName: "clearPreview"
-            Layout.preferredWidth: 1  // the pair shares the row evenly
+            // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: Math.min(implicitWidth, 180)
             title: qsTr("清空预览")
             systemImage: "arrow.counterclockwise"
             tint: Theme.ink

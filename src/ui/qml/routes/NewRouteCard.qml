@@ -131,7 +131,9 @@ Card {
         spacing: 10
         GhostButton {
             objectName: "sampleButton"
-            Layout.preferredWidth: 1  // the pair shares the row evenly
+            // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: Math.min(implicitWidth, 180)
             title: qsTr("填入田径场示例")
             systemImage: "figure.run"
             tint: Theme.ink
@@ -139,7 +141,9 @@ Card {
         }
         GhostButton {
             objectName: "saveButton"
-            Layout.preferredWidth: 1  // the pair shares the row evenly
+            // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: Math.min(implicitWidth, 180)
             title: qsTr("保存路线")
             Accessible.description: "Ctrl+S"
             systemImage: "tray.and.arrow.down.fill"
