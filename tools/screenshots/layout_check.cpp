@@ -234,12 +234,27 @@ QStringList check(QQuickWindow &window, QStringList *notes)
             covers_.append({i, items[i].rect.adjusted(inset, inset, -inset, -inset).intersected(items[i].clip)});
         }
     }
-    const auto hidden = [&](qsizetype index, const QRectF &visible) {
+    // What of `visible` shows past the opaque rectangles painted after it: nothing when one covers
+    // it, less when one covers a whole side of it (a dialog over a row's start).
+    const auto unhidden = [&](qsizetype index, QRectF visible) {
         for (const auto &[c, area] : covers_) {
-            if (c > index && !isAncestor(items[c].item, items[index].item) && covers(area, visible))
-                return true;
+            if (c <= index || isAncestor(items[c].item, items[index].item) || !area.intersects(visible))
+                continue;
+            if (covers(area, visible))
+                return QRectF();
+            if (area.top() <= visible.top() + slack && area.bottom() >= visible.bottom() - slack) {
+                if (area.left() <= visible.left() + slack)
+                    visible.setLeft(area.right());
+                else if (area.right() >= visible.right() - slack)
+                    visible.setRight(area.left());
+            } else if (area.left() <= visible.left() + slack && area.right() >= visible.right() - slack) {
+                if (area.top() <= visible.top() + slack)
+                    visible.setTop(area.bottom());
+                else if (area.bottom() >= visible.bottom() - slack)
+                    visible.setBottom(area.top());
+            }
         }
-        return false;
+        return visible;
     };
 
     QStringList faults;
@@ -271,8 +286,8 @@ QStringList check(QQuickWindow &window, QStringList *notes)
         }
         if (rect.width() <= 0 || rect.height() <= 0)
             continue;
-        const QRectF visible = rect.intersected(clip);
-        if (visible.width() < slack || visible.height() < slack || hidden(i, visible))
+        const QRectF visible = unhidden(i, rect.intersected(clip));
+        if (visible.width() < slack || visible.height() < slack)
             continue;
 
         // Cut off at the side: by the window, or by a clipping ancestor such as a scrolled view.

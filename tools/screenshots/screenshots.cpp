@@ -174,6 +174,17 @@ bool shootBatchRun(QQuickWindow &window, const QDir &out, QQuickItem &root, Temp
     ok &= shoot(window, out, u"batch-limit-stop"_s);
     stores.quota.reset();
     stores.quota.record(3);
+    // The calendar of the range's first day, opened as a click opens it.
+    scrollTo(*screen, screen->findChild<QQuickItem *>(u"startDay"_s));
+    if (auto *field = screen->findChild<QQuickItem *>(u"startDay"_s); field && QMetaObject::invokeMethod(field, "clicked")) {
+        ok &= shoot(window, out, u"batch-date-picker"_s, 500);
+        if (auto *popup = field->property("popup").value<QObject *>())
+            QMetaObject::invokeMethod(popup, "close");
+        settle();
+    } else {
+        std::fprintf(stderr, "paceloom-screenshots: no date field on the Batch screen\n");
+        ok = false;
+    }
     return ok;
 }
 
