@@ -3,6 +3,8 @@
 #include "synthesis/format.h"
 #include "synthesis/models.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -22,6 +24,11 @@ QString Formatter::clock(double seconds) { return Format::clock(seconds); }
 QString Formatter::distance(double meters, const QString &units) { return Format::distance(meters, unitsOf(units)); }
 QString Formatter::speed(double kmh, const QString &units) { return Format::speed(kmh, unitsOf(units)); }
 QString Formatter::dateTime(const QDateTime &date) { return Format::dateTime(date); }
+QString Formatter::dataSize(qint64 bytes)
+{
+    // The C locale's IEC units, but "B" where it writes the English word "bytes".
+    return bytes < 1024 ? QString::number(bytes) + u" B"_s : QLocale::c().formattedDataSize(bytes, 1);
+}
 QString Formatter::hour(int hour) { return QString::asprintf("%02d:00", hour); }
 
 QString Formatter::truncated(double value)

@@ -33,6 +33,8 @@ public:
     Q_INVOKABLE static QString dateTime(const QDateTime &date);
     // "%02d:00".
     Q_INVOKABLE static QString hour(int hour);
+    // A file's size the same way in every language: "13 B", "99.7 KiB", "1.2 MiB".
+    Q_INVOKABLE static QString dataSize(qint64 bytes);
     // Truncated toward zero, as the integer a slider's display shows.
     Q_INVOKABLE static QString truncated(double value);
     // Rounded half away from zero, as the heart-rate settings store it.

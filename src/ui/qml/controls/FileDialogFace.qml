@@ -204,7 +204,7 @@ DialogsQuickImpl.FileDialogImpl {
             required property bool fileIsDir
             readonly property string details: {
                 const when = Qt.formatDateTime(fileModified, "yyyy-MM-dd HH:mm")
-                return fileIsDir ? when : Qt.locale().formattedDataSize(fileSize) + " · " + when
+                return fileIsDir ? when : Formatter.dataSize(fileSize) + " · " + when
             }
 
             objectName: "fileRow:" + fileName

@@ -31,7 +31,7 @@ Card {
             Layout.fillWidth: true
             text: modelData.name
             ringRadius: 10
-            Accessible.description: modelData.byteCount + " B"
+            Accessible.description: Formatter.dataSize(modelData.byteCount)
             onClicked: share.popup()
             padding: 0
             implicitHeight: rowContent.implicitHeight + 16
@@ -59,7 +59,7 @@ Card {
                     Text {
                         objectName: "exportSize"
                         Accessible.ignored: true
-                        text: exportRow.modelData.byteCount + " B"
+                        text: Formatter.dataSize(exportRow.modelData.byteCount)
                         color: Theme.faint
                         font.pixelSize: 10
                         font.family: Theme.monoFamily
