@@ -46,6 +46,21 @@ Item {
             compare(Formatter.dataSize(data.bytes), data.text)
         }
 
+        // The joined tail draws nothing and reads the same; a text too short to wrap stays as it is.
+        function test_keepTail_data() {
+            return [
+                { tag: "Chinese", text: "或在文件夹中显示。", tail: "显\u2060示\u2060。" },
+                { tag: "closing bracket", text: "按自然日重置）。", tail: "重\u2060置\u2060）\u2060。" },
+                { tag: "English", text: "one by one.", tail: "n\u2060e\u2060." },
+                { tag: "one character", text: "。好", tail: "。好" },
+            ]
+        }
+        function test_keepTail(data) {
+            const joined = Formatter.keepTail(data.text)
+            verify(joined.endsWith(data.tail), JSON.stringify(joined))
+            compare(joined.replace(/\u2060/g, ""), data.text)
+        }
+
         function test_sectionLabel_upperCasesLatinOnly_data() {
             return [
                 { tag: "karvonen", input: "心率（Karvonen 心率储备）· 步频 · 体重", shown: "心率（KARVONEN 心率储备）· 步频 · 体重" },

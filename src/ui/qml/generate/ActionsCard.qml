@@ -50,7 +50,7 @@ Card {
         objectName: "errorText"
         visible: text !== ""
         Layout.fillWidth: true
-        text: card.model.errorText
+        text: Formatter.keepTail(card.model.errorText)
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
         Accessible.ignored: text === ""

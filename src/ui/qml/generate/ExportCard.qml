@@ -90,7 +90,7 @@ Card {
     Caption {
         objectName: "exportHint"
         visible: card.model.exports.length === 0
-        text: qsTr("TCX / FIT / GPX 三份，纯本地拼装；点一行可另存到任意文件夹，或在文件夹中显示。")
+        text: Formatter.keepTail(qsTr("TCX / FIT / GPX 三份，纯本地拼装；点一行可另存到任意文件夹，或在文件夹中显示。"))
     }
     Text {
         objectName: "exportError"

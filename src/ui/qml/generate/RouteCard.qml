@@ -150,7 +150,7 @@ Card {
                 onClicked: card.model.shuffleSeed()
             }
         }
-        Caption { text: qsTr("同参数换种子会得到形状不同的环线（换道漂移 / 摆动 / 圈形都不一样）。") }
+        Caption { text: Formatter.keepTail(qsTr("同参数换种子会得到形状不同的环线（换道漂移 / 摆动 / 圈形都不一样）。")) }
         RouteSketch {
             objectName: "trackSketch"
             implicitHeight: 140
