@@ -35,7 +35,15 @@ Popup {
     }
     onPendingChanged: sync()
     Component.onCompleted: sync()
-    onOpened: allowButton.forceActiveFocus(Qt.TabFocusReason)
+    // 允许 takes the focus (Enter presses it); ringed only when the write was started from the
+    // keyboard, not after a click.
+    property bool askedFromKeyboard: false
+    onAboutToShow: {
+        const window = parent ? parent.Window.window : null
+        const prior = window ? window.activeFocusItem : null
+        askedFromKeyboard = prior !== null && prior.visualFocus === true
+    }
+    onOpened: allowButton.forceActiveFocus(askedFromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
     // Closed without an answer (Esc): the types stay undecided.
     onClosed: if (pending) access.dismissConsent()
 

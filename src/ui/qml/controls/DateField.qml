@@ -27,7 +27,9 @@ PlainButton {
     implicitHeight: 32
     implicitWidth: fieldRow.implicitWidth + 24
     Accessible.name: title + " " + text
+    property bool openedByKeyboard: false
     onClicked: {
+        openedByKeyboard = visualFocus
         draft = new Date(date.getTime())
         shownYear = draft.getFullYear()
         shownMonth = draft.getMonth()
@@ -139,7 +141,8 @@ PlainButton {
                 // (Qt 6.4); once open, each turns to the value it holds.
                 hours.positionViewAtIndex(hours.currentIndex, Tumbler.Center)
                 minutes.positionViewAtIndex(minutes.currentIndex, Tumbler.Center)
-                grid.forceActiveFocus(Qt.TabFocusReason)
+                // Ringed when opened from the keyboard, not after a click.
+                grid.forceActiveFocus(root.openedByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
             }
 
             contentItem: ColumnLayout {
@@ -212,7 +215,7 @@ PlainButton {
                             event.accepted = true
                         }
                     }
-                    FocusRing { shown: grid.activeFocus; cornerRadius: 8 }
+                    FocusRing { shown: grid.visualFocus; cornerRadius: 8 }
                     delegate: Rectangle {
                         id: dayCell
                         required property var model
