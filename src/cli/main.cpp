@@ -1,6 +1,7 @@
 // paceloom-cli: headless generation and export for scripts, fixtures and machines without a
 // display. Each subcommand is one row of the table below.
 #include "command.h"
+#include "files/shared_file.h"
 #include "prefs/language.h"
 #include "prefs/preferences.h"
 
@@ -59,6 +60,9 @@ int main(int argc, char *argv[])
     // disk, rather than end the process in the middle of a batch.
     std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
+    // A command reads and writes its files and leaves: nothing to watch, and each watcher would
+    // cost its exit 10 to 35 ms.
+    paceloom::SharedFile::setWatching(paceloom::SharedFile::Watching::never);
     QCoreApplication::setApplicationName(u"paceloom-cli"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(PACELOOM_VERSION));
     // The product's texts in the app's language: its stored choice, else the desktop's. Only a
