@@ -619,13 +619,17 @@ QList<StoredWorkout> SqliteHealthStore::workouts(QString *error)
     if (!m_db->handle())
         return {};
     Sql::Transaction snapshot = m_db->begin(Sql::Transaction::Mode::read);
-    sqlite3_stmt *list = m_db->statement(
-        "SELECT w.id, w.uuid, w.app_id, w.activity_type, w.start_ms, w.end_ms, w.total_energy_kcal, "
-        "w.total_distance_m, "
-        "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id = w.id), "
-        "(SELECT count(*) FROM route_locations l JOIN workout_routes r ON l.route_id = r.id "
-        "WHERE r.workout_id = w.id) "
-        "FROM workouts w ORDER BY w.start_ms DESC, w.id DESC");
+    // A file of an older version, read as it is, has its samples and points counted here.
+    sqlite3_stmt *list = m_db->version() >= HealthSchema::countsKept
+        ? m_db->statement("SELECT w.id, w.uuid, w.app_id, w.activity_type, w.start_ms, w.end_ms, w.total_energy_kcal, "
+                          "w.total_distance_m, w.sample_count, w.route_location_count "
+                          "FROM workouts w ORDER BY w.start_ms DESC, w.id DESC")
+        : m_db->statement("SELECT w.id, w.uuid, w.app_id, w.activity_type, w.start_ms, w.end_ms, w.total_energy_kcal, "
+                          "w.total_distance_m, "
+                          "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id = w.id), "
+                          "(SELECT count(*) FROM route_locations l JOIN workout_routes r ON l.route_id = r.id "
+                          "WHERE r.workout_id = w.id) "
+                          "FROM workouts w ORDER BY w.start_ms DESC, w.id DESC");
     sqlite3_stmt *meta = m_db->statement("SELECT key, value_type, value FROM workout_metadata WHERE workout_id = ?1");
     if (!snapshot.isOpen() || !list || !meta)
         return failedRead<StoredWorkout>(error, m_db->errorText());
