@@ -111,29 +111,30 @@ double median(std::vector<double> v)
 
 struct Command {
     const char *name;
-    QStringList setUp;      // run once in the home before it is copied; empty: none
-    QStringList setUpMore;  // a second step
+    // Run once in the home before it is copied: what a user has done before. A workout already
+    // written today, so that a write is not the day's first (which also starts the day's count).
+    QList<QStringList> setUp;
     QStringList arguments;
     int exitCode = 0;
 };
 
 const QList<Command> &commands()
 {
+    const QStringList authorize{u"health"_s, u"authorize"_s, u"--yes"_s};
+    const QStringList writeOne{u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--out"_s, u"out"_s, u"--write-health"_s};
     static const QList<Command> list{
-        {"plan", {}, {}, {u"plan"_s}},
-        {"help", {}, {}, {u"--help"_s}},
-        {"generate", {}, {}, {u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--out"_s, u"out"_s}},
-        {"generate_write_health", {u"health"_s, u"authorize"_s, u"--yes"_s}, {},
-         {u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--out"_s, u"out"_s, u"--write-health"_s}},
-        {"batch_4", {}, {},
+        {"plan", {}, {u"plan"_s}},
+        {"help", {}, {u"--help"_s}},
+        {"generate", {}, {u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--out"_s, u"out"_s}},
+        {"generate_write_health", {authorize, writeOne}, writeOne},
+        {"batch_4", {},
          {u"batch"_s, u"--template"_s, u"plan.json"_s, u"--from"_s, u"2024-05-01"_s, u"--to"_s, u"2024-05-02"_s,
           u"--per-day"_s, u"2"_s, u"--out"_s, u"out"_s}},
-        {"health_authorize", {}, {}, {u"health"_s, u"authorize"_s, u"--yes"_s}},
-        {"health_list", {u"health"_s, u"authorize"_s, u"--yes"_s},
-         {u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--out"_s, u"out"_s, u"--write-health"_s},
-         {u"health"_s, u"list"_s}},
-        {"health_write", {u"health"_s, u"authorize"_s, u"--yes"_s},
-         {u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--out"_s, u"out"_s, u"--result-json"_s, u"result.json"_s},
+        {"health_authorize", {}, authorize},
+        {"health_list", {authorize, writeOne}, {u"health"_s, u"list"_s}},
+        {"health_write",
+         {authorize, writeOne,
+          {u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--out"_s, u"out"_s, u"--result-json"_s, u"result.json"_s}},
          {u"health"_s, u"write"_s, u"result.json"_s}},
     };
     return list;
@@ -154,9 +155,9 @@ void BM_CommandAgainstFloor(benchmark::State &state)
     QDir().mkpath(home + u"/runtime"_s);
     QFile::setPermissions(home + u"/runtime"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The plan every command that takes one uses, and the steps the command needs before it.
-    const bool ready = run({cli, u"plan"_s}, home, out) && QFile::copy(out, home + u"/plan.json"_s)
-        && (command.setUp.isEmpty() || run(QStringList{cli} + command.setUp, home, out))
-        && (command.setUpMore.isEmpty() || run(QStringList{cli} + command.setUpMore, home, out));
+    bool ready = run({cli, u"plan"_s}, home, out) && QFile::copy(out, home + u"/plan.json"_s);
+    for (const QStringList &step : command.setUp)
+        ready = ready && run(QStringList{cli} + step, home, out);
     if (!ready) {
         state.SkipWithError("the home could not be set up");
         return;
