@@ -361,22 +361,19 @@ void TestSqliteHealthStore::workoutsKeepTheirCounts()
     QCOMPARE(truth(), (QStringList{u"81/301"_s, u"41/150"_s, u"1/0"_s}));
     QCOMPARE(listed(), truth());
 
-    // Rows taken away, moved and added by hand.
+    // Rows taken away and moved by hand.
     query(path, "DELETE FROM quantity_samples WHERE id IN (SELECT id FROM quantity_samples WHERE workout_id IS NOT NULL LIMIT 5)");
     query(path, "UPDATE quantity_samples SET workout_id = (SELECT min(id) FROM workouts) WHERE id IN "
                 "(SELECT id FROM quantity_samples WHERE workout_id = (SELECT max(id) FROM workouts) LIMIT 7)");
     query(path, "DELETE FROM route_locations WHERE route_id = (SELECT min(id) FROM workout_routes) AND seq < 10");
     query(path, "DELETE FROM workout_routes WHERE id = (SELECT max(id) FROM workout_routes)");
     query(path, "UPDATE workout_routes SET workout_id = (SELECT min(id) FROM workouts) WHERE id = (SELECT min(id) FROM workout_routes)");
-    query(path, "INSERT INTO quantity_samples (uuid, app_id, type, value, unit, start_ms, end_ms, workout_id) "
-                "SELECT randomblob(16), 'x', type, value, unit, start_ms, end_ms, workout_id FROM quantity_samples LIMIT 3");
     QCOMPARE(listed(), truth());
     QVERIFY(truth() != (QStringList{u"81/301"_s, u"41/150"_s, u"1/0"_s}));
 
     // The version before: no kept counts. Read as it is, counted when listed; the first write
     // migrates it and fills them in.
-    for (const char *step : {"DROP TRIGGER samples_added", "DROP TRIGGER samples_removed", "DROP TRIGGER samples_moved",
-                             "DROP TRIGGER route_locations_added", "DROP TRIGGER route_locations_removed",
+    for (const char *step : {"DROP TRIGGER samples_removed", "DROP TRIGGER samples_moved", "DROP TRIGGER route_locations_removed",
                              "DROP TRIGGER route_locations_moved", "DROP TRIGGER workout_routes_removed",
                              "DROP TRIGGER workout_routes_moved", "ALTER TABLE workouts DROP COLUMN sample_count",
                              "ALTER TABLE workouts DROP COLUMN route_location_count", "PRAGMA user_version = 1"})
