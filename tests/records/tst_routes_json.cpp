@@ -60,6 +60,8 @@ private slots:
     void otherFormsAreLeftToTheGeneralDecoder();
     void readsAFileLargerThanItsWindow();
     void anElementLargerThanTheWindowStillReads();
+    void writesWhatQtWrites_data();
+    void writesWhatQtWrites();
 };
 
 void TestRoutesJson::readsWhatTheLibraryWrites()
@@ -198,6 +200,38 @@ void TestRoutesJson::anElementLargerThanTheWindowStillReads()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     file.close();
     QCOMPARE(RouteLibrary(path).routes(), routes);
+}
+
+void TestRoutesJson::writesWhatQtWrites_data()
+{
+    QTest::addColumn<QList<SavedRoute>>("routes");
+    const QDateTime created(QDate(2024, 4, 1), QTime(6, 0, 5), Qt::UTC);
+    const auto one = [&](const QString &name, const QList<RoutePoint> &points) {
+        return QList<SavedRoute>{{QUuid::createUuid(), name, points, created}};
+    };
+    QTest::newRow("none") << QList<SavedRoute>{};
+    QTest::newRow("two routes") << QList<SavedRoute>{{QUuid::createUuid(), u"a"_s, loop(5), created},
+                                                     {QUuid::createUuid(), u"b"_s, loop(3, 0.2), created.addDays(-2)}};
+    QTest::newRow("no points") << one(u"empty"_s, {});
+    QTest::newRow("names Qt escapes") << one(u"\"quoted\" \\ back/slash \t tab \n line \u0001 \u007f"_s, loop(2));
+    QTest::newRow("CJK and beyond") << one(u"西湖 🏃 路线"_s, loop(2));
+    QTest::newRow("numbers") << one(u"n"_s, {RoutePoint{QUuid(), 0, -0.0}, RoutePoint{QUuid::createUuid(), 90, -180},
+                                            RoutePoint{QUuid::createUuid(), 1e-7, 179.99999999999997},
+                                            RoutePoint{QUuid::createUuid(), -33.000001, 151.5},
+                                            RoutePoint{QUuid::createUuid(), 12345.5e-300, 1e21}});
+    QList<RoutePoint> spread;
+    for (int i = 0; i < 4000; ++i) {
+        const double lat = std::fmod(i * 0.7548776662466927, 1.0) * 180 - 90, lon = std::fmod(i * 0.5698402909980532, 1.0) * 360 - 180;
+        spread.append(RoutePoint{QUuid::createUuid(), i % 2 ? lat : std::round(lat * 1e7) / 1e7, i % 3 ? lon : std::round(lon * 1e3) / 1e3});
+    }
+    QTest::newRow("coordinates all over") << one(u"spread"_s, spread);
+    QTest::newRow("a date with milliseconds") << QList<SavedRoute>{{QUuid::createUuid(), u"ms"_s, loop(2), created.addMSecs(250)}};
+}
+
+void TestRoutesJson::writesWhatQtWrites()
+{
+    QFETCH(QList<SavedRoute>, routes);
+    QCOMPARE(RoutesJson::encode(routes), libraryBytes(routes));
 }
 
 QTEST_GUILESS_MAIN(TestRoutesJson)

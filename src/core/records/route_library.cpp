@@ -112,13 +112,7 @@ FileRoutes readRoutes(const SharedFile &shared)
     return out;
 }
 
-QByteArray encodeRoutes(const QList<SavedRoute> &routes)
-{
-    QJsonArray array;
-    for (const SavedRoute &r : routes)
-        array.append(Coding::encode(r));
-    return JsonFile::indented(array);
-}
+QByteArray encodeRoutes(const QList<SavedRoute> &routes) { return RoutesJson::encode(routes); }
 
 }  // namespace
 

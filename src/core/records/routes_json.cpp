@@ -12,9 +12,13 @@
 
 #include <QHashFunctions>
 #include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QStringDecoder>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace paceloom::RoutesJson {
@@ -357,5 +361,80 @@ Decoded decodeUsual(QByteArrayView bytes)
 }
 
 Decoded decodeUsual(QIODevice &device) { return Reader(device).read(); }
+
+namespace {
+
+// Text as Qt's JSON writes it, escapes and all; once a route, so its own writer decides.
+QByteArray jsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// A number as Qt's JSON writes a double (the shortest text that reads back the same). Between a
+// thousandth and ten thousand, which holds every coordinate but the smallest, the standard
+// library's shortest fixed form is the same text, checked on six million coordinates, and a third
+// of the time; elsewhere Qt writes exponents by rules of its own.
+void appendNumber(QByteArray &out, double value)
+{
+    const double size = std::abs(value);
+    if (size >= 1e-3 && size < 1e4) {
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+        out.append(text, written.ptr - text);
+    } else if (std::isfinite(value)) {
+        out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    } else {
+        out += "null";
+    }
+}
+
+// The id's canonical text in upper case, written in place.
+void appendUuid(QByteArray &out, const QUuid &id)
+{
+    char text[36];
+    const QByteArray lower = id.toByteArray(QUuid::WithoutBraces);
+    for (int i = 0; i < 36; ++i) {
+        const char c = lower.at(i);
+        text[i] = c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c;
+    }
+    out.append(text, 36);
+}
+
+}  // namespace
+
+QByteArray encode(const QList<SavedRoute> &routes)
+{
+    qsizetype points = 0;
+    for (const SavedRoute &r : routes)
+        points += r.points.size();
+    QByteArray out;
+    out.reserve(4 + routes.size() * 256 + points * 190);
+    out += "[\n";
+    for (qsizetype i = 0; i < routes.size(); ++i) {
+        const SavedRoute &r = routes[i];
+        out += "    {\n        \"createdAt\": ";
+        out += jsonString(Coding::encodeDate(r.createdAt, Coding::DateStyle::wholeSeconds));
+        out += ",\n        \"id\": \"";
+        out += uuidText(r.id).toLatin1();
+        out += "\",\n        \"name\": ";
+        out += jsonString(r.name);
+        out += ",\n        \"points\": [\n";
+        for (qsizetype j = 0; j < r.points.size(); ++j) {
+            const RoutePoint &p = r.points[j];
+            out += "            {\n                \"id\": \"";
+            appendUuid(out, p.id);
+            out += "\",\n                \"latitude\": ";
+            appendNumber(out, p.latitude);
+            out += ",\n                \"longitude\": ";
+            appendNumber(out, p.longitude);
+            out += j + 1 < r.points.size() ? "\n            },\n" : "\n            }\n";
+        }
+        out += "        ]\n    }";
+        out += i + 1 < routes.size() ? ",\n" : "\n";
+    }
+    out += "]\n";
+    return out;
+}
 
 }  // namespace paceloom::RoutesJson

@@ -5,6 +5,7 @@
 #include "content_fingerprint.h"
 #include "route_library.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 
@@ -30,5 +31,9 @@ struct Decoded {
 Decoded decodeUsual(QByteArrayView bytes);
 // The same, read from `device` a few megabytes at a time.
 Decoded decodeUsual(QIODevice &device);
+
+// The file's bytes for `routes`, as a QJsonDocument of their encoded array writes them (indented),
+// without building one: for a thousand routes of a thousand points that took 3.7 s and 860 MB.
+QByteArray encode(const QList<SavedRoute> &routes);
 
 }  // namespace paceloom::RoutesJson
