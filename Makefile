@@ -22,10 +22,16 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
+# Every benchmark program; fails, naming them, when any program fails or any benchmark in one could
+# not run (Google Benchmark reports those in its JSON and still exits 0).
 bench: build
-	@set -e; for b in $(BUILD_DIR)/bench/bench_*; do \
-	  if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; \
-	done
+	@failed=""; out=$$(mktemp); for b in $(BUILD_DIR)/bench/bench_*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; \
+	    if ! "$$b" --benchmark_out="$$out" --benchmark_out_format=json; then failed="$$failed $$b"; \
+	    elif grep -q '"error_occurred": true' "$$out"; then failed="$$failed $$b"; fi; \
+	  fi; \
+	done; rm -f "$$out"; \
+	if [ -n "$$failed" ]; then echo "benchmarks that could not run:$$failed" >&2; exit 1; fi
 
 run: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target Paceloom

@@ -95,7 +95,8 @@ static void BM_BatchOfFiftyOnScreen(benchmark::State &state)
         QQuickWindow window;
         window.resize(430, 900);
         QQmlComponent component(&engine);
-        component.setData("import Paceloom.UI\nBatchView { width: 430; height: 900; settings: AppSettings; quota: QuotaStore }\n", QUrl());
+        // The screen reads its stores from the singletons installed above.
+        component.setData("import Paceloom.UI\nBatchView { width: 430; height: 900 }\n", QUrl());
         auto *view = qobject_cast<QQuickItem *>(component.create());
         if (!view) {
             state.SkipWithError(qPrintable(component.errorString()));

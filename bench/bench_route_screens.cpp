@@ -100,11 +100,17 @@ void BM_LibraryPickerOpen(benchmark::State &state)
         return;
     }
     QQuickItem *view = screen.create(u"generate/GenerateView.qml"_s);
+    // The route card is made once the screen's first frame is out; a grab is not told of one.
+    if (view) {
+        screen.window.grabWindow();
+        QMetaObject::invokeMethod(view, "settle");
+    }
     QObject *model = view ? view->property("model").value<QObject *>() : nullptr;
     QObject *picker = view ? view->findChild<QObject *>(u"routePicker"_s) : nullptr;
     QObject *popup = picker ? picker->property("popup").value<QObject *>() : nullptr;
     if (!model || !popup) {
-        state.SkipWithError("GenerateView did not load");
+        state.SkipWithError(!view ? "GenerateView did not load" : !model ? "GenerateView has no model"
+                                : !picker ? "no routePicker in GenerateView" : "the route picker has no popup");
         return;
     }
     screen.window.grabWindow();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QString>
 
 #include <cmath>
@@ -43,20 +44,35 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// "routes.json" as the library writes it (a QJsonDocument of the array, indented), one route at a
+// time: the whole array as a QJsonArray would take gigabytes for the largest libraries.
+inline bool writeRoutes(const QString &path, int routes, int pointsPerRoute)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QDateTime created(QDate(2024, 4, 1), QTime(6, 0), Qt::UTC);
+    bool ok = file.write(routes ? "[\n" : "[\n]\n") >= 0;
+    for (int r = 0; r < routes && ok; ++r) {
+        const QByteArray object = QJsonDocument(Coding::encode(SavedRoute{QUuid::createUuid(), QStringLiteral("路线 %1").arg(r + 1),
+                                                                          loopPoints(r, pointsPerRoute), created.addSecs(r * 60)}))
+                                      .toJson(QJsonDocument::Indented);
+        QByteArray nested = "    " + object.chopped(1);
+        nested.replace("\n", "\n    ");
+        ok = file.write(nested) >= 0 && file.write(r + 1 < routes ? ",\n" : "\n]\n") >= 0;
+    }
+    return ok && file.flush();
+}
+
 // "routes.json" and "history.json" in `dataDir` (the app's data folder, XDG_DATA_HOME/Paceloom).
 inline bool writeStores(const QString &dataDir, int routes, int pointsPerRoute, int historyEntries)
 {
     if (!QDir().mkpath(dataDir))
         return false;
-    QJsonArray routeArray;
-    const QDateTime created(QDate(2024, 4, 1), QTime(6, 0), Qt::UTC);
-    for (int r = 0; r < routes; ++r)
-        routeArray.append(Coding::encode(SavedRoute{QUuid::createUuid(), QStringLiteral("路线 %1").arg(r + 1),
-                                                    loopPoints(r, pointsPerRoute), created.addSecs(r * 60)}));
     QJsonArray historyArray;
     for (int n = 0; n < historyEntries; ++n)
         historyArray.append(Coding::encode(historyEntry(n)));
-    return writeFile(QDir(dataDir).filePath(QStringLiteral("routes.json")), JsonFile::indented(routeArray))
+    return writeRoutes(QDir(dataDir).filePath(QStringLiteral("routes.json")), routes, pointsPerRoute)
            && writeFile(QDir(dataDir).filePath(QStringLiteral("history.json")), JsonFile::indented(historyArray));
 }
 

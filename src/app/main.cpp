@@ -2,6 +2,7 @@
 // shown in the one window — one per user: a later launch hands its route files to it and leaves.
 #include "app_stores.h"
 #include "command_line.h"
+#include "files/shared_file.h"
 #include "files/user_folders.h"
 #include "health_access.h"
 #include "single_instance.h"
@@ -189,6 +190,8 @@ int main(int argc, char *argv[])
     const QUrl windowUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s);
     const QQmlComponent windowTypes(&engine, windowUrl, QQmlComponent::Asynchronous);
 
+    // Watchers of the stores' files come after the first frame, which does not need them.
+    SharedFile::setWatching(SharedFile::Watching::later);
     stores.emplace();
     // No text exists before the window is made, so the language applies to all of it.
     Language::applyStored(stores->preferences);
@@ -216,14 +219,15 @@ int main(int argc, char *argv[])
             instance.release();
             std::_Exit(0);
         });
-    // What the first frame does not show waits for it: the routes (read on a worker), and the
-    // window's icon, whose nine sizes are decoded PNGs (some 15 ms). A window that never draws
-    // (hidden, minimised at start) gets them all the same.
+    // What the first frame does not show waits for it: the routes (read on a worker), the
+    // watchers of the stores' files, and the window's icon, whose nine sizes are decoded PNGs
+    // (some 15 ms). A window that never draws (hidden, minimised at start) gets them all the same.
     bool settled = false;
     const auto settle = [&settled, &routes = stores->routes] {
         if (std::exchange(settled, true))
             return;
         routes.loadInBackground();
+        SharedFile::startWatchingAll();
         QGuiApplication::setWindowIcon(appIcon());
     };
     QObject::connect(window, &QQuickWindow::frameSwapped, &stores->routes, settle,

@@ -11,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimeZone>
 #include <QFile>
 
 #include <algorithm>
@@ -148,10 +149,13 @@ int list(SqliteHealthStore &store, Console &console)
     }
     if (workouts.isEmpty())
         console.out << u"(no workouts yet)"_s << u'\n';
+    // The system's zone read once: each conversion to local time through the C library looks at
+    // the zone file again, two file lookups a row.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     for (const StoredWorkout &row : workouts) {
         const Workout &w = row.workout;
         const double seconds = double(w.startDate.msecsTo(w.endDate)) / 1000.0;
-        console.out << Format::day(w.startDate) << u' ' << w.startDate.toLocalTime().toString(u"HH:mm"_s)
+        console.out << w.startDate.toTimeZone(zone).toString(u"yyyy-MM-dd HH:mm"_s)
                     << u"  "_s << kindText(w) << u"  "_s << Format::distance(w.totalDistanceMeters, Units::metric)
                     << u" km  "_s << Format::duration(seconds) << u"  "_s << row.sampleCount << u" samples  "_s
                     << row.routeLocationCount << u" route points\n"_s;

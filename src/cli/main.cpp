@@ -2,6 +2,7 @@
 // display. Each subcommand is one row of the table below.
 #include "command.h"
 #include "files/user_folders.h"
+#include "files/shared_file.h"
 #include "prefs/language.h"
 #include "prefs/preferences.h"
 
@@ -77,6 +78,9 @@ int main(int argc, char *argv[])
     // disk, rather than end the process in the middle of a batch.
     std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
+    // A command reads and writes its files and leaves: nothing to watch, and each watcher would
+    // cost its exit 10 to 35 ms.
+    paceloom::SharedFile::setWatching(paceloom::SharedFile::Watching::never);
     QCoreApplication::setApplicationName(u"paceloom-cli"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(PACELOOM_VERSION));
     // The product's texts in the app's language: its stored choice, else the desktop's. Only a

@@ -9,7 +9,9 @@
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
 #include "records/route_import.h"
+#include "records/json_file.h"
 #include "records/route_library.h"
+#include "records/routes_json.h"
 #include "synthesis/coding.h"
 #include "synthesis/generator.h"
 
@@ -274,6 +276,19 @@ Outcome routesJson(const std::uint8_t *data, std::size_t size)
     if (before) {
         for (const SavedRoute &route : *before)
             checkPoints(route.points, u"routes.json"_s);
+    }
+    // The library's own reader, where it understands the bytes, reads what Qt and the general
+    // decoder read.
+    const RoutesJson::Decoded usual = RoutesJson::decodeUsual(bytes);
+    if (usual.outcome == RoutesJson::Decoded::Outcome::understood) {
+        std::optional<QList<SavedRoute>> general;
+        if (const std::optional<QJsonArray> array = JsonFile::parseArray(bytes)) {
+            try {
+                general = Coding::decodeList<SavedRoute>(*array, u"routes"_s);
+            } catch (const Coding::DecodeError &) {
+            }
+        }
+        check(general.has_value() && *general == usual.routes, u"the usual-form reader read what the general decoder does not"_s);
     }
     {
         RouteLibrary library(path);

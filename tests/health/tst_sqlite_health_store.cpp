@@ -183,6 +183,7 @@ private slots:
     void ownFolderIsTightened_data();
     void ownFolderIsTightened();
     void schemaIsVersioned();
+    void workoutsKeepTheirCounts();
     void authorizationPersists();
     void authorizationDismissedOrPartial();
     void authorizationIsPerApp();
@@ -316,7 +317,78 @@ void TestSqliteHealthStore::schemaIsVersioned()
     }
     SqliteHealthStore again(path);
     QCOMPARE(again.workouts().size(), 1);
+    QCOMPARE(scalar(path, "PRAGMA user_version"), QString::number(SqliteHealthStore::schemaVersion));
+}
+
+// The listing's sample and point counts are kept with each workout: right after every way rows
+// come and go, and for a file of the version before, read as it is and then migrated.
+void TestSqliteHealthStore::workoutsKeepTheirCounts()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"health.sqlite"_s);
+    const Location point{31.2, 121.4, 5, 4, 6, -1, 3, fixtures::fixtureStart()};
+    QList<Workout> saved;
+    {
+        SqliteHealthStore store(path);
+        QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+        for (int n = 0; n < 3; ++n) {
+            const Workout w = workoutAt(fixtures::fixtureStart().addDays(n));
+            QVERIFY(store.save({w, sampleAt(HealthObjectType::heartRate, w.startDate)}).success);  // not attached
+            QList<QuantitySample> samples;
+            for (int k = 0; k <= n * 40; ++k)
+                samples.append(sampleAt(HealthObjectType::heartRate, w.startDate.addSecs(k)));
+            QVERIFY(store.addSamples(samples, w).success);
+            for (int r = 0; r < n; ++r) {
+                auto builder = store.makeRouteBuilder();
+                QVERIFY(builder->insertRouteData(QList<Location>(150 + r, point)).success);
+                QVERIFY(builder->finishRoute(w).route);
+            }
+            saved.append(w);
+        }
+    }
+    // What counting the rows gives, newest first as the listing.
+    const auto truth = [&] {
+        return query(path, "SELECT (SELECT count(*) FROM quantity_samples s WHERE s.workout_id = w.id) || '/' || "
+                           "(SELECT count(*) FROM route_locations l JOIN workout_routes r ON l.route_id = r.id "
+                           "WHERE r.workout_id = w.id) FROM workouts w ORDER BY w.start_ms DESC, w.id DESC");
+    };
+    const auto listed = [&] {
+        QStringList out;
+        for (const StoredWorkout &w : SqliteHealthStore(path).workouts())
+            out.append(QString::number(w.sampleCount) + u'/' + QString::number(w.routeLocationCount));
+        return out;
+    };
+    QCOMPARE(truth(), (QStringList{u"81/301"_s, u"41/150"_s, u"1/0"_s}));
+    QCOMPARE(listed(), truth());
+
+    // Rows taken away and moved by hand.
+    query(path, "DELETE FROM quantity_samples WHERE id IN (SELECT id FROM quantity_samples WHERE workout_id IS NOT NULL LIMIT 5)");
+    query(path, "UPDATE quantity_samples SET workout_id = (SELECT min(id) FROM workouts) WHERE id IN "
+                "(SELECT id FROM quantity_samples WHERE workout_id = (SELECT max(id) FROM workouts) LIMIT 7)");
+    query(path, "DELETE FROM route_locations WHERE route_id = (SELECT min(id) FROM workout_routes) AND seq < 10");
+    query(path, "DELETE FROM workout_routes WHERE id = (SELECT max(id) FROM workout_routes)");
+    query(path, "UPDATE workout_routes SET workout_id = (SELECT min(id) FROM workouts) WHERE id = (SELECT min(id) FROM workout_routes)");
+    QCOMPARE(listed(), truth());
+    QVERIFY(truth() != (QStringList{u"81/301"_s, u"41/150"_s, u"1/0"_s}));
+
+    // The version before: no kept counts. Read as it is, counted when listed; the first write
+    // migrates it and fills them in.
+    for (const char *step : {"DROP TRIGGER samples_removed", "DROP TRIGGER samples_moved", "DROP TRIGGER route_locations_removed",
+                             "DROP TRIGGER route_locations_moved", "DROP TRIGGER workout_routes_removed",
+                             "DROP TRIGGER workout_routes_moved", "ALTER TABLE workouts DROP COLUMN sample_count",
+                             "ALTER TABLE workouts DROP COLUMN route_location_count", "PRAGMA user_version = 1"})
+        QCOMPARE(query(path, step), QStringList());
+    QCOMPARE(listed(), truth());
     QCOMPARE(scalar(path, "PRAGMA user_version"), u"1"_s);
+    {
+        SqliteHealthStore store(path);
+        const Workout w = workoutAt(fixtures::fixtureStart().addDays(9));
+        QVERIFY(store.save({w}).success);
+        QVERIFY(store.addSamples({sampleAt(HealthObjectType::heartRate, w.startDate)}, w).success);
+    }
+    QCOMPARE(scalar(path, "PRAGMA user_version"), QString::number(SqliteHealthStore::schemaVersion));
+    QCOMPARE(listed(), truth());
+    QCOMPARE(listed().first(), u"1/0"_s);
 }
 
 void TestSqliteHealthStore::authorizationPersists()

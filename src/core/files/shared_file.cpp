@@ -3,10 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <QThread>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,6 +68,18 @@ QString lockFailure(QLockFile::LockError error, const QString &lockPath)
     return u"cannot create the lock file"_s;
 }
 
+struct WatchPolicy {
+    QMutex mutex;
+    SharedFile::Watching when = SharedFile::Watching::now;
+    QSet<SharedFile *> waiting;
+};
+
+WatchPolicy &watchPolicy()
+{
+    static WatchPolicy policy;
+    return policy;
+}
+
 }  // namespace
 
 SharedFile::SharedFile(QString path, const QLoggingCategory &category, QObject *parent)
@@ -78,22 +92,84 @@ SharedFile::SharedFile(QString path, const QLoggingCategory &category, QObject *
         watch();
         emit changedOnDisk();
     });
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
-    watch();
+    WatchPolicy &policy = watchPolicy();
+    Watching when;
+    {
+        QMutexLocker lock(&policy.mutex);
+        when = policy.when;
+        if (when == Watching::later)
+            policy.waiting.insert(this);
+    }
+    if (when == Watching::now)
+        startWatching();
+    else if (when == Watching::later)
+        m_stampAtStart = stamp();
     // A writer killed between writing its side file and renaming it left the side file behind.
     if (const int removed = PrivateFile::removeStaleSideFiles(m_path))
         qCInfo(m_category).noquote() << "removed" << removed << "temporary file(s) of an interrupted write beside" << m_path;
 }
 
+SharedFile::~SharedFile()
+{
+    WatchPolicy &policy = watchPolicy();
+    QMutexLocker lock(&policy.mutex);
+    policy.waiting.remove(this);
+}
+
+void SharedFile::setWatching(Watching when)
+{
+    WatchPolicy &policy = watchPolicy();
+    QMutexLocker lock(&policy.mutex);
+    policy.when = when;
+}
+
+void SharedFile::startWatchingAll()
+{
+    WatchPolicy &policy = watchPolicy();
+    QSet<SharedFile *> waiting;
+    {
+        QMutexLocker lock(&policy.mutex);
+        waiting = std::exchange(policy.waiting, {});
+        if (policy.when == Watching::later)
+            policy.when = Watching::now;
+    }
+    for (SharedFile *file : std::as_const(waiting)) {
+        file->startWatching();
+        // Written by another process before the watcher was there to see it.
+        if (file->stamp() != std::exchange(file->m_stampAtStart, {}))
+            emit file->changedOnDisk();
+    }
+}
+
+QByteArray SharedFile::stamp() const
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(qulonglong(st.st_ino)) + ' ' + QByteArray::number(qlonglong(st.st_size)) + ' '
+           + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+}
+
+void SharedFile::startWatching()
+{
+    if (m_watcher)
+        return;
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
+    watch();
+}
+
 void SharedFile::watch()
 {
+    if (!m_watcher)
+        return;
     // The folder sees the renames that replace the file; the file itself sees in-place edits.
     const QString folder = QFileInfo(m_path).absolutePath();
-    if (!m_watcher.directories().contains(folder) && QFileInfo(folder).isDir())
-        m_watcher.addPath(folder);
-    if (!m_watcher.files().contains(m_path) && QFileInfo::exists(m_path))
-        m_watcher.addPath(m_path);
+    if (!m_watcher->directories().contains(folder) && QFileInfo(folder).isDir())
+        m_watcher->addPath(folder);
+    if (!m_watcher->files().contains(m_path) && QFileInfo::exists(m_path))
+        m_watcher->addPath(m_path);
 }
 
 SharedFile::Content SharedFile::read() const

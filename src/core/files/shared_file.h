@@ -1,6 +1,8 @@
 // A file several Paceloom processes change at once (the app, the command-line tool): every change
 // is a read-modify-write of the latest content under a lock beside the file, and a watcher tells
-// this process when another one changed it.
+// this process when another one changed it. Each watcher is an inotify instance the kernel takes
+// 10 to 35 ms to tear down at exit, so a process that shows nothing (the command-line tool) makes
+// none, and the app makes them after its first frame.
 #pragma once
 
 #include "private_file.h"
@@ -30,6 +32,15 @@ public:
 
     // `category` names the subsystem in the warnings.
     SharedFile(QString path, const QLoggingCategory &category, QObject *parent = nullptr);
+    ~SharedFile() override;
+
+    // When files made from now on start watching: at once (the default), never (a process that
+    // only reads and writes), or later, at startWatchingAll().
+    enum class Watching { now, never, later };
+    static void setWatching(Watching when);
+    // Every file waiting to be watched starts now; one that changed on disk since it was made
+    // tells its store at once. On the thread the files belong to.
+    static void startWatchingAll();
 
     const QString &path() const { return m_path; }
     QString lockPath() const { return m_path + QStringLiteral(".lock"); }
@@ -52,10 +63,14 @@ signals:
 
 private:
     void watch();
+    void startWatching();
+    // What identifies the file's content without reading it: replaced files get a new inode.
+    QByteArray stamp() const;
 
     QString m_path;
     const QLoggingCategory &m_category;
-    QFileSystemWatcher m_watcher;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QByteArray m_stampAtStart;  // while waiting to be watched
     QTimer m_settle;
     // Threads of this process take the lock one after another.
     QMutex m_threads;

@@ -58,7 +58,7 @@ std::optional<QString> refusal(const HealthSchema::Inspection &found, const QStr
     case Kind::foreign:
         return failureText(StoreFailure::foreignDatabase, QDir::toNativeSeparators(path));
     case Kind::ours:
-        if (reading && found.version < HealthSchema::currentVersion)
+        if (reading && found.version < HealthSchema::oldestReadableVersion)
             return failureText(StoreFailure::olderSchema, QString::number(found.version));
         break;
     case Kind::empty:
@@ -132,6 +132,7 @@ std::optional<QString> HealthDatabase::openReadOnly(HealthSchema::Inspection *fo
         return cannotOpen(why);
     }
     *found = *inspection;
+    m_version = inspection->version;
     return std::nullopt;
 }
 
@@ -233,6 +234,7 @@ std::optional<QString> HealthDatabase::configureForWriting()
         return cannotOpen(Sql::lastError(m_db));
     if (auto error = HealthSchema::migrate(m_db))
         return cannotOpen(*error);
+    m_version = HealthSchema::currentVersion;
     m_writable = true;
     return std::nullopt;
 }

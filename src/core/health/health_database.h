@@ -36,6 +36,8 @@ public:
     // `write` creates the file when missing and migrates it. Both refuse a file that is not ours.
     std::optional<QString> open(Access access);
     sqlite3 *handle() const { return m_db; }
+    // The schema version of the open file (a file opened for reading is not migrated).
+    int version() const { return m_version; }
     const QString &path() const { return m_path; }
 
     // A statement prepared once and kept for the connection's life; `sql` must be a literal.
@@ -117,6 +119,7 @@ private:
     bool m_initialising = false;
     sqlite3 *m_db = nullptr;
     bool m_writable = false;
+    int m_version = 0;
     int m_unitDepth = 0;
     std::unordered_map<const char *, sqlite3_stmt *> m_statements;
 };

@@ -10,7 +10,11 @@
 
 namespace paceloom::HealthSchema {
 
-inline constexpr int currentVersion = 1;
+inline constexpr int currentVersion = 2;
+// Reading takes files from this version on; only writing migrates them.
+inline constexpr int oldestReadableVersion = 1;
+// Since this version each workout keeps its sample and route point counts.
+inline constexpr int countsKept = 2;
 
 // What a file holds, judged without writing to it.
 struct Inspection {

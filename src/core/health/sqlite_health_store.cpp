@@ -256,6 +256,19 @@ std::optional<QString> checkGranted(sqlite3_stmt *s, const QByteArray &app, cons
     return std::nullopt;
 }
 
+// The counts a workout keeps of its rows, raised by what one call added.
+std::optional<QString> addToCount(sqlite3_stmt *update, sqlite3_int64 workoutId, qsizetype added)
+{
+    if (!update)
+        return std::optional<QString>(u"cannot count the rows added"_s);
+    Sql::StatementUse use(update);
+    sqlite3_bind_int64(update, 1, workoutId);
+    sqlite3_bind_int64(update, 2, added);
+    if (sqlite3_step(update) != SQLITE_DONE)
+        return failureText(StoreFailure::database, Sql::lastError(sqlite3_db_handle(update)));
+    return std::nullopt;
+}
+
 constexpr const char *insertWorkoutSql =
     "INSERT INTO workouts (uuid, app_id, activity_type, start_ms, end_ms, total_energy_kcal, total_distance_m) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
@@ -437,6 +450,9 @@ HealthStoreOutcome SqliteHealthStore::addSamples(const QList<QuantitySample> &sa
                                       });
     if (auto why = m_db->insertError(rc))
         return HealthStoreOutcome::failure(*why);
+    if (auto why = addToCount(m_db->statement("UPDATE workouts SET sample_count = sample_count + ?2 WHERE id = ?1"),
+                              workoutId, samples.size()))
+        return HealthStoreOutcome::failure(*why);
     if (!txn.commit())
         return m_db->failure();
     return HealthStoreOutcome::ok();
@@ -486,6 +502,10 @@ RouteFinishOutcome SqliteHealthStore::finishRoute(const QList<Location> &locatio
                                           bindLocation(st, first, locations[i], routeId, i);
                                       });
     if (auto why = m_db->insertError(rc))
+        return failed(*why);
+    if (auto why = addToCount(
+            m_db->statement("UPDATE workouts SET route_location_count = route_location_count + ?2 WHERE id = ?1"),
+            workoutId, locations.size()))
         return failed(*why);
     if (!txn.commit())
         return failed(m_db->errorText());
@@ -619,13 +639,17 @@ QList<StoredWorkout> SqliteHealthStore::workouts(QString *error)
     if (!m_db->handle())
         return {};
     Sql::Transaction snapshot = m_db->begin(Sql::Transaction::Mode::read);
-    sqlite3_stmt *list = m_db->statement(
-        "SELECT w.id, w.uuid, w.app_id, w.activity_type, w.start_ms, w.end_ms, w.total_energy_kcal, "
-        "w.total_distance_m, "
-        "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id = w.id), "
-        "(SELECT count(*) FROM route_locations l JOIN workout_routes r ON l.route_id = r.id "
-        "WHERE r.workout_id = w.id) "
-        "FROM workouts w ORDER BY w.start_ms DESC, w.id DESC");
+    // A file of an older version, read as it is, has its samples and points counted here.
+    sqlite3_stmt *list = m_db->version() >= HealthSchema::countsKept
+        ? m_db->statement("SELECT w.id, w.uuid, w.app_id, w.activity_type, w.start_ms, w.end_ms, w.total_energy_kcal, "
+                          "w.total_distance_m, w.sample_count, w.route_location_count "
+                          "FROM workouts w ORDER BY w.start_ms DESC, w.id DESC")
+        : m_db->statement("SELECT w.id, w.uuid, w.app_id, w.activity_type, w.start_ms, w.end_ms, w.total_energy_kcal, "
+                          "w.total_distance_m, "
+                          "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id = w.id), "
+                          "(SELECT count(*) FROM route_locations l JOIN workout_routes r ON l.route_id = r.id "
+                          "WHERE r.workout_id = w.id) "
+                          "FROM workouts w ORDER BY w.start_ms DESC, w.id DESC");
     sqlite3_stmt *meta = m_db->statement("SELECT key, value_type, value FROM workout_metadata WHERE workout_id = ?1");
     if (!snapshot.isOpen() || !list || !meta)
         return failedRead<StoredWorkout>(error, m_db->errorText());

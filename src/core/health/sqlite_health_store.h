@@ -35,7 +35,7 @@ public:
     using AuthorizationPrompt = std::function<std::optional<QMap<HealthObjectType, bool>>(
         const QString &appId, const QList<HealthObjectType> &undecided)>;
 
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
     // GenericDataLocation/PaceloomHealth/health.sqlite; empty when the system names no data location.
     static QString defaultDatabasePath();

@@ -181,6 +181,10 @@ WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore
     outcome.entry.message = outcome.written ? joinedWarnings(outcome.report.warnings) : outcome.errorText;
     if (!outcome.written && !refused)
         quota.releaseDetached(1, reservedAt);  // nothing was written, so nothing counts
+    // A second write of the history for this workout, and it stays: the single write after the
+    // health store's commit would leave nothing to find for a workout that a crash cut off
+    // between the two, and the entry written first is what shows the write under way to the
+    // other processes and screens. Only an untracked write (no pending entry) writes once.
     const QString unsaved = tracked ? history.completeDetached(pending.id, outcome.entry.wroteToHealth,
                                                                outcome.entry.message)
                                     : history.addDetached(outcome.entry, true);

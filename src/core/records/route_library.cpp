@@ -4,6 +4,7 @@
 #include "files/shared_file.h"
 #include "json_file.h"
 #include "files/locked_update.h"
+#include "routes_json.h"
 #include "storage.h"
 #include "synthesis/format.h"
 #include "synthesis/geo.h"
@@ -72,6 +73,9 @@ namespace {
 
 std::optional<QList<SavedRoute>> decodeRoutes(const QByteArray &bytes)
 {
+    RoutesJson::Decoded usual = RoutesJson::decodeUsual(bytes);
+    if (usual.outcome == RoutesJson::Decoded::Outcome::understood)
+        return std::move(usual.routes);
     const std::optional<QJsonArray> array = JsonFile::parseArray(bytes);
     if (!array)
         return std::nullopt;
@@ -82,13 +86,33 @@ std::optional<QList<SavedRoute>> decodeRoutes(const QByteArray &bytes)
     }
 }
 
-QByteArray encodeRoutes(const QList<SavedRoute> &routes)
+// The file read a few megabytes at a time: a large library is never in memory twice, as bytes and
+// as routes. What the usual form's reader does not know is read whole and decoded in general.
+struct FileRoutes {
+    SharedFile::Content::State state = SharedFile::Content::State::missing;
+    std::optional<QList<SavedRoute>> routes;
+    RoutesJson::Fingerprint fingerprint;
+};
+
+FileRoutes readRoutes(const SharedFile &shared)
 {
-    QJsonArray array;
-    for (const SavedRoute &r : routes)
-        array.append(Coding::encode(r));
-    return JsonFile::indented(array);
+    QFile file(shared.path());
+    if (file.open(QIODevice::ReadOnly)) {
+        RoutesJson::Decoded usual = RoutesJson::decodeUsual(file);
+        if (usual.outcome == RoutesJson::Decoded::Outcome::understood)
+            return {SharedFile::Content::State::read, std::move(usual.routes), usual.fingerprint};
+    }
+    const SharedFile::Content content = shared.read();
+    FileRoutes out{content.state, std::nullopt, {}};
+    if (content.state == SharedFile::Content::State::read) {
+        out.routes = decodeRoutes(content.bytes);
+        if (out.routes)
+            out.fingerprint = RoutesJson::Fingerprint::of(content.bytes);
+    }
+    return out;
 }
+
+QByteArray encodeRoutes(const QList<SavedRoute> &routes) { return RoutesJson::encode(routes); }
 
 }  // namespace
 
@@ -103,10 +127,11 @@ RouteLibrary::RouteLibrary(const QString &filePath, QObject *parent, Loading loa
         m_loaded = false;
         return;
     }
-    const SharedFile::Content content = m_file->read();
-    if (content.state == SharedFile::Content::State::read) {
-        if (auto loaded = decoded(content.bytes))
-            m_routes = std::move(*loaded);
+    FileRoutes read = readRoutes(*m_file);
+    if (read.routes) {
+        m_diskFingerprint = read.fingerprint;
+        m_disk = *read.routes;
+        m_routes = std::move(*read.routes);
     }
 }
 
@@ -124,13 +149,8 @@ void RouteLibrary::loadInBackground()
     m_load = new QFutureWatcher<Loaded>(this);
     connect(m_load, &QFutureWatcher<Loaded>::finished, this, &RouteLibrary::adoptLoaded);
     m_load->setFuture(QtConcurrent::run([file = m_file] {
-        Loaded loaded;
-        const SharedFile::Content content = file->read();
-        if (content.state == SharedFile::Content::State::read) {
-            loaded.bytes = content.bytes;
-            loaded.routes = decodeRoutes(content.bytes);
-        }
-        return loaded;
+        FileRoutes read = readRoutes(*file);
+        return Loaded{read.fingerprint, std::move(read.routes)};
     }));
 }
 
@@ -150,7 +170,7 @@ void RouteLibrary::adoptLoaded()
     m_loaded = true;
     Loaded loaded = m_load->result();
     if (m_generation == 0 && loaded.routes) {
-        m_diskBytes = std::move(loaded.bytes);
+        m_diskFingerprint = loaded.fingerprint;
         m_disk = *loaded.routes;
         publish(std::move(*loaded.routes));
     }
@@ -169,16 +189,22 @@ std::optional<QList<SavedRoute>> RouteLibrary::readFile(const QString &filePath)
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    RoutesJson::Decoded usual = RoutesJson::decodeUsual(file);
+    if (usual.outcome == RoutesJson::Decoded::Outcome::understood)
+        return std::move(usual.routes);
+    if (!file.seek(0))
+        return std::nullopt;
     return decodeRoutes(file.readAll());
 }
 
 std::optional<QList<SavedRoute>> RouteLibrary::decoded(const QByteArray &bytes)
 {
-    if (!m_diskBytes.isNull() && bytes == m_diskBytes)
+    const RoutesJson::Fingerprint fingerprint = RoutesJson::Fingerprint::of(bytes);
+    if (!m_diskFingerprint.isNull() && fingerprint == m_diskFingerprint)
         return m_disk;
     auto routes = decodeRoutes(bytes);
     if (routes) {
-        m_diskBytes = bytes;
+        m_diskFingerprint = fingerprint;
         m_disk = *routes;
     }
     return routes;
@@ -207,7 +233,7 @@ bool RouteLibrary::persist(Change change)
          },
          &encodeRoutes,
          [this](const QByteArray &bytes, const QList<SavedRoute> &routes) {
-             m_diskBytes = bytes;
+             m_diskFingerprint = RoutesJson::Fingerprint::of(bytes);
              m_disk = routes;
          }},
         &m_disk);

@@ -1,6 +1,7 @@
 // The user's named routes, newest first, mirrored to "routes.json".
 #pragma once
 
+#include "content_fingerprint.h"
 #include "synthesis/coding.h"
 #include "synthesis/models.h"
 
@@ -170,7 +171,9 @@ private:
     QList<std::pair<qsizetype, SavedRoute>> m_removed;
     void rememberRemoved(const std::function<bool(const SavedRoute &)> &removes);
     QList<Change> m_unsaved;
-    QByteArray m_diskBytes;
+    // What the file held when last read or written here, known by its fingerprint rather than by
+    // its bytes, which may run to hundreds of megabytes.
+    ContentFingerprint m_diskFingerprint;
     QList<SavedRoute> m_disk;
     QString m_writeError;
     std::function<QDateTime()> m_clock;
@@ -179,7 +182,7 @@ private:
     // above zero has been overtaken by a change or a reload.
     quint64 m_generation = 0;
     struct Loaded {
-        QByteArray bytes;
+        ContentFingerprint fingerprint;
         std::optional<QList<SavedRoute>> routes;
     };
     QFutureWatcher<Loaded> *m_load = nullptr;

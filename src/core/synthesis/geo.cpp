@@ -50,10 +50,12 @@ double distanceMeters(const RoutePoint &from, const RoutePoint &to)
 
 double pathLength(const QList<RoutePoint> &points)
 {
-    double total = 0;
-    for (qsizetype i = 1; i < points.size(); ++i)
-        total += distanceMeters(points[i - 1], points[i]);
-    return total;
+    // The same sum as distanceMeters() between neighbours, each point's cosine taken once: the
+    // route library measures every stored route as it loads.
+    PathMeter meter;
+    for (const RoutePoint &p : points)
+        meter.step(p.latitude, p.longitude);
+    return meter.length();
 }
 
 bool isValid(double latitude, double longitude)

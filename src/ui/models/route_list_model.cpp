@@ -83,6 +83,8 @@ void RouteListModel::sync()
         keys.append(QVariantList{uuidText(r.id), r.name, r.pointCount()});
     if (keys != m_pickerKeys) {
         m_pickerKeys = std::move(keys);
+        m_pickerOptions.clear();
+        m_pickerTemplate.clear();
         emit pickerOptionsChanged();
     }
     if (count() != before)
@@ -92,13 +94,18 @@ void RouteListModel::sync()
 
 QVariantList RouteListModel::pickerOptions() const
 {
-    // Titled when read, so a picker bound to it reads them again in a new language.
+    // Titled when read, so a picker bound to it reads them again in a new language. Kept until
+    // the rows or the language change: QML reads the whole list again for each element it takes
+    // from it (Array.from), which made a thousand routes two seconds of work.
+    const QString title = QCoreApplication::translate("RouteListModel", "%1 · %2 点");
+    if (title == m_pickerTemplate && m_pickerOptions.size() == m_rows.size())
+        return m_pickerOptions;
     QVariantList options;
     options.reserve(m_rows.size());
     for (const SavedRoute &r : std::as_const(m_rows))
-        options.append(QVariantMap{
-            {u"value"_s, uuidText(r.id)},
-            {u"title"_s, QCoreApplication::translate("RouteListModel", "%1 · %2 点").arg(r.name).arg(r.pointCount())}});
+        options.append(QVariantMap{{u"value"_s, uuidText(r.id)}, {u"title"_s, title.arg(r.name).arg(r.pointCount())}});
+    m_pickerTemplate = title;
+    m_pickerOptions = options;
     return options;
 }
 

@@ -73,6 +73,9 @@ private:
     QPointer<RouteLibrary> m_library;
     QList<SavedRoute> m_rows;
     QVariantList m_pickerKeys;  // {id, name, points} per row, as last notified
+    // pickerOptions() as last read, and the title it was read with.
+    mutable QVariantList m_pickerOptions;
+    mutable QString m_pickerTemplate;
     QString m_selectedID;
     QVariantMap m_selected;
 };

@@ -69,6 +69,8 @@ private slots:
         RouteListModel model;
         model.setLibrary(&library);
         QCOMPARE(names(model), (QStringList{u"C"_s, u"B"_s, u"A"_s}));
+        // Read before the change too: options kept from this read must not outlive it.
+        QCOMPARE(model.pickerOptions().size(), 3);
 
         QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Each paceloom-cli command as a whole process against its floor (cli_floor/): a program that
+// starts Qt, prints the same bytes and writes the same files durably, the way the tool writes
+// one. The two run in turn, each in a fresh copy of the same home, so both see the same machine;
+// the counters are the medians (wall and CPU) and their ratios, command over floor.
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Times {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Runs `arguments` in `folder` with the home's folders set to it; nothing when it failed to
+// start or did not exit with `expectedExit`.
+std::optional<Times> run(const QStringList &arguments, const QString &folder, const QString &stdoutPath, int expectedExit = 0)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString &a : arguments)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envBytes;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        if (!entry.startsWith("XDG_CONFIG_HOME=") && !entry.startsWith("XDG_DATA_HOME=") && !entry.startsWith("XDG_RUNTIME_DIR="))
+            envBytes.push_back(entry);
+    }
+    envBytes.push_back("XDG_CONFIG_HOME=" + QFile::encodeName(folder + u"/config"_s));
+    envBytes.push_back("XDG_DATA_HOME=" + QFile::encodeName(folder + u"/data"_s));
+    envBytes.push_back("XDG_RUNTIME_DIR=" + QFile::encodeName(folder + u"/runtime"_s));
+    std::vector<char *> envp;
+    for (QByteArray &e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const QByteArray out = QFile::encodeName(stdoutPath), cwd = QFile::encodeName(folder);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.constData());
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    int status = 0;
+    rusage usage{};
+    const bool ran = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0
+        && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == expectedExit;
+    const double wall = double(clock.nsecsElapsed()) / 1e9;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!ran)
+        return std::nullopt;
+    return Times{wall, double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6};
+}
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    return QProcess::execute(u"cp"_s, {u"-a"_s, from, to}) == 0;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Files under `folder` by their path inside it; SQLite's shared-memory index is not a file
+// anyone writes durably.
+QMap<QString, QByteArray> files(const QString &folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.endsWith(u"-shm"_s))
+            out.insert(QDir(folder).relativeFilePath(path), contentOf(path));
+    }
+    return out;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Command {
+    const char *name;
+    // Run once in the home before it is copied: what a user has done before. A workout already
+    // written today, so that a write is not the day's first (which also starts the day's count).
+    QList<QStringList> setUp;
+    QStringList arguments;
+    int exitCode = 0;
+};
+
+const QList<Command> &commands()
+{
+    const QStringList authorize{u"health"_s, u"authorize"_s, u"--yes"_s};
+    const QStringList writeOne{u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--out"_s, u"out"_s, u"--write-health"_s};
+    static const QList<Command> list{
+        {"plan", {}, {u"plan"_s}},
+        {"help", {}, {u"--help"_s}},
+        {"generate", {}, {u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--out"_s, u"out"_s}},
+        {"generate_write_health", {authorize, writeOne}, writeOne},
+        {"batch_4", {},
+         {u"batch"_s, u"--template"_s, u"plan.json"_s, u"--from"_s, u"2024-05-01"_s, u"--to"_s, u"2024-05-02"_s,
+          u"--per-day"_s, u"2"_s, u"--out"_s, u"out"_s}},
+        {"health_authorize", {}, authorize},
+        {"health_list", {authorize, writeOne}, {u"health"_s, u"list"_s}},
+        {"health_write",
+         {authorize, writeOne,
+          {u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--out"_s, u"out"_s, u"--result-json"_s, u"result.json"_s}},
+         {u"health"_s, u"write"_s, u"result.json"_s}},
+    };
+    return list;
+}
+
+void BM_CommandAgainstFloor(benchmark::State &state)
+{
+    const Command &command = commands().at(int(state.range(0)));
+    state.SetLabel(command.name);
+    // PACELOOM_BENCH_CLI: another build of the tool, to compare builds under the same floor.
+    const QString cli = qEnvironmentVariable("PACELOOM_BENCH_CLI", QStringLiteral(PACELOOM_CLI));
+    const QString floor = QStringLiteral(PACELOOM_CLI_FLOOR);
+    QTemporaryDir scratch;
+    const QString home = scratch.filePath(u"home"_s), out = scratch.filePath(u"stdout"_s);
+    QDir().mkpath(home + u"/out"_s);
+    QDir().mkpath(home + u"/config"_s);
+    QDir().mkpath(home + u"/data"_s);
+    QDir().mkpath(home + u"/runtime"_s);
+    QFile::setPermissions(home + u"/runtime"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The plan every command that takes one uses, and the steps the command needs before it.
+    bool ready = run({cli, u"plan"_s}, home, out) && QFile::copy(out, home + u"/plan.json"_s);
+    for (const QStringList &step : command.setUp)
+        ready = ready && run(QStringList{cli} + step, home, out);
+    if (!ready) {
+        state.SkipWithError("the home could not be set up");
+        return;
+    }
+    // What the command prints and writes, from one run; the floor gets the same bytes to write.
+    const QString first = scratch.filePath(u"first"_s), captured = scratch.filePath(u"captured"_s);
+    QDir().mkpath(captured);
+    if (!copyFolder(home, first) || !run(QStringList{cli} + command.arguments, first, captured + u"/stdout"_s, command.exitCode)) {
+        state.SkipWithError("the command failed");
+        return;
+    }
+    const QMap<QString, QByteArray> before = files(home), after = files(first);
+    QStringList floorArguments{floor, captured + u"/stdout"_s};
+    qsizetype written = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.value(it.key()) == it.value() && before.contains(it.key()))
+            continue;
+        const QString source = captured + u"/file-"_s + QString::number(written++);
+        QFile copy(source);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(it.value()) != it.value().size()) {
+            state.SkipWithError("the command's files could not be kept");
+            return;
+        }
+        floorArguments << source << it.key();
+    }
+    std::vector<double> wall[2], cpu[2];
+    int round = 0;
+    for (auto _ : state) {
+        std::optional<Times> times[2];
+        for (int side = 0; side < 2; ++side) {
+            const QString work = scratch.filePath(u"run-%1-%2"_s.arg(round).arg(side));
+            if (!copyFolder(home, work))
+                break;
+            times[side] = side == 0 ? run(QStringList{cli} + command.arguments, work, out, command.exitCode)
+                                    : run(floorArguments, work, out);
+            QDir(work).removeRecursively();
+        }
+        if (!times[0] || !times[1]) {
+            state.SkipWithError(times[0] ? "the floor failed" : "the command failed");
+            return;
+        }
+        for (int side = 0; side < 2; ++side) {
+            wall[side].push_back(times[side]->wall);
+            cpu[side].push_back(times[side]->cpu);
+        }
+        state.SetIterationTime(times[0]->wall);
+        ++round;
+    }
+    const double w0 = median(wall[0]), w1 = median(wall[1]), c0 = median(cpu[0]), c1 = median(cpu[1]);
+    state.counters["cli_ms"] = w0 * 1e3;
+    state.counters["floor_ms"] = w1 * 1e3;
+    state.counters["cli_cpu_ms"] = c0 * 1e3;
+    state.counters["floor_cpu_ms"] = c1 * 1e3;
+    state.counters["ratio"] = w1 > 0 ? w0 / w1 : 0;
+    state.counters["cpu_ratio"] = c1 > 0 ? c0 / c1 : 0;
+    state.counters["files"] = double(written);
+}
+BENCHMARK(BM_CommandAgainstFloor)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
