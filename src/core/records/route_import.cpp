@@ -1,5 +1,7 @@
 #include "route_import.h"
 
+#include "files/bounded_read.h"
+
 #include "synthesis/number_text.h"
 
 #include <QCoreApplication>
@@ -184,19 +186,19 @@ Result parseStreaming(const QByteArray &document)
 
 Result readFile(const QString &path)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        return RouteImportFailure{RouteImportError::unreadable};
-    if (file.size() > maxFileBytes)
+    const BoundedRead::Outcome in = BoundedRead::file(path, maxFileBytes);
+    switch (in.status) {
+    case BoundedRead::Status::read:
+        break;
+    case BoundedRead::Status::tooLarge:
         return RouteImportFailure{RouteImportError::tooLarge};
-    // One byte past what is expected tells a file that grew; a device or pipe reports no size,
-    // so it is read up to one byte past the bound.
-    const qint64 expected = file.size() > 0 ? file.size() : maxFileBytes;
-    const QByteArray bytes = file.read(expected + 1);
-    if (bytes.size() > maxFileBytes)
-        return RouteImportFailure{RouteImportError::tooLarge};
-    if (file.error() != QFileDevice::NoError)
+    case BoundedRead::Status::notRegularFile:
+        return RouteImportFailure{RouteImportError::notRegularFile};
+    case BoundedRead::Status::missing:
+    case BoundedRead::Status::unreadable:
         return RouteImportFailure{RouteImportError::unreadable};
+    }
+    const QByteArray &bytes = in.bytes;
 
     Result result = parse(bytes);
     if (auto *route = std::get_if<ImportedRoute>(&result); route && route->name.isEmpty())
