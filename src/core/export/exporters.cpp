@@ -360,7 +360,9 @@ QList<ExportFile> ExportSet::publish()
                                            + QString::number(::getpid()) + u'-'
                                            + QString::number(QRandomGenerator::system()->generate64(), 36));
         const int fd = ::open(QFile::encodeName(manifest).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 || ::write(fd, lines.constData(), std::size_t(lines.size())) != ssize_t(lines.size()) || ::fsync(fd) != 0) {
+        // Not synced: it answers a kill, which leaves what was written in the cache; a power cut
+        // is answered by the folder's sync after the renames.
+        if (fd < 0 || ::write(fd, lines.constData(), std::size_t(lines.size())) != ssize_t(lines.size())) {
             if (fd >= 0)
                 ::unlink(QFile::encodeName(manifest).constData());
             manifest.clear();
