@@ -1,5 +1,7 @@
 #include "route_import.h"
 
+#include "records/fit_import.h"
+
 #include "synthesis/number_text.h"
 
 #include <QCoreApplication>
@@ -90,6 +92,8 @@ namespace RouteImport {
 
 Result parse(const QByteArray &document)
 {
+    if (FitImport::looksLikeFit(document))
+        return FitImport::route(document);
     if (std::optional<ImportedRoute> route = scanPlain(document))
         return std::move(*route);
     return parseStreaming(document);
@@ -216,6 +220,8 @@ QString message(const RouteImportFailure &failure)
         case RouteImportError::notXml:
         case RouteImportError::damaged:
             return text.arg(std::max<qint64>(failure.line, 1));
+        case RouteImportError::damagedFit:
+            return text.arg(failure.line);
         case RouteImportError::tooManyPoints:
             return text.arg(maxPoints);
         default:
