@@ -33,23 +33,13 @@ struct PlanError {
 
 RunPlan readPlan(const QString &source)
 {
-    QByteArray bytes;
     const QString shown = source == u"-"_s ? u"<stdin>"_s : shownPath(source);
-    if (source == u"-"_s) {
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly))
-            throw PlanError{u"cannot read the plan from standard input: "_s + in.errorString()};
-        bytes = in.readAll();
-    } else {
-        QFile in(source);
-        if (!in.open(QIODevice::ReadOnly))
-            throw PlanError{u"cannot read plan "_s + shown + u": "_s + in.errorString()};
-        bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError)
-            throw PlanError{u"cannot read plan "_s + shown + u": "_s + in.errorString()};
-    }
+    QString error;
+    const std::optional<QByteArray> bytes = readDocument(source, u"plan"_s, &error);
+    if (!bytes)
+        throw PlanError{error};
     try {
-        return Coding::decode<RunPlan>(Coding::parseDocument(bytes, u"RunPlan"_s));
+        return Coding::decode<RunPlan>(Coding::parseDocument(*bytes, u"RunPlan"_s));
     } catch (const Coding::DecodeError &e) {
         throw PlanError{shown + u": "_s + e.message()};
     }

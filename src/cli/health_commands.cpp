@@ -271,19 +271,15 @@ constexpr std::array subcommands{
 
 int writeFromFile(const QString &path, const QString &database, Console &console)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        printError(console, u"cannot read result "_s + cli::shownPath(path) + u": "_s + file.errorString());
-        return cli::badInput;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        printError(console, u"cannot read result "_s + cli::shownPath(path) + u": "_s + file.errorString());
+    QString readError;
+    const std::optional<QByteArray> bytes = cli::readDocument(path, u"result"_s, &readError);
+    if (!bytes) {
+        printError(console, readError);
         return cli::badInput;
     }
     RunResult result;
     try {
-        result = Coding::decode<RunResult>(Coding::parseDocument(bytes, u"RunResult"_s));
+        result = Coding::decode<RunResult>(Coding::parseDocument(*bytes, u"RunResult"_s));
     } catch (const Coding::DecodeError &error) {
         printError(console, cli::shownPath(path) + u": "_s + error.message());
         return cli::badInput;

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <variant>
 
 using namespace paceloom;
@@ -208,16 +210,20 @@ void TestRouteImport::fileBounds()
     QVERIFY(std::holds_alternative<RouteImportFailure>(tooLarge));
     QCOMPARE(std::get<RouteImportFailure>(tooLarge).error, RouteImportError::tooLarge);
 
-    // A device reports no size; the read bound still stops it.
-    const RouteImport::Result endless = RouteImport::readFile(u"/dev/zero"_s);
-    QVERIFY(std::holds_alternative<RouteImportFailure>(endless));
-    QCOMPARE(std::get<RouteImportFailure>(endless).error, RouteImportError::tooLarge);
-
-    for (const QString &path : {dir.path(), dir.filePath(u"missing.gpx"_s)}) {
+    // A device or a pipe with no writer is refused before anything is read or waited for, and
+    // so is a folder.
+    const QString pipe = dir.filePath(u"pipe.gpx"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &path : {u"/dev/zero"_s, pipe, dir.path()}) {
         const RouteImport::Result r = RouteImport::readFile(path);
         QVERIFY(std::holds_alternative<RouteImportFailure>(r));
-        QCOMPARE(std::get<RouteImportFailure>(r).error, RouteImportError::unreadable);
+        QCOMPARE(std::get<RouteImportFailure>(r).error, RouteImportError::notRegularFile);
+        QCOMPARE(RouteImport::message(std::get<RouteImportFailure>(r)), u"不是普通文件（管道、设备或文件夹），没有导入。"_s);
     }
+
+    const RouteImport::Result missing = RouteImport::readFile(dir.filePath(u"missing.gpx"_s));
+    QVERIFY(std::holds_alternative<RouteImportFailure>(missing));
+    QCOMPARE(std::get<RouteImportFailure>(missing).error, RouteImportError::unreadable);
 }
 
 void TestRouteImport::unnamedFileTakesFileName()

@@ -1,6 +1,7 @@
 #include "history_store.h"
 
 #include "assign_field.h"
+#include "files/bounded_read.h"
 #include "files/shared_file.h"
 #include "json_file.h"
 #include "files/locked_update.h"
@@ -263,10 +264,10 @@ HistoryStore &HistoryStore::shared()
 
 std::optional<QList<HistoryEntry>> HistoryStore::readFile(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedRead::Outcome in = BoundedRead::file(filePath, SharedFile::maxBytes);
+    if (!in.ok())
         return std::nullopt;
-    return decodeEntries(file.readAll());
+    return decodeEntries(in.bytes);
 }
 
 std::optional<HistoryStore::Listing> HistoryStore::decoded(const QByteArray &bytes)

@@ -10,8 +10,6 @@
 #include "synthesis/value_ranges.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
@@ -310,18 +308,10 @@ Result parse(const QByteArray &document)
 
 Result readFile(const QString &path)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        return RouteImportFailure{RouteImportError::unreadable};
-    if (file.size() > RouteImport::maxFileBytes)
-        return RouteImportFailure{RouteImportError::tooLarge};
-    const qint64 expected = file.size() > 0 ? file.size() : RouteImport::maxFileBytes;
-    const QByteArray bytes = file.read(expected + 1);
-    if (bytes.size() > RouteImport::maxFileBytes)
-        return RouteImportFailure{RouteImportError::tooLarge};
-    if (file.error() != QFileDevice::NoError)
-        return RouteImportFailure{RouteImportError::unreadable};
-    return parse(bytes);
+    const auto in = RouteImport::readBytes(path);
+    if (const auto *failure = std::get_if<RouteImportFailure>(&in))
+        return *failure;
+    return parse(std::get<QByteArray>(in));
 }
 
 RecordingTemplate apply(const Recording &recording, const RunPlan &base, QDate day)

@@ -1,5 +1,6 @@
 #include "route_import.h"
 
+#include "files/bounded_read.h"
 #include "records/fit_import.h"
 
 #include "synthesis/number_text.h"
@@ -186,23 +187,29 @@ Result parseStreaming(const QByteArray &document)
     return route;
 }
 
+std::variant<QByteArray, RouteImportFailure> readBytes(const QString &path)
+{
+    BoundedRead::Outcome in = BoundedRead::file(path, maxFileBytes);
+    switch (in.status) {
+    case BoundedRead::Status::read:
+        break;
+    case BoundedRead::Status::tooLarge:
+        return RouteImportFailure{RouteImportError::tooLarge};
+    case BoundedRead::Status::notRegularFile:
+        return RouteImportFailure{RouteImportError::notRegularFile};
+    case BoundedRead::Status::missing:
+    case BoundedRead::Status::unreadable:
+        return RouteImportFailure{RouteImportError::unreadable};
+    }
+    return std::move(in.bytes);
+}
+
 Result readFile(const QString &path)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        return RouteImportFailure{RouteImportError::unreadable};
-    if (file.size() > maxFileBytes)
-        return RouteImportFailure{RouteImportError::tooLarge};
-    // One byte past what is expected tells a file that grew; a device or pipe reports no size,
-    // so it is read up to one byte past the bound.
-    const qint64 expected = file.size() > 0 ? file.size() : maxFileBytes;
-    const QByteArray bytes = file.read(expected + 1);
-    if (bytes.size() > maxFileBytes)
-        return RouteImportFailure{RouteImportError::tooLarge};
-    if (file.error() != QFileDevice::NoError)
-        return RouteImportFailure{RouteImportError::unreadable};
-
-    Result result = parse(bytes);
+    const auto in = readBytes(path);
+    if (const auto *failure = std::get_if<RouteImportFailure>(&in))
+        return *failure;
+    Result result = parse(std::get<QByteArray>(in));
     if (auto *route = std::get_if<ImportedRoute>(&result); route && route->name.isEmpty())
         route->name = QFileInfo(path).completeBaseName();
     return result;
