@@ -92,11 +92,15 @@ struct Mean {
     }
 };
 
+struct Lap {
+    std::optional<QDateTime> start;
+    std::optional<double> seconds, meters;
+};
+
 struct XmlFigures {
-    std::optional<QDateTime> id, firstLap, firstPoint, lastPoint;
+    std::optional<QDateTime> id, firstLap, firstPoint, lastPoint, metadataTime;
     QString sport;
-    double lapSeconds = 0, lapMeters = 0;
-    bool lapTime = false, lapDistance = false;
+    QList<Lap> laps;
     std::optional<double> lastPointDistance;
     Mean pointCadence, runCadence, lapCadence, avgRunCadence;
 };
@@ -129,6 +133,10 @@ XmlFigures readXml(const QByteArray &document)
         if (open.empty())
             gpx = name == u"gpx"_s;
         if (gpx) {
+            if (name == u"time"_s && inside(open, u"metadata")) {
+                f.metadataTime = isoTime(xml.readElementText(QXmlStreamReader::SkipChildElements));
+                continue;
+            }
             // The first track's points only, as the route import takes them.
             if (name == u"type"_s && inside(open, u"trk") && firstTrack) {
                 f.sport = xml.readElementText(QXmlStreamReader::SkipChildElements);
@@ -149,8 +157,11 @@ XmlFigures readXml(const QByteArray &document)
         } else {
             if (name == u"Activity"_s && f.sport.isEmpty())
                 f.sport = xml.attributes().value("Sport"_L1).toString();
-            if (name == u"Lap"_s && !f.firstLap)
-                f.firstLap = isoTime(xml.attributes().value("StartTime"_L1));
+            if (name == u"Lap"_s) {
+                f.laps.append(Lap{isoTime(xml.attributes().value("StartTime"_L1)), {}, {}});
+                if (!f.firstLap)
+                    f.firstLap = f.laps.last().start;
+            }
             const bool lap = inside(open, u"Lap");
             const bool point = inside(open, u"Trackpoint");
             if (name == u"Id"_s && inside(open, u"Activity")) {
@@ -159,12 +170,10 @@ XmlFigures readXml(const QByteArray &document)
             }
             if (lap && (name == u"TotalTimeSeconds"_s || name == u"DistanceMeters"_s || name == u"Cadence"_s)) {
                 const auto v = decimal(xml.readElementText(QXmlStreamReader::SkipChildElements));
-                if (v && name == u"TotalTimeSeconds"_s) {
-                    f.lapSeconds += *v;
-                    f.lapTime = true;
-                } else if (v && name == u"DistanceMeters"_s) {
-                    f.lapMeters += *v;
-                    f.lapDistance = true;
+                if (name == u"TotalTimeSeconds"_s && !f.laps.isEmpty()) {
+                    f.laps.last().seconds = v;
+                } else if (name == u"DistanceMeters"_s && !f.laps.isEmpty()) {
+                    f.laps.last().meters = v;
                 } else if (name == u"Cadence"_s) {
                     f.lapCadence.add(v);
                 }
@@ -199,6 +208,26 @@ XmlFigures readXml(const QByteArray &document)
         open.push_back(name);
     }
     return f;
+}
+
+// The laps' totals. A lap that starts inside an earlier one repeats part of it (a whole-workout
+// lap followed by one per kilometre, as some writers put them) and is left out of the sums.
+std::pair<std::optional<double>, std::optional<double>> lapTotals(const QList<Lap> &laps)
+{
+    std::optional<double> seconds, meters;
+    std::optional<QDateTime> coveredUntil;
+    for (const Lap &lap : laps) {
+        if (lap.start && coveredUntil && lap.start->msecsTo(*coveredUntil) > 1000)
+            continue;
+        if (lap.seconds) {
+            seconds = seconds.value_or(0) + *lap.seconds;
+            if (lap.start)
+                coveredUntil = lap.start->addMSecs(qint64(std::llround(*lap.seconds * 1000)));
+        }
+        if (lap.meters)
+            meters = meters.value_or(0) + *lap.meters;
+    }
+    return {seconds, meters};
 }
 
 Result fromFit(const QByteArray &document)
@@ -248,17 +277,19 @@ Result fromXml(const QByteArray &document)
         r.points = std::move(std::get<ImportedRoute>(route).points);
     }
     const XmlFigures f = readXml(document);
-    const std::optional<QDateTime> start = f.id ? f.id : f.firstLap ? f.firstLap : f.firstPoint;
+    const std::optional<QDateTime> start =
+        f.id ? f.id : f.firstLap ? f.firstLap : f.firstPoint ? f.firstPoint : f.metadataTime;
     if (!start)
         return RouteImportFailure{RouteImportError::noTimes};
     r.start = *start;
     r.kind = namedKind(f.sport, !r.points.isEmpty());
-    if (f.lapTime)
-        r.durationSeconds = f.lapSeconds;
+    const auto [lapSeconds, lapMeters] = lapTotals(f.laps);
+    if (lapSeconds)
+        r.durationSeconds = lapSeconds;
     else if (f.firstPoint && f.lastPoint && *f.lastPoint > *f.firstPoint)
         r.durationSeconds = double(f.firstPoint->msecsTo(*f.lastPoint)) / 1000.0;
-    if (f.lapDistance)
-        r.distanceMeters = f.lapMeters;
+    if (lapMeters)
+        r.distanceMeters = lapMeters;
     else if (f.lastPointDistance)
         r.distanceMeters = f.lastPointDistance;
     else if (!r.points.isEmpty())
