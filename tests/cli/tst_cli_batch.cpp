@@ -396,8 +396,9 @@ private slots:
         QTest::newRow("kind twice") << with({u"--weights"_s, u"run=1,outdoor_run=2"_s}) << QByteArray()
                                     << u"--weights: \"outdoor_run\" is given twice"_s;
         QTest::newRow("unknown format") << with({u"--format"_s, u"kml"_s}) << QByteArray() << u"unknown format \"kml\""_s;
-        QTest::newRow("missing out directory") << with({u"--out"_s, u"nowhere"_s}) << QByteArray()
-                                               << u"/nowhere is not a directory"_s;
+        // A missing folder is made (see tst_cli_routes); a file in its place is refused.
+        QTest::newRow("out is a file") << with({u"--out"_s, u"plan.json"_s}) << QByteArray("{}")
+                                       << u"/plan.json is not a directory"_s;
         QTest::newRow("unreadable template") << with({u"--template"_s, u"missing.json"_s}) << QByteArray()
                                              << u"cannot read template missing.json: No such file or directory"_s;
         QTest::newRow("template without a key") << with({u"--template"_s, u"plan.json"_s})

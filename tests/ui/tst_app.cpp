@@ -250,7 +250,7 @@ private slots:
         QObject *tip = nullptr;
         QTRY_VERIFY((tip = QQmlProperty::read(button, u"ToolTip.toolTip"_s, qmlContext(button)).value<QObject *>())
                     && tip->property("visible").toBool());
-        QCOMPARE(tip->property("text").toString(), u"读入 GPX / TCX 文件里的轨迹点"_s);
+        QCOMPARE(tip->property("text").toString(), u"读入 GPX / TCX / FIT 文件里的轨迹点"_s);
         const auto colorOf = [&](const char *part) {
             auto *item = tip->property(part).value<QObject *>();
             return item ? item->property("color").value<QColor>() : QColor();

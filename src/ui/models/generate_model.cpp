@@ -3,6 +3,8 @@
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
+#include "records/recording_import.h"
+#include "records/route_import.h"
 #include "records/route_library.h"
 #include "recording/workout_recorder.h"
 #include "synthesis/generator.h"
@@ -312,6 +314,44 @@ void GenerateModel::parsePastedCoordinates()
     else
         setPasteStatus(n >= 2 ? QCoreApplication::translate("GenerateModel", "解析到 %1 个点").arg(n) : QCoreApplication::translate("GenerateModel", "至少需要两个合法点"));
     refreshPreview();
+}
+
+bool GenerateModel::applyRecording(const QUrl &file)
+{
+    const RecordingImport::Result read = file.isLocalFile()
+        ? RecordingImport::readFile(file.toLocalFile())
+        : RecordingImport::Result(RouteImportFailure{RouteImportError::unreadable});
+    if (const auto *failure = std::get_if<RouteImportFailure>(&read)) {
+        m_recordingSummary = RouteImport::message(*failure);
+        m_recordingFailed = true;
+        emit recordingSummaryChanged();
+        return false;
+    }
+    const QDate day = m_startDate.toLocalTime().date();
+    const RecordingTemplate t = RecordingImport::apply(std::get<Recording>(read), makePlan(), day);
+    const auto took = [&](TemplateField f) { return t.taken.contains(f); };
+    // The kind first: its rule sets the route mode the route below may replace.
+    setActivityKind(t.plan.kind);
+    setStartDate(t.plan.startDate);
+    setDurationMinutes(t.plan.durationMinutes);
+    setDistanceKm(t.plan.distanceKm);
+    if (took(TemplateField::cadence))
+        setCadence(t.plan.cadence);
+    if (took(TemplateField::restBpm))
+        setRestBpm(t.plan.hrProfile.restBpm);
+    if (took(TemplateField::maxBpm))
+        setMaxBpm(t.plan.hrProfile.maxBpm);
+    if (took(TemplateField::route)) {
+        setPastedText(RouteImport::coordinateText(t.plan.routePoints));
+        setChosenRouteMode(RouteMode::paste);
+        parsePastedCoordinates();
+    }
+    m_recordingSummary = RecordingImport::summary(t) + u' ' +
+        QCoreApplication::translate("GenerateModel", "日期仍是「开始时间」里的那天，可以再改。");
+    m_recordingFailed = false;
+    emit recordingSummaryChanged();
+    refreshPreview();
+    return true;
 }
 
 void GenerateModel::prepareExports()

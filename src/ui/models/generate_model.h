@@ -100,6 +100,10 @@ class GenerateModel : public WorkoutFieldsModel {
     // QList<RoutePoint> (built when first read after a change).
     Q_PROPERTY(QVariant trackSketch READ trackSketch NOTIFY planChanged)
     Q_PROPERTY(bool healthAvailable READ healthAvailable NOTIFY healthChanged)
+    // What the last "从记录导入…" took from its file and what the file did not carry, or why the
+    // file could not be taken (then recordingFailed).
+    Q_PROPERTY(QString recordingSummary READ recordingSummary NOTIFY recordingSummaryChanged)
+    Q_PROPERTY(bool recordingFailed READ recordingFailed NOTIFY recordingSummaryChanged)
     // {value, title, subtitle, symbol, supportsRoute, countsSteps, showsPace} per activity kind and {value, title} per route mode.
     Q_PROPERTY(QVariantList kindOptions READ kindOptions CONSTANT)
     Q_PROPERTY(QVariantList routeModeOptions READ routeModeOptions CONSTANT)
@@ -198,6 +202,11 @@ public:
     Q_INVOKABLE void clearPreview();
     Q_INVOKABLE void shuffleSeed();
     Q_INVOKABLE void parsePastedCoordinates();
+    // A recorded workout (FIT, TCX, or GPX with times) as the template: its kind, duration,
+    // distance, cadence, start time of day (on the start field's day), heart-rate rest and
+    // maximum when the file has them, and its route as pasted coordinates. False, with the
+    // reason in recordingSummary, when the file gives no recording; nothing is changed then.
+    Q_INVOKABLE bool applyRecording(const QUrl &file);
     // Writes the files on the thread pool and returns at once; exports or exportError change
     // when they are on disk, then exportsFinished() is emitted. Ignored while one is running.
     Q_INVOKABLE void prepareExports();
@@ -205,7 +214,11 @@ public:
     // writeFinished() is emitted when it has ended (also when it stopped early).
     Q_INVOKABLE void write(paceloom::AppSettings *settings, paceloom::QuotaStore *quota);
 
+    QString recordingSummary() const { return m_recordingSummary; }
+    bool recordingFailed() const { return m_recordingFailed; }
+
 signals:
+    void recordingSummaryChanged();
     void kindChanged();
     void startDateChanged();
     void routeModeChanged();
@@ -277,6 +290,8 @@ private:
     const HealthWriter *m_writer = nullptr;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
     QString m_exportDirectory;
+    QString m_recordingSummary;
+    bool m_recordingFailed = false;
 };
 
 }  // namespace paceloom

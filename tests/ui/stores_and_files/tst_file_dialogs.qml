@@ -79,7 +79,7 @@ Item {
                   first: "30.259100,120.148800", name: "西湖晨跑", message: "" },
                 // Chosen under "所有文件": refused with the reason, the form as it was.
                 { tag: "not a route file", file: "not-xml.gpx", lines: 1, first: "1,2", name: "",
-                  message: "不是 GPX / TCX 文件：第 1 行读不成 XML，没有导入。" },
+                  message: "不是 GPX / TCX / FIT 文件：第 1 行读不成 XML，没有导入。" },
             ]
         }
         function test_importAccepted(data) {
