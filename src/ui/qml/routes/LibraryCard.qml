@@ -213,7 +213,8 @@ Card {
     // One row menu for the list, opened under the row's button.
     function openRowMenu(routeID, button) {
         rowMenu.routeID = routeID
-        rowMenu.popup(button, 0, button.height)
+        // Its right edge under the button's, so it stays inside the column.
+        rowMenu.popup(button, button.width - rowMenu.width, button.height)
     }
     function exportTo(file) {
         const reason = routeModel.exportGpx(rowMenu.routeID, file)
