@@ -238,6 +238,11 @@ QMap<ActivityKind, double> parseWeights(const QString &text)
     }
     if (weights.isEmpty())
         throw WeightsError{u"no weights given"_s};
+    double sum = 0;
+    for (const double w : std::as_const(weights))
+        sum += w;
+    if (!std::isfinite(sum))
+        throw WeightsError{u"the weights add up to more than the largest number; give smaller ones"_s};
     return weights;
 }
 

@@ -91,13 +91,34 @@ void takeName(QXmlStreamReader &xml, QString &into)
 
 namespace RouteImport {
 
+namespace {
+
+// Cut between characters, never inside a surrogate pair or before a combining mark.
+void limitName(QString &name)
+{
+    if (name.size() <= maxNameLength)
+        return;
+    qsizetype end = maxNameLength - 1;
+    while (end > 0 && (name[end].isLowSurrogate() || name[end].isMark()))
+        --end;
+    name.truncate(end);
+    name += u'…';
+}
+
+}  // namespace
+
 Result parse(const QByteArray &document)
 {
-    if (FitImport::looksLikeFit(document))
-        return FitImport::route(document);
-    if (std::optional<ImportedRoute> route = scanPlain(document))
-        return std::move(*route);
-    return parseStreaming(document);
+    Result result = [&document]() -> Result {
+        if (FitImport::looksLikeFit(document))
+            return FitImport::route(document);
+        if (std::optional<ImportedRoute> route = scanPlain(document))
+            return std::move(*route);
+        return parseStreaming(document);
+    }();
+    if (auto *route = std::get_if<ImportedRoute>(&result))
+        limitName(route->name);
+    return result;
 }
 
 Result parseStreaming(const QByteArray &document)
@@ -210,8 +231,10 @@ Result readFile(const QString &path)
     if (const auto *failure = std::get_if<RouteImportFailure>(&in))
         return *failure;
     Result result = parse(std::get<QByteArray>(in));
-    if (auto *route = std::get_if<ImportedRoute>(&result); route && route->name.isEmpty())
+    if (auto *route = std::get_if<ImportedRoute>(&result); route && route->name.isEmpty()) {
         route->name = QFileInfo(path).completeBaseName();
+        limitName(route->name);
+    }
     return result;
 }
 

@@ -62,11 +62,14 @@ namespace RouteImport {
 // Bounds on what one import reads, so a stray file cannot stall or exhaust the app.
 inline constexpr qint64 maxFileBytes = 32LL * 1024 * 1024;
 inline constexpr qsizetype maxPoints = maxRoutePoints;
+// A name from a file is a label for a list row and the name field: a longer one (a file may hold
+// megabytes of it) is cut there, with "…" to show it was.
+inline constexpr qsizetype maxNameLength = 100;
 
 using Result = std::variant<ImportedRoute, RouteImportFailure>;
 
 // Reads a GPX, TCX or FIT document; the format is told by its header or root element, not a
-// file name.
+// file name. A name longer than maxNameLength is cut to it, ending in "…".
 Result parse(const QByteArray &document);
 // The two ways parse() reads: a one-pass scan of plain UTF-8 documents, which gives up (nothing)
 // on anything outside that subset or on any failure, and the streaming XML reader for the rest.
