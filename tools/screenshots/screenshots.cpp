@@ -528,6 +528,10 @@ int shootAll(const QDir &out)
             if (recorded.open(QIODevice::WriteOnly) && recorded.write(Exporters::fitData(Generator::generate(ride))) > 0) {
                 recorded.close();
                 generate->applyRecording(QUrl::fromLocalFile(recorded.fileName()));
+                QElapsedTimer reading;
+                reading.start();
+                while (generate->recordingSummary().isEmpty() && reading.elapsed() < 10000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 scrollGenerateTo(*generateView, generateView->findChild<QQuickItem *>(u"activityCard"_s));
                 ok &= shoot(*window, out, u"generate-from-recording"_s);
             } else {

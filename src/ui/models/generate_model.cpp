@@ -316,11 +316,21 @@ void GenerateModel::parsePastedCoordinates()
     refreshPreview();
 }
 
-bool GenerateModel::applyRecording(const QUrl &file)
+void GenerateModel::applyRecording(const QUrl &file)
 {
-    const RecordingImport::Result read = file.isLocalFile()
-        ? RecordingImport::readFile(file.toLocalFile())
-        : RecordingImport::Result(RouteImportFailure{RouteImportError::unreadable});
+    const quint64 generation = ++m_recordingGeneration;
+    const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
+    QtConcurrent::run([path] {
+        return path.isEmpty() ? RecordingImport::Result(RouteImportFailure{RouteImportError::unreadable})
+                              : RecordingImport::readFile(path);
+    }).then(this, [this, generation](const RecordingImport::Result &read) {
+        if (generation == m_recordingGeneration)
+            emit recordingApplied(takeRecording(read));
+    });
+}
+
+bool GenerateModel::takeRecording(const RecordingImport::Result &read)
+{
     if (const auto *failure = std::get_if<RouteImportFailure>(&read)) {
         m_recordingSummary = RouteImport::message(*failure);
         m_recordingFailed = true;

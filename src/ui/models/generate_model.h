@@ -20,6 +20,8 @@
 #include <QString>
 #include <QUuid>
 #include <QUrl>
+
+#include "records/recording_import.h"
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -204,9 +206,10 @@ public:
     Q_INVOKABLE void parsePastedCoordinates();
     // A recorded workout (FIT, TCX, or GPX with times) as the template: its kind, duration,
     // distance, cadence, start time of day (on the start field's day), heart-rate rest and
-    // maximum when the file has them, and its route as pasted coordinates. False, with the
-    // reason in recordingSummary, when the file gives no recording; nothing is changed then.
-    Q_INVOKABLE bool applyRecording(const QUrl &file);
+    // maximum when the file has them, and its route as pasted coordinates. The file is read on
+    // the thread pool (a long GPX takes a third of a second); recordingApplied tells the outcome,
+    // and when the file gives no recording the reason is in recordingSummary and nothing changed.
+    Q_INVOKABLE void applyRecording(const QUrl &file);
     // Writes the files on the thread pool and returns at once; exports or exportError change
     // when they are on disk, then exportsFinished() is emitted. Ignored while one is running.
     Q_INVOKABLE void prepareExports();
@@ -219,6 +222,7 @@ public:
 
 signals:
     void recordingSummaryChanged();
+    void recordingApplied(bool taken);
     void kindChanged();
     void startDateChanged();
     void routeModeChanged();
@@ -247,6 +251,8 @@ signals:
     void writeFinished();
 
 private:
+    // What a read recording makes of the fields (on this model's thread); whether it was one.
+    bool takeRecording(const RecordingImport::Result &read);
     QList<RoutePoint> resolvedPoints() const;
     RunPlan makePlan() const;
     void setPreview(std::optional<RunResult> preview);
@@ -292,6 +298,7 @@ private:
     QString m_exportDirectory;
     QString m_recordingSummary;
     bool m_recordingFailed = false;
+    quint64 m_recordingGeneration = 0;  // only the last file asked for is taken
 };
 
 }  // namespace paceloom
