@@ -233,7 +233,10 @@ QVariantList GenerateModel::splits() const
 
 int GenerateModel::steadyBpm() const
 {
-    return m_preview ? hrProfile().steadyBpm(m_preview->averagePaceSecondsPerKm()) : 0;
+    if (!m_preview)
+        return 0;
+    // The pace of the same effort on foot: a ride's pace is not a running pace.
+    return hrProfile().steadyBpm(m_preview->averagePaceSecondsPerKm() / effortSpeed(m_preview->kind, 1.0));
 }
 
 QList<RoutePoint> GenerateModel::trackSketchPoints() const
