@@ -11,6 +11,7 @@
 #include "synthesis/coding.h"
 #include "synthesis/generator.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -279,6 +280,8 @@ int runGenerate(const QStringList &arguments)
             printError(e.reason());
             refused = true;
         }
+        if (set.leftOut().contains(ExportFormat::gpx))
+            printError(QCoreApplication::translate("GenerateCommand", "这次运动没有路线，GPX 只含路线：没有写 GPX 文件。"));
         for (const ExportFile &file : set.commit())
             printOut(file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s);
         if (parser.isSet(resultOption))

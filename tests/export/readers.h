@@ -20,13 +20,6 @@ inline QString schema(const char *name) { return QStringLiteral(PACELOOM_SCHEMA_
 inline QString gpxSchema() { return schema("gpx-with-trackpointext.xsd"); }
 inline QString tcxSchema() { return schema("tcx-with-activityext.xsd"); }
 
-// The one complaint the TCX v2 schema has about a walk: its Sport enumeration lacks "Walking".
-inline bool isWalkingSportComplaint(const QString &line)
-{
-    return line.contains(QStringLiteral("attribute 'Sport': [facet 'enumeration'] The value 'Walking' is not an element "
-                                        "of the set {'Running', 'Biking', 'Other'}."));
-}
-
 struct XmlCheck {
     bool ran = false;          // xmllint could be started and finished
     QString problem;           // why it could not run
@@ -71,18 +64,11 @@ inline XmlCheck validateXml(const QByteArray &document, const QString &schemaPat
 }
 
 // Empty when the document validates; otherwise what went wrong.
-inline QString xmlProblems(const QByteArray &document, const QString &schemaPath, const QString &suffix,
-                           bool walkSportAllowed = false)
+inline QString xmlProblems(const QByteArray &document, const QString &schemaPath, const QString &suffix)
 {
     const XmlCheck check = validateXml(document, schemaPath, suffix);
     if (!check.ran)
         return check.problem;
-    if (walkSportAllowed) {
-        // Exactly the Sport complaint, and nothing else.
-        if (check.complaints.size() == 1 && isWalkingSportComplaint(check.complaints.first()))
-            return {};
-        return QStringLiteral("expected only the Walking complaint, got: ") + check.complaints.join(u'\n');
-    }
     if (!check.validates || !check.complaints.isEmpty())
         return QStringLiteral("schema errors: ") + check.complaints.join(u'\n');
     return {};

@@ -343,6 +343,8 @@ void GenerateModel::prepareExports()
     QtConcurrent::run([result = std::move(result), directory = m_exportDirectory]() {
         Outcome outcome;
         for (ExportFormat format : allExportFormats) {
+            if (!Exporters::carries(result, format))
+                continue;  // no route, no GPX
             try {
                 outcome.files.append(Exporters::write(result, format, directory));
             } catch (const ExportRefusedError &error) {
