@@ -1,5 +1,6 @@
-// FIT activity file: file_id, timer events, one record per export point, laps, session and
-// activity, each layout declared once. Times stay in UTC seconds from the FIT epoch.
+// FIT activity file: file_id, timer events, one record per export point with each lap after its
+// own records, session and activity, each layout declared once. Times are UTC seconds from the
+// FIT epoch, but for the activity's local_timestamp, which the profile gives in local time.
 #include "export/fit_writer.h"
 
 #include "export/exporters.h"
@@ -302,58 +303,92 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
     w.definition(1, eventMessage);
     dataOf<eventLayout>(w, 1, EventValues{.timestamp = start, .event = 0 /* timer */, .eventType = 0 /* start */, .eventGroup = 0});
 
-    // The records, with the summary values gathered from the same points on the way.
-    qint64 hrSum = 0, hrCount = 0, cadSum = 0, cadCount = 0;
-    int hrMax = std::numeric_limits<int>::min(), cadMax = std::numeric_limits<int>::min();
-    double maxSpeed = 0;
-    bool anyPoint = false;
+    // Each lap follows its own records, as a device writes them: readers that rebuild laps from
+    // the file give a lap the records before it.
     w.definition(2, recordMessage);
+    w.definition(3, lapMessage);
+
     const bool cyclesPerPoint = !ride && result.steps >= 1;
     const std::optional<int> &cadence = points.cadence();
     const bool located = !indoor && points.located();
     const bool heartRate = points.hasHeartRate();
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        if (heartRate) {
-            const int bpm = points.heartRate(i);
-            hrSum += bpm;
-            ++hrCount;
-            hrMax = std::max(hrMax, bpm);
-        }
-        if (cadence) {
-            cadSum += *cadence;
-            ++cadCount;
-            cadMax = std::max(cadMax, *cadence);
-        }
-        const double speed = points.speed(i);
-        maxSpeed = anyPoint ? std::max(maxSpeed, speed) : speed;
-        anyPoint = true;
 
-        const double distance = points.distance(i);
-        double cycles = absent;
-        if (cyclesPerPoint) {
-            const double f = result.distanceMeters > 0 ? distance / result.distanceMeters : 0.0;
-            cycles = f * double(result.steps);
+    // The heart rate the app shows: the rounded mean of every sample, and their maximum.
+    double avgHR = absent, maxHR = absent;
+    if (!result.heartRates.isEmpty()) {
+        qint64 sum = 0;
+        int highest = result.heartRates.first().bpm;
+        for (const HeartRateSample &sample : result.heartRates) {
+            sum += sample.bpm;
+            highest = std::max(highest, sample.bpm);
         }
-        dataOf<recordLayout>(w, 2,
-                             RecordValues{.timestamp = fitTime(points.msecs(i)),
-                                          .positionLat = located ? latitudeSemicircles(points.latitude(i)) : absent,
-                                          .positionLong = located ? longitudeSemicircles(points.longitude(i)) : absent,
-                                          .altitude = points.altitude(i) + 500,
-                                          .heartRate = heartRate ? double(points.heartRate(i)) : absent,
-                                          .cadence = cadence ? double(*cadence) : absent,
-                                          .distance = distance,
-                                          .speed = speed,
-                                          .totalCycles = cycles});
+        avgHR = std::round(double(sum) / double(result.heartRates.size()));
+        maxHR = highest;
     }
-    const double avgHR = hrCount ? double(hrSum / hrCount) : absent;
-    const double maxHR = hrCount ? double(hrMax) : absent;
-    const double avgCad = cadCount ? double(cadSum / cadCount) : absent;
-    const double maxCad = cadCount ? double(cadMax) : absent;
 
-    dataOf<eventLayout>(w, 1, EventValues{.timestamp = end, .event = 0 /* timer */, .eventType = 4 /* stop_all */, .eventGroup = 0});
+    // Summary values of a run of points: a lap's, or the whole workout's.
+    struct Summary {
+        qint64 hrSum = 0, hrCount = 0, cadSum = 0, cadCount = 0;
+        int hrMax = 0, cadMax = 0;
+        double maxSpeed = 0;
+        bool any = false;
 
-    w.definition(3, lapMessage);
+        void add(std::optional<int> bpm, std::optional<int> cad, double speed)
+        {
+            if (bpm) {
+                hrSum += *bpm;
+                hrMax = hrCount++ ? std::max(hrMax, *bpm) : *bpm;
+            }
+            if (cad) {
+                cadSum += *cad;
+                cadMax = cadCount++ ? std::max(cadMax, *cad) : *cad;
+            }
+            maxSpeed = any ? std::max(maxSpeed, speed) : speed;
+            any = true;
+        }
+        double avgHeartRate() const { return hrCount ? std::round(double(hrSum) / double(hrCount)) : absent; }
+        double maxHeartRate() const { return hrCount ? double(hrMax) : absent; }
+        double avgCadence() const { return cadCount ? double(cadSum / cadCount) : absent; }
+        double maxCadence() const { return cadCount ? double(cadMax) : absent; }
+    };
+    Summary whole;
+
+    const std::vector<qint64> ends = lapEnds(result);
+    qsizetype next = 0;  // the first point not yet written
+    const auto writeRecords = [&](Summary &lap, std::optional<qint64> until) {
+        for (; next < points.size() && (!until || points.msecs(next) <= *until); ++next) {
+            const qsizetype i = next;
+            const std::optional<int> bpm = heartRate ? std::optional(points.heartRate(i)) : std::nullopt;
+            const double speed = points.speed(i);
+            lap.add(bpm, cadence, speed);
+            whole.add(bpm, cadence, speed);
+
+            const double distance = points.distance(i);
+            double cycles = absent;
+            if (cyclesPerPoint) {
+                const double f = result.distanceMeters > 0 ? distance / result.distanceMeters : 0.0;
+                cycles = f * double(result.steps);
+            }
+            dataOf<recordLayout>(w, 2,
+                                 RecordValues{.timestamp = fitTime(points.msecs(i)),
+                                              .positionLat = located ? latitudeSemicircles(points.latitude(i)) : absent,
+                                              .positionLong = located ? longitudeSemicircles(points.longitude(i)) : absent,
+                                              .altitude = points.altitude(i) + 500,
+                                              .heartRate = bpm ? double(*bpm) : absent,
+                                              .cadence = cadence ? double(*cadence) : absent,
+                                              .distance = distance,
+                                              .speed = speed,
+                                              .totalCycles = cycles});
+        }
+    };
+    const auto stopEvent = [&] {
+        dataOf<eventLayout>(w, 1, EventValues{.timestamp = end, .event = 0 /* timer */, .eventType = 4 /* stop_all */, .eventGroup = 0});
+    };
+
     if (result.splits.isEmpty()) {
+        Summary lap;
+        writeRecords(lap, std::nullopt);
+        stopEvent();
         dataOf<lapLayout>(w, 3,
                           LapValues{.timestamp = end,
                                     .startTime = start,
@@ -363,18 +398,24 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
                                     .totalCycles = totalCycles,
                                     .totalCalories = calories,
                                     .avgSpeed = result.distanceMeters / elapsed,
-                                    .maxSpeed = maxSpeed,
+                                    .maxSpeed = lap.any ? lap.maxSpeed : 0.0,
                                     .avgHeartRate = avgHR,
                                     .maxHeartRate = maxHR,
-                                    .avgCadence = avgCad,
-                                    .maxCadence = maxCad});
+                                    .avgCadence = lap.avgCadence(),
+                                    .maxCadence = lap.maxCadence()});
     } else {
-        const double lapCalories = std::round(result.activeEnergyKcal / double(result.splits.size()));
         double offset = 0;
-        for (const KilometreSplit &split : result.splits) {
+        for (qsizetype k = 0; k < result.splits.size(); ++k) {
+            const KilometreSplit &split = result.splits.at(k);
+            const bool last = k + 1 == result.splits.size();
+            Summary lap;
+            writeRecords(lap, last ? std::nullopt : std::optional(ends[std::size_t(k)]));
+            if (last)
+                stopEvent();
             const double lapStart = start + offset;
             const double cycles =
                 ride ? absent : split.distanceMeters * double(result.steps) / std::max(1.0, result.distanceMeters);
+            const double avgSpeed = split.distanceMeters / std::max(1.0, split.durationSeconds);
             dataOf<lapLayout>(w, 3,
                               LapValues{.timestamp = lapStart + split.durationSeconds,
                                         .startTime = lapStart,
@@ -382,13 +423,14 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
                                         .totalTimerTime = split.durationSeconds,
                                         .totalDistance = split.distanceMeters,
                                         .totalCycles = cycles,
-                                        .totalCalories = lapCalories,
-                                        .avgSpeed = split.distanceMeters / std::max(1.0, split.durationSeconds),
-                                        .maxSpeed = maxSpeed,
-                                        .avgHeartRate = avgHR,
-                                        .maxHeartRate = maxHR,
-                                        .avgCadence = avgCad,
-                                        .maxCadence = maxCad});
+                                        .totalCalories = std::round(result.activeEnergyKcal * split.distanceMeters
+                                                                    / std::max(1.0, result.distanceMeters)),
+                                        .avgSpeed = avgSpeed,
+                                        .maxSpeed = lap.any ? std::max(lap.maxSpeed, avgSpeed) : avgSpeed,
+                                        .avgHeartRate = lap.avgHeartRate(),
+                                        .maxHeartRate = lap.maxHeartRate(),
+                                        .avgCadence = lap.avgCadence(),
+                                        .maxCadence = lap.maxCadence()});
             offset += split.durationSeconds;
         }
     }
@@ -406,15 +448,18 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
                                         .totalCycles = totalCycles,
                                         .totalCalories = calories,
                                         .avgSpeed = result.distanceMeters / elapsed,
-                                        .maxSpeed = maxSpeed,
+                                        .maxSpeed = whole.any ? whole.maxSpeed : 0.0,
                                         .avgHeartRate = avgHR,
                                         .maxHeartRate = maxHR,
-                                        .avgCadence = avgCad,
-                                        .maxCadence = maxCad,
-                                        .totalTrainingEffect = 25,
+                                        .avgCadence = whole.avgCadence(),
+                                        .maxCadence = whole.maxCadence(),
+                                        .totalTrainingEffect = 2.5,  // a moderate, maintaining workout
                                         .numLaps = double(laps),
                                         .trigger = 0 /* activity_end */});
 
+    // The end in local time: readers take the zone from its difference to the timestamp.
+    const qint64 endMsecs = result.endDate().toMSecsSinceEpoch();
+    const double zoneOffset = QDateTime::fromMSecsSinceEpoch(endMsecs, Qt::LocalTime).offsetFromUtc();
     w.definition(5, activityMessage);
     dataOf<activityLayout>(w, 5,
                            ActivityValues{.timestamp = end,
@@ -423,7 +468,7 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
                                           .type = 0,  // manual
                                           .event = 26,  // activity
                                           .eventType = 1,  // stop
-                                          .localTimestamp = start,
+                                          .localTimestamp = end + zoneOffset,
                                           .eventGroup = 0});
 
     // Header, records and the CRC over both, in one buffer of the final size.
