@@ -81,7 +81,7 @@ private slots:
         const QMap<QString, QString> files = exports(home, u"new/sub"_s);
         QCOMPARE(files.keys(), (QStringList{u"fit"_s, u"gpx"_s, u"tcx"_s}));
         const ChildRun batch = home.cli({u"batch"_s, u"--from"_s, u"2024-05-01"_s, u"--to"_s, u"2024-05-01"_s,
-                                         u"--per-day"_s, u"1"_s, u"--format"_s, u"gpx"_s, u"--out"_s, u"batch/a/b"_s});
+                                         u"--per-day"_s, u"1"_s, u"--format"_s, u"fit"_s, u"--out"_s, u"batch/a/b"_s});
         QCOMPARE(batch.exitCode, 0);
         QCOMPARE(QDir(home.dir.filePath(u"batch/a/b"_s)).entryList(QDir::Files).size(), 1);
     }

@@ -167,10 +167,15 @@ private slots:
         const FitImport::Result r = FitImport::parse(bytes);
         QVERIFY(std::holds_alternative<FitActivity>(r));
         const FitActivity &a = std::get<FitActivity>(r);
-        QCOMPARE(a.points.size(), result.route.size());
+        // One record per export point, each with the point's position.
+        QList<ExportPoint> located;
+        for (const ExportPoint &p : Exporters::points(result))
+            if (p.latitude && p.longitude && supportsRoute(kind))
+                located.append(p);
+        QCOMPARE(a.points.size(), located.size());
         for (qsizetype i = 0; i < a.points.size(); ++i) {
-            QVERIFY2(std::abs(a.points[i].latitude - result.route[i].latitude) <= semicircle, qPrintable(QString::number(i)));
-            QVERIFY(std::abs(a.points[i].longitude - result.route[i].longitude) <= semicircle);
+            QVERIFY2(std::abs(a.points[i].latitude - *located[i].latitude) <= semicircle, qPrintable(QString::number(i)));
+            QVERIFY(std::abs(a.points[i].longitude - *located[i].longitude) <= semicircle);
         }
         QCOMPARE(a.sessionStart, result.startDate);
         QCOMPARE(a.timerSeconds.value_or(-1), result.durationSeconds);
@@ -182,7 +187,7 @@ private slots:
         const RouteImport::Result route = RouteImport::parse(bytes);
         if (supportsRoute(kind)) {
             QVERIFY(std::holds_alternative<ImportedRoute>(route));
-            QCOMPARE(std::get<ImportedRoute>(route).points.size(), result.route.size());
+            QCOMPARE(std::get<ImportedRoute>(route).points.size(), located.size());
         } else {
             QVERIFY(std::holds_alternative<RouteImportFailure>(route));
             QCOMPARE(std::get<RouteImportFailure>(route).error, RouteImportError::noPoints);

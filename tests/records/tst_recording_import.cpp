@@ -83,7 +83,8 @@ private slots:
 
         const QDate day(2024, 7, 9);
         const RecordingTemplate t = RecordingImport::apply(recording, before(), day);
-        // GPX names no treadmill: a run without positions is taken for one.
+        // GPX names no treadmill: a run without positions is taken for one. (A TCX walk keeps the
+        // kind the user had, a walk here too.)
         QCOMPARE(t.plan.kind, kind);
         // A GPX file without a route says nothing of how long or far; a GPX route's length is
         // the drawn track's, which the result stretches a little to its distance.
@@ -104,7 +105,11 @@ private slots:
         QVERIFY(t.notTaken.contains(TemplateField::maxBpm));
         if (supportsRoute(kind)) {
             QCOMPARE(t.plan.routeMode, RouteMode::library);
-            QCOMPARE(t.plan.routePoints.size(), result.route.size());
+            // The file's points: one per export point with a position (GPX, TCX, FIT alike).
+            const RouteImport::Result route = RouteImport::parse(Exporters::data(result, format));
+            QVERIFY(std::holds_alternative<ImportedRoute>(route));
+            QCOMPARE(t.plan.routePoints.size(), std::get<ImportedRoute>(route).points.size());
+            QVERIFY(t.plan.routePoints.size() >= 2);
             QVERIFY(!t.plan.routePoints.first().id.isNull());
             QVERIFY(t.taken.contains(TemplateField::route));
         } else {
@@ -119,7 +124,12 @@ private slots:
             QFAIL(qPrintable(e.errorDescription()));
         }
         const QString line = RecordingImport::summary(t);
-        QVERIFY2(line.startsWith(sayless ? u"从记录取了：类型、开始时刻"_s : u"从记录取了：类型、时长、距离、开始时刻"_s),
+        // TCX has no sport for a walk ("Other"), so its kind is not taken.
+        const bool kindKnown = !(format == ExportFormat::tcx && kind == ActivityKind::outdoorWalk);
+        QCOMPARE(t.taken.contains(TemplateField::kind), kindKnown);
+        const QString kindPart = kindKnown ? u"类型、"_s : QString();
+        QVERIFY2(line.startsWith(sayless ? u"从记录取了："_s + kindPart + u"开始时刻"_s
+                                         : u"从记录取了："_s + kindPart + u"时长、距离、开始时刻"_s),
                  qPrintable(line));
         QVERIFY2(line.contains(u"文件里没有、保留原样的："_s) && line.contains(u"静息心率、最大心率"_s), qPrintable(line));
     }
