@@ -2,6 +2,7 @@
 #include "records/route_export.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace paceloom::RouteExport {
@@ -31,10 +32,16 @@ std::string escaped(const QString &text)
     return out;
 }
 
+// The shortest text that reads back as the same double, in fixed notation: GPX's coordinates are
+// xsd:decimal, which has no exponent, and xmllint's schema check takes at most 24 decimals, which
+// the shortest text of a value of 1e-7 or more keeps within (7 zeros and 17 digits). Nearer to
+// zero (under a centimetre from the equator or the prime meridian) it is rounded to 9 decimals.
 void appendNumber(std::string &out, double value)
 {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    char buffer[64];
+    const auto end = std::abs(value) >= 1e-7
+        ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr
+        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 9).ptr;
     out.append(buffer, std::size_t(end - buffer));
 }
 
@@ -64,7 +71,8 @@ QByteArray gpx(const SavedRoute &route)
         out += "    <rtept lat=\"";
         appendNumber(out, p.latitude);
         out += "\" lon=\"";
-        appendNumber(out, p.longitude);
+        // GPX takes longitudes below 180 only; 180 is the same meridian as -180.
+        appendNumber(out, p.longitude == 180 ? -180.0 : p.longitude);
         out += "\"/>\n";
     }
     out += "  </rte>\n</gpx>\n";
@@ -82,7 +90,7 @@ QString fileName(const QString &routeName)
         name.remove(0, 1);
     // Room for the suffix within the 255 bytes most file systems allow.
     while (name.toUtf8().size() > 240)
-        name.chop(1);
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);  // whole characters
     if (name.isEmpty())
         name = u"route"_s;
     return name + u".gpx"_s;
