@@ -238,8 +238,9 @@ std::optional<QString> HealthDatabase::configureForWriting()
         !Sql::exec(m_db, "PRAGMA journal_size_limit = 4194304"))
         return cannotOpen(Sql::lastError(m_db));
     // Damaged pages elsewhere in the file do not stop a write that misses them; a workout saved
-    // into such a file may be lost with them. The quick check reads every page once, about as
-    // long as copying the file, and only the first write of a process pays it.
+    // into such a file may be lost with them. The quick check reads every page once, about
+    // 2.6 ms a MB (215 ms for 100 of the longest workouts, bench_health_writer), and only the
+    // first write of a process pays it, on the writer's thread.
     if (auto damage = damaged())
         return cannotOpen(u"the file is damaged ("_s + *damage + u"); it is left as it is"_s);
     if (auto error = HealthSchema::migrate(m_db))
