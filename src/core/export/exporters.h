@@ -115,8 +115,9 @@ namespace Exporters {
 // Degrees per FIT semicircle, 180 / 2^31.
 inline constexpr double degreePerSemicircle = 180.0 / 2147483648.0;
 
-// The per-point series every writer consumes: the route stretched to the workout's distance,
-// or a 10-second grid without coordinates when there is no usable route. Dates are in UTC.
+// The per-point series the TCX and FIT writers consume: the route stretched to the workout's
+// distance and walked on a grid of whole seconds, or a 10-second grid without coordinates when
+// there is no usable route; distance follows the splits' times. Dates are in UTC.
 QList<ExportPoint> points(const RunResult &result);
 // "paceloom-2024-05-01-0730-run.gpx", the start in the device's time zone.
 QString fileName(const RunResult &result, ExportFormat format);
