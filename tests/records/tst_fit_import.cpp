@@ -112,9 +112,9 @@ FitActivity decoded(const QByteArray &bytes)
 
 // --- the SDK's encoder ---------------------------------------------------------------------
 
-// A file the FIT SDK writes from `spec` (tools/fitsdk/encode_activity.mjs); empty, with a skip
+// A file the FIT SDK writes from `description` (tools/fitsdk/encode_activity.mjs); empty, with a skip
 // reason, when node or the SDK is missing.
-QByteArray sdkFile(const QJsonObject &spec, QString &problem)
+QByteArray sdkFile(const QJsonObject &description, QString &problem)
 {
     const QString sdk = QStringLiteral(PACELOOM_FITSDK_DIR);
     if (!QDir(sdk + u"/node_modules/@garmin/fitsdk"_s).exists()) {
@@ -122,13 +122,13 @@ QByteArray sdkFile(const QJsonObject &spec, QString &problem)
         return {};
     }
     QTemporaryDir dir;
-    QFile specFile(dir.filePath(u"spec.json"_s));
-    if (!specFile.open(QIODevice::WriteOnly))
+    QFile descriptionFile(dir.filePath(u"activity.json"_s));
+    if (!descriptionFile.open(QIODevice::WriteOnly))
         return {};
-    specFile.write(QJsonDocument(spec).toJson());
-    specFile.close();
+    descriptionFile.write(QJsonDocument(description).toJson());
+    descriptionFile.close();
     QProcess node;
-    node.start(u"node"_s, {sdk + u"/encode_activity.mjs"_s, specFile.fileName(), dir.filePath(u"out.fit"_s)});
+    node.start(u"node"_s, {sdk + u"/encode_activity.mjs"_s, descriptionFile.fileName(), dir.filePath(u"out.fit"_s)});
     if (!node.waitForFinished(60000) || node.exitCode() != 0) {
         problem = u"encode_activity.mjs failed: "_s + QString::fromUtf8(node.readAllStandardError());
         return {};

@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a FIT activity or course with the official FIT SDK's Encoder, from a JSON description, so
 // the FIT import is tested on files another writer made:
-//   node encode_activity.mjs SPEC.json OUT.fit
-// SPEC: { file: "activity"|"course", sport, subSport, start (ISO time), stepSeconds,
+//   node encode_activity.mjs DESCRIPTION.json OUT.fit
+// DESCRIPTION: { file: "activity"|"course", sport, subSport, start (ISO time), stepSeconds,
 //         points: [[lat, lng], ...], cadence, restingHeartRate, maxHeartRate, name,
 //         developerField (a developer field on every record), noSession }
 import { readFileSync, writeFileSync } from "node:fs";
 import { Encoder, Profile } from "@garmin/fitsdk";
 
-const [specPath, outPath] = process.argv.slice(2);
-if (!specPath || !outPath) {
-  console.error("usage: node encode_activity.mjs SPEC.json OUT.fit");
+const [descriptionPath, outPath] = process.argv.slice(2);
+if (!descriptionPath || !outPath) {
+  console.error("usage: node encode_activity.mjs DESCRIPTION.json OUT.fit");
   process.exit(2);
 }
-const spec = JSON.parse(readFileSync(specPath, "utf8"));
+const description = JSON.parse(readFileSync(descriptionPath, "utf8"));
 const semicircles = (degrees) => Math.round(degrees * (2 ** 31 / 180));
-const start = new Date(spec.start);
-const step = spec.stepSeconds ?? 1;
+const start = new Date(description.start);
+const step = description.stepSeconds ?? 1;
 const at = (seconds) => new Date(start.getTime() + seconds * 1000);
-const course = spec.file === "course";
+const course = description.file === "course";
 
 // Great-circle distance on the 6371 km sphere, for the records' distance field.
 const radians = (d) => (d * Math.PI) / 180;
@@ -37,7 +37,7 @@ const fieldDescriptionMesg = {
   mesgNum: Profile.MesgNum.FIELD_DESCRIPTION, developerDataIndex: 0, fieldDefinitionNumber: 0,
   fitBaseTypeId: 0x88, fieldName: "Doughnuts Earned", units: "doughnuts", nativeMesgNum: Profile.MesgNum.RECORD,
 };
-if (spec.developerField)
+if (description.developerField)
   fieldDescriptions[0] = { developerDataIdMesg, fieldDescriptionMesg };
 
 const encoder = new Encoder({ fieldDescriptions });
@@ -45,28 +45,28 @@ encoder.onMesg(Profile.MesgNum.FILE_ID, {
   type: course ? "course" : "activity", manufacturer: "development", product: 1, timeCreated: start,
   serialNumber: 1234,
 });
-if (spec.developerField) {
+if (description.developerField) {
   encoder.writeMesg(developerDataIdMesg);
   encoder.writeMesg(fieldDescriptionMesg);
 }
-if (spec.restingHeartRate != null)
-  encoder.onMesg(Profile.MesgNum.USER_PROFILE, { restingHeartRate: spec.restingHeartRate, weight: 70 });
-if (spec.maxHeartRate != null)
-  encoder.onMesg(Profile.MesgNum.ZONES_TARGET, { maxHeartRate: spec.maxHeartRate, hrCalcType: "percentMaxHr" });
+if (description.restingHeartRate != null)
+  encoder.onMesg(Profile.MesgNum.USER_PROFILE, { restingHeartRate: description.restingHeartRate, weight: 70 });
+if (description.maxHeartRate != null)
+  encoder.onMesg(Profile.MesgNum.ZONES_TARGET, { maxHeartRate: description.maxHeartRate, hrCalcType: "percentMaxHr" });
 if (course)
-  encoder.onMesg(Profile.MesgNum.COURSE, { name: spec.name ?? "", sport: spec.sport ?? "running" });
+  encoder.onMesg(Profile.MesgNum.COURSE, { name: description.name ?? "", sport: description.sport ?? "running" });
 encoder.onMesg(Profile.MesgNum.EVENT, { timestamp: start, event: "timer", eventType: "start" });
 
-const points = spec.points ?? [];
+const points = description.points ?? [];
 let distance = 0;
 points.forEach((p, i) => {
   if (i > 0)
     distance += haversine(points[i - 1], p);
   const record = {
     timestamp: at(i * step), positionLat: semicircles(p[0]), positionLong: semicircles(p[1]), distance,
-    altitude: 10, heartRate: course ? undefined : 140, cadence: spec.cadence,
+    altitude: 10, heartRate: course ? undefined : 140, cadence: description.cadence,
   };
-  if (spec.developerField)
+  if (description.developerField)
     record.developerFields = { 0: i * 0.5 };
   encoder.onMesg(Profile.MesgNum.RECORD, record);
 });
@@ -86,10 +86,10 @@ if (course) {
 encoder.onMesg(Profile.MesgNum.LAP, {
   timestamp: end, startTime: start, totalElapsedTime: seconds, totalTimerTime: seconds, totalDistance: distance,
 });
-if (!course && !spec.noSession) {
+if (!course && !description.noSession) {
   encoder.onMesg(Profile.MesgNum.SESSION, {
-    timestamp: end, startTime: start, sport: spec.sport ?? "running", subSport: spec.subSport ?? "generic",
-    totalElapsedTime: seconds, totalTimerTime: seconds, totalDistance: distance, avgCadence: spec.cadence,
+    timestamp: end, startTime: start, sport: description.sport ?? "running", subSport: description.subSport ?? "generic",
+    totalElapsedTime: seconds, totalTimerTime: seconds, totalDistance: distance, avgCadence: description.cadence,
     maxHeartRate: 150, avgHeartRate: 140, numLaps: 1, firstLapIndex: 0,
   });
   encoder.onMesg(Profile.MesgNum.ACTIVITY, { timestamp: end, numSessions: 1, type: "manual", totalTimerTime: seconds });
