@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Importing a recorded GPX or TCX file into the route editor: the read and the editor's text.
+// Importing a recorded GPX, TCX or FIT file into the route editor: the read and the editor's text;
+// and taking a recording as a workout's template.
+#include "export/fit_writer.h"
+#include "records/recording_import.h"
 #include "records/route_import.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <variant>
@@ -39,6 +43,94 @@ QByteArray gpxDocument(int count)
     doc += "  </trkseg></trk>\n</gpx>\n";
     return doc;
 }
+
+// A FIT activity as a watch records it: one record a second with position, heart rate, cadence,
+// distance and speed, little-endian as most devices write it.
+QByteArray fitDocument(int count)
+{
+    static constexpr std::array<Fit::FitField, 7> fields{{{253, Fit::uint32Type, 0, "timestamp"},
+                                                          {0, Fit::sint32Type, 0, "position_lat"},
+                                                          {1, Fit::sint32Type, 0, "position_long"},
+                                                          {3, Fit::uint8Type, 0, "heart_rate"},
+                                                          {4, Fit::uint8Type, 0, "cadence"},
+                                                          {5, Fit::uint32Type, 100, "distance"},
+                                                          {6, Fit::uint16Type, 1000, "speed"}}};
+    static constexpr Fit::FitMessage record{20, fields};
+    Fit::FitWriter w(qsizetype(count) * 24 + 64);
+    w.definition(0, record);
+    for (int i = 0; i < count; ++i) {
+        const double a = i * 0.0007;
+        const std::array<double, 7> values{1000000000.0 + i, std::round((30.2687 + 0.01 * std::sin(a)) * 11930464.711111112),
+                                           std::round((120.1551 + 0.01 * std::cos(a)) * 11930464.711111112),
+                                           double(120 + i % 40), 86, i * 2.8, 2.8};
+        w.data(0, record, values);
+    }
+    QByteArray out;
+    const QByteArrayView records = w.bytes();
+    out.append(char(14)).append(char(0x20)).append(char(0x88)).append(char(0x08));
+    for (int i = 0; i < 4; ++i)
+        out.append(char((records.size() >> (8 * i)) & 0xFF));
+    out.append(".FIT");
+    const std::uint16_t headerCrc = Fit::crc16(out);
+    out.append(char(headerCrc & 0xFF)).append(char(headerCrc >> 8));
+    out.append(records.data(), records.size());
+    const std::uint16_t crc = Fit::crc16(out);
+    out.append(char(crc & 0xFF)).append(char(crc >> 8));
+    return out;
+}
+
+// The whole import of a FIT file, as BM_ImportGpxFile does it.
+void BM_ImportFitFile(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.fit"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fitDocument(count)) < 0) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        RouteImport::Result result = RouteImport::readFile(path);
+        const auto *route = std::get_if<ImportedRoute>(&result);
+        if (!route || route->points.size() != count) {
+            state.SkipWithError("import failed");
+            return;
+        }
+        QString text = RouteImport::coordinateText(route->points);
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["points"] = count;
+    state.counters["MB"] = double(file.size()) / (1024 * 1024);
+}
+BENCHMARK(BM_ImportFitFile)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// A recording taken as a template ("从记录导入…", plan --from): GPX (0) or FIT (1).
+void BM_RecordingTemplate(benchmark::State &state)
+{
+    const bool fit = state.range(0) == 1;
+    const int count = int(state.range(1));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(fit ? QStringLiteral("long.fit") : QStringLiteral("long.gpx"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fit ? fitDocument(count) : gpxDocument(count)) < 0) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        RecordingImport::Result result = RecordingImport::readFile(path);
+        const auto *recording = std::get_if<Recording>(&result);
+        if (!recording || recording->points.size() != count) {
+            state.SkipWithError("no recording");
+            return;
+        }
+        benchmark::DoNotOptimize(recording->durationSeconds);
+    }
+    state.counters["points"] = count;
+}
+BENCHMARK(BM_RecordingTemplate)->ArgNames({"fit", "points"})->Args({0, 50000})->Args({1, 50000})->Unit(benchmark::kMillisecond);
 
 // The whole import of a file: read, parse and the editor's "lat,lng" text.
 void BM_ImportGpxFile(benchmark::State &state)

@@ -81,6 +81,14 @@
         <source>活动类型</source>
         <translation>Activity type</translation>
     </message>
+    <message>
+        <source>从记录导入…</source>
+        <translation>From a recording…</translation>
+    </message>
+    <message>
+        <source>用一次真实运动的 FIT / TCX / GPX 文件填好类型、时长、距离、开始时刻、步频和路线</source>
+        <translation>Fills in the kind, duration, distance, time of day, cadence and route from a recorded workout (FIT / TCX / GPX)</translation>
+    </message>
 </context>
 <context>
     <name>ActivityKind</name>
@@ -348,6 +356,13 @@
     </message>
 </context>
 <context>
+    <name>GenerateCommand</name>
+    <message>
+        <source>这次运动没有路线，GPX 只含路线：没有写 GPX 文件。</source>
+        <translation>This workout has no route and a GPX file holds only the route: no GPX file was written.</translation>
+    </message>
+</context>
+<context>
     <name>GenerateModel</name>
     <message>
         <source>解析到 %1 个点</source>
@@ -368,6 +383,10 @@
     <message>
         <source>路线库还没选一条路线。</source>
         <translation>No route is selected from the library yet.</translation>
+    </message>
+    <message>
+        <source>日期仍是「开始时间」里的那天，可以再改。</source>
+        <translation>The day is still the one under Start time; change it there.</translation>
     </message>
 </context>
 <context>
@@ -778,6 +797,46 @@
         <source>删除 %1</source>
         <translation>Delete %1</translation>
     </message>
+    <message>
+        <source>更多</source>
+        <translation>More</translation>
+    </message>
+    <message>
+        <source>%1 的更多操作</source>
+        <translation>More actions for %1</translation>
+    </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
+    </message>
+    <message>
+        <source>导出失败：%1</source>
+        <translation>Export failed: %1</translation>
+    </message>
+    <message>
+        <source>导出 GPX…</source>
+        <translation>Export GPX…</translation>
+    </message>
+    <message>
+        <source>导出 GPX</source>
+        <translation>Export GPX</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>GPX 文件 (*.gpx)</source>
+        <translation>GPX files (*.gpx)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
 </context>
 <context>
     <name>LimitCard</name>
@@ -813,10 +872,6 @@
         <translation>Import file…</translation>
     </message>
     <message>
-        <source>读入 GPX / TCX 文件里的轨迹点</source>
-        <translation>Reads the track points of a GPX / TCX file</translation>
-    </message>
-    <message>
         <source>路线名字，例如「西湖环湖」</source>
         <translation>Route name, e.g. &quot;West Lake loop&quot;</translation>
     </message>
@@ -847,6 +902,10 @@
     <message>
         <source>一行一个 `lat,lng`；同名会覆盖。</source>
         <translation>One `lat,lng` per line; a route of the same name is replaced.</translation>
+    </message>
+    <message>
+        <source>读入 GPX / TCX / FIT 文件里的轨迹点</source>
+        <translation>Reads the track points of a GPX / TCX / FIT file</translation>
     </message>
 </context>
 <context>
@@ -1004,6 +1063,76 @@
     <message>
         <source>合计 %1</source>
         <translation>Total %1</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingDialog</name>
+    <message>
+        <source>从记录导入</source>
+        <translation>From a recording</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>运动记录 (*.fit *.tcx *.gpx)</source>
+        <translation>Recorded workouts (*.fit *.tcx *.gpx)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingImport</name>
+    <message>
+        <source>类型</source>
+        <translation>kind</translation>
+    </message>
+    <message>
+        <source>时长</source>
+        <translation>duration</translation>
+    </message>
+    <message>
+        <source>距离</source>
+        <translation>distance</translation>
+    </message>
+    <message>
+        <source>开始时刻</source>
+        <translation>time of day</translation>
+    </message>
+    <message>
+        <source>步频</source>
+        <translation>cadence</translation>
+    </message>
+    <message>
+        <source>路线</source>
+        <translation>route</translation>
+    </message>
+    <message>
+        <source>静息心率</source>
+        <translation>resting heart rate</translation>
+    </message>
+    <message>
+        <source>最大心率</source>
+        <translation>maximum heart rate</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>从记录取了：%1。</source>
+        <translation>Taken from the recording: %1.</translation>
+    </message>
+    <message>
+        <source>文件里没有、保留原样的：%1。</source>
+        <translation> Not in the file, left as set: %1.</translation>
     </message>
 </context>
 <context>
@@ -1178,14 +1307,6 @@
         <translation>The file is too large (over %1 MB); nothing was imported.</translation>
     </message>
     <message>
-        <source>不是 GPX / TCX 文件：第 %1 行读不成 XML，没有导入。</source>
-        <translation>Not a GPX / TCX file: line %1 is not valid XML; nothing was imported.</translation>
-    </message>
-    <message>
-        <source>不是 GPX / TCX 文件，没有导入。</source>
-        <translation>Not a GPX / TCX file; nothing was imported.</translation>
-    </message>
-    <message>
         <source>文件里没有两个以上带坐标的轨迹点，没有导入。</source>
         <translation>The file has fewer than two track points with coordinates; nothing was imported.</translation>
     </message>
@@ -1198,8 +1319,28 @@
         <translation>The file is damaged at line %1; nothing was imported.</translation>
     </message>
     <message>
+        <source>不是 GPX / TCX / FIT 文件：第 %1 行读不成 XML，没有导入。</source>
+        <translation>Not a GPX / TCX / FIT file: line %1 is not valid XML; nothing was imported.</translation>
+    </message>
+    <message>
+        <source>不是 GPX / TCX / FIT 文件，没有导入。</source>
+        <translation>Not a GPX / TCX / FIT file; nothing was imported.</translation>
+    </message>
+    <message>
         <source>不是普通文件（管道、设备或文件夹），没有导入。</source>
         <translation>Not a regular file (a pipe, device or folder); nothing was imported.</translation>
+    </message>
+    <message>
+        <source>FIT 文件在第 %1 字节处损坏，没有导入。</source>
+        <translation>The FIT file is damaged at byte %1; nothing was imported.</translation>
+    </message>
+    <message>
+        <source>FIT 文件的校验和不对，文件已损坏，没有导入。</source>
+        <translation>The FIT file&apos;s checksum is wrong, so the file is damaged; nothing was imported.</translation>
+    </message>
+    <message>
+        <source>文件里没有记录时间，不能当作运动记录导入。</source>
+        <translation>The file holds no times, so it cannot be taken as a recorded workout.</translation>
     </message>
 </context>
 <context>
@@ -1207,6 +1348,14 @@
     <message>
         <source>%1 · %2 点</source>
         <translation>%1 · %2 points</translation>
+    </message>
+    <message>
+        <source>这条路线已不在路线库里</source>
+        <translation>This route is no longer in the library</translation>
+    </message>
+    <message>
+        <source>只能存到本机的文件夹</source>
+        <translation>Only a folder on this computer can be chosen</translation>
     </message>
 </context>
 <context>
@@ -1246,10 +1395,6 @@
         <translation>Import a route file</translation>
     </message>
     <message>
-        <source>GPX / TCX 文件 (*.gpx *.tcx)</source>
-        <translation>GPX / TCX files (*.gpx *.tcx)</translation>
-    </message>
-    <message>
         <source>所有文件 (*)</source>
         <translation>All files (*)</translation>
     </message>
@@ -1264,6 +1409,10 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>GPX / TCX / FIT 文件 (*.gpx *.tcx *.fit)</source>
+        <translation>GPX / TCX / FIT files (*.gpx *.tcx *.fit)</translation>
     </message>
 </context>
 <context>

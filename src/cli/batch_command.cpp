@@ -307,7 +307,8 @@ int runBatch(const QStringList &arguments)
         u"FILE|-"_s);
     const QCommandLineOption outOption(
         u"out"_s,
-        u"Directory for every workout's export files (default: the current directory, or none with --write-health)."_s,
+        u"Directory for every workout's export files, made when missing (default: the current directory, or none "
+        "with --write-health)."_s,
         u"DIR"_s);
     const QCommandLineOption formatOption(
         u"format"_s, u"Write only this format: tcx, fit or gpx. Repeat for several; default all three."_s, u"FORMAT"_s);
@@ -399,7 +400,8 @@ int runBatch(const QStringList &arguments)
         // Absolute, so an error names the file unambiguously.
         exports.directory =
             parser.isSet(outOption) ? QDir(parser.value(outOption)).absolutePath() : QDir::currentPath();
-        if (!QFileInfo(exports.directory).isDir())
+        // A missing folder is made once the run is sure to start; something else by that name is an error.
+        if (QFileInfo::exists(exports.directory) && !QFileInfo(exports.directory).isDir())
             return usageError(u"--out: "_s + exports.directory + u" is not a directory"_s);
         exports.formats = formats;
     }
@@ -423,6 +425,13 @@ int runBatch(const QStringList &arguments)
     const QTimeZone calendar = QTimeZone::systemTimeZone();
     const BatchPlan plan{from->startOfDay(calendar), to->startOfDay(calendar), perDay, window.start, window.end,
                          weights, templatePlan};
+
+    if (!exports.directory.isEmpty()) {
+        if (const auto problem = makeFolder(exports.directory)) {
+            printError(*problem);
+            return failed;
+        }
+    }
 
     BatchRun::Setup setup;
     setup.plan = [plan] { return plan; };

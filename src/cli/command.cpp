@@ -6,7 +6,12 @@
 
 #include "synthesis/shown_text.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace paceloom::cli {
 
@@ -32,6 +37,19 @@ void printError(const QString &text)
 {
     const QByteArray bytes = (errorPrefix + text + u'\n').toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+}
+
+std::optional<QString> makeFolder(const QString &path)
+{
+    const QString absolute = QDir(path).absolutePath();
+    if (QFileInfo(absolute).isDir())
+        return std::nullopt;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(absolute.toStdU16String()), error);
+    if (error || !QFileInfo(absolute).isDir())
+        return u"cannot make folder "_s + shownPath(absolute) + u": "_s +
+               (error ? QString::fromLocal8Bit(error.message()) : u"a file of that name is in the way"_s);
+    return std::nullopt;
 }
 
 QString quoted(QStringView value) { return u'"' + shownText(value) + u'"'; }

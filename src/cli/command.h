@@ -3,6 +3,8 @@
 // output helpers.
 #pragma once
 
+#include "records/route_library.h"
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
@@ -77,5 +79,14 @@ int runPlan(const QStringList &arguments);
 int runGenerate(const QStringList &arguments);
 int runHealth(const QStringList &arguments);
 int runBatch(const QStringList &arguments);
+int runRoute(const QStringList &arguments);
+
+// A folder for output, made with its parents when missing, as a save dialog would; why not,
+// ready to print, when it cannot be.
+std::optional<QString> makeFolder(const QString &path);
+
+// The saved route with this id, else the first one of exactly this name.
+std::optional<SavedRoute> findRoute(const RouteLibrary &library, const QString &nameOrId);
+QString noSuchRoute(const QString &nameOrId);
 
 }  // namespace paceloom::cli

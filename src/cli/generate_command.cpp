@@ -12,6 +12,7 @@
 #include "synthesis/coding.h"
 #include "synthesis/generator.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -149,7 +150,7 @@ int runGenerate(const QStringList &arguments)
     QCommandLineParser parser;
     const QCommandLineOption planOption(u"plan"_s, u"The plan as JSON (see 'paceloom-cli plan'); - reads standard input."_s,
                                         u"FILE|-"_s);
-    const QCommandLineOption outOption(u"out"_s, u"Directory for the export files (default: the current directory)."_s,
+    const QCommandLineOption outOption(u"out"_s, u"Directory for the export files, made when missing (default: the current directory)."_s,
                                        u"DIR"_s);
     const QCommandLineOption formatOption(u"format"_s,
                                           u"Write only this format: tcx, fit or gpx. Repeat for several; default all three."_s,
@@ -162,6 +163,9 @@ int runGenerate(const QStringList &arguments)
         u"TIME"_s);
     const QCommandLineOption durationOption(u"duration"_s, u"Override the duration in minutes."_s, u"MINUTES"_s);
     const QCommandLineOption distanceOption(u"distance"_s, u"Override the distance in kilometres."_s, u"KM"_s);
+    const QCommandLineOption routeOption(
+        u"route"_s, u"Follow this saved route (its name, exactly, or its id; see 'paceloom-cli route list')."_s,
+        u"NAME|ID"_s);
     const QCommandLineOption seedOption(u"seed"_s, u"Override the seed of the track shape."_s, u"N"_s);
     const QCommandLineOption healthOption(
         u"write-health"_s,
@@ -169,7 +173,7 @@ int runGenerate(const QStringList &arguments)
         "switched on in the app's settings; it counts against the app's daily limit of 50 and joins the app's "
         "history. Run 'paceloom-cli health authorize' once first."_s);
     parser.addOptions({planOption, outOption, formatOption, resultOption, kindOption, startOption, durationOption,
-                       distanceOption, seedOption, healthOption});
+                       distanceOption, seedOption, routeOption, healthOption});
     const int stop = parseOrExit(
         parser, arguments,
         {u"generate"_s, u"Generates one workout from a plan and writes its export files, named\n"
@@ -266,6 +270,20 @@ int runGenerate(const QStringList &arguments)
         return badInput;
     }
 
+    if (parser.isSet(routeOption)) {
+        if (!userFoldersKnown())
+            return failed;
+        const RouteLibrary library;
+        const std::optional<SavedRoute> route = findRoute(library, parser.value(routeOption));
+        if (!route) {
+            printError(u"--route: "_s + noSuchRoute(parser.value(routeOption)));
+            return badInput;
+        }
+        plan.routeMode = RouteMode::library;
+        plan.routePoints = route->points;
+        plan.pastedCoordinates.clear();
+    }
+
     // The app's own stores, so the tool and the app share one daily count and one history.
     std::optional<WorkoutRecorder> recorder;
     if (parser.isSet(healthOption)) {
@@ -290,6 +308,10 @@ int runGenerate(const QStringList &arguments)
     // Absolute, so an error names the file unambiguously.
     const QString directory =
         parser.isSet(outOption) ? QDir(parser.value(outOption)).absolutePath() : QDir::currentPath();
+    if (const auto problem = makeFolder(directory)) {
+        printError(*problem);
+        return failed;
+    }
     bool refused = false;
     try {
         // The chosen formats appear together or not at all; a format that cannot hold this
@@ -299,6 +321,8 @@ int runGenerate(const QStringList &arguments)
             printError(e.reason());
             refused = true;
         }
+        if (set.leftOut().contains(ExportFormat::gpx))
+            printError(QCoreApplication::translate("GenerateCommand", "这次运动没有路线，GPX 只含路线：没有写 GPX 文件。"));
         // Standard output carries only the result when it goes there.
         for (const ExportFile &file : set.commit()) {
             const QString line = file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s;

@@ -21,6 +21,8 @@ constexpr std::array commands{
     Command{"plan", "Print an example plan (JSON) with the app's defaults, to edit and pass to generate.", runPlan},
     Command{"generate", "Generate a workout from a plan and write its TCX, FIT and GPX files.", runGenerate},
     Command{"batch", "Generate workouts over a range of days, like the app's Batch tab.", runBatch},
+    Command{"route", "List the saved routes, import one from a GPX, TCX or FIT file, export one as GPX, remove one.",
+            runRoute},
     Command{"health", "Allow writing to the health store, list its workouts, write a result into it.", runHealth},
 };
 

@@ -72,13 +72,13 @@ QByteArray editedPlan(const QString &key, const QJsonValue &value)
 }
 
 // Every file a test makes goes through the real readers.
-QString readerProblems(const QString &path, ActivityKind kind)
+QString readerProblems(const QString &path, ActivityKind)
 {
     const QByteArray bytes = readFile(path);
     if (path.endsWith(u".gpx"_s))
         return readers::xmlProblems(bytes, readers::gpxSchema(), u"gpx"_s);
     if (path.endsWith(u".tcx"_s))
-        return readers::xmlProblems(bytes, readers::tcxSchema(), u"tcx"_s, kind == ActivityKind::outdoorWalk);
+        return readers::xmlProblems(bytes, readers::tcxSchema(), u"tcx"_s);
     return readers::fitProblems(readers::decodeFit(bytes));
 }
 
@@ -514,8 +514,9 @@ private slots:
         QTest::newRow("unknown option") << withPlan + QStringList{u"--frob"_s} << plan << 2
                                         << u"unknown option \"--frob\"; run 'paceloom-cli generate --help'"_s;
         QTest::newRow("unknown command") << QStringList{u"export"_s} << QByteArray() << 2 << u"unknown command \"export\""_s;
-        QTest::newRow("missing out directory") << withPlan + QStringList{u"--out"_s, u"nowhere"_s} << plan << 1
-                                               << u"/nowhere/paceloom-"_s;
+        // A missing folder is made (see tst_cli_routes); one that cannot be is named with the reason.
+        QTest::newRow("out folder under a file") << withPlan + QStringList{u"--out"_s, u"plan.json/new"_s} << plan << 1
+                                                 << u"cannot make folder "_s;
     }
 
     void errors()

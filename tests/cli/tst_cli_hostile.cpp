@@ -310,10 +310,11 @@ private slots:
         QVERIFY(sideFiles(out).size() >= 3);
 
         const ChildRun run = home.run({u"batch"_s, u"--from"_s, u"2024-07-01"_s, u"--to"_s, u"2024-07-01"_s, u"--per-day"_s,
-                                       u"1"_s, u"--weights"_s, u"tread=1"_s, u"--out"_s, out});
+                                       u"1"_s, u"--weights"_s, u"run=1"_s, u"--out"_s, out});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(sideFiles(out), (QStringList{foreign, live}));
-        // Every set written whole by the second run, and each format present for it.
+        // Every set written whole by the second run, and each format present for it (an outdoor
+        // run: a treadmill run has no GPX).
         QCOMPARE(QDir(out).entryList({u"*2024-07-01*"_s}, QDir::Files).size(), 3);
     }
 

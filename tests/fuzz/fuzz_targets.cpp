@@ -2,13 +2,16 @@
 #include "fuzz_targets.h"
 
 #include "export/exporters.h"
+#include "export/fit_writer.h"
 #include "health/health_writer.h"
 #include "health/sqlite_health_store.h"
 #include "prefs/app_settings.h"
 #include "prefs/ini_file.h"
 #include "prefs/preferences.h"
 #include "prefs/quota_store.h"
+#include "records/fit_import.h"
 #include "records/history_store.h"
+#include "records/recording_import.h"
 #include "records/route_import.h"
 #include "records/json_file.h"
 #include "records/route_library.h"
@@ -188,18 +191,100 @@ Outcome pastedCoordinates(const std::uint8_t *data, std::size_t size)
 
 // ---- GPX / TCX route import -------------------------------------------------------------------
 
+Outcome recording(const QByteArray &bytes, const RouteImport::Result &asRoute);
+
 Outcome routeImport(const std::uint8_t *data, std::size_t size)
 {
-    const RouteImport::Result result = RouteImport::parse(bytesOf(data, size));
+    const QByteArray bytes = bytesOf(data, size);
+    const RouteImport::Result result = RouteImport::parse(bytes);
     if (const auto *failure = std::get_if<RouteImportFailure>(&result)) {
         check(!RouteImport::message(*failure).isEmpty(), u"an import failure without a text"_s);
-        return 100 + int(failure->error);
+        return (100 + int(failure->error)) * 16 + recording(bytes, result);
     }
     const ImportedRoute &route = std::get<ImportedRoute>(result);
     checkPoints(route.points, u"imported"_s);
     check(route.points.size() >= 2 && route.points.size() <= RouteImport::maxPoints,
           u"an imported route of %1 points"_s.arg(route.points.size()));
-    return 0;
+    return recording(bytes, result);
+}
+
+// The same file taken as a recorded workout: it fails as the route import does, carries the
+// route import's points, and makes a plan within every range the plan's coding checks.
+Outcome recording(const QByteArray &bytes, const RouteImport::Result &asRoute)
+{
+    const RecordingImport::Result result = RecordingImport::parse(bytes);
+    const auto *route = std::get_if<ImportedRoute>(&asRoute);
+    if (const auto *failure = std::get_if<RouteImportFailure>(&result)) {
+        check(!RouteImport::message(*failure).isEmpty(), u"a recording failure without a text"_s);
+        check(!route || failure->error == RouteImportError::noTimes,
+              u"a file imported as a route failed as a recording: %1"_s.arg(RouteImport::message(*failure)));
+        return 200 + int(failure->error);
+    }
+    const Recording &r = std::get<Recording>(result);
+    check(r.start.isValid(), u"a recording without a start"_s);
+    if (route)
+        check(r.points == route->points, u"the recording's route differs from the imported route"_s);
+    else
+        check(r.points.isEmpty(), u"a recording with points its file gives no route of"_s);
+    RunPlan base;
+    base.startDate = QDateTime::fromSecsSinceEpoch(1714520000, Qt::UTC);
+    base.durationMinutes = 30;
+    base.distanceKm = 5;
+    base.hrProfile = HrProfile{60, 190, 240};
+    base.cadence = 170;
+    base.weightKg = 60;
+    base.routeMode = RouteMode::track;
+    base.track = standardTrack;
+    const RecordingTemplate t = RecordingImport::apply(r, base, QDate(2024, 5, 1));
+    try {
+        Coding::checkRanges(t.plan, u"RunPlan"_s);
+    } catch (const Coding::DecodeError &e) {
+        throw Finding(u"a template outside the plan's ranges: "_s + e.message());
+    }
+    check(t.taken.size() + t.notTaken.size() == 8, u"a template field neither taken nor left"_s);
+    return int(t.taken.size());
+}
+
+Outcome fitBytes(const QByteArray &bytes);
+
+// Most mutations break a CRC, which stops the decoder at once; a copy with its length and CRCs
+// made right again takes the mutated messages through the decoder as well.
+QByteArray mended(QByteArray bytes)
+{
+    const qsizetype header = bytes.isEmpty() ? 0 : static_cast<unsigned char>(bytes[0]);
+    if (!FitImport::looksLikeFit(bytes) || header > bytes.size() - 2)
+        return {};
+    const auto put = [&bytes](qsizetype at, quint32 value, int width) {
+        for (int i = 0; i < width; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    put(4, quint32(bytes.size() - header - 2), 4);
+    if (header >= 14)
+        put(12, Fit::crc16(bytes.constData(), 12), 2);
+    put(bytes.size() - 2, Fit::crc16(bytes.constData(), bytes.size() - 2), 2);
+    return bytes;
+}
+
+Outcome fitImport(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = bytesOf(data, size);
+    const QByteArray whole = mended(bytes);
+    return fitBytes(bytes) * 4096 + (whole.isEmpty() || whole == bytes ? 0 : fitBytes(whole));
+}
+
+Outcome fitBytes(const QByteArray &bytes)
+{
+    const RouteImport::Result asRoute = RouteImport::parse(bytes);
+    Outcome outcome = 0;
+    if (const auto *failure = std::get_if<RouteImportFailure>(&asRoute)) {
+        outcome = 100 + int(failure->error);
+    } else {
+        const ImportedRoute &route = std::get<ImportedRoute>(asRoute);
+        checkPoints(route.points, u"imported"_s);
+        check(route.points.size() >= 2 && route.points.size() <= RouteImport::maxPoints,
+              u"an imported route of %1 points"_s.arg(route.points.size()));
+    }
+    return outcome * 16 + recording(bytes, asRoute);
 }
 
 // ---- history.json and routes.json: a store over a damaged or odd file loses nothing ----------
@@ -369,6 +454,7 @@ constexpr std::array allTargets{
     Target{"result_json", "a result as JSON, written into the health store", resultJson},
     Target{"pasted_coordinates", "pasted \"lat,lng\" lines", pastedCoordinates},
     Target{"route_import", "a GPX or TCX file imported as a route", routeImport},
+    Target{"fit_import", "a FIT file imported as a route and taken as a recorded workout", fitImport},
     Target{"history_json", "history.json under the history store", historyJson},
     Target{"routes_json", "routes.json under the route library", routesJson},
     Target{"settings_file", "the settings file under the settings and the daily count", settingsFile},

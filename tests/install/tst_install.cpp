@@ -296,7 +296,7 @@ private slots:
         // A file manager's "open with" hands the route files it can import on the command line.
         QCOMPARE(desktopValue(desktop, u"Exec"_s).section(u' ', 1), u"%F"_s);
         QCOMPARE(desktopValue(desktop, u"MimeType"_s).split(u';', Qt::SkipEmptyParts),
-                 (QStringList{u"application/gpx+xml"_s, u"application/vnd.garmin.tcx+xml"_s}));
+                 (QStringList{u"application/gpx+xml"_s, u"application/vnd.garmin.tcx+xml"_s, u"application/vnd.ant.fit"_s}));
         const QStringList categories = desktopValue(desktop, u"Categories"_s).split(u';', Qt::SkipEmptyParts);
         QVERIFY(categories.contains(u"Utility"_s) && categories.contains(u"Sports"_s));
     }

@@ -251,7 +251,7 @@ private slots:
         QObject *tip = nullptr;
         QTRY_VERIFY((tip = QQmlProperty::read(button, u"ToolTip.toolTip"_s, qmlContext(button)).value<QObject *>())
                     && tip->property("visible").toBool());
-        QCOMPARE(tip->property("text").toString(), u"读入 GPX / TCX 文件里的轨迹点"_s);
+        QCOMPARE(tip->property("text").toString(), u"读入 GPX / TCX / FIT 文件里的轨迹点"_s);
         const auto colorOf = [&](const char *part) {
             auto *item = tip->property(part).value<QObject *>();
             return item ? item->property("color").value<QColor>() : QColor();
@@ -450,6 +450,8 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::newRow("on the Generate tab") << u"generate"_s << u"west-lake.gpx"_s << u"西湖晨跑"_s << true;
         QTest::newRow("on the Routes tab") << u"routes"_s << u"river-course.tcx"_s << u"钱塘江边"_s << true;
+        // A FIT course the FIT SDK wrote (tools/fitsdk/encode_activity.mjs), with developer fields.
+        QTest::newRow("a FIT course") << u"routes"_s << u"huangpu-course.fit"_s << u"黄浦江边"_s << true;
         QTest::newRow("not a local file") << u"generate"_s << QString() << QString() << false;
     }
 

@@ -7,7 +7,9 @@
 // with every layout fault it finds (layout_check.h); the suite runs it at each width and scale.
 // Runs on real stores in a temporary folder; the user's own files are never touched.
 #include "layout_check.h"
+#include "export/exporters.h"
 #include "generate_model.h"
+#include "synthesis/generator.h"
 #include "prefs/language.h"
 #include "route_editor.h"
 #include "temporary_stores.h"
@@ -524,6 +526,23 @@ int shootAll(const QDir &out)
                     editor->toggle(id);
                 showLibrary();
                 ok &= shoot(*window, out, u"routes-reopened"_s);
+                // The row menu with "导出 GPX…".
+                // A list's delegates are its items' children, not its objects'.
+                const std::function<QQuickItem *(QQuickItem *)> findMore = [&](QQuickItem *item) -> QQuickItem * {
+                    if (item->objectName() == u"moreButton"_s)
+                        return item;
+                    for (QQuickItem *child : item->childItems())
+                        if (QQuickItem *found = findMore(child))
+                            return found;
+                    return nullptr;
+                };
+                if (auto *more = findMore(root)) {
+                    QMetaObject::invokeMethod(more, "clicked");
+                    ok &= shoot(*window, out, u"routes-row-menu"_s);
+                    if (auto *menu = root->findChild<QObject *>(u"rowMenu"_s))
+                        QMetaObject::invokeMethod(menu, "close");
+                    settle();
+                }
             } else {
                 ok = false;
             }
@@ -542,6 +561,30 @@ int shootAll(const QDir &out)
         auto *generateView = root->findChild<QQuickItem *>(u"GenerateView"_s);
         auto *generate = generateView ? generateView->findChild<GenerateModel *>(u"generateModel"_s) : nullptr;
         if (generate) {
+            // "从记录导入…" with last week's ride: the fields filled and the line saying what was taken.
+            RunPlan ride;
+            ride.kind = ActivityKind::outdoorRide;
+            ride.startDate = QDateTime(QDate(2024, 4, 24), QTime(18, 40), QTimeZone::systemTimeZone()).toUTC();
+            ride.durationMinutes = 75;
+            ride.distanceKm = 28.4;
+            ride.hrProfile = HrProfile{60, 190, 240};
+            ride.weightKg = 62;
+            ride.routeMode = RouteMode::track;
+            ride.track = standardTrack;
+            ride.seed = 5;
+            QFile recorded(stores.dir.filePath(u"last-ride.fit"_s));
+            if (recorded.open(QIODevice::WriteOnly) && recorded.write(Exporters::fitData(Generator::generate(ride))) > 0) {
+                recorded.close();
+                generate->applyRecording(QUrl::fromLocalFile(recorded.fileName()));
+                QElapsedTimer reading;
+                reading.start();
+                while (generate->recordingSummary().isEmpty() && reading.elapsed() < 10000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                scrollGenerateTo(*generateView, generateView->findChild<QQuickItem *>(u"activityCard"_s));
+                ok &= shoot(*window, out, u"generate-from-recording"_s);
+            } else {
+                ok = false;
+            }
             generate->setExportDirectory(stores.dir.filePath(u"exports"_s));
             QDir().mkpath(stores.dir.filePath(u"exports"_s));
             generate->refreshPreview();

@@ -2,6 +2,7 @@
 #include "route_import.h"
 
 #include "files/bounded_read.h"
+#include "records/fit_import.h"
 
 #include "synthesis/number_text.h"
 
@@ -110,6 +111,8 @@ void limitName(QString &name)
 Result parse(const QByteArray &document)
 {
     Result result = [&document]() -> Result {
+        if (FitImport::looksLikeFit(document))
+            return FitImport::route(document);
         if (std::optional<ImportedRoute> route = scanPlain(document))
             return std::move(*route);
         return parseStreaming(document);
@@ -206,9 +209,9 @@ Result parseStreaming(const QByteArray &document)
     return route;
 }
 
-Result readFile(const QString &path)
+std::variant<QByteArray, RouteImportFailure> readBytes(const QString &path)
 {
-    const BoundedRead::Outcome in = BoundedRead::file(path, maxFileBytes);
+    BoundedRead::Outcome in = BoundedRead::file(path, maxFileBytes);
     switch (in.status) {
     case BoundedRead::Status::read:
         break;
@@ -220,9 +223,15 @@ Result readFile(const QString &path)
     case BoundedRead::Status::unreadable:
         return RouteImportFailure{RouteImportError::unreadable};
     }
-    const QByteArray &bytes = in.bytes;
+    return std::move(in.bytes);
+}
 
-    Result result = parse(bytes);
+Result readFile(const QString &path)
+{
+    const auto in = readBytes(path);
+    if (const auto *failure = std::get_if<RouteImportFailure>(&in))
+        return *failure;
+    Result result = parse(std::get<QByteArray>(in));
     if (auto *route = std::get_if<ImportedRoute>(&result); route && route->name.isEmpty()) {
         route->name = QFileInfo(path).completeBaseName();
         limitName(route->name);
@@ -242,6 +251,8 @@ QString message(const RouteImportFailure &failure)
         case RouteImportError::notXml:
         case RouteImportError::damaged:
             return text.arg(std::max<qint64>(failure.line, 1));
+        case RouteImportError::damagedFit:
+            return text.arg(failure.line);
         case RouteImportError::tooManyPoints:
             return text.arg(maxPoints);
         default:

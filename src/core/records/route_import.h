@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading the points of a GPX or TCX file into the route editor: GPX track points (or, when the
-// file has no track, its route points) and the positions of TCX track points, in file order.
+// Reading the points of a GPX, TCX or FIT file into the route editor: GPX track points (or, when
+// the file has no track, its route points), the positions of TCX track points and of FIT records
+// (fit_import.h), in file order.
 #pragma once
 
 #include "synthesis/models.h"
@@ -18,7 +19,10 @@
 namespace paceloom {
 
 // Why a file gave no route. The editor shows the text and keeps what it had.
-enum class RouteImportError { unreadable, tooLarge, notXml, damaged, notRouteFile, noPoints, tooManyPoints, notRegularFile };
+enum class RouteImportError {
+    unreadable, tooLarge, notXml, damaged, notRouteFile, noPoints, tooManyPoints, notRegularFile, damagedFit, badChecksum,
+    noTimes
+};
 
 struct RouteImportErrorTraits {
     RouteImportError error;
@@ -26,17 +30,22 @@ struct RouteImportErrorTraits {
     const char *text;  // UTF-8, the translation source; %1 is filled by RouteImport::message
 };
 
-inline constexpr std::array<RouteImportErrorTraits, 8> routeImportErrorTable{{
+inline constexpr std::array<RouteImportErrorTraits, 11> routeImportErrorTable{{
     {RouteImportError::unreadable, u"unreadable", QT_TRANSLATE_NOOP("RouteImportError", "文件打不开，没有导入。")},
     {RouteImportError::tooLarge, u"too_large", QT_TRANSLATE_NOOP("RouteImportError", "文件太大（超过 %1 MB），没有导入。")},
-    {RouteImportError::notXml, u"not_xml", QT_TRANSLATE_NOOP("RouteImportError", "不是 GPX / TCX 文件：第 %1 行读不成 XML，没有导入。")},
+    {RouteImportError::notXml, u"not_xml", QT_TRANSLATE_NOOP("RouteImportError", "不是 GPX / TCX / FIT 文件：第 %1 行读不成 XML，没有导入。")},
     // A GPX or TCX document that breaks off or goes wrong after its root: a damaged file.
     {RouteImportError::damaged, u"damaged", QT_TRANSLATE_NOOP("RouteImportError", "文件在第 %1 行损坏，没有导入。")},
-    {RouteImportError::notRouteFile, u"not_route_file", QT_TRANSLATE_NOOP("RouteImportError", "不是 GPX / TCX 文件，没有导入。")},
+    {RouteImportError::notRouteFile, u"not_route_file", QT_TRANSLATE_NOOP("RouteImportError", "不是 GPX / TCX / FIT 文件，没有导入。")},
     {RouteImportError::noPoints, u"no_points", QT_TRANSLATE_NOOP("RouteImportError", "文件里没有两个以上带坐标的轨迹点，没有导入。")},
     {RouteImportError::tooManyPoints, u"too_many_points", QT_TRANSLATE_NOOP("RouteImportError", "轨迹点太多（超过 %1 个），没有导入。")},
     // A named pipe or a device is never waited on or read without end.
     {RouteImportError::notRegularFile, u"not_regular_file", QT_TRANSLATE_NOOP("RouteImportError", "不是普通文件（管道、设备或文件夹），没有导入。")},
+    // A FIT file that ends early or holds a message it never defined; %1 is the byte offset.
+    {RouteImportError::damagedFit, u"damaged_fit", QT_TRANSLATE_NOOP("RouteImportError", "FIT 文件在第 %1 字节处损坏，没有导入。")},
+    {RouteImportError::badChecksum, u"bad_checksum", QT_TRANSLATE_NOOP("RouteImportError", "FIT 文件的校验和不对，文件已损坏，没有导入。")},
+    // Taken as a recording: the file says nothing about when it was recorded.
+    {RouteImportError::noTimes, u"no_times", QT_TRANSLATE_NOOP("RouteImportError", "文件里没有记录时间，不能当作运动记录导入。")},
 }};
 
 struct ImportedRoute {
@@ -46,7 +55,7 @@ struct ImportedRoute {
 
 struct RouteImportFailure {
     RouteImportError error;
-    qint64 line = 0;  // where the XML broke, for notXml and damaged
+    qint64 line = 0;  // where the XML broke, for notXml and damaged; the byte, for damagedFit
 };
 
 namespace RouteImport {
@@ -60,16 +69,16 @@ inline constexpr qsizetype maxNameLength = 100;
 
 using Result = std::variant<ImportedRoute, RouteImportFailure>;
 
-// Reads a GPX or TCX document; the format is told by its root element, not a file name. A name
-// longer than maxNameLength is cut to it, ending in "…".
+// Reads a GPX, TCX or FIT document; the format is told by its header or root element, not a
+// file name. A name longer than maxNameLength is cut to it, ending in "…".
 Result parse(const QByteArray &document);
 // The two ways parse() reads: a one-pass scan of plain UTF-8 documents, which gives up (nothing)
 // on anything outside that subset or on any failure, and the streaming XML reader for the rest.
 std::optional<ImportedRoute> scanPlain(const QByteArray &document);
 Result parseStreaming(const QByteArray &document);
-// Reads the regular file at `path`, at most maxFileBytes of it, without waiting on a pipe or a
-// device; without a name in the file the route is
-// named after the file.
+// The regular file at `path`, at most maxFileBytes of it, without waiting on a pipe or a device.
+std::variant<QByteArray, RouteImportFailure> readBytes(const QString &path);
+// readBytes() parsed; without a name in the file the route is named after the file.
 Result readFile(const QString &path);
 
 // The user-facing text of a failure.

@@ -4,6 +4,8 @@
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
+#include "records/recording_import.h"
+#include "records/route_import.h"
 #include "records/route_library.h"
 #include "recording/workout_recorder.h"
 #include "synthesis/generator.h"
@@ -234,7 +236,10 @@ QVariantList GenerateModel::splits() const
 
 int GenerateModel::steadyBpm() const
 {
-    return m_preview ? hrProfile().steadyBpm(m_preview->averagePaceSecondsPerKm()) : 0;
+    if (!m_preview)
+        return 0;
+    // The pace of the same effort on foot: a ride's pace is not a running pace.
+    return hrProfile().steadyBpm(m_preview->averagePaceSecondsPerKm() / effortSpeed(m_preview->kind, 1.0));
 }
 
 QList<RoutePoint> GenerateModel::trackSketchPoints() const
@@ -315,6 +320,54 @@ void GenerateModel::parsePastedCoordinates()
     refreshPreview();
 }
 
+void GenerateModel::applyRecording(const QUrl &file)
+{
+    const quint64 generation = ++m_recordingGeneration;
+    const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
+    QtConcurrent::run([path] {
+        return path.isEmpty() ? RecordingImport::Result(RouteImportFailure{RouteImportError::unreadable})
+                              : RecordingImport::readFile(path);
+    }).then(this, [this, generation](const RecordingImport::Result &read) {
+        if (generation == m_recordingGeneration)
+            emit recordingApplied(takeRecording(read));
+    });
+}
+
+bool GenerateModel::takeRecording(const RecordingImport::Result &read)
+{
+    if (const auto *failure = std::get_if<RouteImportFailure>(&read)) {
+        m_recordingSummary = RouteImport::message(*failure);
+        m_recordingFailed = true;
+        emit recordingSummaryChanged();
+        return false;
+    }
+    const QDate day = m_startDate.toLocalTime().date();
+    const RecordingTemplate t = RecordingImport::apply(std::get<Recording>(read), makePlan(), day);
+    const auto took = [&](TemplateField f) { return t.taken.contains(f); };
+    // The kind first: its rule sets the route mode the route below may replace.
+    setActivityKind(t.plan.kind);
+    setStartDate(t.plan.startDate);
+    setDurationMinutes(t.plan.durationMinutes);
+    setDistanceKm(t.plan.distanceKm);
+    if (took(TemplateField::cadence))
+        setCadence(t.plan.cadence);
+    if (took(TemplateField::restBpm))
+        setRestBpm(t.plan.hrProfile.restBpm);
+    if (took(TemplateField::maxBpm))
+        setMaxBpm(t.plan.hrProfile.maxBpm);
+    if (took(TemplateField::route)) {
+        setPastedText(RouteImport::coordinateText(t.plan.routePoints));
+        setChosenRouteMode(RouteMode::paste);
+        parsePastedCoordinates();
+    }
+    m_recordingSummary = RecordingImport::summary(t) + u' ' +
+        QCoreApplication::translate("GenerateModel", "日期仍是「开始时间」里的那天，可以再改。");
+    m_recordingFailed = false;
+    emit recordingSummaryChanged();
+    refreshPreview();
+    return true;
+}
+
 void GenerateModel::prepareExports()
 {
     if (m_isExporting)
@@ -341,6 +394,8 @@ void GenerateModel::prepareExports()
     QtConcurrent::run([result = std::move(result), directory = m_exportDirectory]() {
         Outcome outcome;
         for (ExportFormat format : allExportFormats) {
+            if (!Exporters::carries(result, format))
+                continue;  // no route, no GPX
             try {
                 outcome.files.append(Exporters::write(result, format, directory));
             } catch (const ExportRefusedError &error) {

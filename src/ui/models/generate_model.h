@@ -21,6 +21,8 @@
 #include <QString>
 #include <QUuid>
 #include <QUrl>
+
+#include "records/recording_import.h"
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -101,6 +103,10 @@ class GenerateModel : public WorkoutFieldsModel {
     // QList<RoutePoint> (built when first read after a change).
     Q_PROPERTY(QVariant trackSketch READ trackSketch NOTIFY planChanged)
     Q_PROPERTY(bool healthAvailable READ healthAvailable NOTIFY healthChanged)
+    // What the last "从记录导入…" took from its file and what the file did not carry, or why the
+    // file could not be taken (then recordingFailed).
+    Q_PROPERTY(QString recordingSummary READ recordingSummary NOTIFY recordingSummaryChanged)
+    Q_PROPERTY(bool recordingFailed READ recordingFailed NOTIFY recordingSummaryChanged)
     // {value, title, subtitle, symbol, supportsRoute, countsSteps, showsPace} per activity kind and {value, title} per route mode.
     Q_PROPERTY(QVariantList kindOptions READ kindOptions CONSTANT)
     Q_PROPERTY(QVariantList routeModeOptions READ routeModeOptions CONSTANT)
@@ -199,6 +205,12 @@ public:
     Q_INVOKABLE void clearPreview();
     Q_INVOKABLE void shuffleSeed();
     Q_INVOKABLE void parsePastedCoordinates();
+    // A recorded workout (FIT, TCX, or GPX with times) as the template: its kind, duration,
+    // distance, cadence, start time of day (on the start field's day), heart-rate rest and
+    // maximum when the file has them, and its route as pasted coordinates. The file is read on
+    // the thread pool (a long GPX takes a third of a second); recordingApplied tells the outcome,
+    // and when the file gives no recording the reason is in recordingSummary and nothing changed.
+    Q_INVOKABLE void applyRecording(const QUrl &file);
     // Writes the files on the thread pool and returns at once; exports or exportError change
     // when they are on disk, then exportsFinished() is emitted. Ignored while one is running.
     Q_INVOKABLE void prepareExports();
@@ -206,7 +218,12 @@ public:
     // writeFinished() is emitted when it has ended (also when it stopped early).
     Q_INVOKABLE void write(paceloom::AppSettings *settings, paceloom::QuotaStore *quota);
 
+    QString recordingSummary() const { return m_recordingSummary; }
+    bool recordingFailed() const { return m_recordingFailed; }
+
 signals:
+    void recordingSummaryChanged();
+    void recordingApplied(bool taken);
     void kindChanged();
     void startDateChanged();
     void routeModeChanged();
@@ -235,6 +252,8 @@ signals:
     void writeFinished();
 
 private:
+    // What a read recording makes of the fields (on this model's thread); whether it was one.
+    bool takeRecording(const RecordingImport::Result &read);
     QList<RoutePoint> resolvedPoints() const;
     RunPlan makePlan() const;
     void setPreview(std::optional<RunResult> preview);
@@ -278,6 +297,9 @@ private:
     const HealthWriter *m_writer = nullptr;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
     QString m_exportDirectory;
+    QString m_recordingSummary;
+    bool m_recordingFailed = false;
+    quint64 m_recordingGeneration = 0;  // only the last file asked for is taken
 };
 
 }  // namespace paceloom

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "route_list_model.h"
 
+#include "files/private_file.h"
+#include "records/route_export.h"
 #include "synthesis/coding.h"
 
 #include <QCoreApplication>
@@ -144,6 +146,24 @@ QHash<int, QByteArray> RouteListModel::roleNames() const
             {PointCountRole, "pointCount"},
             {DistanceKmTextRole, "distanceKmText"},
             {CreatedAtRole, "createdAt"}};
+}
+
+QString RouteListModel::gpxFileName(const QString &id) const
+{
+    const auto route = m_library ? m_library->route(QUuid::fromString(id)) : std::nullopt;
+    return route ? RouteExport::fileName(route->name) : QString();
+}
+
+QString RouteListModel::exportGpx(const QString &id, const QUrl &destination) const
+{
+    const auto route = m_library ? m_library->route(QUuid::fromString(id)) : std::nullopt;
+    if (!route)
+        return QCoreApplication::translate("RouteListModel", "这条路线已不在路线库里");
+    if (!destination.isLocalFile())
+        return QCoreApplication::translate("RouteListModel", "只能存到本机的文件夹");
+    if (const auto failure = PrivateFile::write(destination.toLocalFile(), RouteExport::gpx(*route), PrivateFile::Access::shared))
+        return failure->reason;
+    return {};
 }
 
 int RouteListModel::indexOf(const QString &id) const

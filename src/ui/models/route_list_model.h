@@ -8,6 +8,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QUrl>
 #include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
@@ -58,6 +59,11 @@ public:
 
     // The row of the first route with this id; -1 when there is none.
     Q_INVOKABLE int indexOf(const QString &id) const;
+
+    // "导出 GPX…": the file name a save dialog suggests for the route, and the route written there
+    // as a GPX 1.1 route, whole or not at all: empty text, or why not.
+    Q_INVOKABLE QString gpxFileName(const QString &id) const;
+    Q_INVOKABLE QString exportGpx(const QString &id, const QUrl &destination) const;
 
 signals:
     void libraryChanged();

@@ -48,6 +48,7 @@ inline constexpr std::array<SymbolIconTraits, 43> symbolIconTable{{
     {u"text.magnifyingglass", 0xf02f, u"manage_search"},
     {u"tray.and.arrow.down.fill", 0xe168, u"move_to_inbox"},
     {u"trash", 0xe872, u"delete"},
+    {u"ellipsis", 0xe5d3, u"more_horiz"},
     // The desktop toolkit's own
     {u"calendar", 0xe935, u"calendar_today"},
     {u"clock", 0xe8b5, u"schedule"},

@@ -396,7 +396,7 @@ Item {
             tryVerify(() => dialog.visible)
             compare(dialog.title, "导入路线文件")
             compare(dialog.fileMode, FileDialog.OpenFile)
-            compare(dialog.nameFilters.map(f => f), ["GPX / TCX 文件 (*.gpx *.tcx)", "所有文件 (*)"])
+            compare(dialog.nameFilters.map(f => f), ["GPX / TCX / FIT 文件 (*.gpx *.tcx *.fit)", "所有文件 (*)"])
             dialog.reject()
             tryVerify(() => !dialog.visible)
             compare(child(view, "coordinateEditor").text, "")
@@ -404,7 +404,7 @@ Item {
 
         function test_importRefused_data() {
             return [
-                { tag: "not xml", file: "not-xml.gpx", message: "不是 GPX / TCX 文件：第 1 行读不成 XML，没有导入。" },
+                { tag: "not xml", file: "not-xml.gpx", message: "不是 GPX / TCX / FIT 文件：第 1 行读不成 XML，没有导入。" },
                 { tag: "cut off", file: "truncated.gpx", message: "文件在第 8 行损坏，没有导入。" },
                 { tag: "missing file", file: "no-such-file.gpx", message: "文件打不开，没有导入。" },
                 { tag: "a folder", file: "", message: "不是普通文件（管道、设备或文件夹），没有导入。" },

@@ -80,7 +80,7 @@ Item {
                   first: "30.259100,120.148800", name: "西湖晨跑", message: "" },
                 // Chosen under "所有文件": refused with the reason, the form as it was.
                 { tag: "not a route file", file: "not-xml.gpx", lines: 1, first: "1,2", name: "",
-                  message: "不是 GPX / TCX 文件：第 1 行读不成 XML，没有导入。" },
+                  message: "不是 GPX / TCX / FIT 文件：第 1 行读不成 XML，没有导入。" },
             ]
         }
         function test_importAccepted(data) {
@@ -250,6 +250,135 @@ Item {
             const error = child(s.view, "exportError")
             tryVerify(() => error.visible)
             compare(error.text, "没有能打开「gone.gpx」的应用")
+        }
+
+        // ---- A saved route out as GPX; a recorded workout in on the Generate screen ----
+
+        // Opens `dialog` with `file` chosen and accepts it once it shows that file.
+        function acceptShown(dialog, file) {
+            if (dialog.visible)
+                dialog.reject()
+            tryVerify(() => !dialog.visible)
+            dialog.selectedFile = file
+            dialog.open()
+            tryVerify(() => dialog.visible && decodeURIComponent(String(dialog.selectedFile)) === decodeURIComponent(file))
+            dialog.accept()
+        }
+
+        // The Routes screen with one saved route and its row menu's "导出 GPX…" clicked.
+        function exportDialog(name) {
+            const view = createTemporaryObject(routeViewComponent, host)
+            verify(view)
+            const nameField = child(view, "nameField")
+            nameField.insert(0, name)
+            child(view, "coordinateEditor").insert(0, "30.1,120.1\n30.2,120.25\n-0.5,-179.75")
+            mouseClick(child(view, "saveButton"))
+            tryCompare(RouteLibrary, "count", 1)
+            const list = child(view, "routeList")
+            list.forceLayout()
+            waitForItemPolished(list)
+            const more = child(list.itemAtIndex(0), "moreButton")
+            compare(more.Accessible.name, name + " 的更多操作")
+            mouseClick(more)
+            const menu = child(view, "rowMenu")
+            tryVerify(() => menu.opened)
+            compare(menu.itemAt(0).text, "导出 GPX…")
+            mouseClick(menu.itemAt(0))
+            const dialog = child(view, "exportDialog")
+            tryVerify(() => dialog.visible, 2000, "the dialog opened")
+            return { view: view, dialog: dialog }
+        }
+
+        function test_routeExportedAsGpx() {
+            fixture.makeFolder(home + "/out")
+            const s = exportDialog("湖边 / 一圈")
+            compare(s.dialog.title, "导出 GPX")
+            compare(s.dialog.fileMode, FileDialog.SaveFile)
+            compare(decodeURIComponent(String(s.dialog.selectedFile)), "file://" + home + "/湖边 _ 一圈.gpx")
+            const target = home + "/out/湖边 _ 一圈.gpx"
+            acceptShown(s.dialog, fileUrl(target))
+            tryVerify(() => fixture.exists(target))
+            const gpx = fixture.readFile(target)
+            verify(gpx.indexOf("<rte><name>湖边 / 一圈</name>") > 0, gpx)
+            verify(gpx.indexOf("<rtept lat=\"30.2\" lon=\"120.25\"/>") > 0, gpx)
+            verify(gpx.indexOf("<rtept lat=\"-0.5\" lon=\"-179.75\"/>") > 0, gpx)
+            const status = child(s.view, "exportStatus")
+            verify(status.text.startsWith("已导出到 "), status.text)
+
+            // Qt's own dialog does not ask before replacing: the card does.
+            fixture.writeFile(target, "old content")
+            const confirm = child(s.view, "exportReplaceConfirm")
+            acceptShown(s.dialog, fileUrl(target))
+            tryVerify(() => confirm.opened)
+            compare(fixture.readFile(target), "old content")
+            mouseClick(child(confirm.contentItem, "replaceButton"))
+            tryVerify(() => !confirm.visible)
+            compare(fixture.readFile(target), gpx)
+            compare(fixture.entries(home + "/out"), ["湖边 _ 一圈.gpx"])
+        }
+
+        function test_routeExportIntoAMissingFolderSaysWhy() {
+            const s = exportDialog("loop")
+            acceptShown(s.dialog, fileUrl(home + "/gone/loop.gpx"))
+            const status = child(s.view, "exportStatus")
+            tryVerify(() => status.text !== "")
+            verify(status.text.startsWith("导出失败："), status.text)
+            compare(String(status.color), String(Theme.danger))
+            compare(fixture.entries(home), [])
+        }
+
+        function recordingDialog() {
+            const view = createTemporaryObject(generateViewComponent, host)
+            verify(view)
+            const generate = child(view, "generateModel")
+            const button = child(view, "recordingButton")
+            compare(button.Accessible.name, "从记录导入…")
+            mouseClick(button)
+            const card = child(view, "activityCard")
+            tryVerify(() => card.recordingDialog && card.recordingDialog.visible, 2000, "the dialog opened")
+            return { view: view, generate: generate, dialog: card.recordingDialog }
+        }
+
+        function test_recordingFillsTheScreen() {
+            // A 42-minute ride recorded as GPX, started at 06:05:30 UTC.
+            let points = ""
+            for (let i = 0; i <= 42; ++i)
+                points += "<trkpt lat=\"" + (30.2 + i * 0.002) + "\" lon=\"120.1\"><time>2024-03-03T06:"
+                    + String(5 + i).padStart(2, "0") + ":30Z</time></trkpt>"
+            fixture.writeFile(home + "/ride.gpx", "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                              + "<trk><type>cycling</type><trkseg>" + points + "</trkseg></trk></gpx>")
+            const s = recordingDialog()
+            compare(s.dialog.title, "从记录导入")
+            const day = s.generate.startDate.toDateString()
+            acceptShown(s.dialog, fileUrl(home + "/ride.gpx"))
+            tryCompare(s.generate, "kind", "outdoor_ride")
+            compare(s.generate.durationMinutes, 42)
+            verify(Math.abs(s.generate.distanceKm - 9.34) < 0.02, s.generate.distanceKm)
+            compare(s.generate.routeMode, "paste")
+            compare(s.generate.parsedPointCount, 43)
+            compare(s.generate.startDate.toDateString(), day)
+            compare(s.generate.startDate.getUTCHours(), 6)
+            compare(s.generate.startDate.getUTCMinutes(), 5)
+            const summary = child(s.view, "recordingSummary")
+            verify(summary.visible)
+            verify(summary.text.startsWith("从记录取了：类型、时长、距离、开始时刻、路线。"), summary.text)
+            verify(summary.text.indexOf("文件里没有、保留原样的：步频、静息心率、最大心率。") > 0, summary.text)
+            compare(summary.Accessible.role, Accessible.AlertMessage)
+        }
+
+        function test_recordingWithoutTimesChangesNothing() {
+            fixture.writeFile(home + "/plan.gpx", "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\"><rte>"
+                              + "<rtept lat=\"1\" lon=\"2\"/><rtept lat=\"1.1\" lon=\"2\"/></rte></gpx>")
+            const s = recordingDialog()
+            const before = JSON.stringify([s.generate.kind, s.generate.durationMinutes, s.generate.distanceKm,
+                                           s.generate.routeMode, String(s.generate.startDate)])
+            acceptShown(s.dialog, fileUrl(home + "/plan.gpx"))
+            const summary = child(s.view, "recordingSummary")
+            tryVerify(() => summary.visible)
+            compare(summary.text, "文件里没有记录时间，不能当作运动记录导入。")
+            compare(String(summary.color), String(Theme.warn))
+            compare(JSON.stringify([s.generate.kind, s.generate.durationMinutes, s.generate.distanceKm,
+                                    s.generate.routeMode, String(s.generate.startDate)]), before)
         }
 
         // ---- Qt's own dialog as a user sees it (where the desktop has none) ----

@@ -4,7 +4,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Paceloom.UI
 
-// The four activity kinds as tiles; the selected one is filled.
+// The four activity kinds as tiles; the selected one is filled. "从记录导入…" fills the screen
+// from a recorded workout.
 Card {
     id: card
 
@@ -83,5 +84,33 @@ Card {
                 }
             }
         }
+    }
+    GhostButton {
+        objectName: "recordingButton"
+        title: qsTr("从记录导入…")
+        systemImage: "tray.and.arrow.down.fill"
+        Accessible.description: qsTr("用一次真实运动的 FIT / TCX / GPX 文件填好类型、时长、距离、开始时刻、步频和路线")
+        onClicked: card.openRecording()
+    }
+    Caption {
+        objectName: "recordingSummary"
+        visible: text !== ""
+        text: card.model.recordingSummary
+        color: card.model.recordingFailed ? Theme.warn : Theme.faint
+        Accessible.role: Accessible.AlertMessage
+    }
+
+    // Made on first use: the dialog module stays out of the first frame.
+    property QtObject recordingDialog: null
+    function openRecording() {
+        if (!recordingDialog) {
+            const component = Qt.createComponent(Qt.resolvedUrl("RecordingDialog.qml"))
+            recordingDialog = component.createObject(card, { model: card.model })
+            if (!recordingDialog) {
+                console.warn(component.errorString())
+                return
+            }
+        }
+        recordingDialog.open()
     }
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Paceloom.UI
 
-// The saved routes with their size; a tap opens the drawing, the trash deletes.
+// The saved routes with their size; a tap opens the drawing, the row menu exports, the trash deletes.
 Card {
     id: card
 
@@ -42,6 +43,20 @@ Card {
         error: card.libraryAction === "delete" && card.library ? card.library.writeError : ""
     }
 
+    // What the last "导出 GPX…" did.
+    Text {
+        id: exportStatus
+        objectName: "exportStatus"
+        property bool failed: false
+        Layout.fillWidth: true
+        visible: text !== ""
+        color: failed ? Theme.danger : Theme.faint
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+    }
+
     Text {
         objectName: "emptyText"
         Layout.fillWidth: true
@@ -64,6 +79,7 @@ Card {
         boundsBehavior: Flickable.StopAtBounds
         ScrollIndicator.vertical: ScrollIndicator {}
         model: RouteListModel {
+            id: routeModel
             objectName: "routeModel"
             library: card.library
         }
@@ -131,6 +147,26 @@ Card {
                         }
 
                         PlainButton {
+                            id: moreButton
+                            objectName: "moreButton"
+                            Layout.alignment: Qt.AlignVCenter
+                            text: qsTr("更多")
+                            padding: 6
+                            ringRadius: width / 2
+                            Accessible.name: qsTr("%1 的更多操作").arg(block.name)
+                            onClicked: card.openRowMenu(block.routeID, moreButton)
+                            contentItem: SymbolIcon {
+                                name: "ellipsis"
+                                size: 13
+                                color: Theme.ink
+                            }
+                            background: Rectangle {
+                                radius: width / 2
+                                color: moreButton.down ? Qt.lighter(Theme.surface2, 1.3) : (moreButton.hovered ? Qt.lighter(Theme.surface2, 1.15) : Theme.surface2)
+                            }
+                        }
+
+                        PlainButton {
                             id: deleteButton
                             objectName: "deleteButton"
                             Layout.alignment: Qt.AlignVCenter
@@ -173,5 +209,106 @@ Card {
                     color: Theme.line
                 }
             }
+    }
+
+    // One row menu for the list, opened under the row's button.
+    function openRowMenu(routeID, button) {
+        rowMenu.routeID = routeID
+        // Its right edge under the button's, so it stays inside the column.
+        rowMenu.popup(button, button.width - rowMenu.width, button.height)
+    }
+    function exportTo(file) {
+        const reason = routeModel.exportGpx(rowMenu.routeID, file)
+        exportStatus.failed = reason !== ""
+        exportStatus.text = reason === "" ? qsTr("已导出到 %1").arg(decodeURIComponent(String(file)).replace(/^file:\/\//, ""))
+                                          : qsTr("导出失败：%1").arg(reason)
+    }
+
+    Menu {
+        id: rowMenu
+        objectName: "rowMenu"
+        property string routeID
+        background: Rectangle {
+            implicitWidth: 200
+            color: Theme.surface
+            radius: 10
+            border.color: Theme.line
+        }
+        delegate: MenuItem {
+            id: entry
+            Accessible.role: Accessible.MenuItem
+            Accessible.name: text
+            Accessible.onPressAction: {
+                if (entry.action)
+                    entry.action.trigger(entry)
+                rowMenu.close()
+            }
+            contentItem: Row {
+                spacing: 8
+                SymbolIcon {
+                    name: entry.action ? entry.action.icon.name : ""
+                    size: 15
+                    color: Theme.accent
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    Accessible.ignored: true
+                    text: entry.text
+                    color: Theme.ink
+                    font.pixelSize: 13
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            background: Rectangle {
+                color: entry.highlighted ? Theme.surface2 : "transparent"
+                radius: 6
+                border.width: entry.visualFocus ? 2 : 0
+                border.color: Theme.accent
+            }
+        }
+        Action {
+            objectName: "exportGpx"
+            text: qsTr("导出 GPX…")
+            icon.name: "square.and.arrow.up"
+            onTriggered: {
+                const folder = String(exportDialog.lastFolder) !== "" ? exportDialog.lastFolder : Toolkit.homeFolder()
+                exportDialog.currentFolder = folder
+                exportDialog.selectedFile = String(folder).replace(/\/$/, "") + "/"
+                    + encodeURIComponent(routeModel.gpxFileName(rowMenu.routeID))
+                exportDialog.open()
+            }
+        }
+    }
+
+    FileDialog {
+        id: exportDialog
+        objectName: "exportDialog"
+        property url lastFolder
+        title: qsTr("导出 GPX")
+        fileMode: FileDialog.SaveFile
+        acceptLabel: qsTr("保存")
+        rejectLabel: qsTr("取消")
+        nameFilters: [qsTr("GPX 文件 (*.gpx)"), qsTr("所有文件 (*)")]
+        defaultSuffix: "gpx"
+        onAccepted: {
+            const file = Toolkit.chosenFile(selectedFile)
+            lastFolder = String(file).substring(0, String(file).lastIndexOf("/"))
+            // The platform's dialog has asked already; Qt's own does not.
+            if (Toolkit.isQuickDialog(exportDialog) && Toolkit.fileExists(file))
+                replaceQuestion.ask(file)
+            else
+                card.exportTo(file)
+        }
+    }
+
+    ReplaceQuestion {
+        id: replaceQuestion
+        objectName: "exportReplaceConfirm"
+        parent: card.parent
+        onReplace: card.exportTo(target)
+        onKept: {
+            exportDialog.selectedFile = target
+            exportDialog.open()
+        }
     }
 }

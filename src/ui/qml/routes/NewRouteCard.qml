@@ -34,11 +34,11 @@ Card {
             implicitWidth: importLabel.implicitWidth + 20
             implicitHeight: importLabel.implicitHeight + 10
             ringRadius: height / 2
-            Accessible.description: qsTr("读入 GPX / TCX 文件里的轨迹点")
+            Accessible.description: qsTr("读入 GPX / TCX / FIT 文件里的轨迹点")
             onClicked: card.importRequested()
             ToolTip.visible: hovered
             ToolTip.delay: 600
-            ToolTip.text: qsTr("读入 GPX / TCX 文件里的轨迹点")
+            ToolTip.text: qsTr("读入 GPX / TCX / FIT 文件里的轨迹点")
             contentItem: Item {
                 Row {
                     id: importLabel

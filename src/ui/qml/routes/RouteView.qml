@@ -96,7 +96,7 @@ Item {
         fileMode: FileDialog.OpenFile
         acceptLabel: qsTr("导入")
         rejectLabel: qsTr("取消")
-        nameFilters: [qsTr("GPX / TCX 文件 (*.gpx *.tcx)"), qsTr("所有文件 (*)")]
+        nameFilters: [qsTr("GPX / TCX / FIT 文件 (*.gpx *.tcx *.fit)"), qsTr("所有文件 (*)")]
         Component.onCompleted: currentFolder = Toolkit.homeFolder()
         onAccepted: screen.importFile(Toolkit.chosenFile(selectedFile))
     }
