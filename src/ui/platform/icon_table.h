@@ -18,7 +18,7 @@ struct SymbolIconTraits {
     std::u16string_view material;  // the glyph's Material name, for people reading the table
 };
 
-inline constexpr std::array<SymbolIconTraits, 43> symbolIconTable{{
+inline constexpr std::array<SymbolIconTraits, 44> symbolIconTable{{
     // Tabs
     {u"waveform.path.ecg", 0xeaa2, u"monitor_heart"},
     {u"square.stack.3d.up", 0xe53b, u"layers"},
