@@ -78,6 +78,8 @@ private slots:
     void fileFormAndRestart();
     void keepsNewest500();
     void fileMatchesWholeDocumentEncoding();
+    void longFileReadsItsNewest500_data();
+    void longFileReadsItsNewest500();
     void readsOtherDateForms_data();
     void readsOtherDateForms();
     void duplicateIdsAndRemoval();
@@ -177,6 +179,52 @@ void TestHistoryStore::keepsNewest500()
     QCOMPARE(reloaded.entries().first().message, u"已写入健康 1000"_s);
     QCOMPARE(reloaded.entries().last().message, u"已写入健康 501"_s);
     QCOMPARE(readFile(path), bytes);
+}
+
+// A file far over the cap is read up to its 500th entry only; what it holds there is checked in
+// full, and brackets, commas and escapes inside the texts do not move the cut.
+void TestHistoryStore::longFileReadsItsNewest500_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("damagedAt");  // -1: none; else this element is cut off mid-object
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("5,000") << 5000 << -1 << true;
+    QTest::newRow("501") << 501 << -1 << true;
+    QTest::newRow("exactly 500") << 500 << -1 << true;
+    QTest::newRow("damage past the newest 500") << 2000 << 1500 << true;
+    QTest::newRow("damage in the 501st") << 600 << 500 << true;
+    QTest::newRow("damage in the 500th") << 600 << 499 << false;
+    QTest::newRow("damage in the first") << 600 << 0 << false;
+    QTest::newRow("500, damaged at the end") << 500 << 499 << false;
+}
+
+void TestHistoryStore::longFileReadsItsNewest500()
+{
+    QFETCH(int, entries);
+    QFETCH(int, damagedAt);
+    QFETCH(bool, readable);
+    QList<HistoryEntry> made;
+    QList<QByteArray> elements;
+    for (int i = 0; i < entries; ++i) {
+        HistoryEntry e = makeEntry(i);
+        // Every character the cut must see past inside a text.
+        e.message = u"注意：[%1], {\"}\\\\\" ]]}},\n"_s.arg(i);
+        made.append(e);
+        QByteArray element = QJsonDocument(QJsonArray{Coding::encode(e)}).toJson(QJsonDocument::Compact);
+        element = element.mid(1, element.size() - 2);
+        if (i == damagedAt)
+            element.chop(element.size() / 2);
+        elements.append(element);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"history.json"_s);
+    writeFile(path, "[" + elements.join(",\n") + "]\n");
+    const std::optional<QList<HistoryEntry>> read = HistoryStore::readFile(path);
+    QCOMPARE(read.has_value(), readable);
+    if (readable)
+        QCOMPARE(*read, made.mid(0, 500));
+    HistoryStore store(path);
+    QCOMPARE(store.entries(), readable ? made.mid(0, 500) : QList<HistoryEntry>{});
 }
 
 // The store keeps entries encoded one by one; the file must still be exactly what encoding the

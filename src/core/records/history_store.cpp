@@ -220,9 +220,57 @@ HistoryEntry decode<HistoryEntry>(const QJsonValue &value, const QString &path)
 
 namespace {
 
+// Where the top-level array's `count`th element ends (at the comma after it) when the array
+// holds more than that. A file written by an older version or by hand can hold tens of thousands
+// of entries, of which only the newest 500 are kept: building a document of 40,000 cost every
+// command 115-125 ms and 55-78 MB. Only brackets outside strings are counted; the part before the
+// cut is then parsed in full, so a wrong cut in a damaged file can fail that parse but never let
+// anything through unchecked. What lies past the cut is not read: damage there no longer makes
+// the newest 500 unreadable.
+std::optional<qsizetype> endOfElement(const QByteArray &bytes, qsizetype count)
+{
+    const char *const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size && (data[i] == ' ' || data[i] == '\n' || data[i] == '\r' || data[i] == '\t'))
+        ++i;
+    if (i == size || data[i] != '[')
+        return std::nullopt;
+    int depth = 0;
+    qsizetype elements = 0;
+    for (; i < size; ++i) {
+        switch (data[i]) {
+        case '"':
+            // To the closing quote, past escaped characters.
+            for (++i; i < size && data[i] != '"'; ++i) {
+                if (data[i] == '\\')
+                    ++i;
+            }
+            break;
+        case '[':
+        case '{':
+            ++depth;
+            break;
+        case ']':
+        case '}':
+            if (--depth == 0)
+                return std::nullopt;  // the array ends within `count` elements
+            break;
+        case ',':
+            if (depth == 1 && ++elements == count)
+                return i;
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QList<HistoryEntry>> decodeEntries(const QByteArray &bytes)
 {
-    const std::optional<QJsonArray> array = JsonFile::parseArray(bytes);
+    const std::optional<qsizetype> cut = endOfElement(bytes, HistoryStore::maxEntries);
+    const std::optional<QJsonArray> array = JsonFile::parseArray(cut ? bytes.left(*cut) + ']' : bytes);
     if (!array)
         return std::nullopt;
     try {
