@@ -377,6 +377,8 @@ void HistoryStore::apply(Listing &listing, const Change &change)
             }
         }
         break;
+    case Change::Kind::none:
+        break;
     case Change::Kind::removeAll:
         listing.entries.clear();
         listing.encoded.clear();
@@ -512,6 +514,33 @@ QString HistoryStore::completeDetached(const QUuid &id, bool wroteToHealth, cons
     outcome.wroteToHealth = wroteToHealth;
     outcome.message = message;
     return storeAndPublish(Change{Change::Kind::complete, outcome, {}}, true);
+}
+
+void HistoryStore::completeLaterDetached(const QUuid &id, bool wroteToHealth, const QString &message)
+{
+    HistoryEntry outcome;
+    outcome.id = id;
+    outcome.wroteToHealth = wroteToHealth;
+    outcome.message = message;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_unsaved.append(Change{Change::Kind::complete, outcome, {}});
+    }
+    // Shown on what was last read or written: nothing on disk changed.
+    if (QThread::currentThread() == thread())
+        publishLatest(true);
+    else
+        QMetaObject::invokeMethod(this, [this] { publishLatest(true); }, Qt::QueuedConnection);
+}
+
+QString HistoryStore::storeUnsavedDetached()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_unsaved.isEmpty())
+            return {};
+    }
+    return storeAndPublish(Change{Change::Kind::none, {}, {}}, false);
 }
 
 void HistoryStore::remove(const QUuid &id)
