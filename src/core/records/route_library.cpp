@@ -1,6 +1,7 @@
 #include "route_library.h"
 
 #include "assign_field.h"
+#include "files/bounded_read.h"
 #include "files/shared_file.h"
 #include "json_file.h"
 #include "files/locked_update.h"
@@ -96,8 +97,8 @@ struct FileRoutes {
 
 FileRoutes readRoutes(const SharedFile &shared)
 {
-    QFile file(shared.path());
-    if (file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (shared.openForReading(file)) {
         RoutesJson::Decoded usual = RoutesJson::decodeUsual(file);
         if (usual.outcome == RoutesJson::Decoded::Outcome::understood)
             return {SharedFile::Content::State::read, std::move(usual.routes), usual.fingerprint};
@@ -186,15 +187,13 @@ RouteLibrary &RouteLibrary::shared()
 
 std::optional<QList<SavedRoute>> RouteLibrary::readFile(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedRead::Outcome in = BoundedRead::file(filePath, SharedFile::maxBytes);
+    if (!in.ok())
         return std::nullopt;
-    RoutesJson::Decoded usual = RoutesJson::decodeUsual(file);
+    RoutesJson::Decoded usual = RoutesJson::decodeUsual(in.bytes);
     if (usual.outcome == RoutesJson::Decoded::Outcome::understood)
         return std::move(usual.routes);
-    if (!file.seek(0))
-        return std::nullopt;
-    return decodeRoutes(file.readAll());
+    return decodeRoutes(in.bytes);
 }
 
 std::optional<QList<SavedRoute>> RouteLibrary::decoded(const QByteArray &bytes)

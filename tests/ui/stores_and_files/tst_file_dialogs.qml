@@ -90,6 +90,8 @@ Item {
             child(r.view, "coordinateEditor").text = "1,2"
             r.dialog.accept()
             tryVerify(() => !r.dialog.visible)
+            // The file is read off the window's thread.
+            tryVerify(() => !r.view.editor.importing, 20000)
             const lines = child(r.view, "coordinateEditor").text.split("\n")
             compare(lines.length, data.lines)
             compare(lines[0], data.first)
@@ -366,7 +368,7 @@ Item {
             verify(part("fileDialogAccept").enabled)
             mouseClick(part("fileDialogAccept"))
             tryVerify(() => !r.dialog.visible)
-            compare(child(r.view, "nameField").text, "西湖晨跑")
+            tryCompare(child(r.view, "nameField"), "text", "西湖晨跑", 20000)
             compare(child(r.view, "coordinateEditor").text.split("\n")[0], "30.259100,120.148800")
         }
 
@@ -383,7 +385,7 @@ Item {
             tryVerify(() => host.Window.activeFocusItem === part("fileRow:west-lake.gpx"))
             keyClick(Qt.Key_Return)
             tryVerify(() => !r.dialog.visible)
-            compare(child(r.view, "nameField").text, "西湖晨跑")
+            tryCompare(child(r.view, "nameField"), "text", "西湖晨跑", 20000)
         }
 
         // Double-clicking a folder opens it; the up button goes back.
@@ -451,7 +453,7 @@ Item {
             root.acceptTerms()
             compare(root.tab, "routes")
             tryVerify(() => findChild(root, "nameField") !== null)
-            compare(findChild(root, "nameField").text, "西湖晨跑")
+            tryCompare(findChild(root, "nameField"), "text", "西湖晨跑", 20000)
             fixture.setTermsAccepted(false)
         }
     }
