@@ -139,6 +139,10 @@ WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore
     } catch (const HealthWriterError &error) {
         refused = error;
     }
+    // The count is stored on its own, once a workout, even in a batch: it must be on disk under
+    // the quota's lock before the commit, so that two processes cannot both take the day's last
+    // place and a crash never leaves a workout uncounted; counting a batch's next workout ahead
+    // would hold a place another process may need, and a crash would keep it counted.
     const QuotaStore::Counted counted = refused ? QuotaStore::Counted{.stored = true, .fits = true}
                                                 : quota.recordDetached(1, reservedAt);
     if (!counted.stored || !counted.fits) {
