@@ -217,14 +217,17 @@ void TestHistoryStore::longFileReadsItsNewest500_data()
     QTest::addColumn<int>("entries");
     QTest::addColumn<int>("damagedAt");  // -1: none; else this element is cut off mid-object
     QTest::addColumn<bool>("readable");
-    QTest::newRow("5,000") << 5000 << -1 << true;
-    QTest::newRow("501") << 501 << -1 << true;
-    QTest::newRow("exactly 500") << 500 << -1 << true;
-    QTest::newRow("damage past the newest 500") << 2000 << 1500 << true;
-    QTest::newRow("damage in the 501st") << 600 << 500 << true;
-    QTest::newRow("damage in the 500th") << 600 << 499 << false;
-    QTest::newRow("damage in the first") << 600 << 0 << false;
-    QTest::newRow("500, damaged at the end") << 500 << 499 << false;
+    QTest::addColumn<int>("hugeAt");  // -1: none; else this entry's message is 600 KB, more than a read's first piece
+    QTest::newRow("5,000") << 5000 << -1 << true << -1;
+    QTest::newRow("501") << 501 << -1 << true << -1;
+    QTest::newRow("exactly 500") << 500 << -1 << true << -1;
+    QTest::newRow("damage past the newest 500") << 2000 << 1500 << true << -1;
+    QTest::newRow("damage in the 501st") << 600 << 500 << true << -1;
+    QTest::newRow("damage in the 500th") << 600 << 499 << false << -1;
+    QTest::newRow("damage in the first") << 600 << 0 << false << -1;
+    QTest::newRow("500, damaged at the end") << 500 << 499 << false << -1;
+    QTest::newRow("a huge entry among the newest") << 1000 << -1 << true << 3;
+    QTest::newRow("a huge entry past them") << 1000 << 700 << true << 600;
 }
 
 void TestHistoryStore::longFileReadsItsNewest500()
@@ -232,12 +235,15 @@ void TestHistoryStore::longFileReadsItsNewest500()
     QFETCH(int, entries);
     QFETCH(int, damagedAt);
     QFETCH(bool, readable);
+    QFETCH(int, hugeAt);
     QList<HistoryEntry> made;
     QList<QByteArray> elements;
     for (int i = 0; i < entries; ++i) {
         HistoryEntry e = makeEntry(i);
         // Every character the cut must see past inside a text.
         e.message = u"注意：[%1], {\"}\\\\\" ]]}},\n"_s.arg(i);
+        if (i == hugeAt)
+            e.message += QString(600 * 1024, u'"');
         made.append(e);
         QByteArray element = QJsonDocument(QJsonArray{Coding::encode(e)}).toJson(QJsonDocument::Compact);
         element = element.mid(1, element.size() - 2);
@@ -254,6 +260,13 @@ void TestHistoryStore::longFileReadsItsNewest500()
         QCOMPARE(*read, made.mid(0, 500));
     HistoryStore store(path);
     QCOMPARE(store.entries(), readable ? made.mid(0, 500) : QList<HistoryEntry>{});
+    if (!readable)
+        return;
+    // The first change writes the newest 499 behind the new entry, and nothing past them.
+    const HistoryEntry added = store.add(makeEntry(-1));
+    const QList<HistoryEntry> expected = QList<HistoryEntry>{added} + made.mid(0, 499);
+    QCOMPARE(HistoryStore::readFile(path), std::optional(expected));
+    QCOMPARE(store.entries(), expected);
 }
 
 // The store keeps entries encoded one by one; the file must still be exactly what encoding the

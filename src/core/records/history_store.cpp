@@ -268,6 +268,26 @@ std::optional<qsizetype> endOfElement(const QByteArray &bytes, qsizetype count)
     return std::nullopt;
 }
 
+// The file up to the cut, read in growing pieces until it shows (or to its end), not whole: a
+// write reads the file twice, and 40,000 entries are 16 MB.
+SharedFile::Content readKept(const SharedFile &file)
+{
+    QFile in;
+    if (!file.openForReading(in))
+        return file.read();  // why, or that it is missing
+    QByteArray bytes;
+    for (qint64 piece = 256 * 1024; !endOfElement(bytes, HistoryStore::maxEntries); piece *= 2) {
+        const QByteArray more = in.read(piece);
+        if (more.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                return file.read();
+            break;
+        }
+        bytes += more;
+    }
+    return {SharedFile::Content::State::read, bytes, {}};
+}
+
 std::optional<QList<HistoryEntry>> decodeEntries(const QByteArray &bytes)
 {
     const std::optional<qsizetype> cut = endOfElement(bytes, HistoryStore::maxEntries);
@@ -292,7 +312,7 @@ HistoryStore::HistoryStore(const QString &filePath, QObject *parent)
       m_filePath(filePath.isEmpty() ? Storage::filePath(u"history.json"_s) : filePath),
       m_file(new SharedFile(m_filePath, lcRecords(), this))
 {
-    const SharedFile::Content content = m_file->read();
+    const SharedFile::Content content = readKept(*m_file);
     if (content.state == SharedFile::Content::State::read) {
         if (std::optional<Listing> listing = decoded(content.bytes))
             m_entries = listing->entries;
@@ -435,7 +455,8 @@ QString HistoryStore::store(const Change &change, bool keepWhenNotStored)
              QMutexLocker lock(&m_mutex);
              remember(bytes, listing);
              m_unsaved.remove(0, earlierCount);
-         }},
+         },
+         [this] { return readKept(*m_file); }},
         nullptr);  // the history shows what publishLatest() reads
     if (!outcome.stored && keepWhenNotStored) {
         QMutexLocker lock(&m_mutex);
@@ -472,7 +493,7 @@ void HistoryStore::publishLatest(bool lastKnown)
 {
     std::optional<Listing> latest;
     if (!lastKnown) {
-        const SharedFile::Content content = m_file->read();
+        const SharedFile::Content content = readKept(*m_file);
         if (content.state == SharedFile::Content::State::missing)
             latest = Listing{};
         else if (content.state == SharedFile::Content::State::read)
