@@ -14,6 +14,9 @@
 
 #include <ctime>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace paceloom;
 using namespace paceloom::fixtures;
 using namespace Qt::StringLiterals;
@@ -57,6 +60,43 @@ QStringList fileNames(const QString &directory)
 {
     return QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
+
+// Counts the times a file is written in place or put there by a rename, as the kernel saw them.
+class WriteCounter {
+public:
+    explicit WriteCounter(const QString &path) : m_name(QFile::encodeName(QFileInfo(path).fileName()))
+    {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0)
+            m_watch = inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                        IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~WriteCounter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool watching() const { return m_fd >= 0 && m_watch >= 0; }
+    int count()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->len > 0 && m_name == event->name)
+                    ++m_count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+    int m_watch = -1;
+    int m_count = 0;
+};
 
 }  // namespace
 
@@ -292,6 +332,62 @@ private slots:
         QCOMPARE(HistoryStore::readFile(folder + u"/history.json"_s).value_or(QList<HistoryEntry>{}).size(),
                  folderComesBack ? 3 : 0);
         QCOMPARE(s.quota.used(), 3);
+    }
+
+    // A batch writes the history once a workout and once at its end: each outcome goes to the
+    // file with the next workout's pending entry. Every entry ends complete, none pending, no
+    // mark is left, and the lines are those of workouts written one by one.
+    void historyWrittenOncePerWorkout_data()
+    {
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<int>("usedBefore");  // today's count before the batch
+        QTest::addColumn<int>("written");
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("batch of 8") << 8 << 0 << 8 << u"· 完成：成功 8 条 / 失败 0 条"_s;
+        QTest::newRow("the daily limit stops it") << 6 << QuotaStore::dailyLimit - 3 << 3 << BatchRun::limitLine();
+        QTest::newRow("one") << 1 << 0 << 1 << u"· 完成：成功 1 条 / 失败 0 条"_s;
+    }
+
+    void historyWrittenOncePerWorkout()
+    {
+        QFETCH(int, slotCount);
+        QFETCH(int, usedBefore);
+        QFETCH(int, written);
+        QFETCH(QString, closing);
+        Stores s;
+        if (usedBefore > 0)
+            s.useQuota(usedBefore);
+        WriteCounter writes(s.history.filePath());
+        QVERIFY(writes.watching());
+        BatchRun::Setup setup;
+        const BatchPlan plan = sixKilometres(s, 1, slotCount);
+        setup.plan = [plan] { return plan; };
+        setup.calendar = s.zone;
+        setup.recorder.emplace(s.quota, s.history, *s.writer, s.clockFunction());
+        setup.healthOptions = {true, false, false};
+        QList<quint32> minutes;
+        for (int i = 0; i < slotCount; ++i)
+            minutes.append(quint32(i * 5));
+        setup.planner = minutesPlanner(minutes);
+        BatchRun run(std::move(setup));
+        QVERIFY(runToEnd(run));
+        QCOMPARE(run.doneCount(), written);
+        QCOMPARE(writes.count(), written + 1);
+        QCOMPARE(run.log().size(), 1 + written + 1);
+        static const QRegularExpression line(u"^✓ 05-01 \\d\\d:\\d\\d 户外跑步 6.0km · 样本 \\d+$"_s);
+        for (int i = 1; i <= written; ++i)
+            QVERIFY2(line.match(run.log().at(i)).hasMatch(), qPrintable(run.log().at(i)));
+        QCOMPARE(run.log().last(), closing);
+        QVERIFY(run.recordError().isEmpty());
+        QCOMPARE(s.database->workouts().size(), written);
+        const QList<HistoryEntry> onDisk = *HistoryStore::readFile(s.history.filePath());
+        QCOMPARE(onDisk.size(), written);
+        for (const HistoryEntry &e : onDisk) {
+            QVERIFY(e.wroteToHealth);
+            QVERIFY(!e.isPending());
+        }
+        QCOMPARE(s.history.entries(), onDisk);
+        QCOMPARE(QDir(s.dir.path()).entryList({u"history.json.writing-*"_s}, QDir::Files), QStringList());
     }
 
     // Changes made during a run reach the slots after them; a day's count is read as it begins.

@@ -81,6 +81,8 @@ private slots:
     void keepsNewest500();
     void entryWithoutNumberKeepsFileReadable();
     void fileMatchesWholeDocumentEncoding();
+    void longFileReadsItsNewest500_data();
+    void longFileReadsItsNewest500();
     void readsOtherDateForms_data();
     void readsOtherDateForms();
     void duplicateIdsAndRemoval();
@@ -207,6 +209,65 @@ void TestHistoryStore::keepsNewest500()
     QCOMPARE(reloaded.entries().first().message, u"已写入健康 1000"_s);
     QCOMPARE(reloaded.entries().last().message, u"已写入健康 501"_s);
     QCOMPARE(readFile(path), bytes);
+}
+
+// A file far over the cap is read up to its 500th entry only; what it holds there is checked in
+// full, and brackets, commas and escapes inside the texts do not move the cut.
+void TestHistoryStore::longFileReadsItsNewest500_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("damagedAt");  // -1: none; else this element is cut off mid-object
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<int>("hugeAt");  // -1: none; else this entry's message is 600 KB, more than a read's first piece
+    QTest::newRow("5,000") << 5000 << -1 << true << -1;
+    QTest::newRow("501") << 501 << -1 << true << -1;
+    QTest::newRow("exactly 500") << 500 << -1 << true << -1;
+    QTest::newRow("damage past the newest 500") << 2000 << 1500 << true << -1;
+    QTest::newRow("damage in the 501st") << 600 << 500 << true << -1;
+    QTest::newRow("damage in the 500th") << 600 << 499 << false << -1;
+    QTest::newRow("damage in the first") << 600 << 0 << false << -1;
+    QTest::newRow("500, damaged at the end") << 500 << 499 << false << -1;
+    QTest::newRow("a huge entry among the newest") << 1000 << -1 << true << 3;
+    QTest::newRow("a huge entry past them") << 1000 << 700 << true << 600;
+}
+
+void TestHistoryStore::longFileReadsItsNewest500()
+{
+    QFETCH(int, entries);
+    QFETCH(int, damagedAt);
+    QFETCH(bool, readable);
+    QFETCH(int, hugeAt);
+    QList<HistoryEntry> made;
+    QList<QByteArray> elements;
+    for (int i = 0; i < entries; ++i) {
+        HistoryEntry e = makeEntry(i);
+        // Every character the cut must see past inside a text.
+        e.message = u"注意：[%1], {\"}\\\\\" ]]}},\n"_s.arg(i);
+        if (i == hugeAt)
+            e.message += QString(600 * 1024, u'"');
+        made.append(e);
+        QByteArray element = QJsonDocument(QJsonArray{Coding::encode(e)}).toJson(QJsonDocument::Compact);
+        element = element.mid(1, element.size() - 2);
+        if (i == damagedAt)
+            element.chop(element.size() / 2);
+        elements.append(element);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"history.json"_s);
+    writeFile(path, "[" + elements.join(",\n") + "]\n");
+    const std::optional<QList<HistoryEntry>> read = HistoryStore::readFile(path);
+    QCOMPARE(read.has_value(), readable);
+    if (readable)
+        QCOMPARE(*read, made.mid(0, 500));
+    HistoryStore store(path);
+    QCOMPARE(store.entries(), readable ? made.mid(0, 500) : QList<HistoryEntry>{});
+    if (!readable)
+        return;
+    // The first change writes the newest 499 behind the new entry, and nothing past them.
+    const HistoryEntry added = store.add(makeEntry(-1));
+    const QList<HistoryEntry> expected = QList<HistoryEntry>{added} + made.mid(0, 499);
+    QCOMPARE(HistoryStore::readFile(path), std::optional(expected));
+    QCOMPARE(store.entries(), expected);
 }
 
 // The store keeps entries encoded one by one; the file must still be exactly what encoding the

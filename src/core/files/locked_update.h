@@ -32,6 +32,8 @@ struct LockedUpdate {
     std::function<QByteArray(const Value &)> encode;
     // The bytes now on disk and the value they hold; may be empty.
     std::function<void(const QByteArray &, const Value &)> written;
+    // The file's content when the store needs less than all of it; unset: SharedFile::read().
+    std::function<SharedFile::Content()> read = {};
 };
 
 // A failure is warned about by `file` in its category. Nothing is written, and an unreadable file
@@ -44,7 +46,7 @@ LockedOutcome<Value> lockedUpdate(SharedFile &file, const LockedUpdate<Value> &u
     std::optional<Value> result;
     outcome.stored = file.withLock(
         [&] {
-            const SharedFile::Content content = file.read();
+            const SharedFile::Content content = update.read ? update.read() : file.read();
             std::optional<Value> latest;
             if (content.state == SharedFile::Content::State::read)
                 latest = update.decode(content.bytes);

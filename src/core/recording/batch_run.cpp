@@ -61,9 +61,19 @@ QThreadPool &syncPool()
 
 }  // namespace
 
-BatchRun::BatchRun(Setup setup, QObject *parent) : QObject(parent), m_setup(std::move(setup)) {}
+BatchRun::BatchRun(Setup setup, QObject *parent) : QObject(parent), m_setup(std::move(setup))
+{
+    // One history write a workout rather than two: each outcome goes with the next pending entry.
+    if (m_setup.recorder)
+        m_setup.recorder->holdOutcomes();
+}
 
-BatchRun::~BatchRun() = default;
+BatchRun::~BatchRun()
+{
+    // Gone before its end (the window closed): the last outcome is not left to a later change.
+    if (m_setup.recorder && m_setup.recorder->holdsOutcome())
+        m_setup.recorder->storeHeldOutcomeNow();
+}
 
 QString BatchRun::planLine(qsizetype days, int runsPerDay, qint64 total)
 {
@@ -105,7 +115,7 @@ void BatchRun::append(const QString &line)
 
 void BatchRun::cancel()
 {
-    if (m_ending)
+    if (m_ending || m_finishing)
         return;
     m_cancelRequested = true;
     append(cancelLine());
@@ -340,6 +350,7 @@ void BatchRun::recorded(const Slot &slot, double distanceMeters, const WorkoutRe
         m_unrecordedCount = 0;
     }
     const QString unrecorded = outcome.recordError.isEmpty() ? QString() : unrecordedSuffix();
+    m_lastWritten = outcome.written;
     if (!outcome.written) {
         if (outcome.storeBusy)
             m_storeLocked = outcome.errorText;
@@ -384,6 +395,24 @@ void BatchRun::advance()
 void BatchRun::finish(Ending ending)
 {
     discardAhead();
+    if (m_setup.recorder && m_setup.recorder->holdsOutcome()) {
+        // The last workout's outcome, held for a next pending entry that does not come, on its own.
+        m_finishing = true;
+        m_setup.recorder->storeHeldOutcome(this).then(this, [this, ending](const QString &error) {
+            if (!error.isEmpty()) {
+                m_recordError = error;
+                if (m_lastWritten)
+                    ++m_unrecordedCount;
+            }
+            conclude(ending);
+        });
+        return;
+    }
+    conclude(ending);
+}
+
+void BatchRun::conclude(Ending ending)
+{
     if (m_cancelRequested || ending == Ending::storeLocked)
         append(closingLine(true, m_doneCount, m_failCount, m_unrecordedCount));
     else if (ending != Ending::dailyLimit)

@@ -128,12 +128,16 @@ private:
     void succeed(const QString &line);
     void fail(const QString &line);
     void advance();
+    // Stores the outcome the recorder holds, then concludes.
     void finish(Ending ending);
+    void conclude(Ending ending);
     void append(const QString &line);
 
     Setup m_setup;
     bool m_started = false;
     bool m_cancelRequested = false;
+    bool m_finishing = false;  // storing the last outcome before the closing line
+    bool m_lastWritten = false;  // the last recorded workout reached the health store
     std::optional<Ending> m_ending;
     QList<QDateTime> m_days;
     qsizetype m_dayIndex = 0;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QMutex>
 #include <QPromise>
 #include <QThreadPool>
 #include <QSet>
@@ -47,6 +48,12 @@ T waitFor(QFuture<T> future)
 }
 
 }  // namespace
+
+// The mark of the batch's last written workout, whose outcome is held for the next write.
+struct WorkoutRecorder::Held {
+    QMutex mutex;
+    std::unique_ptr<PendingMark> mark;
+};
 
 WorkoutRecorder::WorkoutRecorder(QuotaStore &quota, HistoryStore &history, const HealthWriter &writer, Clock clock)
     : m_quota(&quota), m_history(&history), m_writer(&writer), m_clock(std::move(clock))
@@ -107,9 +114,9 @@ QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result
     promise->start();
     QThreadPool::globalInstance()->start([promise, quota = m_quota, history = m_history,
                                           writer = HealthWriter(m_writer->store()), result, options, pending,
-                                          reservedAt] {
+                                          reservedAt, held = m_held] {
         try {
-            promise->addResult(record(*quota, *history, writer, result, options, pending, reservedAt));
+            promise->addResult(record(*quota, *history, writer, result, options, pending, reservedAt, held.get()));
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -120,7 +127,8 @@ QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result
 
 WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore &history, const HealthWriter &writer,
                                                  const RunResult &result, const HealthWriteOptions &options,
-                                                 const HistoryEntry &pending, const QDateTime &reservedAt)
+                                                 const HistoryEntry &pending, const QDateTime &reservedAt,
+                                                 Held *held)
 {
     Outcome outcome;
     // The user's answer to the consent dialog comes first: a workout is counted against today's
@@ -132,6 +140,10 @@ WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore
     } catch (const HealthWriterError &error) {
         refused = error;
     }
+    // The count is stored on its own, once a workout, even in a batch: it must be on disk under
+    // the quota's lock before the commit, so that two processes cannot both take the day's last
+    // place and a crash never leaves a workout uncounted; counting a batch's next workout ahead
+    // would hold a place another process may need, and a crash would keep it counted.
     const QuotaStore::Counted counted = refused ? QuotaStore::Counted{.stored = true, .fits = true}
                                                 : quota.recordDetached(1, reservedAt);
     if (!counted.stored || !counted.fits) {
@@ -145,14 +157,24 @@ WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore
     // The entry is in the history, marked pending, before the health store sees the workout, and
     // the workout carries the entry's id: a crash at any later step leaves an entry that the next
     // start completes by looking the workout up (settleInterrupted).
-    PendingMark mark;
+    // The outcome a batch held from its previous workout is stored with this workout's first
+    // history write (replayed with the changes not yet stored, or kept for a later write when
+    // that fails, as any change is): its mark has done its work then.
+    const auto letGoOfHeld = [held] {
+        if (held) {
+            QMutexLocker lock(&held->mutex);
+            held->mark.reset();
+        }
+    };
+    auto mark = std::make_unique<PendingMark>();
     QString why;
-    bool tracked = mark.begin(PendingMark::path(history.filePath(), pending.id), &why);
+    bool tracked = mark->begin(PendingMark::path(history.filePath(), pending.id), &why);
     if (tracked) {
         // Not kept when it cannot be stored, for a later write to store either.
         why = history.addDetached(pending, false);
+        letGoOfHeld();
         if (!why.isEmpty()) {
-            mark.end();
+            mark->end();
             tracked = false;
         }
     }
@@ -182,20 +204,69 @@ WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore
     outcome.entry.message = outcome.written ? joinedWarnings(outcome.report.warnings) : outcome.errorText;
     if (!outcome.written && !refused)
         quota.releaseDetached(1, reservedAt);  // nothing was written, so nothing counts
-    // A second write of the history for this workout, and it stays: the single write after the
-    // health store's commit would leave nothing to find for a workout that a crash cut off
-    // between the two, and the entry written first is what shows the write under way to the
-    // other processes and screens. Only an untracked write (no pending entry) writes once.
+    // A second write of the history for this workout, and it stays for a workout written on its
+    // own: the single write after the health store's commit would leave nothing to find for a
+    // workout that a crash cut off between the two, and the entry written first is what shows
+    // the write under way to the other processes and screens. In a batch the outcome is held
+    // and stored with the next workout's pending entry, so a batch of n writes the history
+    // n + 1 times: the entry still precedes its workout, and the held mark keeps other
+    // processes from completing it meanwhile. Only an untracked write (no pending entry) writes
+    // once either way.
+    if (tracked && held) {
+        history.completeLaterDetached(pending.id, outcome.entry.wroteToHealth, outcome.entry.message);
+        QMutexLocker lock(&held->mutex);
+        held->mark = std::move(mark);
+        return outcome;
+    }
     const QString unsaved = tracked ? history.completeDetached(pending.id, outcome.entry.wroteToHealth,
                                                                outcome.entry.message)
                                     : history.addDetached(outcome.entry, true);
+    letGoOfHeld();
     if (!unsaved.isEmpty())
         outcome.recordError = QCoreApplication::translate("WorkoutRecorder", "无法保存历史记录：%1").arg(unsaved);
     crashPoint("completed");
     // Not stored: the entry stays pending on disk, and once the mark is gone any start
     // completes it from the health store.
-    mark.end();
+    mark->end();
     return outcome;
+}
+
+void WorkoutRecorder::holdOutcomes()
+{
+    if (!m_held)
+        m_held = std::make_shared<Held>();
+}
+
+bool WorkoutRecorder::holdsOutcome() const
+{
+    if (!m_held)
+        return false;
+    QMutexLocker lock(&m_held->mutex);
+    return m_held->mark != nullptr;
+}
+
+QString WorkoutRecorder::storeHeld(Held &held, HistoryStore &history)
+{
+    QMutexLocker lock(&held.mutex);
+    if (!held.mark)
+        return {};
+    const QString unsaved = history.storeUnsavedDetached();
+    crashPoint("completed");
+    // Not stored: as for a completion that could not be stored, the entry stays pending.
+    held.mark.reset();
+    return unsaved.isEmpty() ? QString()
+                             : QCoreApplication::translate("WorkoutRecorder", "无法保存历史记录：%1").arg(unsaved);
+}
+
+QString WorkoutRecorder::storeHeldOutcomeNow() const { return m_held ? storeHeld(*m_held, *m_history) : QString(); }
+
+QFuture<QString> WorkoutRecorder::storeHeldOutcome(QObject *context) const
+{
+    if (!m_held)
+        return QtFuture::makeReadyFuture(QString());
+    // Like write(): the store's take-in is sent before the future finishes on `context`'s thread.
+    return QtConcurrent::run([held = m_held, history = m_history] { return storeHeld(*held, *history); })
+        .then(context, [](const QString &error) { return error; });
 }
 
 QFuture<int> WorkoutRecorder::settleInterrupted(QObject *context) const

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace paceloom {
@@ -81,16 +82,34 @@ public:
 
     QDateTime now() const { return m_clock(); }
 
+    // For a batch, whose workouts are written one after another: from now on a written workout's
+    // outcome is shown but held, with its mark, and goes to the history file with the next
+    // workout's pending entry, one write for both; storeHeldOutcome() stores the last one. A
+    // crash before that leaves the entry pending with its workout written, which the next start
+    // completes as it does after a crash at the health store's commit. Copies share what is held.
+    void holdOutcomes();
+    bool holdsOutcome() const;
+    // Stores the outcome held from the last write, if any, and lets go of its mark; the future
+    // gives why it could not be stored (the text of Outcome::recordError), or empty. On the
+    // thread pool; finishes on `context`'s thread.
+    QFuture<QString> storeHeldOutcome(QObject *context) const;
+    // The same on the calling thread.
+    QString storeHeldOutcomeNow() const;
+
 private:
-    // The steps of write(), on the calling thread.
+    struct Held;
+
+    // The steps of write(), on the calling thread. `held`: null unless holdOutcomes() was called.
     static Outcome record(QuotaStore &quota, HistoryStore &history, const HealthWriter &writer,
                           const RunResult &result, const HealthWriteOptions &options, const HistoryEntry &pending,
-                          const QDateTime &reservedAt);
+                          const QDateTime &reservedAt, Held *held);
+    static QString storeHeld(Held &held, HistoryStore &history);
 
     QuotaStore *m_quota;
     HistoryStore *m_history;
     const HealthWriter *m_writer;
     Clock m_clock;
+    std::shared_ptr<Held> m_held;
 };
 
 }  // namespace paceloom

@@ -222,9 +222,77 @@ HistoryEntry decode<HistoryEntry>(const QJsonValue &value, const QString &path)
 
 namespace {
 
+// Where the top-level array's `count`th element ends (at the comma after it) when the array
+// holds more than that. A file written by an older version or by hand can hold tens of thousands
+// of entries, of which only the newest 500 are kept: building a document of 40,000 cost every
+// command 115-125 ms and 55-78 MB. Only brackets outside strings are counted; the part before the
+// cut is then parsed in full, so a wrong cut in a damaged file can fail that parse but never let
+// anything through unchecked. What lies past the cut is not read: damage there no longer makes
+// the newest 500 unreadable.
+std::optional<qsizetype> endOfElement(const QByteArray &bytes, qsizetype count)
+{
+    const char *const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size && (data[i] == ' ' || data[i] == '\n' || data[i] == '\r' || data[i] == '\t'))
+        ++i;
+    if (i == size || data[i] != '[')
+        return std::nullopt;
+    int depth = 0;
+    qsizetype elements = 0;
+    for (; i < size; ++i) {
+        switch (data[i]) {
+        case '"':
+            // To the closing quote, past escaped characters.
+            for (++i; i < size && data[i] != '"'; ++i) {
+                if (data[i] == '\\')
+                    ++i;
+            }
+            break;
+        case '[':
+        case '{':
+            ++depth;
+            break;
+        case ']':
+        case '}':
+            if (--depth == 0)
+                return std::nullopt;  // the array ends within `count` elements
+            break;
+        case ',':
+            if (depth == 1 && ++elements == count)
+                return i;
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+// The file up to the cut, read in growing pieces until it shows (or to its end), not whole: a
+// write reads the file twice, and 40,000 entries are 16 MB.
+SharedFile::Content readKept(const SharedFile &file)
+{
+    QFile in;
+    if (!file.openForReading(in))
+        return file.read();  // why, or that it is missing
+    QByteArray bytes;
+    for (qint64 piece = 256 * 1024; !endOfElement(bytes, HistoryStore::maxEntries); piece *= 2) {
+        const QByteArray more = in.read(piece);
+        if (more.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                return file.read();
+            break;
+        }
+        bytes += more;
+    }
+    return {SharedFile::Content::State::read, bytes, {}};
+}
+
 std::optional<QList<HistoryEntry>> decodeEntries(const QByteArray &bytes)
 {
-    const std::optional<QJsonArray> array = JsonFile::parseArray(bytes);
+    const std::optional<qsizetype> cut = endOfElement(bytes, HistoryStore::maxEntries);
+    const std::optional<QJsonArray> array = JsonFile::parseArray(cut ? bytes.left(*cut) + ']' : bytes);
     if (!array)
         return std::nullopt;
     try {
@@ -245,7 +313,7 @@ HistoryStore::HistoryStore(const QString &filePath, QObject *parent)
       m_filePath(filePath.isEmpty() ? Storage::filePath(u"history.json"_s) : filePath),
       m_file(new SharedFile(m_filePath, lcRecords(), this))
 {
-    const SharedFile::Content content = m_file->read();
+    const SharedFile::Content content = readKept(*m_file);
     if (content.state == SharedFile::Content::State::read) {
         if (std::optional<Listing> listing = decoded(content.bytes))
             m_entries = listing->entries;
@@ -331,6 +399,8 @@ void HistoryStore::apply(Listing &listing, const Change &change)
             }
         }
         break;
+    case Change::Kind::none:
+        break;
     case Change::Kind::removeAll:
         listing.entries.clear();
         listing.encoded.clear();
@@ -386,7 +456,8 @@ QString HistoryStore::store(const Change &change, bool keepWhenNotStored)
              QMutexLocker lock(&m_mutex);
              remember(bytes, listing);
              m_unsaved.remove(0, earlierCount);
-         }},
+         },
+         [this] { return readKept(*m_file); }},
         nullptr);  // the history shows what publishLatest() reads
     if (!outcome.stored && keepWhenNotStored) {
         QMutexLocker lock(&m_mutex);
@@ -423,7 +494,7 @@ void HistoryStore::publishLatest(bool lastKnown)
 {
     std::optional<Listing> latest;
     if (!lastKnown) {
-        const SharedFile::Content content = m_file->read();
+        const SharedFile::Content content = readKept(*m_file);
         if (content.state == SharedFile::Content::State::missing)
             latest = Listing{};
         else if (content.state == SharedFile::Content::State::read)
@@ -485,6 +556,33 @@ QString HistoryStore::completeDetached(const QUuid &id, bool wroteToHealth, cons
     outcome.wroteToHealth = wroteToHealth;
     outcome.message = message;
     return storeAndPublish(Change{Change::Kind::complete, outcome, {}}, true);
+}
+
+void HistoryStore::completeLaterDetached(const QUuid &id, bool wroteToHealth, const QString &message)
+{
+    HistoryEntry outcome;
+    outcome.id = id;
+    outcome.wroteToHealth = wroteToHealth;
+    outcome.message = message;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_unsaved.append(Change{Change::Kind::complete, outcome, {}});
+    }
+    // Shown on what was last read or written: nothing on disk changed.
+    if (QThread::currentThread() == thread())
+        publishLatest(true);
+    else
+        QMetaObject::invokeMethod(this, [this] { publishLatest(true); }, Qt::QueuedConnection);
+}
+
+QString HistoryStore::storeUnsavedDetached()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_unsaved.isEmpty())
+            return {};
+    }
+    return storeAndPublish(Change{Change::Kind::none, {}, {}}, false);
 }
 
 void HistoryStore::remove(const QUuid &id)

@@ -109,6 +109,12 @@ public:
     // with add(); otherwise it is dropped.
     QString addDetached(const HistoryEntry &entry, bool keepWhenNotStored);
     QString completeDetached(const QUuid &id, bool wroteToHealth, const QString &message);
+    // completeDetached() without a write of its own: the outcome shows at once and goes to the
+    // file with the next change stored (storeUnsavedDetached() when there is none). A batch
+    // stores each workout's outcome with the next one's pending entry, one write for both.
+    void completeLaterDetached(const QUuid &id, bool wroteToHealth, const QString &message);
+    // Stores the changes not yet stored, if any; why they could not be, or empty.
+    QString storeUnsavedDetached();
 
     QVariantList entryList() const;
 
@@ -126,7 +132,8 @@ signals:
 private:
     // A change not yet stored, replayed on the latest file content.
     struct Change {
-        enum class Kind { add, complete, remove, removeAll, restore } kind;
+        // none: nothing of its own, for storing the earlier ones
+        enum class Kind { add, complete, remove, removeAll, restore, none } kind;
         HistoryEntry entry;  // add; complete: the id, wroteToHealth and message
         QUuid id;            // remove
         // restore: each entry with its place counted from the oldest end, in rising order
