@@ -269,6 +269,11 @@ std::optional<QList<HistoryEntry>> HistoryStore::readFile(const QString &filePat
     return decodeEntries(file.readAll());
 }
 
+std::optional<QList<HistoryEntry>> HistoryStore::decodeFile(const QByteArray &bytes)
+{
+    return decodeEntries(bytes);
+}
+
 std::optional<HistoryStore::Listing> HistoryStore::decoded(const QByteArray &bytes)
 {
     {

@@ -116,6 +116,8 @@ public:
 
     // The entries a history file holds, or nothing when it is missing or does not decode.
     static std::optional<QList<HistoryEntry>> readFile(const QString &filePath);
+    // The same of a file's bytes.
+    static std::optional<QList<HistoryEntry>> decodeFile(const QByteArray &bytes);
 
 signals:
     void entriesChanged();

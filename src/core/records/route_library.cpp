@@ -172,6 +172,11 @@ std::optional<QList<SavedRoute>> RouteLibrary::readFile(const QString &filePath)
     return decodeRoutes(file.readAll());
 }
 
+std::optional<QList<SavedRoute>> RouteLibrary::decodeFile(const QByteArray &bytes)
+{
+    return decodeRoutes(bytes);
+}
+
 std::optional<QList<SavedRoute>> RouteLibrary::decoded(const QByteArray &bytes)
 {
     if (!m_diskBytes.isNull() && bytes == m_diskBytes)

@@ -140,6 +140,8 @@ public:
 
     // The routes a library file holds, or nothing when it is missing or does not decode.
     static std::optional<QList<SavedRoute>> readFile(const QString &filePath);
+    // The same of a file's bytes.
+    static std::optional<QList<SavedRoute>> decodeFile(const QByteArray &bytes);
 
 signals:
     void routesChanged();
