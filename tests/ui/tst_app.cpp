@@ -620,8 +620,15 @@ private slots:
         env.insert(u"QT_QPA_PLATFORM"_s, platform);
         env.insert(u"QT_QPA_PLATFORMTHEME"_s, theme);
         QStringList command{QCoreApplication::applicationFilePath(), u"--dialog-child"_s};
-        if (platform == u"xcb"_s)
+        if (platform == u"xcb"_s) {
             command = QStringList{u"xvfb-run"_s, u"-a"_s} + command;
+            // Under `make sanitize` GTK's dialog leaves glib's and fontconfig's process-long blocks
+            // behind; only this child is let off them, the later option winning.
+            QStringList leakOptions{env.value(u"LSAN_OPTIONS"_s)};
+            leakOptions.append(u"suppressions="_s + QStringLiteral(PACELOOM_GTK_DIALOG_LSAN));
+            leakOptions.removeAll(QString());
+            env.insert(u"LSAN_OPTIONS"_s, leakOptions.join(u':'));
+        }
         const testing::ChildRun child = testing::runChild(command.first(), command.mid(1), env, {}, {}, 60000);
         QVERIFY2(child.exitCode == 0, qPrintable(child.err.right(2000)));
         QCOMPARE(child.out.trimmed(), expected);
