@@ -14,6 +14,8 @@
 
 namespace paceloom {
 
+struct RowSync;
+
 class RouteListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -66,6 +68,8 @@ signals:
     void selectedChanged();
 
 private:
+    friend struct RowSync;
+
     // Brings the rows to the library's list with row inserts, removals and changes.
     void sync();
     void updateSelected();

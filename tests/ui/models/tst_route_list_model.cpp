@@ -1,5 +1,6 @@
 #include "route_list_model.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -67,6 +68,7 @@ private slots:
         library.save(u"B"_s, loop(0.01));
         library.save(u"C"_s, loop(0.02));
         RouteListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setLibrary(&library);
         QCOMPARE(names(model), (QStringList{u"C"_s, u"B"_s, u"A"_s}));
 
