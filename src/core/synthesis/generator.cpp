@@ -2,7 +2,7 @@
 
 #include "checked_number.h"
 #include "format.h"
-#include "route_resolution.h"
+#include "route_input.h"
 #include "value_ranges.h"
 
 #include <QCoreApplication>
