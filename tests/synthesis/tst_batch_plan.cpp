@@ -1,6 +1,6 @@
 // Days, total runs and weight shares of a batch.
 #include "test_compare.h"
-#include "synthesis/models.h"
+#include "synthesis/batch_plan.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "models.h"
+#include "batch_plan.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // both plan alike.
 #pragma once
 
-#include "synthesis/models.h"
+#include "synthesis/batch_plan.h"
 
 #include <QDateTime>
 #include <QMap>
