@@ -2,10 +2,10 @@
 
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
+#include "records/assign_field.h"
 #include "records/history_store.h"
 #include "recording/batch_run.h"
 #include "synthesis/batch_planner.h"
-#include "assign_field.h"
 #include "task_keep_alive.h"
 #include "ui_texts.h"
 

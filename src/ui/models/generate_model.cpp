@@ -2,13 +2,13 @@
 
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
+#include "records/assign_field.h"
 #include "records/history_store.h"
 #include "records/route_library.h"
 #include "recording/workout_recorder.h"
 #include "synthesis/generator.h"
 #include "synthesis/number_text.h"
 #include "synthesis/track_shape.h"
-#include "assign_field.h"
 #include "task_keep_alive.h"
 #include "ui_texts.h"
 

@@ -1,6 +1,6 @@
 #include "route_editor.h"
 
-#include "assign_field.h"
+#include "records/assign_field.h"
 #include "records/route_import.h"
 #include "synthesis/generator.h"
 #include "synthesis/track_shape.h"

@@ -1,6 +1,6 @@
 #include "workout_fields_model.h"
 
-#include "assign_field.h"
+#include "records/assign_field.h"
 
 namespace paceloom {
 

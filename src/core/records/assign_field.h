@@ -1,5 +1,5 @@
-// Assigns a published field of a QObject (a view model, a store) and announces it, only when the
-// value changes.
+// Assigns a published field of a QObject (a store here, a view model in the UI) and announces it,
+// only when the value changes.
 #pragma once
 
 namespace paceloom {
