@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Defaults = AppSettings::Defaults;
-constexpr qint64 exampleSeed = 7;
+constexpr qint64 exampleSeed = standardSeed;
 
 RunPlan examplePlan()
 {

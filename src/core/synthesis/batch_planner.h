@@ -21,7 +21,7 @@ public:
         static constexpr int runsPerDay = 2;
         static constexpr int windowStartHour = 7;
         static constexpr int windowEndHour = 21;  // exclusive
-        static constexpr qint64 seed = 7;
+        static constexpr qint64 seed = standardSeed;
         static QMap<ActivityKind, double> weights();
     };
 

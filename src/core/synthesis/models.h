@@ -156,6 +156,8 @@ struct TrackConfig {
 
 // The track a new workout starts on: a 400 m lane at 30.2687, 120.1551 with its long axis north.
 inline constexpr TrackConfig standardTrack{400, 30.2687, 120.1551, 0};
+// The seed a new workout, a new batch and the plan example start with.
+inline constexpr qint64 standardSeed = 7;
 
 struct RunPlan {
     ActivityKind kind = ActivityKind::outdoorRun;

@@ -251,11 +251,11 @@ private:
     ActivityKind m_kind = ActivityKind::outdoorRun;
     QDateTime m_startDate;
     RouteMode m_routeMode = RouteMode::track;
-    double m_trackLaneMeters = 400;
-    double m_seed = 7;
-    double m_trackHeading = 0;
-    QString m_trackLatitudeText = QStringLiteral("30.2687");
-    QString m_trackLongitudeText = QStringLiteral("120.1551");
+    double m_trackLaneMeters = standardTrack.laneLengthMeters;
+    double m_seed = standardSeed;
+    double m_trackHeading = standardTrack.headingDegrees;
+    QString m_trackLatitudeText = QString::number(standardTrack.centerLatitude, 'g', QLocale::FloatingPointShortest);
+    QString m_trackLongitudeText = QString::number(standardTrack.centerLongitude, 'g', QLocale::FloatingPointShortest);
     QString m_pastedText;
     QList<RoutePoint> m_parsedPoints;
     QString m_pasteStatus;
