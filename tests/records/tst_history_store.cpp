@@ -1,3 +1,4 @@
+#include "kill_delays.h"
 #include "records/history_store.h"
 #include "records/storage.h"
 #include "test_environment.h"
@@ -531,6 +532,7 @@ void TestHistoryStore::killedWriterNeverBreaksFile()
     const QString path = dir.filePath(u"history.json"_s);
     int killed = 0;
     int newestSeen = 0;
+    QRandomGenerator delays = testing::killDelays();
 
     for (int round = 0; round < 20; ++round) {
         QProcess writer;
@@ -538,7 +540,7 @@ void TestHistoryStore::killedWriterNeverBreaksFile()
                      {u"--history-writer"_s, path, u"1000"_s});
         QVERIFY(writer.waitForStarted());
         QVERIFY(writer.waitForReadyRead(10000));
-        QTest::qWait(QRandomGenerator::global()->bounded(5, 300));
+        QTest::qWait(delays.bounded(5, 300));  // the moment of the kill, not a wait for a state
         if (writer.state() == QProcess::Running) {
             writer.kill();  // SIGKILL: no cleanup, no flush
             ++killed;
