@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <functional>
 
@@ -126,8 +127,21 @@ public:
         if (!offers(node, action))
             return false;
         node->actionInterface()->doAction(action);
-        QTest::qWait(30);
-        return true;
+        return settled();
+    }
+    // After an action: every pop-up it showed has finished opening and the window is laid out.
+    bool settled() const
+    {
+        const auto settledNow = [this] {
+            const QList<QObject *> objects = window->findChildren<QObject *>();
+            for (const QObject *object : objects) {
+                if (object->inherits("QQuickPopup") && object->property("visible").toBool()
+                    && !object->property("opened").toBool())
+                    return false;
+            }
+            return !QQuickTest::qIsPolishScheduled(window);
+        };
+        return QTest::qWaitFor(settledNow, 10000);
     }
     bool press(const QString &name) { return act(QAccessible::Button, name); }
     // Presses whatever control bears the name (a button, a tab, a segment).
@@ -147,8 +161,7 @@ public:
         if (!found)
             return false;
         found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTest::qWait(30);
-        return true;
+        return settled();
     }
     QString rootTab() const { return window->findChild<QQuickItem *>(u"rootView"_s)->property("tab").toString(); }
     QObject *screenModel() const
@@ -413,30 +426,37 @@ private slots:
     {
         QTest::addColumn<bool>("termsAccepted");
         QTest::addColumn<QStringList>("steps");
-        QTest::newRow("terms gate") << false << QStringList{};
+        // A heading the last step shows when it shows it later than the press (after work on
+        // another thread); the tree is read once it is there.
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("terms gate") << false << QStringList{} << QString();
         for (const QString &tab : tabNames)
-            QTest::newRow(qPrintable(tab)) << true << QStringList{tab};
-        QTest::newRow("生成, paste editor") << true << QStringList{u"生成"_s, u"粘贴坐标"_s};
-        QTest::newRow("生成, route library") << true << QStringList{u"生成"_s, u"路线库"_s};
-        QTest::newRow("生成, ride") << true << QStringList{u"生成"_s, u"户外骑行"_s};
-        QTest::newRow("history sheet") << true << QStringList{u"生成"_s, u"历史记录"_s};
-        QTest::newRow("consent dialog") << true << QStringList{u"生成"_s, u"生成并写入「健康」"_s};
-        QTest::newRow("terms sheet") << true << QStringList{u"设置"_s, u"查看完整须知"_s};
-        QTest::newRow("date picker") << true << QStringList{u"批量"_s, u"起始日 .*"_s};
-        QTest::newRow("file dialog") << true << QStringList{u"路线"_s, u"导入文件…"_s};
+            QTest::newRow(qPrintable(tab)) << true << QStringList{tab} << QString();
+        QTest::newRow("生成, paste editor") << true << QStringList{u"生成"_s, u"粘贴坐标"_s} << QString();
+        QTest::newRow("生成, route library") << true << QStringList{u"生成"_s, u"路线库"_s} << QString();
+        QTest::newRow("生成, ride") << true << QStringList{u"生成"_s, u"户外骑行"_s} << QString();
+        QTest::newRow("history sheet") << true << QStringList{u"生成"_s, u"历史记录"_s} << u"历史记录"_s;
+        QTest::newRow("consent dialog") << true << QStringList{u"生成"_s, u"生成并写入「健康」"_s}
+                                        << u"「健康」数据访问"_s;
+        QTest::newRow("terms sheet") << true << QStringList{u"设置"_s, u"查看完整须知"_s} << QString();
+        QTest::newRow("date picker") << true << QStringList{u"批量"_s, u"起始日 .*"_s} << QString();
+        QTest::newRow("file dialog") << true << QStringList{u"路线"_s, u"导入文件…"_s} << u"导入路线文件"_s;
     }
 
     void everyControlIsOperable()
     {
         QFETCH(bool, termsAccepted);
         QFETCH(QStringList, steps);
+        QFETCH(QString, shows);
         App app(termsAccepted);
         QVERIFY(app.window);
         app.stores.routes.save(u"西湖"_s, {RoutePoint{QUuid::createUuid(), 30.25, 120.15}, RoutePoint{QUuid::createUuid(), 30.26, 120.16}});
         for (const QString &step : std::as_const(steps)) {
             QVERIFY2(app.pressAny(step), qPrintable(step));
         }
-        QTest::qWait(300);
+        if (!shows.isEmpty())
+            QVERIFY2(app.waitFor(QAccessible::Heading, shows), qPrintable(shows));
+        QVERIFY(app.settled());
 
         const QList<QAccessibleInterface *> nodes = app.nodes();
         int controls = 0;

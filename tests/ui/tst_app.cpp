@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QTimer>
 
 #include <cstdio>
@@ -55,7 +56,6 @@ struct Launch {
           preferencesStore(preferences)
     {
         engine.addImportPath(u"qrc:/"_s);
-    useFileDialogFace(engine);
         useFileDialogFace(engine);
         installStores(engine, {&preferencesStore, &settings, &quota, &history, &routes, &health});
         engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
@@ -78,11 +78,15 @@ struct Launch {
             QTest::keyClick(window, Qt::Key_Tab);
         if (!item->hasActiveFocus())
             return false;
-        QTest::qWait(50);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        if (!QRectF(0, 0, window->width(), window->height()).contains(centre))
-            return false;  // not scrolled into view
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        // The page scrolls the focused item into view; clicked once it is there and laid out.
+        const auto centre = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+        const auto inView = [&] {
+            return !QQuickTest::qIsPolishScheduled(window)
+                && QRectF(0, 0, window->width(), window->height()).contains(centre());
+        };
+        if (!QTest::qWaitFor(inView, 5000))
+            return false;
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
         return true;
     }
 
@@ -164,7 +168,7 @@ int dialogChild()
     }
     auto *dialog = window->property("dialog").value<QObject *>();
     QMetaObject::invokeMethod(dialog, "open");
-    QTest::qWait(300);
+    (void)QTest::qWaitFor([dialog] { return dialog->property("visible").toBool(); }, 10000);
     std::printf("%s %s\n", Toolkit::isQuickDialog(dialog) ? "quick" : "platform", dialog->property("visible").toBool() ? "shown" : "hidden");
     std::fflush(stdout);
     QMetaObject::invokeMethod(dialog, "reject");

@@ -394,7 +394,9 @@ private slots:
         QCOMPARE(finished.count(), 0);
         gated->gate.release();
         QVERIFY(finished.wait(10000));
-        QTest::qWait(50);
+        // A second write, had the call queued one, would be held at the gate now.
+        QVERIFY(!model->isWriting());
+        QVERIFY(!gated->entered.tryAcquire(1, 0));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(s.database->workouts().size(), 1);
     }
