@@ -158,8 +158,10 @@ void BatchModel::cancel()
         append(BatchRun::cancelLine());
 }
 
-void BatchModel::run(AppSettings *settings, QuotaStore *quota)
+void BatchModel::run()
 {
+    AppSettings *settings = this->settings();
+    QuotaStore *quota = this->quota();
     if (m_isRunning || !settings || !quota)
         return;
     setErrorText(std::nullopt);

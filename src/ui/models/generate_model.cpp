@@ -360,8 +360,10 @@ void GenerateModel::prepareExports()
     });
 }
 
-void GenerateModel::write(AppSettings *settings, QuotaStore *quota)
+void GenerateModel::write()
 {
+    AppSettings *settings = this->settings();
+    QuotaStore *quota = this->quota();
     if (m_isWriting)
         return;
     setStatusText(std::nullopt);

@@ -203,7 +203,7 @@ public:
     Q_INVOKABLE void prepareExports();
     // Starts the write and returns at once; the outcome lands in statusText or errorText.
     // writeFinished() is emitted when it has ended (also when it stopped early).
-    Q_INVOKABLE void write(paceloom::AppSettings *settings, paceloom::QuotaStore *quota);
+    Q_INVOKABLE void write();
 
 signals:
     void kindChanged();

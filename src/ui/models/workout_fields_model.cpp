@@ -23,8 +23,25 @@ HrProfile WorkoutFieldsModel::hrProfile() const
     return HrProfile::fromEditedValues(m_restBpm, m_maxBpm, m_paceMaxSeconds);
 }
 
-void WorkoutFieldsModel::applyDefaults(AppSettings *settings)
+void WorkoutFieldsModel::setSettings(AppSettings *settings)
 {
+    if (m_settings == settings)
+        return;
+    m_settings = settings;
+    emit settingsChanged();
+}
+
+void WorkoutFieldsModel::setQuota(QuotaStore *quota)
+{
+    if (m_quota == quota)
+        return;
+    m_quota = quota;
+    emit quotaChanged();
+}
+
+void WorkoutFieldsModel::applyDefaults()
+{
+    AppSettings *settings = m_settings.data();
     if (m_defaultsApplied || !settings)
         return;
     m_defaultsApplied = true;

@@ -56,7 +56,7 @@ Item {
             compare(findChild(view, "restSlider").display, "55 bpm")
             // Later changes of the settings do not reach this model.
             AppSettings.defaultWeightKg = 80
-            view.model.applyDefaults(AppSettings)
+            view.model.applyDefaults()
             compare(findChild(view, "weightSlider").display, "70.5 kg")
             // A new screen takes the current defaults.
             const again = createTemporaryObject(batchView, top)

@@ -16,15 +16,17 @@ Item {
         objectName: "batchModel"
         history: HistoryStore
         health: HealthAccess
+        settings: AppSettings
+        quota: QuotaStore
     }
 
     Component.onCompleted: {
-        batch.applyDefaults(AppSettings)
+        batch.applyDefaults()
         QuotaStore.refresh()
     }
 
     function startRun() {
-        batch.run(AppSettings, QuotaStore)
+        batch.run()
     }
 
     Flickable {

@@ -18,7 +18,7 @@ Card {
         title: card.model.isWriting ? qsTr("正在写入健康…") : qsTr("生成并写入「健康」")
         isEnabled: !card.model.isWriting
         Accessible.description: "Ctrl+Enter"
-        onClicked: card.model.write(AppSettings, QuotaStore)
+        onClicked: card.model.write()
         Shortcut {
             sequences: ["Ctrl+Return", "Ctrl+Enter"]
             onActivated: writeButton.activate()

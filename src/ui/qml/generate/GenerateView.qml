@@ -24,11 +24,13 @@ Item {
         history: HistoryStore
         routes: RouteLibrary
         health: HealthAccess
+        settings: AppSettings
+        quota: QuotaStore
     }
 
     // The user's defaults are in the first frame: a few stored values, and the sliders must not
     // jump (or lose a change made right away) once the frame is out.
-    Component.onCompleted: generate.applyDefaults(AppSettings)
+    Component.onCompleted: generate.applyDefaults()
 
     // The appearance task: today's quota and a first preview.
     function appear() {
