@@ -361,14 +361,6 @@
         <source>写导出文件失败：%1</source>
         <translation>Could not write the export files: %1</translation>
     </message>
-    <message>
-        <source>粘贴的坐标不足两个点，或者格式不是 lat,lng。</source>
-        <translation>The pasted coordinates have fewer than two points, or are not in lat,lng form.</translation>
-    </message>
-    <message>
-        <source>路线库还没选一条路线。</source>
-        <translation>No route is selected from the library yet.</translation>
-    </message>
 </context>
 <context>
     <name>GenerationError</name>
@@ -395,6 +387,14 @@
     <message>
         <source>轨迹点太多（超过 %1 个）</source>
         <translation>Too many route points (more than %1)</translation>
+    </message>
+    <message>
+        <source>粘贴的坐标不足两个点，或者格式不是 lat,lng。</source>
+        <translation>The pasted coordinates have fewer than two points, or are not in lat,lng form.</translation>
+    </message>
+    <message>
+        <source>路线库还没选一条路线。</source>
+        <translation>No route is selected from the library yet.</translation>
     </message>
 </context>
 <context>

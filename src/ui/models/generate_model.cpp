@@ -213,7 +213,7 @@ RunPlan GenerateModel::plan() const { return makePlan(); }
 QString GenerateModel::paceWarning() const
 {
     try {
-        Generator::validate(makePlan());
+        Generator::validateFigures(makePlan());
     } catch (const GenerationError &error) {
         return error.errorDescription();
     }
@@ -392,16 +392,6 @@ void GenerateModel::write()
         Generator::validate(plan);
     } catch (const GenerationError &error) {
         setErrorText(error.errorDescription());
-        emit writeFinished();
-        return;
-    }
-    if (plan.routeMode == RouteMode::paste && plan.routePoints.size() < 2) {
-        setErrorText(QCoreApplication::translate("GenerateModel", "粘贴的坐标不足两个点，或者格式不是 lat,lng。"));
-        emit writeFinished();
-        return;
-    }
-    if (plan.routeMode == RouteMode::library && plan.routePoints.isEmpty()) {
-        setErrorText(QCoreApplication::translate("GenerateModel", "路线库还没选一条路线。"));
         emit writeFinished();
         return;
     }
