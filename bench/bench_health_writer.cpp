@@ -112,4 +112,25 @@ static void BM_FiftyWritesInARow(benchmark::State &state)
 }
 BENCHMARK(BM_FiftyWritesInARow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// A process's first write into a database that already holds 100 of the longest workouts, as the
+// app's first write after a start or each 'paceloom-cli health write' makes it: opening for
+// writing checks every page of the file for damage first.
+static void BM_FirstWriteIntoHundredWorkouts(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("health.sqlite"));
+    const RunResult result = longestTrackResult();
+    {
+        const HealthWriter writer(grantedStore(path));
+        for (int i = 0; i < 100; ++i)
+            checkReport(state, writer.writeNow(result, allOn));
+    }
+    for (auto _ : state) {
+        const HealthWriter writer(std::make_shared<SqliteHealthStore>(path));
+        checkReport(state, writer.writeNow(result, allOn));
+    }
+    state.counters["database_MB"] = double(bytesOnDisk(path)) / (1024 * 1024);
+}
+BENCHMARK(BM_FirstWriteIntoHundredWorkouts)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 BENCHMARK_MAIN();

@@ -1196,6 +1196,10 @@
         <source>文件在第 %1 行损坏，没有导入。</source>
         <translation>The file is damaged at line %1; nothing was imported.</translation>
     </message>
+    <message>
+        <source>不是普通文件（管道、设备或文件夹），没有导入。</source>
+        <translation>Not a regular file (a pipe, device or folder); nothing was imported.</translation>
+    </message>
 </context>
 <context>
     <name>RouteListModel</name>

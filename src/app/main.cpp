@@ -3,6 +3,7 @@
 #include "app_stores.h"
 #include "files/user_folders.h"
 #include "health_access.h"
+#include "quit_signals.h"
 #include "single_instance.h"
 #include "file_dialog_face.h"
 #include "theme_palette.h"
@@ -234,5 +235,11 @@ int main(int argc, char *argv[])
     });
     QObject::connect(&app, &QGuiApplication::aboutToQuit, window,
                      [window, &windowPlace = stores->windowPlace] { saveGeometry(*window, windowPlace); });
+    // A signal to end closes the window, as the user would, and quits (a hidden window's close
+    // would not).
+    QuitSignals::install(window, [window] {
+        window->close();
+        QCoreApplication::quit();
+    });
     return app.exec();
 }

@@ -238,6 +238,11 @@ QMap<ActivityKind, double> parseWeights(const QString &text)
     }
     if (weights.isEmpty())
         throw WeightsError{u"no weights given"_s};
+    double sum = 0;
+    for (const double w : std::as_const(weights))
+        sum += w;
+    if (!std::isfinite(sum))
+        throw WeightsError{u"the weights add up to more than the largest number; give smaller ones"_s};
     return weights;
 }
 
@@ -248,16 +253,13 @@ struct TemplateError {
 // A plan as 'paceloom-cli plan' prints it; its kind and start are drawn per workout.
 RunPlan readTemplate(const QString &source)
 {
-    QFile in;
-    const bool fromStdin = source == u"-"_s;
-    const QString shown = fromStdin ? u"<stdin>"_s : source;
-    if (fromStdin ? !in.open(stdin, QIODevice::ReadOnly) : (in.setFileName(source), !in.open(QIODevice::ReadOnly)))
-        throw TemplateError{u"cannot read template "_s + shown + u": "_s + in.errorString()};
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        throw TemplateError{u"cannot read template "_s + shown + u": "_s + in.errorString()};
+    const QString shown = source == u"-"_s ? u"<stdin>"_s : source;
+    QString error;
+    const std::optional<QByteArray> bytes = readDocument(source, u"template"_s, &error);
+    if (!bytes)
+        throw TemplateError{error};
     try {
-        return Coding::decode<RunPlan>(Coding::parseDocument(bytes, u"RunPlan"_s));
+        return Coding::decode<RunPlan>(Coding::parseDocument(*bytes, u"RunPlan"_s));
     } catch (const Coding::DecodeError &e) {
         throw TemplateError{shown + u": "_s + e.message()};
     }

@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include "files/bounded_read.h"
 #include "files/user_folders.h"
 
 #include "synthesis/shown_text.h"
@@ -44,6 +45,18 @@ QString shownPath(QStringView path)
     const qsizetype to = path[head - 1].isHighSurrogate() ? head - 1 : head;
     const qsizetype from = path[path.size() - tail].isLowSurrogate() ? path.size() - tail + 1 : path.size() - tail;
     return path.first(to).toString() + u'…' + path.sliced(from).toString();
+}
+
+std::optional<QByteArray> readDocument(const QString &source, const QString &what, QString *error)
+{
+    const bool fromStdin = source == u"-"_s;
+    BoundedRead::Outcome in = fromStdin ? BoundedRead::stream(0, maxDocumentBytes) : BoundedRead::file(source, maxDocumentBytes);
+    if (in.ok())
+        return std::move(in.bytes);
+    *error = (fromStdin ? u"cannot read the "_s + what + u" from standard input: "_s
+                        : u"cannot read "_s + what + u' ' + shownPath(source) + u": "_s)
+        + in.reason;
+    return std::nullopt;
 }
 
 std::optional<ParseStop> parseCommandLine(QCommandLineParser &parser, const QStringList &arguments,

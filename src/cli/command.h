@@ -35,6 +35,16 @@ QString quoted(QStringView value);
 // A path in an error: whole unless absurdly long, then cut in the middle so the file's name stays.
 QString shownPath(QStringView path);
 
+// The largest plan, template or result read, so an endless input (a device, a pipe that never
+// ends) or a huge file is refused rather than held: a result with the longest route (100 000
+// points, under 200 bytes each as indented JSON) and a heart rate a second over four hours stays
+// under 25 MB.
+inline constexpr qint64 maxDocumentBytes = 64LL * 1024 * 1024;
+
+// The whole of `source` ("-": standard input), at most maxDocumentBytes, only from a regular file
+// or standard input. Nothing, with "cannot read <what> <path>: <reason>" in `error`, otherwise.
+std::optional<QByteArray> readDocument(const QString &source, const QString &what, QString *error);
+
 // The app's stores (settings, daily count, history, health database) live in the user's folders:
 // false, after printing why, when there are none (HOME unset and no absolute XDG_* folders).
 bool userFoldersKnown();

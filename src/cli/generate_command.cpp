@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace paceloom::cli {
 
 using namespace Qt::StringLiterals;
@@ -33,23 +35,13 @@ struct PlanError {
 
 RunPlan readPlan(const QString &source)
 {
-    QByteArray bytes;
     const QString shown = source == u"-"_s ? u"<stdin>"_s : shownPath(source);
-    if (source == u"-"_s) {
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly))
-            throw PlanError{u"cannot read the plan from standard input: "_s + in.errorString()};
-        bytes = in.readAll();
-    } else {
-        QFile in(source);
-        if (!in.open(QIODevice::ReadOnly))
-            throw PlanError{u"cannot read plan "_s + shown + u": "_s + in.errorString()};
-        bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError)
-            throw PlanError{u"cannot read plan "_s + shown + u": "_s + in.errorString()};
-    }
+    QString error;
+    const std::optional<QByteArray> bytes = readDocument(source, u"plan"_s, &error);
+    if (!bytes)
+        throw PlanError{error};
     try {
-        return Coding::decode<RunPlan>(Coding::parseDocument(bytes, u"RunPlan"_s));
+        return Coding::decode<RunPlan>(Coding::parseDocument(*bytes, u"RunPlan"_s));
     } catch (const Coding::DecodeError &e) {
         throw PlanError{shown + u": "_s + e.message()};
     }
@@ -106,9 +98,27 @@ QString kindList()
 }
 
 // Writes the result as indented JSON, whole or not at all.
+// Why `path` may not take the result: something other than a regular file (or a link, which is
+// replaced, never followed) is there, such as a device or a pipe. Nothing when it may.
+std::optional<QString> resultTargetRefusal(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        return std::nullopt;
+    return shownPath(path) + (S_ISDIR(st.st_mode) ? u" is a folder"_s : u" is not a regular file"_s)
+        + u"; --result-json writes a regular file, or standard output for -"_s;
+}
+
 void writeResultJson(const RunResult &result, const QString &path)
 {
     const QByteArray json = QJsonDocument(Coding::encode(result)).toJson(QJsonDocument::Indented);
+    if (path == u"-"_s) {
+        printOut(QString::fromUtf8(json));
+        return;
+    }
+    // Checked again: it may have appeared since the start.
+    if (const auto refusal = resultTargetRefusal(path))
+        throw ExportWriteError(path, QFileDevice::OpenError, *refusal);
     if (const auto failure = PrivateFile::write(path, json, PrivateFile::Access::shared))
         throw ExportWriteError(failure->path, failure->error, failure->reason);
 }
@@ -143,7 +153,8 @@ int runGenerate(const QStringList &arguments)
     const QCommandLineOption formatOption(u"format"_s,
                                           u"Write only this format: tcx, fit or gpx. Repeat for several; default all three."_s,
                                           u"FORMAT"_s);
-    const QCommandLineOption resultOption(u"result-json"_s, u"Also write the whole result as JSON to FILE."_s, u"FILE"_s);
+    const QCommandLineOption resultOption(u"result-json"_s, u"Also write the whole result as JSON to FILE, a regular file; - writes it to standard output, and the file lines go to standard error."_s,
+                                          u"FILE|-"_s);
     const QCommandLineOption kindOption(u"kind"_s, u"Override the plan's kind: "_s + kindList() + u'.', u"KIND"_s);
     const QCommandLineOption startOption(
         u"start"_s, u"Override the start, ISO 8601 (2024-05-01T07:30:00+08:00; local time without a zone)."_s,
@@ -178,6 +189,14 @@ int runGenerate(const QStringList &arguments)
     if (!parser.isSet(planOption)) {
         printError(u"missing --plan FILE (or --plan - for standard input); 'paceloom-cli plan' prints one"_s);
         return badInput;
+    }
+
+    const bool resultToStdout = parser.value(resultOption) == u"-"_s;
+    if (parser.isSet(resultOption)) {
+        if (const auto refusal = resultTargetRefusal(parser.value(resultOption))) {
+            printError(u"--result-json: "_s + *refusal);
+            return badInput;
+        }
     }
 
     // Formats in the order given, each once.
@@ -279,8 +298,14 @@ int runGenerate(const QStringList &arguments)
             printError(e.reason());
             refused = true;
         }
-        for (const ExportFile &file : set.commit())
-            printOut(file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s);
+        // Standard output carries only the result when it goes there.
+        for (const ExportFile &file : set.commit()) {
+            const QString line = file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s;
+            if (resultToStdout)
+                std::fputs(line.toUtf8().constData(), stderr);
+            else
+                printOut(line);
+        }
         if (parser.isSet(resultOption))
             writeResultJson(result, parser.value(resultOption));
     } catch (const ExportWriteError &e) {
@@ -296,7 +321,10 @@ int runGenerate(const QStringList &arguments)
             printError(outcome.text);
             return failed;
         }
-        printOut(outcome.text + u'\n');
+        if (resultToStdout)
+            std::fputs((outcome.text + u'\n').toUtf8().constData(), stderr);
+        else
+            printOut(outcome.text + u'\n');
     }
     return refused ? failed : ok;
 }

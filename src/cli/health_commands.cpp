@@ -7,6 +7,7 @@
 #include "records/history_store.h"
 #include "synthesis/coding.h"
 #include "synthesis/format.h"
+#include "synthesis/generator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -271,21 +272,33 @@ constexpr std::array subcommands{
 
 int writeFromFile(const QString &path, const QString &database, Console &console)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        printError(console, u"cannot read result "_s + cli::shownPath(path) + u": "_s + file.errorString());
-        return cli::badInput;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        printError(console, u"cannot read result "_s + cli::shownPath(path) + u": "_s + file.errorString());
+    QString readError;
+    const std::optional<QByteArray> bytes = cli::readDocument(path, u"result"_s, &readError);
+    if (!bytes) {
+        printError(console, readError);
         return cli::badInput;
     }
     RunResult result;
     try {
-        result = Coding::decode<RunResult>(Coding::parseDocument(bytes, u"RunResult"_s));
+        result = Coding::decode<RunResult>(Coding::parseDocument(*bytes, u"RunResult"_s));
     } catch (const Coding::DecodeError &error) {
         printError(console, cli::shownPath(path) + u": "_s + error.message());
+        return cli::badInput;
+    }
+    // What 'generate' could not have made is not written either: its distance, time and pace
+    // within the generator's limits, and a heart rate.
+    try {
+        RunPlan plan;
+        plan.kind = result.kind;
+        plan.distanceKm = result.distanceMeters / 1000.0;
+        plan.durationMinutes = result.durationSeconds / 60.0;
+        Generator::validate(plan);
+    } catch (const GenerationError &error) {
+        printError(console, cli::shownPath(path) + u": "_s + error.errorDescription());
+        return cli::badInput;
+    }
+    if (result.heartRates.isEmpty()) {
+        printError(console, cli::shownPath(path) + u": RunResult.heartRates: no heart rate samples"_s);
         return cli::badInput;
     }
     const HealthWriter writer(std::make_shared<SqliteHealthStore>(database));

@@ -115,6 +115,7 @@ private slots:
     void emptyStoreGivesDefaults();
     void loading_data();
     void loading();
+    void refusedValueWarnsOnce();
     void assignmentStoresAndNotifies();
     void derivedProfileClamps();
     void resetStoresEveryDefault();
@@ -161,7 +162,18 @@ void TestAppSettings::loading_data()
     QTest::newRow("cadence fractional") << key(AppSettings::Keys::cadence) << QVariant(172.5) << QByteArray("defaultCadence") << QVariant(172);
     QTest::newRow("cadence beyond int") << key(AppSettings::Keys::cadence) << QVariant(1e10) << QByteArray("defaultCadence") << QVariant(172);
     QTest::newRow("rest 20 kept unclamped") << key(AppSettings::Keys::restBpm) << QVariant(20) << QByteArray("restBpm") << QVariant(20);
-    QTest::newRow("max 300 kept unclamped") << key(AppSettings::Keys::maxBpm) << QVariant(u"300"_s) << QByteArray("maxBpm") << QVariant(300);
+    QTest::newRow("max 254 kept unclamped") << key(AppSettings::Keys::maxBpm) << QVariant(u"254"_s) << QByteArray("maxBpm") << QVariant(254);
+    // Outside what a plan may hold: the default, as if the key were absent.
+    QTest::newRow("max 300") << key(AppSettings::Keys::maxBpm) << QVariant(u"300"_s) << QByteArray("maxBpm") << QVariant(190);
+    QTest::newRow("weight 2^31") << key(AppSettings::Keys::weight) << QVariant(u"2147483648"_s) << QByteArray("defaultWeightKg") << QVariant(62.0);
+    QTest::newRow("weight 1e308") << key(AppSettings::Keys::weight) << QVariant(u"1e308"_s) << QByteArray("defaultWeightKg") << QVariant(62.0);
+    QTest::newRow("weight negative") << key(AppSettings::Keys::weight) << QVariant(-1.0) << QByteArray("defaultWeightKg") << QVariant(62.0);
+    QTest::newRow("weight 500") << key(AppSettings::Keys::weight) << QVariant(500) << QByteArray("defaultWeightKg") << QVariant(500.0);
+    QTest::newRow("distance 1e20") << key(AppSettings::Keys::distance) << QVariant(u"1e20"_s) << QByteArray("defaultDistanceKm") << QVariant(6.0);
+    QTest::newRow("duration a day and more") << key(AppSettings::Keys::duration) << QVariant(1441) << QByteArray("defaultDurationMinutes") << QVariant(35.0);
+    QTest::newRow("cadence 255") << key(AppSettings::Keys::cadence) << QVariant(255) << QByteArray("defaultCadence") << QVariant(172);
+    QTest::newRow("pace an hour and more") << key(AppSettings::Keys::pace) << QVariant(3601) << QByteArray("defaultPaceSecondsPerKm") << QVariant(360.0);
+    QTest::newRow("rest negative") << key(AppSettings::Keys::restBpm) << QVariant(-60) << QByteArray("restBpm") << QVariant(60);
     QTest::newRow("switch off") << key(AppSettings::Keys::writeSteps) << QVariant(false) << QByteArray("writeSteps") << QVariant(false);
     QTest::newRow("switch off as text") << key(AppSettings::Keys::writeRoute) << QVariant(u"false"_s) << QByteArray("writeRoute") << QVariant(false);
     QTest::newRow("switch as number") << key(AppSettings::Keys::writeSteps) << QVariant(0) << QByteArray("writeSteps") << QVariant(true);
@@ -185,6 +197,26 @@ void TestAppSettings::loading()
     QCOMPARE(settings.property(property.constData()), expected);
     QCOMPARE(store.size(), 1);
     QCOMPARE(store.object(storeKey), stored);  // never corrected in the store
+}
+
+void TestAppSettings::refusedValueWarnsOnce()
+{
+    MemoryPreferences store;
+    store.put(key(AppSettings::Keys::weight), u"1e308"_s);
+    QTest::ignoreMessage(QtWarningMsg,
+                         "setting paceloom.settings.weight: 1e+308 is out of range (0 … 500); the default 62 is used");
+    AppSettings settings(store);
+    emit store.changedElsewhere();  // the same value again: no second warning
+    QTest::failOnWarning(QRegularExpression(u"paceloom.settings.weight"_s));
+    emit store.changedElsewhere();
+    // A new refused value is named again; a good one ends it.
+    store.put(key(AppSettings::Keys::weight), u"abc"_s);
+    QTest::ignoreMessage(QtWarningMsg,
+                         "setting paceloom.settings.weight: \"abc\" is not a number of its kind; the default 62 is used");
+    emit store.changedElsewhere();
+    store.put(key(AppSettings::Keys::weight), 70);
+    emit store.changedElsewhere();
+    QCOMPARE(settings.defaultWeightKg(), 70.0);
 }
 
 void TestAppSettings::assignmentStoresAndNotifies()

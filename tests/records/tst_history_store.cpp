@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <cstdio>
@@ -78,6 +79,7 @@ class TestHistoryStore : public QObject {
 private slots:
     void fileFormAndRestart();
     void keepsNewest500();
+    void entryWithoutNumberKeepsFileReadable();
     void fileMatchesWholeDocumentEncoding();
     void readsOtherDateForms_data();
     void readsOtherDateForms();
@@ -147,6 +149,33 @@ void TestHistoryStore::fileFormAndRestart()
     expected.startDate = at(7, 0, 0);
     QCOMPARE(reloaded.entries(), QList<HistoryEntry>{expected});
     QCOMPARE(readFile(path), bytes);  // loading does not rewrite
+}
+
+void TestHistoryStore::entryWithoutNumberKeepsFileReadable()
+{
+    // An energy past any double (a weight of 1e308) once made the file unreadable to its own
+    // reader: the next start set it aside and the earlier entries were gone from view.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"history.json"_s);
+    HistoryStore store(path);
+    for (int i = 1; i <= 3; ++i)
+        store.add(makeEntry(i));
+    HistoryEntry odd = makeEntry(4);
+    odd.energyKcal = std::numeric_limits<double>::infinity();
+    odd.distanceMeters = std::nan("");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"has a figure that is not a number; it is kept as 0"_s));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"has a figure that is not a number; it is kept as 0"_s));
+    store.add(odd);
+    QVERIFY(store.writeError().isEmpty());
+    const std::optional<QList<HistoryEntry>> read = HistoryStore::readFile(path);
+    QVERIFY(read);
+    QCOMPARE(read->size(), 4);
+    QCOMPARE(read->first().energyKcal, 0.0);
+    QCOMPARE(read->first().distanceMeters, 0.0);
+    QCOMPARE(read->first().durationSeconds, odd.durationSeconds);
+    HistoryStore restarted(path);
+    QCOMPARE(restarted.count(), 4);
+    QCOMPARE(QDir(dir.path()).entryList({u"*.damaged-*"_s}, QDir::Files), QStringList());
 }
 
 void TestHistoryStore::keepsNewest500()

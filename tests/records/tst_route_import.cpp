@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <variant>
 
 using namespace paceloom;
@@ -86,6 +88,8 @@ private slots:
     void refusesWithReason();
     void fileBounds();
     void unnamedFileTakesFileName();
+    void longNameIsCut_data();
+    void longNameIsCut();
     void writerOutputMatchesIndependentReader_data();
     void writerOutputMatchesIndependentReader();
     void scanTakesPlainFiles_data();
@@ -208,16 +212,20 @@ void TestRouteImport::fileBounds()
     QVERIFY(std::holds_alternative<RouteImportFailure>(tooLarge));
     QCOMPARE(std::get<RouteImportFailure>(tooLarge).error, RouteImportError::tooLarge);
 
-    // A device reports no size; the read bound still stops it.
-    const RouteImport::Result endless = RouteImport::readFile(u"/dev/zero"_s);
-    QVERIFY(std::holds_alternative<RouteImportFailure>(endless));
-    QCOMPARE(std::get<RouteImportFailure>(endless).error, RouteImportError::tooLarge);
-
-    for (const QString &path : {dir.path(), dir.filePath(u"missing.gpx"_s)}) {
+    // A device or a pipe with no writer is refused before anything is read or waited for, and
+    // so is a folder.
+    const QString pipe = dir.filePath(u"pipe.gpx"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &path : {u"/dev/zero"_s, pipe, dir.path()}) {
         const RouteImport::Result r = RouteImport::readFile(path);
         QVERIFY(std::holds_alternative<RouteImportFailure>(r));
-        QCOMPARE(std::get<RouteImportFailure>(r).error, RouteImportError::unreadable);
+        QCOMPARE(std::get<RouteImportFailure>(r).error, RouteImportError::notRegularFile);
+        QCOMPARE(RouteImport::message(std::get<RouteImportFailure>(r)), u"不是普通文件（管道、设备或文件夹），没有导入。"_s);
     }
+
+    const RouteImport::Result missing = RouteImport::readFile(dir.filePath(u"missing.gpx"_s));
+    QVERIFY(std::holds_alternative<RouteImportFailure>(missing));
+    QCOMPARE(std::get<RouteImportFailure>(missing).error, RouteImportError::unreadable);
 }
 
 void TestRouteImport::unnamedFileTakesFileName()
@@ -232,6 +240,32 @@ void TestRouteImport::unnamedFileTakesFileName()
     // A name in the file wins over the file name.
     const RouteImport::Result named = RouteImport::readFile(dataDir + u"/routes/river-course.tcx"_s);
     QCOMPARE(std::get<ImportedRoute>(named).name, u"钱塘江边"_s);
+}
+
+void TestRouteImport::longNameIsCut_data()
+{
+    QTest::addColumn<QByteArray>("name");  // the <name> element's text
+    QTest::addColumn<QString>("expected");
+    const QString hundred = QString(99, u'跑');
+    QTest::newRow("at the bound") << QString(100, u'跑').toUtf8() << QString(100, u'跑');
+    QTest::newRow("one past") << QString(101, u'跑').toUtf8() << hundred + u'…';
+    // Once cut at 32 767 characters by the name field and shown across the whole screen.
+    QTest::newRow("a megabyte") << QByteArray(1 << 20, 'a') << QString(99, u'a') + u'…';
+    // Through the streaming reader (an entity), and never half a surrogate pair.
+    QTest::newRow("pairs and an entity") << (u"&amp;"_s + QString(60, QChar(0xD83C)).replace(QString(QChar(0xD83C)), u"🏃"_s)).toUtf8()
+                                         << u"&"_s + QString(49, QChar(0xD83C)).replace(QString(QChar(0xD83C)), u"🏃"_s) + u'…';
+}
+
+void TestRouteImport::longNameIsCut()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, expected);
+    QByteArray doc = gpxTrack(2);
+    doc.replace("<trk>", "<trk><name>" + name + "</name>");
+    const RouteImport::Result r = RouteImport::parse(doc);
+    QVERIFY(std::holds_alternative<ImportedRoute>(r));
+    QCOMPARE(std::get<ImportedRoute>(r).name, expected);
+    QVERIFY(std::get<ImportedRoute>(r).name.size() <= RouteImport::maxNameLength);
 }
 
 void TestRouteImport::writerOutputMatchesIndependentReader_data()

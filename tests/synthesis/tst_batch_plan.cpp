@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace paceloom;
 
 using Shares = QList<double>;
@@ -181,6 +183,13 @@ void TestBatchPlan::normalizedWeights_data()
     QTest::newRow("NaN counts as 0") << Weights{{ActivityKind::indoorRun, std::nan("")},
                                                                    {ActivityKind::outdoorWalk, 1}}
                                      << Shares{0, 0, 1, 0};
+    // Their sum overflows; once every share was NaN and only rides were drawn.
+    QTest::newRow("near the largest double") << Weights{{ActivityKind::outdoorRun, 1e308},
+                                                        {ActivityKind::outdoorWalk, 1e308}}
+                                             << Shares{0.5, 0, 0.5, 0};
+    QTest::newRow("infinity counts as 0") << Weights{{ActivityKind::indoorRun, std::numeric_limits<double>::infinity()},
+                                                     {ActivityKind::outdoorWalk, 1}}
+                                          << Shares{0, 0, 1, 0};
     QTest::newRow("all four") << Weights{{ActivityKind::outdoorRun, 1},
                                                             {ActivityKind::indoorRun, 1},
                                                             {ActivityKind::outdoorWalk, 1},

@@ -484,7 +484,8 @@ private slots:
             QCOMPARE(root->property("tab").toString(), u"routes"_s);
             QQuickItem *nameField = app.find(u"nameField"_s);
             QVERIFY(nameField);
-            QCOMPARE(nameField->property("text").toString(), name);
+            // Read off the window's thread: the form changes once the file is read.
+            QTRY_COMPARE_WITH_TIMEOUT(nameField->property("text").toString(), name, 20000);
             QCOMPARE(app.find(u"coordinateEditor"_s)->property("text").toString().split(u'\n').size(), 3);
         } else {
             QCOMPARE(root->property("tab").toString(), tab);

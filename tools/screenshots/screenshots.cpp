@@ -14,6 +14,7 @@
 #include <QVariantMap>
 #include <QFuture>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -37,6 +38,15 @@ using namespace paceloom;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The editor reads the file on the thread pool; the picture waits until the form has it.
+void importAndWait(paceloom::RouteEditor &editor, const QString &path)
+{
+    QEventLoop loop;
+    QObject::connect(&editor, &paceloom::RouteEditor::importFinished, &loop, &QEventLoop::quit);
+    if (editor.importFile(QUrl::fromLocalFile(path)) && editor.importing())
+        loop.exec();
+}
 
 // Real stores in a temporary folder, the database named as the screenshots' own.
 struct TemporaryStores : fixtures::TemporaryStores {
@@ -446,7 +456,7 @@ int shootAll(const QDir &out)
             // the tab left and opened again and the drawing opened in the list it finds.
             const QString track = stores.dir.filePath(u"湖边长跑.gpx"_s);
             if (writeDenseTrack(track, 30000)) {
-                editor->importPath(track);
+                importAndWait(*editor, track);
                 ok &= shoot(*window, out, u"routes-dense-import"_s);
                 editor->save();
                 const auto showLibrary = [&] {
@@ -472,7 +482,7 @@ int shootAll(const QDir &out)
         }
         if (auto *editor = root->findChild<RouteEditor *>(u"routeEditor"_s)) {
             // The file dialog of "导入文件…", over a refused import's message, in a demo home.
-            editor->importPath(stores.dir.filePath(u"history.json"_s));
+            importAndWait(*editor, stores.dir.filePath(u"history.json"_s));
             if (auto *routeView = root->findChild<QQuickItem *>(u"RouteView"_s))
                 ok &= shootImportDialog(*window, out, *routeView);
         }

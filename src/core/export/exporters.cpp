@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
+#include <QMutex>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -125,6 +127,32 @@ QByteArray data(const RunResult &result, ExportFormat format)
     return {};
 }
 
+namespace {
+
+// A writer killed before its renames left its side files in the folder; they are removed the
+// first time this process writes there, not for every workout of a batch.
+void sweepOnce(const QString &folder)
+{
+    static QMutex mutex;
+    static QSet<QString> swept;
+    {
+        QMutexLocker lock(&mutex);
+        if (swept.contains(folder))
+            return;
+        swept.insert(folder);
+    }
+    if (const int removed = PrivateFile::removeStaleSideFilesIn(folder, u"paceloom-"))
+        qCInfo(lcExport).noquote() << "removed" << removed << "temporary file(s) of an interrupted export in" << folder;
+}
+
+void syncFolder(const QString &folder)
+{
+    if (const auto failure = PrivateFile::syncFolder(folder))
+        throw ExportWriteError(failure->path, failure->error, failure->reason);
+}
+
+}  // namespace
+
 QString directory()
 {
     // One folder per user: the shared temporary folder is open to every local user, who could
@@ -151,6 +179,7 @@ ExportFile writeAs(const RunResult &result, ExportFormat format, const QString &
         if (const auto refusal = fitRefusal(result))
             throw ExportRefusedError(path, *refusal);
     // A folder the user chose keeps the usual modes; the app's own folder holds private files.
+    sweepOnce(QFileInfo(path).absolutePath());
     PrivateFile::AtomicFile file(path, directory.isEmpty() ? PrivateFile::Access::ownerOnly : PrivateFile::Access::shared);
     if (!file.open())
         throw writeError(file);
@@ -159,6 +188,7 @@ ExportFile writeAs(const RunResult &result, ExportFormat format, const QString &
     const bool written = writeFormat(result, points, format, file);
     if (!written || !file.commit())
         throw writeError(file);
+    syncFolder(QFileInfo(path).absolutePath());
     return ExportFile{name, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), format, file.size()};
 }
 
@@ -195,6 +225,8 @@ ExportSet::ExportSet(const RunResult &result, const QList<ExportFormat> &formats
     }
     if (m_pending.empty())
         return;
+    m_folder = dir.absolutePath();
+    Exporters::sweepOnce(m_folder);
 
     // The series once for every format; with the pool the formats side by side, the first on this
     // thread.
@@ -268,6 +300,9 @@ QList<ExportFile> ExportSet::publish()
                                 p->file.size()});
     }
     m_pending.clear();
+    // The renames on disk too, before the set is reported as written.
+    if (!files.isEmpty())
+        Exporters::syncFolder(m_folder);
     return files;
 }
 

@@ -180,6 +180,7 @@ private:
     struct Pending;
     QList<ExportRefusedError> m_refusals;
     std::vector<std::unique_ptr<Pending>> m_pending;
+    QString m_folder;
 };
 
 inline size_t qHash(ExportFormat f, size_t seed = 0) noexcept { return qHashMulti(seed, int(f)); }

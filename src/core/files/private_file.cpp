@@ -198,22 +198,27 @@ std::optional<Error> makePrivateDirectory(const QString &path)
     return std::nullopt;
 }
 
-int removeStaleSideFiles(const QString &path)
+namespace {
+
+// Removes the side files in `folder` whose target name `targets` accepts; see removeStaleSideFiles.
+template <typename Targets>
+int removeStale(const QString &folder, Targets targets)
 {
-    const QFileInfo target(path);
-    const QString prefix = u"."_s + target.fileName() + u".tmp-"_s;
-    const QDir folder(target.absolutePath());
+    const QDir dir(folder);
     int removed = 0;
     // Compared by hand: a name filter compiles a regular expression, on every start, for each store.
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
-        if (!name.startsWith(prefix))
+        if (!name.startsWith(u'.'))
             continue;
-        const QByteArray side = QFile::encodeName(folder.filePath(name));
+        const qsizetype mark = name.lastIndexOf(u".tmp-"_s);
+        if (mark <= 1 || !targets(QStringView(name).sliced(1, mark - 1)))
+            continue;
+        const QByteArray side = QFile::encodeName(dir.filePath(name));
         struct stat st {};
         if (::lstat(side.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
             continue;
-        const QStringView rest = QStringView(name).sliced(prefix.size());
+        const QStringView rest = QStringView(name).sliced(mark + 5);
         const qsizetype dash = rest.indexOf(u'-');
         bool numbered = false;
         const qint64 pid = dash > 0 ? rest.first(dash).toLongLong(&numbered) : 0;
@@ -226,6 +231,34 @@ int removeStaleSideFiles(const QString &path)
             ++removed;
     }
     return removed;
+}
+
+}  // namespace
+
+int removeStaleSideFiles(const QString &path)
+{
+    const QFileInfo target(path);
+    const QString name = target.fileName();
+    return removeStale(target.absolutePath(), [&name](QStringView t) { return t == name; });
+}
+
+int removeStaleSideFilesIn(const QString &folder, QStringView targetPrefix)
+{
+    return removeStale(folder, [targetPrefix](QStringView t) { return t.startsWith(targetPrefix); });
+}
+
+std::optional<Error> syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Error{folder, QFileDevice::WriteError, systemReason(errno)};
+    const int done = ::fsync(fd);
+    const int code = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder and say so; their renames are as durable as they get.
+    if (done != 0 && code != EINVAL && code != ENOTSUP)
+        return Error{folder, QFileDevice::WriteError, systemReason(code)};
+    return std::nullopt;
 }
 
 std::optional<Error> moveAside(const QString &path, QString *movedTo)

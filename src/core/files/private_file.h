@@ -73,6 +73,14 @@ std::optional<Error> makePrivateDirectory(const QString &path);
 // process has ended, or, named by an earlier version without the process, older than
 // staleSideFileAge. A side file of a live writer is never touched. Returns how many went.
 int removeStaleSideFiles(const QString &path);
+// The same for every target in `folder` whose name starts with `targetPrefix` (the export files,
+// whose names vary): ".paceloom-2024-05-01-0730-run.tcx.tmp-<pid>-<random>".
+int removeStaleSideFilesIn(const QString &folder, QStringView targetPrefix);
+
+// Makes the renames into `folder` survive a power cut: the folder's own entries are synced.
+// Nothing, or the folder and the system's reason.
+std::optional<Error> syncFolder(const QString &folder);
+
 // Far longer than any write of the app's own small files takes.
 inline constexpr int staleSideFileAgeSeconds = 3600;
 

@@ -1,11 +1,14 @@
 #include "shared_file.h"
 
+#include "bounded_read.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QThread>
 
 #include <cerrno>
+#include <optional>
 #include <cstring>
 
 #include <fcntl.h>
@@ -17,6 +20,21 @@ namespace paceloom {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The stores' folder must be this user's: a folder another user owns (even one open to all) may
+// hold a file that user swapped in, and what is written there that user can read and replace.
+std::optional<QString> foreignFolder(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat link {};
+    struct stat st {};
+    if (::lstat(native.constData(), &link) != 0 || ::stat(native.constData(), &st) != 0)
+        return std::nullopt;  // missing: the read or write says so
+    if (link.st_uid != ::getuid() || st.st_uid != ::getuid())
+        return folder + u": belongs to another user"_s;
+    return std::nullopt;
+}
 
 // Long enough for a slow disk, short enough that a wedged process does not hang the others.
 constexpr int lockTimeoutMs = 10000;
@@ -98,24 +116,36 @@ void SharedFile::watch()
 
 SharedFile::Content SharedFile::read() const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (const auto foreign = foreignFolder(m_path))
+        return {Content::State::unreadable, {}, *foreign};
+    // A pipe or device in the file's place is refused at once, never waited on or read without end.
+    BoundedRead::Outcome in = BoundedRead::file(m_path, maxBytes);
+    switch (in.status) {
+    case BoundedRead::Status::read:
+        return {Content::State::read, std::move(in.bytes), {}};
+    case BoundedRead::Status::missing: {
         // Only a name that is really not there is missing: a folder on the way that cannot be
         // entered or a path through a file is a reason, not an empty store.
         struct stat st {};
         if (::lstat(QFile::encodeName(m_path).constData(), &st) != 0 && errno == ENOENT)
             return {};
-        return {Content::State::unreadable, {}, file.errorString()};
+        break;
     }
-    Content content{Content::State::read, file.readAll(), {}};
-    if (file.error() != QFileDevice::NoError)
-        return {Content::State::unreadable, {}, file.errorString()};
-    return content;
+    default:
+        break;
+    }
+    return {Content::State::unreadable, {}, in.reason};
 }
 
 bool SharedFile::withLock(const std::function<bool()> &work, QString *error)
 {
     QMutexLocker turn(&m_threads);
+    if (const auto foreign = foreignFolder(m_path)) {
+        qCWarning(m_category).noquote() << "cannot lock" << lockPath() << "-" << *foreign;
+        if (error)
+            *error = *foreign;
+        return false;
+    }
     QLockFile lock(lockPath());
     // A lock left by a process that was killed is taken over at once (QLockFile checks the pid);
     // the stale time only matters for a holder that hangs.

@@ -28,6 +28,11 @@ public:
         QString reason;  // when unreadable
     };
 
+    // Far above what a store holds (500 history entries are under 1 MB, the settings and the daily
+    // count a few KB, a route library of a hundred of the longest routes about 500 MB), so only a
+    // file that is not a store's, or a device put in its place, is refused.
+    static constexpr qint64 maxBytes = 1024LL * 1024 * 1024;
+
     // `category` names the subsystem in the warnings.
     SharedFile(QString path, const QLoggingCategory &category, QObject *parent = nullptr);
 
@@ -35,6 +40,8 @@ public:
     QString lockPath() const { return m_path + QStringLiteral(".lock"); }
 
     // The file as it is now. Writers replace it by renaming, so this never sees half a file.
+    // Unreadable when it is not a regular file, is larger than maxBytes or its folder belongs to
+    // another user; withLock() refuses that folder too, so nothing is written there.
     Content read() const;
 
     // Runs `work` while holding the lock every Paceloom process takes before changing the file.

@@ -74,6 +74,12 @@ std::optional<QString> lookUp(const QString &path, bool *exists)
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
         *exists = true;
+        // SQLite would wait on a pipe for good and read a device as a database.
+        if (S_ISDIR(st.st_mode))
+            return u"is a folder, not a database file"_s;
+        if (!S_ISREG(st.st_mode))
+            return u"is not a regular file ("_s + (S_ISFIFO(st.st_mode) ? u"a named pipe"_s : u"a device or socket"_s)
+                + u"), not a database file"_s;
         return std::nullopt;
     }
     *exists = false;
@@ -231,12 +237,38 @@ std::optional<QString> HealthDatabase::configureForWriting()
         !Sql::exec(m_db, "PRAGMA cache_size = -8192") || !Sql::exec(m_db, "PRAGMA wal_autocheckpoint = 1000") ||
         !Sql::exec(m_db, "PRAGMA journal_size_limit = 4194304"))
         return cannotOpen(Sql::lastError(m_db));
+    // Damaged pages elsewhere in the file do not stop a write that misses them; a workout saved
+    // into such a file may be lost with them. The quick check reads every page once, about
+    // 2.6 ms a MB (215 ms for 100 of the longest workouts, bench_health_writer), and only the
+    // first write of a process pays it, on the writer's thread.
+    if (auto damage = damaged())
+        return cannotOpen(u"the file is damaged ("_s + *damage + u"); it is left as it is"_s);
     if (auto error = HealthSchema::migrate(m_db))
         return cannotOpen(*error);
     m_writable = true;
     return std::nullopt;
 }
 
+
+std::optional<QString> HealthDatabase::damaged()
+{
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return Sql::lastError(m_db);
+    }
+    std::optional<QString> problem;
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        const auto text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        if (text != u"ok"_s)
+            problem = QString(text).remove(u"*** in database main ***"_s).simplified();
+    } else {
+        problem = Sql::lastError(m_db);
+    }
+    sqlite3_finalize(s);
+    return problem;
+}
 
 sqlite3_stmt *HealthDatabase::statement(const char *sql)
 {

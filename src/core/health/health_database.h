@@ -94,6 +94,8 @@ private:
     // Opens the file read-only and inspects it; the connection stays in m_db.
     std::optional<QString> openReadOnly(HealthSchema::Inspection *found);
     std::optional<QString> configureForWriting();
+    // What PRAGMA quick_check found first; nothing when the file is sound.
+    std::optional<QString> damaged();
     std::optional<QString> openWhileInitialising();
     QString cannotOpen(const QString &why) const;
     // Closes after a failed or refused opening; the caller passes the reason on.

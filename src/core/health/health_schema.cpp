@@ -128,12 +128,16 @@ std::optional<Inspection> inspect(sqlite3 *db, QString *error)
     // first migration can commit between them, and its new tables under the old version 0 would
     // look like someone else's database.
     Sql::Transaction snapshot(db, Sql::Transaction::Mode::read);
-    const int version = snapshot.isOpen() ? Sql::userVersion(db) : -1;
-    if (version < 0) {
+    const std::optional<int> stored = snapshot.isOpen() ? Sql::userVersion(db) : std::nullopt;
+    if (!stored) {
         if (error)
             *error = Sql::lastError(db);
         return std::nullopt;
     }
+    const int version = *stored;
+    // No version of ours is below 0: another program's number.
+    if (version < 0)
+        return Inspection{Inspection::Kind::foreign, version};
     if (version > currentVersion)
         return Inspection{Inspection::Kind::newer, version};
     QString why;
@@ -158,10 +162,10 @@ std::optional<QString> migrate(sqlite3 *db)
         if (!txn.isOpen())
             return Sql::lastError(db);
         // Another process may have migrated between our look and our lock.
-        const int current = Sql::userVersion(db);
-        if (current < 0)
+        const std::optional<int> current = Sql::userVersion(db);
+        if (!current)
             return Sql::lastError(db);
-        if (current >= target)
+        if (*current >= target)
             continue;
         if (!migrations[std::size_t(target - 1)](db) || !txn.commit())
             return Sql::lastError(db);

@@ -70,10 +70,10 @@ QString lastError(sqlite3 *db)
 
 bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-int userVersion(sqlite3 *db)
+std::optional<int> userVersion(sqlite3 *db)
 {
     sqlite3_stmt *s = nullptr;
-    int version = -1;
+    std::optional<int> version;
     if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
         version = sqlite3_column_int(s, 0);
     sqlite3_finalize(s);

@@ -2,6 +2,8 @@
 // binding and reading columns, resetting cached statements, nested transactions, chunked inserts.
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -31,8 +33,9 @@ QString lastError(sqlite3 *db);
 
 // Runs SQL without results; false on failure, with the reason in sqlite3_errmsg.
 bool exec(sqlite3 *db, const char *sql);
-// PRAGMA user_version, or -1 when it cannot be read (not a database, locked beyond the timeout).
-int userVersion(sqlite3 *db);
+// PRAGMA user_version, or nothing when it cannot be read (not a database, locked beyond the
+// timeout). Any 32-bit value may be stored there, -1 included.
+std::optional<int> userVersion(sqlite3 *db);
 
 // Resets a cached statement however the block is left. Every use binds all parameters anew, so
 // the old bindings need no clearing.

@@ -1,6 +1,7 @@
 #include "app_settings.h"
 
 #include "synthesis/format.h"
+#include "synthesis/value_ranges.h"
 
 namespace paceloom {
 
@@ -13,7 +14,37 @@ QString key(const char16_t *k)
     return QString::fromUtf16(k);
 }
 
+QString numberText(double value) { return QString::number(value, 'g', 17); }
+
 }  // namespace
+
+template <typename T>
+T AppSettings::ranged(const char16_t *k, std::optional<T> stored, RangedValue range, T fallback)
+{
+    const QString name = key(k);
+    const QVariant raw = m_preferences.object(name);
+    if (!raw.isValid()) {
+        m_refused.remove(name);
+        return fallback;
+    }
+    QString problem;
+    if (!stored)
+        problem = u"\""_s + raw.toString() + u"\" is not a number of its kind"_s;
+    else if (!ValueRanges::contains(range, double(*stored)))
+        problem = ValueRanges::outOfRange(range, double(*stored));
+    else {
+        m_refused.remove(name);
+        return *stored;
+    }
+    // Once for each value found, not on every reload.
+    const QString found = raw.toString();
+    if (const auto it = m_refused.constFind(name); it == m_refused.cend() || *it != found) {
+        m_refused.insert(name, found);
+        qCWarning(lcPrefs).noquote() << u"setting "_s + name + u": "_s + problem + u"; the default "_s
+                + numberText(double(fallback)) + u" is used"_s;
+    }
+    return fallback;
+}
 
 AppSettings::AppSettings(Preferences &preferences, QObject *parent) : QObject(parent), m_preferences(preferences)
 {
@@ -33,9 +64,9 @@ void AppSettings::load()
         emit(self->*signal)();
         return true;
     };
-    take(m_defaultWeightKg, p.doubleValue(key(Keys::weight)).value_or(Defaults::weightKg),
+    take(m_defaultWeightKg, ranged(Keys::weight, p.doubleValue(key(Keys::weight)), RangedValue::weightKg, Defaults::weightKg),
          &AppSettings::defaultWeightKgChanged, this);
-    take(m_defaultPaceSecondsPerKm, p.doubleValue(key(Keys::pace)).value_or(Defaults::paceSecondsPerKm),
+    take(m_defaultPaceSecondsPerKm, ranged(Keys::pace, p.doubleValue(key(Keys::pace)), RangedValue::paceMaxSec, Defaults::paceSecondsPerKm),
          &AppSettings::defaultPaceSecondsPerKmChanged, this);
     take(m_writeHeartRate, p.boolValue(key(Keys::writeHeartRate)).value_or(Defaults::writeHeartRate),
          &AppSettings::writeHeartRateChanged, this);
@@ -46,17 +77,17 @@ void AppSettings::load()
     // Only the exact text "imperial" switches; anything else is the metric default.
     take(m_units, p.string(key(Keys::units)) == rawValue(Units::imperial) ? Units::imperial : Units::metric,
          &AppSettings::unitsChanged, this);
-    take(m_defaultCadence, p.intValue(key(Keys::cadence)).value_or(Defaults::cadence),
+    take(m_defaultCadence, ranged(Keys::cadence, p.intValue(key(Keys::cadence)), RangedValue::cadence, Defaults::cadence),
          &AppSettings::defaultCadenceChanged, this);
-    take(m_defaultDurationMinutes, p.doubleValue(key(Keys::duration)).value_or(Defaults::durationMinutes),
+    take(m_defaultDurationMinutes, ranged(Keys::duration, p.doubleValue(key(Keys::duration)), RangedValue::durationMinutes, Defaults::durationMinutes),
          &AppSettings::defaultDurationMinutesChanged, this);
-    take(m_defaultDistanceKm, p.doubleValue(key(Keys::distance)).value_or(Defaults::distanceKm),
+    take(m_defaultDistanceKm, ranged(Keys::distance, p.doubleValue(key(Keys::distance)), RangedValue::distanceKm, Defaults::distanceKm),
          &AppSettings::defaultDistanceKmChanged, this);
-    hrChanged |= take(m_restBpm, p.intValue(key(Keys::restBpm)).value_or(Defaults::restBpm),
+    hrChanged |= take(m_restBpm, ranged(Keys::restBpm, p.intValue(key(Keys::restBpm)), RangedValue::restBpm, Defaults::restBpm),
                       &AppSettings::restBpmChanged, this);
-    hrChanged |= take(m_maxBpm, p.intValue(key(Keys::maxBpm)).value_or(Defaults::maxBpm),
+    hrChanged |= take(m_maxBpm, ranged(Keys::maxBpm, p.intValue(key(Keys::maxBpm)), RangedValue::maxBpm, Defaults::maxBpm),
                       &AppSettings::maxBpmChanged, this);
-    hrChanged |= take(m_paceMaxSec, p.intValue(key(Keys::paceMaxSec)).value_or(Defaults::paceMaxSec),
+    hrChanged |= take(m_paceMaxSec, ranged(Keys::paceMaxSec, p.intValue(key(Keys::paceMaxSec)), RangedValue::paceMaxSec, Defaults::paceMaxSec),
                       &AppSettings::paceMaxSecChanged, this);
     if (hrChanged)
         emit hrProfileChanged();

@@ -1,10 +1,14 @@
 // The user's defaults for a new workout, the health-write switches and the display units.
-// Every assignment is stored at once; loading takes stored values as they are (no clamping).
+// Every assignment is stored at once. Loading takes a stored number only within the range a plan
+// allows for it; another value gives the default, and a warning names it once.
 #pragma once
 
 #include "preferences.h"
 #include "synthesis/hr_profile.h"
 #include "synthesis/models.h"
+#include "synthesis/value_ranges.h"
+
+#include <QHash>
 
 #include <QObject>
 #include <QString>
@@ -137,10 +141,15 @@ private:
     void load();
     // After storing `value` under `k`: the properties show what the store holds, and `field`
     // is announced when that is not `value`.
+    // `stored` when it is within `range`, else `fallback`, warning once per value found.
+    template <typename T>
+    T ranged(const char16_t *k, std::optional<T> stored, RangedValue range, T fallback);
     template <typename T>
     void settle(const char16_t *k, bool stored, const T &value, const T &field, void (AppSettings::*changed)());
 
     Preferences &m_preferences;
+    // The refused value of each key, as found, so each is warned about once.
+    QHash<QString, QString> m_refused;
     double m_defaultWeightKg = Defaults::weightKg;
     double m_defaultPaceSecondsPerKm = Defaults::paceSecondsPerKm;
     bool m_writeHeartRate = Defaults::writeHeartRate;

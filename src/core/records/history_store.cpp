@@ -1,6 +1,7 @@
 #include "history_store.h"
 
 #include "assign_field.h"
+#include "files/bounded_read.h"
 #include "files/shared_file.h"
 #include "json_file.h"
 #include "files/locked_update.h"
@@ -263,10 +264,10 @@ HistoryStore &HistoryStore::shared()
 
 std::optional<QList<HistoryEntry>> HistoryStore::readFile(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedRead::Outcome in = BoundedRead::file(filePath, SharedFile::maxBytes);
+    if (!in.ok())
         return std::nullopt;
-    return decodeEntries(file.readAll());
+    return decodeEntries(in.bytes);
 }
 
 std::optional<QList<HistoryEntry>> HistoryStore::decodeFile(const QByteArray &bytes)
@@ -446,15 +447,34 @@ void HistoryStore::publishLatest(bool lastKnown)
     publish(std::move(*latest));
 }
 
+namespace {
+
+// The file's reader refuses a figure that is not a number (JSON has none for infinity): such a
+// figure is kept as 0, so one bad entry cannot make the whole history unreadable.
+HistoryEntry storable(HistoryEntry entry)
+{
+    for (double *figure : {&entry.distanceMeters, &entry.durationSeconds, &entry.energyKcal}) {
+        if (!std::isfinite(*figure)) {
+            qCWarning(lcRecords).noquote() << "history entry" << entry.id.toString(QUuid::WithoutBraces)
+                                           << "has a figure that is not a number; it is kept as 0";
+            *figure = 0;
+        }
+    }
+    return entry;
+}
+
+}  // namespace
+
 HistoryEntry HistoryStore::add(const HistoryEntry &entry)
 {
-    storeAndPublish(Change{Change::Kind::add, entry, {}}, true);
-    return entry;
+    const HistoryEntry stored = storable(entry);
+    storeAndPublish(Change{Change::Kind::add, stored, {}}, true);
+    return stored;
 }
 
 QString HistoryStore::addDetached(const HistoryEntry &entry, bool keepWhenNotStored)
 {
-    return storeAndPublish(Change{Change::Kind::add, entry, {}}, keepWhenNotStored);
+    return storeAndPublish(Change{Change::Kind::add, storable(entry), {}}, keepWhenNotStored);
 }
 
 void HistoryStore::complete(const QUuid &id, bool wroteToHealth, const QString &message)

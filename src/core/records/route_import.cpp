@@ -1,5 +1,7 @@
 #include "route_import.h"
 
+#include "files/bounded_read.h"
+
 #include "synthesis/number_text.h"
 
 #include <QCoreApplication>
@@ -88,11 +90,32 @@ void takeName(QXmlStreamReader &xml, QString &into)
 
 namespace RouteImport {
 
+namespace {
+
+// Cut between characters, never inside a surrogate pair or before a combining mark.
+void limitName(QString &name)
+{
+    if (name.size() <= maxNameLength)
+        return;
+    qsizetype end = maxNameLength - 1;
+    while (end > 0 && (name[end].isLowSurrogate() || name[end].isMark()))
+        --end;
+    name.truncate(end);
+    name += u'…';
+}
+
+}  // namespace
+
 Result parse(const QByteArray &document)
 {
-    if (std::optional<ImportedRoute> route = scanPlain(document))
-        return std::move(*route);
-    return parseStreaming(document);
+    Result result = [&document]() -> Result {
+        if (std::optional<ImportedRoute> route = scanPlain(document))
+            return std::move(*route);
+        return parseStreaming(document);
+    }();
+    if (auto *route = std::get_if<ImportedRoute>(&result))
+        limitName(route->name);
+    return result;
 }
 
 Result parseStreaming(const QByteArray &document)
@@ -184,23 +207,25 @@ Result parseStreaming(const QByteArray &document)
 
 Result readFile(const QString &path)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        return RouteImportFailure{RouteImportError::unreadable};
-    if (file.size() > maxFileBytes)
+    const BoundedRead::Outcome in = BoundedRead::file(path, maxFileBytes);
+    switch (in.status) {
+    case BoundedRead::Status::read:
+        break;
+    case BoundedRead::Status::tooLarge:
         return RouteImportFailure{RouteImportError::tooLarge};
-    // One byte past what is expected tells a file that grew; a device or pipe reports no size,
-    // so it is read up to one byte past the bound.
-    const qint64 expected = file.size() > 0 ? file.size() : maxFileBytes;
-    const QByteArray bytes = file.read(expected + 1);
-    if (bytes.size() > maxFileBytes)
-        return RouteImportFailure{RouteImportError::tooLarge};
-    if (file.error() != QFileDevice::NoError)
+    case BoundedRead::Status::notRegularFile:
+        return RouteImportFailure{RouteImportError::notRegularFile};
+    case BoundedRead::Status::missing:
+    case BoundedRead::Status::unreadable:
         return RouteImportFailure{RouteImportError::unreadable};
+    }
+    const QByteArray &bytes = in.bytes;
 
     Result result = parse(bytes);
-    if (auto *route = std::get_if<ImportedRoute>(&result); route && route->name.isEmpty())
+    if (auto *route = std::get_if<ImportedRoute>(&result); route && route->name.isEmpty()) {
         route->name = QFileInfo(path).completeBaseName();
+        limitName(route->name);
+    }
     return result;
 }
 

@@ -17,7 +17,7 @@
 namespace paceloom {
 
 // Why a file gave no route. The editor shows the text and keeps what it had.
-enum class RouteImportError { unreadable, tooLarge, notXml, damaged, notRouteFile, noPoints, tooManyPoints };
+enum class RouteImportError { unreadable, tooLarge, notXml, damaged, notRouteFile, noPoints, tooManyPoints, notRegularFile };
 
 struct RouteImportErrorTraits {
     RouteImportError error;
@@ -25,7 +25,7 @@ struct RouteImportErrorTraits {
     const char *text;  // UTF-8, the translation source; %1 is filled by RouteImport::message
 };
 
-inline constexpr std::array<RouteImportErrorTraits, 7> routeImportErrorTable{{
+inline constexpr std::array<RouteImportErrorTraits, 8> routeImportErrorTable{{
     {RouteImportError::unreadable, u"unreadable", QT_TRANSLATE_NOOP("RouteImportError", "文件打不开，没有导入。")},
     {RouteImportError::tooLarge, u"too_large", QT_TRANSLATE_NOOP("RouteImportError", "文件太大（超过 %1 MB），没有导入。")},
     {RouteImportError::notXml, u"not_xml", QT_TRANSLATE_NOOP("RouteImportError", "不是 GPX / TCX 文件：第 %1 行读不成 XML，没有导入。")},
@@ -34,6 +34,8 @@ inline constexpr std::array<RouteImportErrorTraits, 7> routeImportErrorTable{{
     {RouteImportError::notRouteFile, u"not_route_file", QT_TRANSLATE_NOOP("RouteImportError", "不是 GPX / TCX 文件，没有导入。")},
     {RouteImportError::noPoints, u"no_points", QT_TRANSLATE_NOOP("RouteImportError", "文件里没有两个以上带坐标的轨迹点，没有导入。")},
     {RouteImportError::tooManyPoints, u"too_many_points", QT_TRANSLATE_NOOP("RouteImportError", "轨迹点太多（超过 %1 个），没有导入。")},
+    // A named pipe or a device is never waited on or read without end.
+    {RouteImportError::notRegularFile, u"not_regular_file", QT_TRANSLATE_NOOP("RouteImportError", "不是普通文件（管道、设备或文件夹），没有导入。")},
 }};
 
 struct ImportedRoute {
@@ -51,16 +53,21 @@ namespace RouteImport {
 // Bounds on what one import reads, so a stray file cannot stall or exhaust the app.
 inline constexpr qint64 maxFileBytes = 32LL * 1024 * 1024;
 inline constexpr qsizetype maxPoints = maxRoutePoints;
+// A name from a file is a label for a list row and the name field: a longer one (a file may hold
+// megabytes of it) is cut there, with "…" to show it was.
+inline constexpr qsizetype maxNameLength = 100;
 
 using Result = std::variant<ImportedRoute, RouteImportFailure>;
 
-// Reads a GPX or TCX document; the format is told by its root element, not a file name.
+// Reads a GPX or TCX document; the format is told by its root element, not a file name. A name
+// longer than maxNameLength is cut to it, ending in "…".
 Result parse(const QByteArray &document);
 // The two ways parse() reads: a one-pass scan of plain UTF-8 documents, which gives up (nothing)
 // on anything outside that subset or on any failure, and the streaming XML reader for the rest.
 std::optional<ImportedRoute> scanPlain(const QByteArray &document);
 Result parseStreaming(const QByteArray &document);
-// Reads the file at `path`, at most maxFileBytes of it; without a name in the file the route is
+// Reads the regular file at `path`, at most maxFileBytes of it, without waiting on a pipe or a
+// device; without a name in the file the route is
 // named after the file.
 Result readFile(const QString &path);
 

@@ -1,6 +1,7 @@
 #include "route_library.h"
 
 #include "assign_field.h"
+#include "files/bounded_read.h"
 #include "files/shared_file.h"
 #include "json_file.h"
 #include "files/locked_update.h"
@@ -166,10 +167,10 @@ RouteLibrary &RouteLibrary::shared()
 
 std::optional<QList<SavedRoute>> RouteLibrary::readFile(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedRead::Outcome in = BoundedRead::file(filePath, SharedFile::maxBytes);
+    if (!in.ok())
         return std::nullopt;
-    return decodeRoutes(file.readAll());
+    return decodeRoutes(in.bytes);
 }
 
 std::optional<QList<SavedRoute>> RouteLibrary::decodeFile(const QByteArray &bytes)

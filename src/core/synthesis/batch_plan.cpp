@@ -1,6 +1,7 @@
 #include "batch_plan.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace paceloom {
 
@@ -42,11 +43,18 @@ qint64 BatchPlan::totalRuns() const
 QList<std::pair<ActivityKind, double>> BatchPlan::normalizedWeights() const
 {
     std::array<double, allActivityKinds.size()> values{};
-    double sum = 0;
+    double largest = 0;
     for (std::size_t i = 0; i < allActivityKinds.size(); ++i) {
         const double w = weights.value(allActivityKinds[i], 0.0);
-        values[i] = w > 0 ? w : 0.0;
-        sum += values[i];
+        values[i] = w > 0 && std::isfinite(w) ? w : 0.0;
+        largest = std::max(largest, values[i]);
+    }
+    // Over the largest first: weights near the largest double would add up to infinity, and
+    // every share would be NaN.
+    double sum = 0;
+    for (double &v : values) {
+        v = largest > 0 ? v / largest : 0.0;
+        sum += v;
     }
     QList<std::pair<ActivityKind, double>> shares;
     shares.reserve(qsizetype(allActivityKinds.size()));

@@ -5,6 +5,8 @@
 #include "synthesis/generator.h"
 #include "synthesis/track_shape.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <variant>
 
 namespace paceloom {
@@ -113,15 +115,26 @@ void RouteEditor::remove(const QString &id)
 
 bool RouteEditor::importFile(const QUrl &file)
 {
+    const quint64 generation = ++m_importGeneration;
     // A dialog hands a URL; only local files are read.
-    return importPath(file.isLocalFile() ? file.toLocalFile() : QString());
+    if (!file.isLocalFile() || file.toLocalFile().isEmpty()) {
+        assignField(this, m_importing, false, &RouteEditor::importingChanged);
+        emit importFinished(takeImport(RouteImportFailure{RouteImportError::unreadable}));
+        return false;
+    }
+    assignField(this, m_importing, true, &RouteEditor::importingChanged);
+    QtConcurrent::run([path = file.toLocalFile()] { return RouteImport::readFile(path); })
+        .then(this, [this, generation](const RouteImport::Result &result) {
+            if (generation != m_importGeneration)
+                return;
+            assignField(this, m_importing, false, &RouteEditor::importingChanged);
+            emit importFinished(takeImport(result));
+        });
+    return true;
 }
 
-bool RouteEditor::importPath(const QString &path)
+bool RouteEditor::takeImport(const RouteImport::Result &result)
 {
-    const RouteImport::Result result = path.isEmpty()
-        ? RouteImport::Result(RouteImportFailure{RouteImportError::unreadable})
-        : RouteImport::readFile(path);
     if (const auto *failure = std::get_if<RouteImportFailure>(&result)) {
         setMessage(RouteImport::message(*failure));
         return false;

@@ -2,6 +2,7 @@
 // last save or import, and which saved route shows its drawing. Lives as long as the tab's view.
 #pragma once
 
+#include "records/route_import.h"
 #include "records/route_library.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,8 @@ class RouteEditor : public QObject {
     Q_PROPERTY(QString selectedID READ selectedID WRITE setSelectedID NOTIFY selectedIDChanged)
     // Set by whoever creates the editor; there is no fallback to the shared library.
     Q_PROPERTY(paceloom::RouteLibrary *library READ library WRITE setLibrary NOTIFY libraryChanged)
+    // A file is being read for importFile(); the form changes when it is done.
+    Q_PROPERTY(bool importing READ importing NOTIFY importingChanged)
 
 public:
     explicit RouteEditor(QObject *parent = nullptr);
@@ -53,8 +56,11 @@ public:
     Q_INVOKABLE void remove(const QString &id);
     // Reads a GPX or TCX file into the editor without saving it, named after the file unless the
     // user named the form; on failure the message says why and the editor keeps what it had.
+    // The file is read on the thread pool, never on this thread (a slow disk or mount would
+    // stop the window); importFinished() tells how it went. False at once for a URL that is not
+    // a local file. A later call wins over one still reading.
     Q_INVOKABLE bool importFile(const QUrl &file);
-    bool importPath(const QString &path);
+    bool importing() const { return m_importing; }
 
 
     // The sample's text: 201 "lat,lng" lines.
@@ -67,10 +73,13 @@ signals:
     void messageChanged();
     void selectedIDChanged();
     void libraryChanged();
+    void importingChanged();
+    void importFinished(bool imported);
 
 private:
     void setMessage(const QString &message, bool success = false);
     void fillName(const QString &name);
+    bool takeImport(const RouteImport::Result &result);
 
     QString m_newName;
     // The name an import or the sample put in, as long as nobody has changed it since.
@@ -78,6 +87,9 @@ private:
     QString m_newText;
     QString m_message;
     bool m_messageIsSuccess = false;
+    bool m_importing = false;
+    // Bumped by every importFile(): a read that finishes after a later one started is dropped.
+    quint64 m_importGeneration = 0;
     QString m_selectedID;
     QPointer<RouteLibrary> m_library;
 };

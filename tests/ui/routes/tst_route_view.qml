@@ -13,6 +13,10 @@ Item {
         id: routeViewComponent
         RouteView { anchors.fill: parent }
     }
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
 
     TestCase {
         name: "RouteView"
@@ -24,6 +28,18 @@ Item {
 
         function init() {
             RouteLibrary.removeAll()
+        }
+
+        // The file is read off the window's thread; the form changes once it is read.
+        function importAndWait(view, file, imported) {
+            const spy = createTemporaryObject(spyComponent, host, { target: view.editor, signalName: "importFinished" })
+            verify(view.editor.importFile(file))
+            // A read that is done before the continuation is attached reports at once.
+            if (spy.count === 0)
+                spy.wait(20000)
+            compare(spy.count, 1)
+            compare(spy.signalArguments[0][0], imported)
+            verify(!view.editor.importing)
         }
 
         function createView() {
@@ -325,7 +341,7 @@ Item {
             const view = createView()
             setName(view, data.name)
             setCoordinates(view, "1,2\n3,4")
-            verify(view.editor.importFile(fixtureDir + data.file))
+            importAndWait(view, fixtureDir + data.file, true)
 
             const lines = child(view, "coordinateEditor").text.split("\n")
             compare(lines.length, data.count)
@@ -354,12 +370,12 @@ Item {
         function test_secondImport(data) {
             const view = createView()
             setName(view, "")
-            verify(view.editor.importFile(fixtureDir + "west-lake.gpx"))
+            importAndWait(view, fixtureDir + "west-lake.gpx", true)
             compare(child(view, "nameField").text, "西湖晨跑")
             if (data.typed !== "")
                 setName(view, data.typed)
             if (data.then !== "")
-                verify(view.editor.importFile(fixtureDir + data.then))
+                importAndWait(view, fixtureDir + data.then, true)
             else
                 click(view, "sampleButton")
             compare(child(view, "nameField").text, data.expectedName)
@@ -390,14 +406,14 @@ Item {
                 { tag: "not xml", file: "not-xml.gpx", message: "不是 GPX / TCX 文件：第 1 行读不成 XML，没有导入。" },
                 { tag: "cut off", file: "truncated.gpx", message: "文件在第 8 行损坏，没有导入。" },
                 { tag: "missing file", file: "no-such-file.gpx", message: "文件打不开，没有导入。" },
-                { tag: "a folder", file: "", message: "文件打不开，没有导入。" },
+                { tag: "a folder", file: "", message: "不是普通文件（管道、设备或文件夹），没有导入。" },
             ]
         }
         function test_importRefused(data) {
             const view = createView()
             setName(view, "")
             setCoordinates(view, "30.1,120.1\n30.2,120.2")
-            verify(!view.editor.importFile(fixtureDir + data.file))
+            importAndWait(view, fixtureDir + data.file, false)
 
             compare(shownMessage(view), data.message)
             compare(String(child(view, "message").color), String(Theme.warn))

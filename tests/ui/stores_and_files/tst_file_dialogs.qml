@@ -104,6 +104,8 @@ Item {
             child(r.view, "coordinateEditor").text = "1,2"
             r.dialog.accept()
             tryVerify(() => !r.dialog.visible)
+            // The file is read off the window's thread.
+            tryVerify(() => !r.view.editor.importing, 20000)
             const lines = child(r.view, "coordinateEditor").text.split("\n")
             compare(lines.length, data.lines)
             compare(lines[0], data.first)
@@ -379,7 +381,7 @@ Item {
             verify(part("fileDialogAccept").enabled)
             mouseClick(part("fileDialogAccept"))
             tryVerify(() => !r.dialog.visible)
-            compare(child(r.view, "nameField").text, "西湖晨跑")
+            tryCompare(child(r.view, "nameField"), "text", "西湖晨跑", 20000)
             compare(child(r.view, "coordinateEditor").text.split("\n")[0], "30.259100,120.148800")
         }
 
@@ -396,7 +398,7 @@ Item {
             tryVerify(() => host.Window.activeFocusItem === part("fileRow:west-lake.gpx"))
             keyClick(Qt.Key_Return)
             tryVerify(() => !r.dialog.visible)
-            compare(child(r.view, "nameField").text, "西湖晨跑")
+            tryCompare(child(r.view, "nameField"), "text", "西湖晨跑", 20000)
         }
 
         // Double-clicking a folder opens it; the up button goes back.
@@ -464,7 +466,7 @@ Item {
             root.acceptTerms()
             compare(root.tab, "routes")
             tryVerify(() => findChild(root, "nameField") !== null)
-            compare(findChild(root, "nameField").text, "西湖晨跑")
+            tryCompare(findChild(root, "nameField"), "text", "西湖晨跑", 20000)
             fixture.setTermsAccepted(false)
         }
     }
