@@ -348,6 +348,13 @@
     </message>
 </context>
 <context>
+    <name>GenerateCommand</name>
+    <message>
+        <source>这次运动没有路线，GPX 只含路线：没有写 GPX 文件。</source>
+        <translation>This workout has no route and a GPX file holds only the route: no GPX file was written.</translation>
+    </message>
+</context>
+<context>
     <name>GenerateModel</name>
     <message>
         <source>解析到 %1 个点</source>

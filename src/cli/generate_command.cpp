@@ -11,6 +11,7 @@
 #include "synthesis/coding.h"
 #include "synthesis/generator.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -298,6 +299,8 @@ int runGenerate(const QStringList &arguments)
             printError(e.reason());
             refused = true;
         }
+        if (set.leftOut().contains(ExportFormat::gpx))
+            printError(QCoreApplication::translate("GenerateCommand", "这次运动没有路线，GPX 只含路线：没有写 GPX 文件。"));
         // Standard output carries only the result when it goes there.
         for (const ExportFile &file : set.commit()) {
             const QString line = file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s;

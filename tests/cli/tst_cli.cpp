@@ -71,13 +71,13 @@ QByteArray editedPlan(const QString &key, const QJsonValue &value)
 }
 
 // Every file a test makes goes through the real readers.
-QString readerProblems(const QString &path, ActivityKind kind)
+QString readerProblems(const QString &path, ActivityKind)
 {
     const QByteArray bytes = readFile(path);
     if (path.endsWith(u".gpx"_s))
         return readers::xmlProblems(bytes, readers::gpxSchema(), u"gpx"_s);
     if (path.endsWith(u".tcx"_s))
-        return readers::xmlProblems(bytes, readers::tcxSchema(), u"tcx"_s, kind == ActivityKind::outdoorWalk);
+        return readers::xmlProblems(bytes, readers::tcxSchema(), u"tcx"_s);
     return readers::fitProblems(readers::decodeFit(bytes));
 }
 

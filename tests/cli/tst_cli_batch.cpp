@@ -48,7 +48,7 @@ QStringList filesIn(const QString &directory)
 
 // "✓ 05-01 07:32 户外跑步 6.0km · 文件 paceloom-2024-05-01-0732-run.tcx .fit .gpx"
 const QRegularExpression fileLine(
-    uR"(^✓ (\d\d-\d\d \d\d:\d\d) (户外跑步|室内跑步|户外行走|户外骑行) (\d+\.\d)km · 文件 (paceloom-(\d{4}-\d\d-\d\d-\d{4})-(run|tread|walk|bike)(-\d+)?)\.tcx \.fit \.gpx$)"_s);
+    uR"(^✓ (\d\d-\d\d \d\d:\d\d) (户外跑步|室内跑步|户外行走|户外骑行) (\d+\.\d)km · 文件 (paceloom-(\d{4}-\d\d-\d\d-\d{4})-(run|tread|walk|bike)(-\d+)?)\.tcx \.fit( \.gpx)?$)"_s);
 
 }  // namespace
 
@@ -153,7 +153,11 @@ private slots:
                     kind = k;
             QCOMPARE(m.captured(2), title(kind));
             const RunResult result = Generator::generate(BatchPlanner::slotPlan(plan, kind, start, n));
+            // A treadmill run has no route, so no GPX.
+            QCOMPARE(m.captured(8).isEmpty(), kind == ActivityKind::indoorRun);
             for (ExportFormat format : allExportFormats) {
+                if (format == ExportFormat::gpx && kind == ActivityKind::indoorRun)
+                    continue;
                 const QString name = m.captured(4) + u'.' + fileExtension(format);
                 expectedFiles << name;
                 const QByteArray bytes = readFile(out.filePath(name));
@@ -164,8 +168,7 @@ private slots:
                     format == ExportFormat::fit
                         ? readers::fitProblems(readers::decodeFit(bytes))
                         : readers::xmlProblems(bytes, format == ExportFormat::gpx ? readers::gpxSchema() : readers::tcxSchema(),
-                                               fileExtension(format),
-                                               format == ExportFormat::tcx && kind == ActivityKind::outdoorWalk);
+                                               fileExtension(format));
                 QVERIFY2(problems.isEmpty(), qPrintable(name + u": "_s + problems));
             }
         }
@@ -336,7 +339,7 @@ private slots:
         env.insert(u"OUT"_s, out.path());
         script.setProcessEnvironment(env);
         script.start(u"script"_s, {u"-qec"_s,
-                                   u"\"$PACELOOM_CLI\" batch --from 2024-08-01 --to 2024-08-01 --per-day 3 --format gpx --out \"$OUT\""_s,
+                                   u"\"$PACELOOM_CLI\" batch --from 2024-08-01 --to 2024-08-01 --per-day 3 --weights run=1,walk=1,bike=1 --format gpx --out \"$OUT\""_s,
                                    u"/dev/null"_s});
         QVERIFY2(script.waitForStarted(10000), "script (util-linux) runs the tool on a terminal");
         script.closeWriteChannel();

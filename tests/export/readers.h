@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,13 +20,6 @@ namespace readers {
 inline QString schema(const char *name) { return QStringLiteral(PACELOOM_SCHEMA_DIR "/") + QLatin1String(name); }
 inline QString gpxSchema() { return schema("gpx-with-trackpointext.xsd"); }
 inline QString tcxSchema() { return schema("tcx-with-activityext.xsd"); }
-
-// The one complaint the TCX v2 schema has about a walk: its Sport enumeration lacks "Walking".
-inline bool isWalkingSportComplaint(const QString &line)
-{
-    return line.contains(QStringLiteral("attribute 'Sport': [facet 'enumeration'] The value 'Walking' is not an element "
-                                        "of the set {'Running', 'Biking', 'Other'}."));
-}
 
 struct XmlCheck {
     bool ran = false;          // xmllint could be started and finished
@@ -71,18 +65,11 @@ inline XmlCheck validateXml(const QByteArray &document, const QString &schemaPat
 }
 
 // Empty when the document validates; otherwise what went wrong.
-inline QString xmlProblems(const QByteArray &document, const QString &schemaPath, const QString &suffix,
-                           bool walkSportAllowed = false)
+inline QString xmlProblems(const QByteArray &document, const QString &schemaPath, const QString &suffix)
 {
     const XmlCheck check = validateXml(document, schemaPath, suffix);
     if (!check.ran)
         return check.problem;
-    if (walkSportAllowed) {
-        // Exactly the Sport complaint, and nothing else.
-        if (check.complaints.size() == 1 && isWalkingSportComplaint(check.complaints.first()))
-            return {};
-        return QStringLiteral("expected only the Walking complaint, got: ") + check.complaints.join(u'\n');
-    }
     if (!check.validates || !check.complaints.isEmpty())
         return QStringLiteral("schema errors: ") + check.complaints.join(u'\n');
     return {};
@@ -146,6 +133,96 @@ inline QString fitProblems(const FitDecode &decoded)
     if (!errors.isEmpty())
         return QStringLiteral("the FIT SDK reports errors: ") + QString::fromUtf8(QJsonDocument(errors).toJson());
     return {};
+}
+
+// Runs a reader on the bytes, written to a file of the given suffix; its standard output, or why
+// it did not run ("" and a problem).
+struct ToolRun {
+    QString problem;
+    QByteArray out;
+};
+
+inline ToolRun runOnFile(const QString &program, QStringList arguments, const QByteArray &bytes, const QString &suffix)
+{
+    ToolRun run;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.") + suffix);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        run.problem = QStringLiteral("cannot write ") + path;
+        return run;
+    }
+    file.close();
+    arguments.replaceInStrings(QStringLiteral("FILE"), path);
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) {
+        run.problem = program + QStringLiteral(" is missing (scripts/install-deps installs it): ") + process.errorString();
+        return run;
+    }
+    process.waitForFinished(120000);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        run.problem = program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+    run.out = process.readAllStandardOutput();
+    return run;
+}
+
+// Every track point gpsbabel reads from a file ("gpx", "gtrnctr" for TCX, "garmin_fit"), as unicsv rows
+// keyed by the header's names (Latitude, Longitude, Heartrate, Date, Time, …).
+struct BabelPoints {
+    QString problem;
+    QList<QHash<QString, QString>> rows;
+};
+
+inline BabelPoints gpsbabelPoints(const QByteArray &bytes, const QString &format, const QString &suffix)
+{
+    BabelPoints out;
+    const ToolRun run = runOnFile(QStringLiteral("gpsbabel"),
+                                  {QStringLiteral("-t"), QStringLiteral("-i"), format, QStringLiteral("-f"), QStringLiteral("FILE"), QStringLiteral("-o"),
+                                   QStringLiteral("unicsv,utc=0"), QStringLiteral("-F"), QStringLiteral("-")},
+                                  bytes, suffix);
+    if (!run.problem.isEmpty()) {
+        out.problem = run.problem;
+        return out;
+    }
+    const QList<QByteArray> lines = run.out.split('\n');
+    if (lines.isEmpty())
+        return out;
+    const QStringList header = QString::fromUtf8(lines.first()).trimmed().split(u',');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString line = QString::fromUtf8(lines[i]).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList fields = line.split(u',');
+        QHash<QString, QString> row;
+        for (qsizetype k = 0; k < header.size() && k < fields.size(); ++k)
+            row.insert(header[k], fields[k]);
+        out.rows.append(row);
+    }
+    return out;
+}
+
+// What gpxpy measures of a GPX track: length (2D, metres), moving and stopped time (seconds),
+// its largest speed (m/s) and the number of points. Debian's python3 holds python3-gpxpy.
+inline QJsonObject gpxpyMeasure(const QByteArray &gpx, QString *problem)
+{
+    static const char *script =
+        "import gpxpy, json, sys\n"
+        "g = gpxpy.parse(open(sys.argv[1]))\n"
+        "m = g.get_moving_data()\n"
+        "print(json.dumps({'length': g.length_2d(), 'moving': m.moving_time, 'stopped': m.stopped_time,\n"
+        "                  'maxSpeed': m.max_speed, 'points': g.get_points_no()}))\n";
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                             : QStringLiteral("python3");
+    const ToolRun run = runOnFile(python, {QStringLiteral("-c"), QString::fromLatin1(script), QStringLiteral("FILE")}, gpx,
+                                  QStringLiteral("gpx"));
+    if (!run.problem.isEmpty()) {
+        *problem = run.problem;
+        return {};
+    }
+    return QJsonDocument::fromJson(run.out).object();
 }
 
 }  // namespace readers

@@ -34,14 +34,14 @@ int ownerBits(const QString &path)
 }
 
 // Every written file goes through its real reader.
-QString readerProblems(const ExportFile &file, ActivityKind kind)
+QString readerProblems(const ExportFile &file, ActivityKind)
 {
     const QByteArray bytes = readFile(file.url.toLocalFile());
     switch (file.format) {
     case ExportFormat::gpx:
         return readers::xmlProblems(bytes, readers::gpxSchema(), u"gpx"_s);
     case ExportFormat::tcx:
-        return readers::xmlProblems(bytes, readers::tcxSchema(), u"tcx"_s, kind == ActivityKind::outdoorWalk);
+        return readers::xmlProblems(bytes, readers::tcxSchema(), u"tcx"_s);
     case ExportFormat::fit:
         return readers::fitProblems(readers::decodeFit(bytes));
     }

@@ -3,6 +3,7 @@
 #include "export/exporters.h"
 #include "export/text_buffer.h"
 #include "fixtures.h"
+#include "synthesis/geo.h"
 
 #include <QTest>
 
@@ -210,20 +211,98 @@ private slots:
 
     void routeIsStretchedToTheDistance()
     {
-        // Drawn along the equator: 0, 1250 and 2500 m; the workout says 3 km.
+        // Drawn along the equator: 0, 1250 and 2500 m; the workout says 3 km in 20 minutes, so
+        // a point every 2 s, 5 m apart.
         RunResult r = fixtures::plain(ActivityKind::outdoorRun, 1200, 3000);
         for (int i = 0; i < 3; ++i)
-            r.route.append({addSeconds(r.startDate, i * 600), 0.0, fixtures::equatorDegrees(1250 * i), 5.5, 2.5});
+            r.route.append({addSeconds(r.startDate, i * 600), 0.0, fixtures::equatorDegrees(1250 * i), 5.5 + i, 2.5});
         const auto pts = Exporters::points(r);
-        QCOMPARE(pts.size(), 3);
+        QCOMPARE(pts.size(), 601);
         QCOMPARE(pts[0].distanceMeters, 0.0);
-        COMPARE_NEAR(pts[1].distanceMeters, 1500, 1e-6);
-        QCOMPARE(pts[2].distanceMeters, 3000.0);
-        QCOMPARE(pts[1].latitude, 0.0);  // the equator is a position, not a missing one
-        QCOMPARE(pts[1].longitude, fixtures::equatorDegrees(1250));
-        QCOMPARE(pts[1].altitude, 5.5);
-        QCOMPARE(pts[1].speed, 2.5);
-        QCOMPARE(pts[2].date, addSeconds(r.startDate, 1200));
+        QCOMPARE(pts[0].longitude, 0.0);
+        const ExportPoint &middle = pts[300];
+        QCOMPARE(middle.date, addSeconds(r.startDate, 600));
+        COMPARE_NEAR(middle.distanceMeters, 1500, 1e-6);
+        QCOMPARE(middle.latitude, 0.0);  // the equator is a position, not a missing one
+        COMPARE_NEAR(*middle.longitude, fixtures::equatorDegrees(1250), 1e-9);
+        COMPARE_NEAR(middle.altitude, 6.5, 1e-9);
+        COMPARE_NEAR(middle.speed, 2.5, 1e-12);
+        QCOMPARE(pts.last().date, addSeconds(r.startDate, 1200));
+        QCOMPARE(pts.last().distanceMeters, 3000.0);
+        COMPARE_NEAR(*pts.last().longitude, fixtures::equatorDegrees(2500), 1e-12);
+    }
+
+    // Whatever the route's own spacing, the points are whole seconds apart, at most a few metres,
+    // and cover each split in the split's own time.
+    void routeOnWholeSeconds_data()
+    {
+        QTest::addColumn<ActivityKind>("kind");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("metres");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<int>("step");
+        QTest::newRow("run, dense route") << ActivityKind::outdoorRun << 3300.0 << 10000.0 << 2001 << 121.0 << 2;
+        QTest::newRow("11 pasted points, 210 s apart") << ActivityKind::outdoorRun << 2100.0 << 1500.0 << 11 << 121.0 << 7;
+        QTest::newRow("ride") << ActivityKind::outdoorRide << 9000.0 << 50000.0 << 10001 << 121.0 << 1;
+        QTest::newRow("walk") << ActivityKind::outdoorWalk << 3960.0 << 5500.0 << 1101 << 121.0 << 4;
+        QTest::newRow("over the 180th meridian") << ActivityKind::outdoorRun << 1800.0 << 5000.0 << 6 << 179.98 << 2;
+    }
+
+    void routeOnWholeSeconds()
+    {
+        QFETCH(ActivityKind, kind);
+        QFETCH(double, seconds);
+        QFETCH(double, metres);
+        QFETCH(int, samples);
+        QFETCH(double, longitude);
+        QFETCH(int, step);
+        RunResult r = fixtures::withRoute(kind, seconds, metres, samples);
+        r.route = fixtures::route(r.startDate, samples, metres / (samples - 1), seconds / (samples - 1), 10.0, longitude);
+        for (RouteSample &sample : r.route)
+            sample.longitude = std::remainder(sample.longitude, 360.0);  // as pasted: within ±180
+        // Splits of uneven pace, as the generator makes them.
+        double total = 0;
+        for (qsizetype k = 0; k < r.splits.size(); ++k) {
+            r.splits[k].durationSeconds *= 1.0 + 0.04 * std::sin(double(k));
+            total += r.splits[k].durationSeconds;
+        }
+        for (KilometreSplit &split : r.splits)
+            split.durationSeconds *= seconds / total;
+
+        const auto pts = Exporters::points(r);
+        QList<RoutePoint> path;
+        for (qsizetype i = 0; i < pts.size(); ++i) {
+            path.append(RoutePoint{QUuid(), *pts[i].latitude, *pts[i].longitude});
+            QVERIFY(*pts[i].longitude >= -180 && *pts[i].longitude < 180);
+            if (i == 0)
+                continue;
+            const qint64 gap = pts[i - 1].date.msecsTo(pts[i].date);
+            if (i + 1 < pts.size())
+                QCOMPARE(gap, qint64(step) * 1000);
+            else
+                QVERIFY(gap >= 1000 && gap <= (step + 1) * 1000);
+            // Point to point, the distance the file states is the distance between the points.
+            const double apart = Geo::distanceMeters(path[i - 1], path[i]);
+            COMPARE_NEAR(apart, pts[i].distanceMeters - pts[i - 1].distanceMeters, 0.02 * apart + 1e-6);
+            QVERIFY2(apart < 12, qPrintable(QString::number(apart)));
+        }
+        QCOMPARE(pts.last().date, r.endDate());
+        QCOMPARE(pts.last().distanceMeters, metres);
+        // Each split's distance is reached at the split's end, at the split's own speed.
+        double t = 0, d = 0;
+        for (const KilometreSplit &split : r.splits) {
+            t += split.durationSeconds;
+            d += split.distanceMeters;
+            const qint64 end = r.startDate.toMSecsSinceEpoch() + qint64(std::llround(t * 1000));
+            for (const ExportPoint &p : pts) {
+                const qint64 at = p.date.toMSecsSinceEpoch();
+                if (at <= end && end - at < step * 1000) {
+                    const double speed = split.distanceMeters / split.durationSeconds;
+                    COMPARE_NEAR(p.distanceMeters, d - speed * double(end - at) / 1000.0, 1e-6 * metres);
+                }
+            }
+        }
     }
 
     void routeAtOnePositionKeepsScaleOne()
@@ -231,8 +310,12 @@ private slots:
         RunResult r = fixtures::plain(ActivityKind::outdoorWalk, 60, 200);
         for (int i = 0; i < 4; ++i)
             r.route.append({addSeconds(r.startDate, i * 20), 30.0, 120.0, 0.0, 0.0});
-        for (const ExportPoint &p : Exporters::points(r))
-            QCOMPARE(p.distanceMeters, 0.0);
+        const auto pts = Exporters::points(r);
+        for (const ExportPoint &p : pts) {
+            QCOMPARE(p.latitude, 30.0);
+            QCOMPARE(p.longitude, 120.0);
+        }
+        QCOMPARE(pts.last().distanceMeters, 200.0);
     }
 
     void heartRateNearestSample_data()
@@ -259,8 +342,9 @@ private slots:
         r.heartRates.clear();
         for (int i = 0; i < sampleOffsets.size(); ++i)
             r.heartRates.append({addSeconds(r.startDate, sampleOffsets[i]), 100 + i});
-        // A two-sample route puts points exactly where the row asks.
-        r.route = {{addSeconds(r.startDate, at), 1.0, 1.0, 0, 0}, {addSeconds(r.startDate, at + 1), 1.0, 1.001, 0, 0}};
+        // The first point is at the start: the samples are laid out around it.
+        for (HeartRateSample &sample : r.heartRates)
+            sample.date = sample.date.addMSecs(-qint64(at * 1000));
         QCOMPARE(Exporters::points(r).first().heartRate, 100 + expected);
     }
 

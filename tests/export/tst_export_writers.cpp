@@ -50,10 +50,12 @@ std::uint16_t le16(const QByteArray &b, qsizetype at)
     return std::uint16_t(static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8));
 }
 
-// Fixed offsets of the FIT layout: header 14, file_id 21 + 14, event 18 + 8, record definition 33.
-constexpr qsizetype firstRecord = 108;
+// Fixed offsets of the FIT layout: header 14, file_id 21 + 14, event 18 + 8, record definition 33,
+// lap definition 57.
+constexpr qsizetype firstRecord = 165;
 constexpr qsizetype recordSize = 27;
-qsizetype firstLap(qsizetype points) { return firstRecord + recordSize * points + 8 + 57; }
+// The lap of a workout without splits, after its records and the timer stop event.
+qsizetype firstLap(qsizetype points) { return firstRecord + recordSize * points + 8; }
 
 double number(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toDouble(); }
 bool has(const QJsonObject &o, const char *key) { return o.contains(QLatin1String(key)); }
@@ -117,11 +119,13 @@ private slots:
         if (!withHeartRate)
             r.heartRates.clear();
         const QByteArray gpx = Exporters::gpxData(r);
-        QCOMPARE(gpx.count("<trkpt "), 40);
+        const qsizetype n = Exporters::points(r).size();
+        QVERIFY(n > 40);  // filled in between the route's points
+        QCOMPARE(gpx.count("<trkpt "), n);
         QVERIFY(gpx.contains("<type>" + type + "</type>"));
-        QCOMPARE(gpx.count("<extensions>"), expectHr ? 40 : 0);
-        QCOMPARE(gpx.count("<gpxtpx:hr>"), expectHr ? 40 : 0);
-        QCOMPARE(gpx.count("<gpxtpx:cad>172</gpxtpx:cad>"), expectCad ? 40 : 0);
+        QCOMPARE(gpx.count("<extensions>"), expectHr ? n : 0);
+        QCOMPARE(gpx.count("<gpxtpx:hr>"), expectHr ? n : 0);
+        QCOMPARE(gpx.count("<gpxtpx:cad>172</gpxtpx:cad>"), expectCad ? n : 0);
         QVERIFY(gpx.endsWith("</trkpt>\n  </trkseg></trk>\n</gpx>\n"));
         const QString problems = readers::xmlProblems(gpx, readers::gpxSchema(), u"gpx"_s);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
@@ -321,14 +325,19 @@ private slots:
 
     void tcxSummaryLap()
     {
-        // 5 km in 25 minutes: the summary lap's MaximumSpeed carries the average 3.33 m/s.
+        // 5 km in 25 minutes without splits: one lap, at a steady 3.33 m/s.
         RunResult r = fixtures::plain(ActivityKind::indoorRun, 1500, 5000);
         r.activeEnergyKcal = 320.5;
+        r.heartRates = {{r.startDate, 120}, {addSeconds(r.startDate, 1500), 150}};
         const QByteArray tcx = Exporters::tcxData(r);
+        // 76 points nearer the first sample, 75 nearer the last.
         QVERIFY(tcx.contains("<Lap StartTime=\"2024-04-30T23:30:00.000Z\"><TotalTimeSeconds>1500.0</TotalTimeSeconds>"
                              "<DistanceMeters>5000.0</DistanceMeters><MaximumSpeed>3.33</MaximumSpeed>"
-                             "<Calories>321</Calories><Intensity>Active</Intensity><Cadence>86</Cadence>"
+                             "<Calories>321</Calories><AverageHeartRateBpm><Value>135</Value></AverageHeartRateBpm>"
+                             "<MaximumHeartRateBpm><Value>150</Value></MaximumHeartRateBpm>"
+                             "<Intensity>Active</Intensity><Cadence>86</Cadence>"
                              "<TriggerMethod>Manual</TriggerMethod><Track><Trackpoint>"));
+        QCOMPARE(tcx.count("<Lap "), 1);
         QCOMPARE(tcx.count("<Trackpoint>"), 151);
         QVERIFY(!tcx.contains("<Position>"));
         QVERIFY(tcx.endsWith("</Track><Extensions><ns3:LX><ns3:AvgRunCadence>86</ns3:AvgRunCadence>"
@@ -349,7 +358,7 @@ private slots:
 
         QTest::newRow("ride: no cadence, no LX") << ActivityKind::outdoorRide << 0 << qint64(0) << QByteArray("Biking")
                                                  << QByteArray() << QByteArray();
-        QTest::newRow("walk keeps LX") << ActivityKind::outdoorWalk << 120 << qint64(3600) << QByteArray("Walking")
+        QTest::newRow("walk keeps LX") << ActivityKind::outdoorWalk << 120 << qint64(3600) << QByteArray("Other")
                                        << QByteArray("<Extensions><ns3:LX><ns3:AvgRunCadence>60</ns3:AvgRunCadence><ns3:MaxRunCadence>60</ns3:MaxRunCadence><ns3:Steps>3600</ns3:Steps></ns3:LX></Extensions>")
                                        << QByteArray("<Cadence>120</Cadence><Extensions><ns3:TPX><ns3:RunCadence>60</ns3:RunCadence></ns3:TPX></Extensions>");
         QTest::newRow("steps capped at 65535") << ActivityKind::outdoorRun << 170 << qint64(80000) << QByteArray("Running")
@@ -372,9 +381,11 @@ private slots:
         QFETCH(QByteArray, lx);
         QFETCH(QByteArray, pointCadence);
         RunResult r = fixtures::withRoute(kind, 1800, 3000, 30);
+        r.splits.clear();  // one lap holds it all
         r.cadence = cadence;
         r.steps = steps;
         const QByteArray tcx = Exporters::tcxData(r);
+        const qsizetype n = Exporters::points(r).size();
         QVERIFY(tcx.contains("<Activity Sport=\"" + sport + "\">"));
         const QByteArray summaryLap = tcx.left(tcx.indexOf("</Lap>"));
         if (lx.isEmpty()) {
@@ -383,32 +394,42 @@ private slots:
             QVERIFY(!tcx.contains("RunCadence"));
         } else {
             QVERIFY(summaryLap.endsWith("</Track>" + lx));
-            QCOMPARE(tcx.count(pointCadence), 30);
+            QCOMPARE(tcx.count(pointCadence), n);
             QCOMPARE(summaryLap.contains("<Intensity>Active</Intensity><Cadence>"), cadence >= 1);
         }
-        QCOMPARE(tcx.count("<LatitudeDegrees>31.23040000</LatitudeDegrees>"), 30);
-        const bool walk = kind == ActivityKind::outdoorWalk;
-        const QString problems = readers::xmlProblems(tcx, readers::tcxSchema(), u"tcx"_s, walk);
+        QCOMPARE(tcx.count("<LatitudeDegrees>31.23040000</LatitudeDegrees>"), n);
+        const QString problems = readers::xmlProblems(tcx, readers::tcxSchema(), u"tcx"_s);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void tcxSplitLaps()
     {
-        RunResult r = fixtures::plain(ActivityKind::outdoorRun, 900, 2500);
+        // Laps partition the workout: each split's lap holds its own points, and readers that add
+        // the laps up find the workout's distance and time once.
+        RunResult r = fixtures::withRoute(ActivityKind::outdoorRun, 900, 2500, 6);
         r.activeEnergyKcal = 200;
         r.splits = {{1, 1000, 361.25}, {2, 1000, 359.5}, {3, 500, 179.25}};
+        r.heartRates = {{r.startDate, 100}, {addSeconds(r.startDate, 361), 150}, {addSeconds(r.startDate, 900), 170}};
         const QByteArray tcx = Exporters::tcxData(r);
-        QVERIFY(tcx.contains(
-            "</Lap><Lap StartTime=\"2024-04-30T23:30:00.000Z\"><TotalTimeSeconds>361.2</TotalTimeSeconds>"
-            "<DistanceMeters>1000.0</DistanceMeters><Calories>80</Calories><Intensity>Active</Intensity>"
-            "<TriggerMethod>Manual</TriggerMethod><Track><Trackpoint><Time>2024-04-30T23:30:00.000Z</Time>"
-            "<DistanceMeters>1000.0</DistanceMeters></Trackpoint></Track></Lap>"
-            "<Lap StartTime=\"2024-04-30T23:36:01.250Z\"><TotalTimeSeconds>359.5</TotalTimeSeconds>"
-            "<DistanceMeters>1000.0</DistanceMeters><Calories>80</Calories>"));
+        QCOMPARE(tcx.count("<Lap "), 3);
+        QVERIFY(tcx.contains("<Lap StartTime=\"2024-04-30T23:30:00.000Z\"><TotalTimeSeconds>361.2</TotalTimeSeconds>"
+                             "<DistanceMeters>1000.0</DistanceMeters><MaximumSpeed>2.77</MaximumSpeed><Calories>80</Calories>"));
+        QVERIFY(tcx.contains("<Lap StartTime=\"2024-04-30T23:36:01.250Z\"><TotalTimeSeconds>359.5</TotalTimeSeconds>"
+                             "<DistanceMeters>1000.0</DistanceMeters><MaximumSpeed>2.78</MaximumSpeed><Calories>80</Calories>"));
         QVERIFY(tcx.contains("<Lap StartTime=\"2024-04-30T23:42:00.750Z\"><TotalTimeSeconds>179.2</TotalTimeSeconds>"
-                             "<DistanceMeters>500.0</DistanceMeters><Calories>40</Calories>"));
-        QCOMPARE(tcx.count("<Lap "), 4);
-        QCOMPARE(tcx.count("<MaximumSpeed>"), 1);
+                             "<DistanceMeters>500.0</DistanceMeters><MaximumSpeed>2.79</MaximumSpeed><Calories>40</Calories>"));
+        const auto points = Exporters::points(r);
+        QCOMPARE(tcx.count("<Trackpoint>"), points.size());
+        // Each lap's points lie in its own time and carry its own heart rate.
+        const QByteArray lap1 = tcx.mid(tcx.indexOf("<Lap "), tcx.indexOf("</Lap>") - tcx.indexOf("<Lap "));
+        QVERIFY(lap1.contains("<Time>2024-04-30T23:36:00.000Z</Time>"));
+        QVERIFY(!lap1.contains("<Time>2024-04-30T23:36:02.000Z</Time>"));
+        // 91 points nearer the 100 bpm sample, 90 nearer the 150 one.
+        QVERIFY(lap1.contains("<AverageHeartRateBpm><Value>125</Value></AverageHeartRateBpm><MaximumHeartRateBpm><Value>150</Value>"));
+        const QByteArray last = tcx.mid(tcx.lastIndexOf("<Lap "));
+        QVERIFY(last.contains("<Time>2024-04-30T23:45:00.000Z</Time><Position>"));
+        QVERIFY(last.contains("<MaximumHeartRateBpm><Value>170</Value>"));
+        QVERIFY(!last.contains("<Time>2024-04-30T23:42:00.000Z</Time>"));
         const QString problems = readers::xmlProblems(tcx, readers::tcxSchema(), u"tcx"_s);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
@@ -556,16 +577,62 @@ private slots:
         QCOMPARE(number(session, "totalDistance"), result.distanceMeters);
         QCOMPARE(number(session, "totalCalories"), std::round(result.activeEnergyKcal));
         QCOMPARE(has(session, "totalCycles"), !ride);
-        QCOMPARE(number(session, "totalTrainingEffect"), 25.0);
+        QCOMPARE(number(session, "totalTrainingEffect"), 2.5);  // on the profile's 0–5 scale
         QCOMPARE(qsizetype(number(session, "numLaps")), laps);
         QCOMPARE(session[u"trigger"_s].toString(), u"activityEnd"_s);
         QCOMPARE(has(session, "avgHeartRate"), !result.heartRates.isEmpty());
+        if (!result.heartRates.isEmpty()) {
+            // The app's figure: the rounded mean of the samples.
+            qint64 sum = 0;
+            for (const HeartRateSample &h : result.heartRates)
+                sum += h.bpm;
+            QCOMPARE(number(session, "avgHeartRate"), std::round(double(sum) / double(result.heartRates.size())));
+        }
+
+        // Strictly increasing record times; each lap right after its own records, with values
+        // of those records.
+        for (qsizetype i = 1; i < records.size(); ++i)
+            QVERIFY(number(records[i].toObject(), "timestamp") > number(records[i - 1].toObject(), "timestamp"));
+        const QJsonArray order = decoded.json[u"order"_s].toArray();
+        qsizetype record = 0, lapIndex = 0, lapFirst = 0;
+        for (const QJsonValue &number_ : order) {
+            if (number_.toInt() == 20) {
+                ++record;
+                continue;
+            }
+            if (number_.toInt() != 19)
+                continue;
+            const QJsonObject lap = lapList[lapIndex++].toObject();
+            const double lapEnd = number(lap, "timestamp");
+            QVERIFY2(record > lapFirst, "a lap without records");
+            qint64 hrSum = 0;
+            double hrMax = 0;
+            for (qsizetype i = lapFirst; i < record; ++i) {
+                const QJsonObject rec = records[i].toObject();
+                QVERIFY(number(rec, "timestamp") <= lapEnd + 1);
+                QVERIFY(number(rec, "timestamp") >= number(lap, "startTime") - 1);
+                hrSum += qint64(number(rec, "heartRate"));
+                hrMax = std::max(hrMax, number(rec, "heartRate"));
+            }
+            if (record < records.size())
+                QVERIFY(number(records[record].toObject(), "timestamp") >= lapEnd - 1);
+            QVERIFY2(number(lap, "maxSpeed") >= number(lap, "avgSpeed"), qPrintable(QString::number(lapIndex)));
+            if (!result.heartRates.isEmpty() && !result.splits.isEmpty()) {
+                QCOMPARE(number(lap, "avgHeartRate"), std::round(double(hrSum) / double(record - lapFirst)));
+                QCOMPARE(number(lap, "maxHeartRate"), hrMax);
+            }
+            lapFirst = record;
+        }
+        QCOMPARE(lapIndex, laps);
+        QCOMPARE(record, records.size());
 
         const QJsonObject activity = m[u"activityMesgs"_s].toArray().at(0).toObject();
         QCOMPARE(number(activity, "numSessions"), 1.0);
         QCOMPARE(activity[u"event"_s].toString(), u"activity"_s);
         QCOMPARE(activity[u"eventType"_s].toString(), u"stop"_s);
-        QCOMPARE(qint64(number(activity, "localTimestamp")), start);
+        // The end in local time (UTC+8 here): readers take the zone from the difference.
+        QCOMPARE(qint64(number(activity, "timestamp")), end);
+        QCOMPARE(qint64(number(activity, "localTimestamp")), end + 8 * 3600);
     }
 
     void fitWholeWorkoutLap()
@@ -583,15 +650,14 @@ private slots:
                                 "totalCycles", "totalCalories", "avgSpeed", "maxSpeed", "avgHeartRate",
                                 "maxHeartRate", "avgCadence", "maxCadence"})
             QVERIFY2(has(lap, key) && lap.value(QLatin1String(key)) == session.value(QLatin1String(key)), key);
-        // Integer division over the points' heart rates.
-        qint64 sum = 0, count = 0;
+        // The app's average: rounded over the heart-rate samples, not truncated over the points.
+        qint64 sum = 0;
         int max = 0;
-        for (const ExportPoint &p : Exporters::points(r)) {
-            sum += *p.heartRate;
-            ++count;
-            max = std::max(max, *p.heartRate);
+        for (const HeartRateSample &h : r.heartRates) {
+            sum += h.bpm;
+            max = std::max(max, h.bpm);
         }
-        QCOMPARE(number(session, "avgHeartRate"), double(sum / count));
+        QCOMPARE(number(session, "avgHeartRate"), std::round(double(sum) / double(r.heartRates.size())));
         QCOMPARE(number(session, "maxHeartRate"), double(max));
         QCOMPARE(number(session, "avgCadence"), 172.0);
         QCOMPARE(number(session, "avgSpeed"), 2.778);
@@ -620,7 +686,8 @@ private slots:
         QCOMPARE(le16(rideFit, at + 13), std::uint16_t(2650));
         QCOMPARE(static_cast<std::uint8_t>(rideFit[at + 16]), std::uint8_t(0xFF));
         QCOMPARE(le32(rideFit, at + 23), 0xFFFFFFFFu);
-        const qsizetype lap = firstLap(2);
+        const qsizetype lap = firstLap(Exporters::points(ride).size());
+        QCOMPARE(static_cast<std::uint8_t>(rideFit[lap]), std::uint8_t(3));
         QCOMPARE(le32(rideFit, lap + 37), 0xFFFFFFFFu);                    // total_cycles
         QCOMPARE(rideFit.mid(lap + 49, 2), QByteArray::fromHex("ffff"));  // avg/max cadence
         const readers::FitDecode decoded = readers::decodeFit(rideFit);
@@ -667,19 +734,20 @@ private slots:
     {
         RunResult r = fixtures::withRoute(ActivityKind::outdoorRun, 600, 2000, 20);
         r.heartRates.clear();
-        r.route[7].speed = 6.789;
+        r.splits.clear();
         const QByteArray fit = Exporters::fitData(r);
-        for (qsizetype i = 0; i < 20; ++i)
+        const qsizetype n = Exporters::points(r).size();
+        for (qsizetype i = 0; i < n; ++i)
             QCOMPARE(static_cast<std::uint8_t>(fit[firstRecord + recordSize * i + 15]), std::uint8_t(0xFF));
-        const qsizetype lap = firstLap(20);
+        const qsizetype lap = firstLap(n);
         QCOMPARE(fit.mid(lap + 47, 2), QByteArray::fromHex("ffff"));
-        QCOMPARE(le16(fit, lap + 45), std::uint16_t(6789));  // max_speed still the largest point speed
+        QCOMPARE(le16(fit, lap + 45), std::uint16_t(3333));  // max_speed still the largest point speed
         const readers::FitDecode decoded = readers::decodeFit(fit);
         QVERIFY2(readers::fitProblems(decoded).isEmpty(), qPrintable(readers::fitProblems(decoded)));
         const QJsonObject session = decoded.messages()[u"sessionMesgs"_s].toArray().at(0).toObject();
         QVERIFY(!has(session, "avgHeartRate"));
         QVERIFY(!has(session, "maxHeartRate"));
-        QCOMPARE(number(session, "maxSpeed"), 6.789);
+        QCOMPARE(number(session, "maxSpeed"), 3.333);
     }
 
     void fitSerialNeverZero()

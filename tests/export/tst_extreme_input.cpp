@@ -221,11 +221,17 @@ void TestExtremeInput::tracksStayOnTheGlobe()
     const readers::FitDecode fit = readers::decodeFit(Exporters::fitData(result));
     QVERIFY2(readers::fitProblems(fit).isEmpty(), qPrintable(readers::fitProblems(fit)));
     const QJsonArray records = fit.messages().value(u"recordMesgs"_s).toArray();
-    QCOMPARE(records.size(), result.route.size());
+    QCOMPARE(records.size(), Exporters::points(result).size());
+    double lastLat = NAN, lastLng = NAN;
     for (const QJsonValue &r : records) {
         const double lat = r[u"positionLat"_s].toDouble(NAN) * Exporters::degreePerSemicircle;
         const double lng = r[u"positionLong"_s].toDouble(NAN) * Exporters::degreePerSemicircle;
         QVERIFY2(Geo::isValid(lat, lng), qPrintable(QString::fromUtf8(QJsonDocument(r.toObject()).toJson())));
+        // The points filled in between follow the track over the pole and the meridian.
+        if (!std::isnan(lastLat))
+            QVERIFY2(Geo::distanceMeters(lastLat, lastLng, lat, lng) < 20, qPrintable(QString::fromUtf8(QJsonDocument(r.toObject()).toJson())));
+        lastLat = lat;
+        lastLng = lng;
     }
 
     QTemporaryDir dir;
@@ -285,7 +291,15 @@ void TestExtremeInput::pastedMeridianWrittenValidly()
     QList<double> longitudes;
     for (const ExportPoint &p : Exporters::points(result))
         longitudes.append(p.longitude.value_or(NAN));
-    QCOMPARE(longitudes, (QList<double>{179.9995, -180, -179.9995}));
+    // Filled in between over the meridian the short way, every one below 180.
+    QVERIFY(longitudes.size() > 3);
+    QCOMPARE(longitudes.first(), 179.9995);
+    QCOMPARE(longitudes.last(), -179.9995);
+    for (qsizetype i = 0; i < longitudes.size(); ++i) {
+        QVERIFY(longitudes[i] >= -180 && longitudes[i] < 180);
+        if (i > 0)
+            QVERIFY2(std::abs(std::remainder(longitudes[i] - longitudes[i - 1], 360.0)) < 0.0001, qPrintable(QString::number(i)));
+    }
 
     QString problems = readers::xmlProblems(Exporters::gpxData(result), readers::gpxSchema(), u"gpx"_s);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
@@ -294,8 +308,9 @@ void TestExtremeInput::pastedMeridianWrittenValidly()
     const readers::FitDecode fit = readers::decodeFit(Exporters::fitData(result));
     QVERIFY2(readers::fitProblems(fit).isEmpty(), qPrintable(readers::fitProblems(fit)));
     const QJsonArray records = fit.messages().value(u"recordMesgs"_s).toArray();
-    QCOMPARE(records.size(), 3);
-    QCOMPARE(records[1][u"positionLong"_s].toDouble(), -2147483648.0);
+    QCOMPARE(records.size(), longitudes.size());
+    for (qsizetype i = 0; i < records.size(); ++i)
+        QVERIFY(std::abs(records[i][u"positionLong"_s].toDouble() * Exporters::degreePerSemicircle - longitudes[i]) < 1e-7);
 }
 
 // ---- the range table ----------------------------------------------------------------------------

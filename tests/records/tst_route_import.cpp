@@ -126,8 +126,18 @@ void TestRouteImport::readsPointsAndName_data()
         << readFile(dataDir + u"/routes/river-course.tcx"_s) << u"钱塘江边"_s
         << Coordinates{{30.21, 120.21}, {30.211, 120.212}, {30.212, 120.214}};
     QTest::newRow("tcx activity has no name")
-        << readFile(dataDir + u"/export/short-run.tcx"_s) << QString()
-        << Coordinates{{31.2304, 121.4737}, {31.23085, 121.4737}, {31.2313, 121.4737}};
+        << QByteArray("<TrainingCenterDatabase xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">"
+                      "<Activities><Activity Sport=\"Running\"><Id>2024-04-30T23:30:00.000Z</Id>"
+                      "<Lap StartTime=\"2024-04-30T23:30:00.000Z\"><Track>"
+                      "<Trackpoint><Time>2024-04-30T23:30:00.000Z</Time><Position><LatitudeDegrees>31.2304</LatitudeDegrees>"
+                      "<LongitudeDegrees>121.4737</LongitudeDegrees></Position></Trackpoint>"
+                      "<Trackpoint><Time>2024-04-30T23:30:12.000Z</Time><Position><LatitudeDegrees>31.23085</LatitudeDegrees>"
+                      "<LongitudeDegrees>121.4737</LongitudeDegrees></Position></Trackpoint></Track></Lap>"
+                      "<Lap StartTime=\"2024-04-30T23:30:12.000Z\"><Track>"
+                      "<Trackpoint><Time>2024-04-30T23:30:25.000Z</Time><Position><LatitudeDegrees>31.2313</LatitudeDegrees>"
+                      "<LongitudeDegrees>121.4737</LongitudeDegrees></Position></Trackpoint></Track></Lap>"
+                      "</Activity></Activities></TrainingCenterDatabase>")
+        << QString() << Coordinates{{31.2304, 121.4737}, {31.23085, 121.4737}, {31.2313, 121.4737}};
 }
 
 void TestRouteImport::readsPointsAndName()

@@ -2,6 +2,7 @@
 #include "test_compare.h"
 #include "synthesis/generator.h"
 #include "synthesis/geo.h"
+#include "synthesis/track_shape.h"
 
 #include <QSet>
 #include <QTest>
@@ -10,6 +11,8 @@
 #include <limits>
 
 using namespace paceloom;
+
+Q_DECLARE_METATYPE(paceloom::TrackConfig)
 
 namespace {
 
@@ -56,6 +59,10 @@ private slots:
     void splitPhasesAreFresh();
     void routeFollowsTheRouteMode();
     void fourHourFiftyKilometres();
+    void heartRateFollowsTheKindsEffort_data();
+    void heartRateFollowsTheKindsEffort();
+    void trackMeasuresTheDistance_data();
+    void trackMeasuresTheDistance();
 };
 
 void TestGenerator::validation_data()
@@ -420,6 +427,83 @@ void TestGenerator::fourHourFiftyKilometres()
     QCOMPARE(r.route.last().date, r.endDate());
     QCOMPARE(r.steps, qint64(40800));
     QVERIFY(r.maxHeartRate <= 190);
+}
+
+void TestGenerator::heartRateFollowsTheKindsEffort_data()
+{
+    QTest::addColumn<ActivityKind>("kind");
+    QTest::addColumn<double>("km");
+    QTest::addColumn<double>("minutes");
+    QTest::addColumn<int>("lowest");   // of the steady part, after the warm-up
+    QTest::addColumn<int>("highest");
+    // A 20 km/h ride is a moderate effort, not the profile's maximum for hours.
+    QTest::newRow("50 km ride in 2:30") << ActivityKind::outdoorRide << 50.0 << 150.0 << 135 << 160;
+    QTest::newRow("30 km/h ride") << ActivityKind::outdoorRide << 30.0 << 60.0 << 148 << 162;
+    // The fastest ride accepted is the fastest run's effort.
+    QTest::newRow("60 km/h ride") << ActivityKind::outdoorRide << 20.0 << 20.0 << 185 << 190;
+    // A run keeps its rates: the worked 6 km in 35 minutes settles at 168.
+    QTest::newRow("run") << ActivityKind::outdoorRun << 6.0 << 35.0 << 168 << 172;
+    QTest::newRow("walk as before") << ActivityKind::outdoorWalk << 5.5 << 66.0 << 140 << 150;
+}
+
+void TestGenerator::heartRateFollowsTheKindsEffort()
+{
+    QFETCH(ActivityKind, kind);
+    QFETCH(double, km);
+    QFETCH(double, minutes);
+    QFETCH(int, lowest);
+    QFETCH(int, highest);
+    const RunResult r = Generator::generate(plan(kind, km, minutes));
+    const double speed = km * 1000.0 / (minutes * 60.0);
+    const double effort = kind == ActivityKind::outdoorRide ? speed / 4.0 : speed;
+    for (const HeartRateSample &s : r.heartRates) {
+        const double t = start.msecsTo(s.date) / 1000.0;
+        QCOMPARE(s.bpm, HrProfile{}.hrAt(effort, t, minutes * 60.0));
+        if (t >= 180 && t <= minutes * 60.0 - 90) {
+            QVERIFY2(s.bpm >= lowest && s.bpm <= highest, qPrintable(QString::number(s.bpm) + u" at "_qs + QString::number(t)));
+        }
+    }
+}
+
+void TestGenerator::trackMeasuresTheDistance_data()
+{
+    QTest::addColumn<ActivityKind>("kind");
+    QTest::addColumn<double>("km");
+    QTest::addColumn<qint64>("seed");
+    QTest::addColumn<TrackConfig>("track");
+    const TrackConfig stadium{400, 30.2687, 120.1551, 0};
+    // Seeds whose lane drift leaves the path 2 % and 4 % short of the centre line.
+    QTest::newRow("run, seed 7") << ActivityKind::outdoorRun << 10.0 << qint64(7) << stadium;
+    QTest::newRow("run, seed 1234") << ActivityKind::outdoorRun << 10.0 << qint64(1234) << stadium;
+    QTest::newRow("run, seed 2024") << ActivityKind::outdoorRun << 10.0 << qint64(2024) << stadium;
+    QTest::newRow("walk") << ActivityKind::outdoorWalk << 5.5 << qint64(7) << stadium;
+    QTest::newRow("ride") << ActivityKind::outdoorRide << 50.0 << qint64(99) << stadium;
+    QTest::newRow("short lane") << ActivityKind::outdoorRun << 3.0 << qint64(5) << TrackConfig{200, 30.2687, 120.1551, 45};
+    QTest::newRow("180th meridian") << ActivityKind::outdoorRun << 5.0 << qint64(7) << TrackConfig{400, -16.5, 179.9995, 0};
+    QTest::newRow("next to the pole") << ActivityKind::outdoorRun << 5.0 << qint64(7) << TrackConfig{400, 89.999, 0, 0};
+}
+
+void TestGenerator::trackMeasuresTheDistance()
+{
+    QFETCH(ActivityKind, kind);
+    QFETCH(double, km);
+    QFETCH(qint64, seed);
+    QFETCH(TrackConfig, track);
+    RunPlan p = plan(kind, km, km * (kind == ActivityKind::outdoorRide ? 3 : kind == ActivityKind::outdoorWalk ? 12 : 6));
+    p.seed = seed;
+    p.track = track;
+    const RunResult r = Generator::generate(p);
+    QList<RoutePoint> points;
+    for (const RouteSample &s : r.route)
+        points.append(RoutePoint{QUuid(), s.latitude, s.longitude});
+    const double measured = Geo::pathLength(points);
+    QVERIFY2(std::abs(measured / r.distanceMeters - 1) < 0.002, qPrintable(QString::number(measured)));
+    // As many points as every 5 m over the distance, and the same as the track's own list.
+    QCOMPARE(r.route.size(), TrackShape::pointCount(r.distanceMeters, 5));
+    const QList<RoutePoint> shape = Generator::trackPoints(track, r.distanceMeters, seed);
+    QCOMPARE(shape.size(), r.route.size());
+    QCOMPARE(shape.last().latitude, r.route.last().latitude);
+    QCOMPARE(shape.last().longitude, r.route.last().longitude);
 }
 
 QTEST_GUILESS_MAIN(TestGenerator)

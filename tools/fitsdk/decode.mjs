@@ -1,5 +1,6 @@
 // Decodes one FIT file with the official FIT SDK and prints what it read as JSON, for the tests:
-// { "isFIT", "integrity", "errors", "messages" }. Times stay FIT seconds, enums stay numbers too.
+// { "isFIT", "integrity", "errors", "messages", "order" }, order being the global message number
+// of every message as read. Times stay FIT seconds.
 import { readFileSync } from "node:fs";
 import { Decoder, Stream } from "@garmin/fitsdk";
 
@@ -13,7 +14,9 @@ const stream = Stream.fromBuffer(readFileSync(path));
 const decoder = new Decoder(stream);
 const isFIT = Decoder.isFIT(stream);
 const integrity = decoder.checkIntegrity();
+const order = [];
 const { messages, errors } = decoder.read({
+  mesgListener: (messageNumber) => order.push(messageNumber),
   convertTypesToStrings: true,
   convertDateTimesToDates: false,
   mergeHeartRates: false,
@@ -25,4 +28,5 @@ process.stdout.write(JSON.stringify({
   integrity,
   errors: errors.map((e) => String(e && e.message ? e.message : e)),
   messages,
+  order,
 }));

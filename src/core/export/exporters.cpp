@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <unistd.h>
 
@@ -94,6 +95,11 @@ QList<ExportPoint> points(const RunResult &result)
     for (qsizetype i = 0; i < series.size(); ++i)
         out.append(series.point(i));
     return out;
+}
+
+bool carries(const RunResult &result, ExportFormat format)
+{
+    return format != ExportFormat::gpx || result.route.size() >= 2;
 }
 
 QString fileStem(const QDateTime &start, ActivityKind kind)
@@ -184,7 +190,7 @@ ExportFile writeAs(const RunResult &result, ExportFormat format, const QString &
     if (!file.open())
         throw writeError(file);
 
-    const detail::PointSeries points(result);
+    const detail::PointSeries points(result, format == ExportFormat::gpx ? detail::Pacing::steady : detail::Pacing::splits);
     const bool written = writeFormat(result, points, format, file);
     if (!written || !file.commit())
         throw writeError(file);
@@ -215,6 +221,10 @@ ExportSet::ExportSet(const RunResult &result, const QList<ExportFormat> &formats
     for (ExportFormat format : formats) {
         const QString name = stem + u'.' + fileExtension(format);
         const QString path = dir.filePath(name);
+        if (!Exporters::carries(result, format)) {
+            m_leftOut.append(format);
+            continue;
+        }
         if (format == ExportFormat::fit) {
             if (const auto refusal = Exporters::fitRefusal(result)) {
                 m_refusals.append(ExportRefusedError(path, *refusal));
@@ -228,10 +238,19 @@ ExportSet::ExportSet(const RunResult &result, const QList<ExportFormat> &formats
     m_folder = dir.absolutePath();
     Exporters::sweepOnce(m_folder);
 
-    // The series once for every format; with the pool the formats side by side, the first on this
-    // thread.
-    const Exporters::detail::PointSeries points(result);
-    const auto writeOne = [&result, &points](Pending *p) {
+    // The series once for the formats with laps and once for GPX; with the pool the formats side by
+    // side, the first on this thread.
+    using Exporters::detail::Pacing;
+    using Exporters::detail::PointSeries;
+    const auto wants = [this](bool gpx) {
+        return std::any_of(m_pending.cbegin(), m_pending.cend(),
+                           [gpx](const auto &p) { return (p->format == ExportFormat::gpx) == gpx; });
+    };
+    const std::optional<PointSeries> laps = wants(false) ? std::optional<PointSeries>(std::in_place, result) : std::nullopt;
+    const std::optional<PointSeries> steady =
+        wants(true) ? std::optional<PointSeries>(std::in_place, result, Pacing::steady) : std::nullopt;
+    const auto writeOne = [&result, &laps, &steady](Pending *p) {
+        const PointSeries &points = p->format == ExportFormat::gpx ? *steady : *laps;
         if (!p->file.open() || !Exporters::writeFormat(result, points, p->format, p->file))
             return false;
         // To the disk at once: its writing overlaps the next file's making, and sync() waits less.

@@ -115,8 +115,9 @@ namespace Exporters {
 // Degrees per FIT semicircle, 180 / 2^31.
 inline constexpr double degreePerSemicircle = 180.0 / 2147483648.0;
 
-// The per-point series every writer consumes: the route stretched to the workout's distance,
-// or a 10-second grid without coordinates when there is no usable route. Dates are in UTC.
+// The per-point series the TCX and FIT writers consume: the route stretched to the workout's
+// distance and walked on a grid of whole seconds, or a 10-second grid without coordinates when
+// there is no usable route; distance follows the splits' times. Dates are in UTC.
 QList<ExportPoint> points(const RunResult &result);
 // "paceloom-2024-05-01-0730-run.gpx", the start in the device's time zone.
 QString fileName(const RunResult &result, ExportFormat format);
@@ -131,6 +132,10 @@ QByteArray gpxData(const RunResult &result);
 QByteArray fitData(const RunResult &result);
 // Why fitData refuses the result, or nothing when it writes it.
 std::optional<QString> fitRefusal(const RunResult &result);
+// Whether a file of the format has something to say about the result: a GPX holds only the
+// route, and a workout without one (a treadmill run) would be an empty track, which readers
+// refuse or, importing a folder, stop at. Such a file is left out, not refused.
+bool carries(const RunResult &result, ExportFormat format);
 
 // Throws ExportDataError where the format's writer does.
 QByteArray data(const RunResult &result, ExportFormat format);
@@ -158,7 +163,8 @@ public:
     enum class Threads { pool, caller };
 
     // Files `stem` + "." + extension in `directory` (a folder the user chose: usual modes). A format
-    // that cannot hold the result is left out of the set and named in refusals(). Throws
+    // that cannot hold the result is left out of the set and named in refusals(); one that would
+    // carry nothing of it (Exporters::carries) is left out and named in leftOut(). Throws
     // ExportWriteError, the files written aside removed.
     ExportSet(const RunResult &result, const QList<ExportFormat> &formats, const QString &directory,
               const QString &stem, Threads threads = Threads::pool);
@@ -168,6 +174,7 @@ public:
     ExportSet &operator=(const ExportSet &) = delete;
 
     const QList<ExportRefusedError> &refusals() const { return m_refusals; }
+    const QList<ExportFormat> &leftOut() const { return m_leftOut; }
     // The files in the order of the formats given: sync() then publish(). Throws ExportWriteError;
     // then none of this set's files is left in the folder, not even those already renamed.
     QList<ExportFile> commit();
@@ -179,6 +186,7 @@ public:
 private:
     struct Pending;
     QList<ExportRefusedError> m_refusals;
+    QList<ExportFormat> m_leftOut;
     std::vector<std::unique_ptr<Pending>> m_pending;
     QString m_folder;
 };

@@ -1,5 +1,6 @@
-// FIT activity file: file_id, timer events, one record per export point, laps, session and
-// activity, each layout declared once. Times stay in UTC seconds from the FIT epoch.
+// FIT activity file: file_id, timer events, one record per export point with each lap after its
+// own records, session and activity, each layout declared once. Times are UTC seconds from the
+// FIT epoch, but for the activity's local_timestamp, which the profile gives in local time.
 #include "export/fit_writer.h"
 
 #include "export/exporters.h"
@@ -12,8 +13,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <tuple>
-#include <type_traits>
 #include <utility>
 
 namespace paceloom {
@@ -22,84 +21,12 @@ namespace Fit {
 
 namespace {
 
-constexpr std::array<FitField, 5> fileIdFields{{
-    {0, enumType, 0},     // type
-    {1, uint16Type, 0},   // manufacturer
-    {2, uint16Type, 0},   // product
-    {3, uint32zType, 0},  // serial_number
-    {4, uint32Type, 0},   // time_created
-}};
-
-constexpr std::array<FitField, 4> eventFields{{
-    {253, uint32Type, 0},  // timestamp
-    {0, enumType, 0},      // event
-    {1, enumType, 0},      // event_type
-    {4, uint8Type, 0},     // event_group
-}};
-
-constexpr std::array<FitField, 9> recordFields{{
-    {253, uint32Type, 0},   // timestamp
-    {0, sint32Type, 0},     // position_lat (semicircles)
-    {1, sint32Type, 0},     // position_long (semicircles)
-    {2, uint16Type, 5},     // altitude, metres + 500
-    {3, uint8Type, 0},      // heart_rate
-    {4, uint8Type, 0},      // cadence
-    {5, uint32Type, 100},   // distance
-    {6, uint16Type, 1000},  // speed
-    {19, uint32Type, 0},    // total_cycles
-}};
-
-constexpr std::array<FitField, 17> lapFields{{
-    {253, uint32Type, 0},    // timestamp
-    {2, uint32Type, 0},      // start_time
-    {3, sint32Type, 0},      // start_position_lat
-    {4, sint32Type, 0},      // start_position_long
-    {5, sint32Type, 0},      // end_position_lat
-    {6, sint32Type, 0},      // end_position_long
-    {7, uint32Type, 1000},   // total_elapsed_time
-    {8, uint32Type, 1000},   // total_timer_time
-    {9, uint32Type, 100},    // total_distance
-    {10, uint32Type, 0},     // total_cycles
-    {11, uint16Type, 0},     // total_calories
-    {13, uint16Type, 1000},  // avg_speed
-    {14, uint16Type, 1000},  // max_speed
-    {15, uint8Type, 0},      // avg_heart_rate
-    {16, uint8Type, 0},      // max_heart_rate
-    {17, uint8Type, 0},      // avg_cadence
-    {18, uint8Type, 0},      // max_cadence
-}};
-
-constexpr std::array<FitField, 18> sessionFields{{
-    {253, uint32Type, 0},    // timestamp
-    {2, uint32Type, 0},      // start_time
-    {5, enumType, 0},        // sport
-    {6, enumType, 0},        // sub_sport
-    {7, uint32Type, 1000},   // total_elapsed_time
-    {8, uint32Type, 1000},   // total_timer_time
-    {9, uint32Type, 100},    // total_distance
-    {10, uint32Type, 0},     // total_cycles
-    {11, uint16Type, 0},     // total_calories
-    {14, uint16Type, 1000},  // avg_speed
-    {15, uint16Type, 1000},  // max_speed
-    {16, uint8Type, 0},      // avg_heart_rate
-    {17, uint8Type, 0},      // max_heart_rate
-    {18, uint8Type, 0},      // avg_cadence
-    {19, uint8Type, 0},      // max_cadence
-    {24, uint8Type, 10},     // total_training_effect
-    {26, uint16Type, 0},     // num_laps
-    {28, enumType, 0},       // trigger
-}};
-
-constexpr std::array<FitField, 8> activityFields{{
-    {253, uint32Type, 0},   // timestamp
-    {0, uint32Type, 1000},  // total_timer_time
-    {1, uint16Type, 0},     // num_sessions
-    {2, enumType, 0},       // type
-    {3, enumType, 0},       // event
-    {4, enumType, 0},       // event_type
-    {5, uint32Type, 0},     // local_timestamp
-    {6, uint8Type, 0},      // event_group
-}};
+constexpr auto fileIdFields = fieldsOf(fileIdLayout);
+constexpr auto eventFields = fieldsOf(eventLayout);
+constexpr auto recordFields = fieldsOf(recordLayout);
+constexpr auto lapFields = fieldsOf(lapLayout);
+constexpr auto sessionFields = fieldsOf(sessionLayout);
+constexpr auto activityFields = fieldsOf(activityLayout);
 
 constexpr std::array<std::uint16_t, 16> crcTable{0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00, 0x2800, 0xE401,
                                                  0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400};
@@ -208,22 +135,22 @@ inline char *encodeField(char *p, double v)
     return p;
 }
 
-// FitWriter::data for a layout known when compiled: the same bytes without a table walk per
-// field, for the record written once per point.
-template <const auto &Fields>
-void dataOf(FitWriter &w, std::uint8_t local, const std::array<double, std::tuple_size_v<std::remove_cvref_t<decltype(Fields)>>> &values)
+// One message of a layout known when compiled, each field taken from its member of the values:
+// the bytes FitWriter::data writes, without a table walk per field.
+template <const auto &Layout, class Values>
+void dataOf(FitWriter &w, std::uint8_t local, const Values &values)
 {
     constexpr qsizetype size = [] {
         qsizetype n = 1;
-        for (const FitField &f : Fields)
-            n += typeSize(f.type);
+        for (const auto &f : Layout)
+            n += typeSize(f.field.type);
         return n;
     }();
     char *p = w.extend(size);
     *p++ = char(local & 0x0F);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((p = encodeField<Fields[I].type, Fields[I].scale>(p, values[I])), ...);
-    }(std::make_index_sequence<Fields.size()>{});
+        ((p = encodeField<Layout[I].field.type, Layout[I].field.scale>(p, values.*(Layout[I].value))), ...);
+    }(std::make_index_sequence<Layout.size()>{});
 }
 
 void FitWriter::data(std::uint8_t local, const FitMessage &message, std::span<const double> values)
@@ -279,7 +206,6 @@ namespace {
 
 using namespace Fit;
 
-constexpr double absent = std::numeric_limits<double>::quiet_NaN();
 constexpr double semicirclesPerDegree = 2147483648.0 / 180.0;
 
 double latitudeSemicircles(double degrees) { return degrees * semicirclesPerDegree; }
@@ -367,87 +293,183 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
     FitWriter w(325 - 16 + 27 * points.size() + 51 * laps);
 
     w.definition(0, fileIdMessage);
-    w.data(0, fileIdMessage, std::array<double, 5>{4, 1, 2600, double(serial), start});
+    dataOf<fileIdLayout>(w, 0,
+                         FileIdValues{.type = 4,  // activity
+                                      .manufacturer = 1,  // garmin
+                                      .product = 2600,
+                                      .serialNumber = double(serial),
+                                      .timeCreated = start});
 
     w.definition(1, eventMessage);
-    w.data(1, eventMessage, std::array<double, 4>{start, 0, 0, 0});
+    dataOf<eventLayout>(w, 1, EventValues{.timestamp = start, .event = 0 /* timer */, .eventType = 0 /* start */, .eventGroup = 0});
 
-    // The records, with the summary values gathered from the same points on the way.
-    qint64 hrSum = 0, hrCount = 0, cadSum = 0, cadCount = 0;
-    int hrMax = std::numeric_limits<int>::min(), cadMax = std::numeric_limits<int>::min();
-    double maxSpeed = 0;
-    bool anyPoint = false;
+    // Each lap follows its own records, as a device writes them: readers that rebuild laps from
+    // the file give a lap the records before it.
     w.definition(2, recordMessage);
+    w.definition(3, lapMessage);
+
     const bool cyclesPerPoint = !ride && result.steps >= 1;
     const std::optional<int> &cadence = points.cadence();
     const bool located = !indoor && points.located();
     const bool heartRate = points.hasHeartRate();
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        if (heartRate) {
-            const int bpm = points.heartRate(i);
-            hrSum += bpm;
-            ++hrCount;
-            hrMax = std::max(hrMax, bpm);
-        }
-        if (cadence) {
-            cadSum += *cadence;
-            ++cadCount;
-            cadMax = std::max(cadMax, *cadence);
-        }
-        const double speed = points.speed(i);
-        maxSpeed = anyPoint ? std::max(maxSpeed, speed) : speed;
-        anyPoint = true;
 
-        const double distance = points.distance(i);
-        double cycles = absent;
-        if (cyclesPerPoint) {
-            const double f = result.distanceMeters > 0 ? distance / result.distanceMeters : 0.0;
-            cycles = f * double(result.steps);
+    // The heart rate the app shows: the rounded mean of every sample, and their maximum.
+    double avgHR = absent, maxHR = absent;
+    if (!result.heartRates.isEmpty()) {
+        qint64 sum = 0;
+        int highest = result.heartRates.first().bpm;
+        for (const HeartRateSample &sample : result.heartRates) {
+            sum += sample.bpm;
+            highest = std::max(highest, sample.bpm);
         }
-        dataOf<recordFields>(w, 2,
-               std::array<double, 9>{fitTime(points.msecs(i)), located ? latitudeSemicircles(points.latitude(i)) : absent,
-                                     located ? longitudeSemicircles(points.longitude(i)) : absent,
-                                     points.altitude(i) + 500, heartRate ? double(points.heartRate(i)) : absent,
-                                     cadence ? double(*cadence) : absent, distance, speed, cycles});
+        avgHR = std::round(double(sum) / double(result.heartRates.size()));
+        maxHR = highest;
     }
-    const double avgHR = hrCount ? double(hrSum / hrCount) : absent;
-    const double maxHR = hrCount ? double(hrMax) : absent;
-    const double avgCad = cadCount ? double(cadSum / cadCount) : absent;
-    const double maxCad = cadCount ? double(cadMax) : absent;
 
-    w.data(1, eventMessage, std::array<double, 4>{end, 0, 4, 0});
+    // Summary values of a run of points: a lap's, or the whole workout's.
+    struct Summary {
+        qint64 hrSum = 0, hrCount = 0, cadSum = 0, cadCount = 0;
+        int hrMax = 0, cadMax = 0;
+        double maxSpeed = 0;
+        bool any = false;
 
-    w.definition(3, lapMessage);
+        void add(std::optional<int> bpm, std::optional<int> cad, double speed)
+        {
+            if (bpm) {
+                hrSum += *bpm;
+                hrMax = hrCount++ ? std::max(hrMax, *bpm) : *bpm;
+            }
+            if (cad) {
+                cadSum += *cad;
+                cadMax = cadCount++ ? std::max(cadMax, *cad) : *cad;
+            }
+            maxSpeed = any ? std::max(maxSpeed, speed) : speed;
+            any = true;
+        }
+        double avgHeartRate() const { return hrCount ? std::round(double(hrSum) / double(hrCount)) : absent; }
+        double maxHeartRate() const { return hrCount ? double(hrMax) : absent; }
+        double avgCadence() const { return cadCount ? double(cadSum / cadCount) : absent; }
+        double maxCadence() const { return cadCount ? double(cadMax) : absent; }
+    };
+    Summary whole;
+
+    const std::vector<qint64> ends = lapEnds(result);
+    qsizetype next = 0;  // the first point not yet written
+    const auto writeRecords = [&](Summary &lap, std::optional<qint64> until) {
+        for (; next < points.size() && (!until || points.msecs(next) <= *until); ++next) {
+            const qsizetype i = next;
+            const std::optional<int> bpm = heartRate ? std::optional(points.heartRate(i)) : std::nullopt;
+            const double speed = points.speed(i);
+            lap.add(bpm, cadence, speed);
+            whole.add(bpm, cadence, speed);
+
+            const double distance = points.distance(i);
+            double cycles = absent;
+            if (cyclesPerPoint) {
+                const double f = result.distanceMeters > 0 ? distance / result.distanceMeters : 0.0;
+                cycles = f * double(result.steps);
+            }
+            dataOf<recordLayout>(w, 2,
+                                 RecordValues{.timestamp = fitTime(points.msecs(i)),
+                                              .positionLat = located ? latitudeSemicircles(points.latitude(i)) : absent,
+                                              .positionLong = located ? longitudeSemicircles(points.longitude(i)) : absent,
+                                              .altitude = points.altitude(i) + 500,
+                                              .heartRate = bpm ? double(*bpm) : absent,
+                                              .cadence = cadence ? double(*cadence) : absent,
+                                              .distance = distance,
+                                              .speed = speed,
+                                              .totalCycles = cycles});
+        }
+    };
+    const auto stopEvent = [&] {
+        dataOf<eventLayout>(w, 1, EventValues{.timestamp = end, .event = 0 /* timer */, .eventType = 4 /* stop_all */, .eventGroup = 0});
+    };
+
     if (result.splits.isEmpty()) {
-        w.data(3, lapMessage,
-               std::array<double, 17>{end, start, absent, absent, absent, absent, elapsed, elapsed,
-                                      result.distanceMeters, totalCycles, calories, result.distanceMeters / elapsed,
-                                      maxSpeed, avgHR, maxHR, avgCad, maxCad});
+        Summary lap;
+        writeRecords(lap, std::nullopt);
+        stopEvent();
+        dataOf<lapLayout>(w, 3,
+                          LapValues{.timestamp = end,
+                                    .startTime = start,
+                                    .totalElapsedTime = elapsed,
+                                    .totalTimerTime = elapsed,
+                                    .totalDistance = result.distanceMeters,
+                                    .totalCycles = totalCycles,
+                                    .totalCalories = calories,
+                                    .avgSpeed = result.distanceMeters / elapsed,
+                                    .maxSpeed = lap.any ? lap.maxSpeed : 0.0,
+                                    .avgHeartRate = avgHR,
+                                    .maxHeartRate = maxHR,
+                                    .avgCadence = lap.avgCadence(),
+                                    .maxCadence = lap.maxCadence()});
     } else {
-        const double lapCalories = std::round(result.activeEnergyKcal / double(result.splits.size()));
         double offset = 0;
-        for (const KilometreSplit &split : result.splits) {
+        for (qsizetype k = 0; k < result.splits.size(); ++k) {
+            const KilometreSplit &split = result.splits.at(k);
+            const bool last = k + 1 == result.splits.size();
+            Summary lap;
+            writeRecords(lap, last ? std::nullopt : std::optional(ends[std::size_t(k)]));
+            if (last)
+                stopEvent();
             const double lapStart = start + offset;
             const double cycles =
                 ride ? absent : split.distanceMeters * double(result.steps) / std::max(1.0, result.distanceMeters);
-            w.data(3, lapMessage,
-                   std::array<double, 17>{lapStart + split.durationSeconds, lapStart, absent, absent, absent, absent,
-                                          split.durationSeconds, split.durationSeconds, split.distanceMeters, cycles,
-                                          lapCalories, split.distanceMeters / std::max(1.0, split.durationSeconds),
-                                          maxSpeed, avgHR, maxHR, avgCad, maxCad});
+            const double avgSpeed = split.distanceMeters / std::max(1.0, split.durationSeconds);
+            dataOf<lapLayout>(w, 3,
+                              LapValues{.timestamp = lapStart + split.durationSeconds,
+                                        .startTime = lapStart,
+                                        .totalElapsedTime = split.durationSeconds,
+                                        .totalTimerTime = split.durationSeconds,
+                                        .totalDistance = split.distanceMeters,
+                                        .totalCycles = cycles,
+                                        .totalCalories = std::round(result.activeEnergyKcal * split.distanceMeters
+                                                                    / std::max(1.0, result.distanceMeters)),
+                                        .avgSpeed = avgSpeed,
+                                        .maxSpeed = lap.any ? std::max(lap.maxSpeed, avgSpeed) : avgSpeed,
+                                        .avgHeartRate = lap.avgHeartRate(),
+                                        .maxHeartRate = lap.maxHeartRate(),
+                                        .avgCadence = lap.avgCadence(),
+                                        .maxCadence = lap.maxCadence()});
             offset += split.durationSeconds;
         }
     }
 
     const SportValues sport = sportValues(result.kind);
     w.definition(4, sessionMessage);
-    w.data(4, sessionMessage,
-           std::array<double, 18>{end, start, sport.sport, sport.subSport, elapsed, elapsed, result.distanceMeters,
-                                  totalCycles, calories, result.distanceMeters / elapsed, maxSpeed, avgHR, maxHR,
-                                  avgCad, maxCad, 25, double(laps), 0});
+    dataOf<sessionLayout>(w, 4,
+                          SessionValues{.timestamp = end,
+                                        .startTime = start,
+                                        .sport = sport.sport,
+                                        .subSport = sport.subSport,
+                                        .totalElapsedTime = elapsed,
+                                        .totalTimerTime = elapsed,
+                                        .totalDistance = result.distanceMeters,
+                                        .totalCycles = totalCycles,
+                                        .totalCalories = calories,
+                                        .avgSpeed = result.distanceMeters / elapsed,
+                                        .maxSpeed = whole.any ? whole.maxSpeed : 0.0,
+                                        .avgHeartRate = avgHR,
+                                        .maxHeartRate = maxHR,
+                                        .avgCadence = whole.avgCadence(),
+                                        .maxCadence = whole.maxCadence(),
+                                        .totalTrainingEffect = 2.5,  // a moderate, maintaining workout
+                                        .numLaps = double(laps),
+                                        .trigger = 0 /* activity_end */});
 
+    // The end in local time: readers take the zone from its difference to the timestamp.
+    const qint64 endMsecs = result.endDate().toMSecsSinceEpoch();
+    const double zoneOffset = QDateTime::fromMSecsSinceEpoch(endMsecs, Qt::LocalTime).offsetFromUtc();
     w.definition(5, activityMessage);
-    w.data(5, activityMessage, std::array<double, 8>{end, elapsed, 1, 0, 26, 1, start, 0});
+    dataOf<activityLayout>(w, 5,
+                           ActivityValues{.timestamp = end,
+                                          .totalTimerTime = elapsed,
+                                          .numSessions = 1,
+                                          .type = 0,  // manual
+                                          .event = 26,  // activity
+                                          .eventType = 1,  // stop
+                                          .localTimestamp = end + zoneOffset,
+                                          .eventGroup = 0});
 
     // Header, records and the CRC over both, in one buffer of the final size.
     const QByteArrayView records = w.bytes();

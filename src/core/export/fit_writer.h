@@ -6,8 +6,9 @@
 #include <QByteArrayView>
 
 #include <algorithm>
-
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace paceloom::Fit {
@@ -24,6 +25,7 @@ struct FitField {
     std::uint8_t number;
     std::uint8_t type;
     double scale;  // applied when > 0
+    const char *name;  // the profile's name
 };
 
 struct FitMessage {
@@ -35,6 +37,186 @@ struct FitMessage {
 inline constexpr std::int64_t fitEpochOffset = 631065600;
 // The last second a FIT date_time holds (0xFFFFFFFF marks an absent one): 2126-02-06T06:28:14Z.
 inline constexpr std::int64_t fitLatestTime = 0xFFFFFFFELL;
+
+// A value the message leaves absent.
+inline constexpr double absent = std::numeric_limits<double>::quiet_NaN();
+
+// A field of a layout together with the member of the message's values it is written from (and
+// read into), so that a message is filled by name and never by position.
+template <class Values>
+struct NamedField {
+    FitField field;
+    double Values::*value;
+};
+
+template <class Values, std::size_t N>
+constexpr std::array<FitField, N> fieldsOf(const std::array<NamedField<Values>, N> &layout)
+{
+    std::array<FitField, N> fields{};
+    for (std::size_t i = 0; i < N; ++i)
+        fields[i] = layout[i].field;
+    return fields;
+}
+
+// The values of each message, in the profile's units before scaling; absent unless set.
+struct FileIdValues {
+    double type = absent;
+    double manufacturer = absent;
+    double product = absent;
+    double serialNumber = absent;
+    double timeCreated = absent;
+};
+
+struct EventValues {
+    double timestamp = absent;
+    double event = absent;
+    double eventType = absent;
+    double eventGroup = absent;
+};
+
+struct RecordValues {
+    double timestamp = absent;
+    double positionLat = absent;   // semicircles
+    double positionLong = absent;  // semicircles
+    double altitude = absent;      // metres + 500
+    double heartRate = absent;
+    double cadence = absent;
+    double distance = absent;
+    double speed = absent;
+    double totalCycles = absent;
+};
+
+struct LapValues {
+    double timestamp = absent;
+    double startTime = absent;
+    double startPositionLat = absent;
+    double startPositionLong = absent;
+    double endPositionLat = absent;
+    double endPositionLong = absent;
+    double totalElapsedTime = absent;
+    double totalTimerTime = absent;
+    double totalDistance = absent;
+    double totalCycles = absent;
+    double totalCalories = absent;
+    double avgSpeed = absent;
+    double maxSpeed = absent;
+    double avgHeartRate = absent;
+    double maxHeartRate = absent;
+    double avgCadence = absent;
+    double maxCadence = absent;
+};
+
+struct SessionValues {
+    double timestamp = absent;
+    double startTime = absent;
+    double sport = absent;
+    double subSport = absent;
+    double totalElapsedTime = absent;
+    double totalTimerTime = absent;
+    double totalDistance = absent;
+    double totalCycles = absent;
+    double totalCalories = absent;
+    double avgSpeed = absent;
+    double maxSpeed = absent;
+    double avgHeartRate = absent;
+    double maxHeartRate = absent;
+    double avgCadence = absent;
+    double maxCadence = absent;
+    double totalTrainingEffect = absent;
+    double numLaps = absent;
+    double trigger = absent;
+};
+
+struct ActivityValues {
+    double timestamp = absent;
+    double totalTimerTime = absent;
+    double numSessions = absent;
+    double type = absent;
+    double event = absent;
+    double eventType = absent;
+    double localTimestamp = absent;
+    double eventGroup = absent;
+};
+
+// The layouts in the order their fields are defined and written.
+inline constexpr std::array<NamedField<FileIdValues>, 5> fileIdLayout{{
+    {{0, enumType, 0, "type"}, &FileIdValues::type},
+    {{1, uint16Type, 0, "manufacturer"}, &FileIdValues::manufacturer},
+    {{2, uint16Type, 0, "product"}, &FileIdValues::product},
+    {{3, uint32zType, 0, "serial_number"}, &FileIdValues::serialNumber},
+    {{4, uint32Type, 0, "time_created"}, &FileIdValues::timeCreated},
+}};
+
+inline constexpr std::array<NamedField<EventValues>, 4> eventLayout{{
+    {{253, uint32Type, 0, "timestamp"}, &EventValues::timestamp},
+    {{0, enumType, 0, "event"}, &EventValues::event},
+    {{1, enumType, 0, "event_type"}, &EventValues::eventType},
+    {{4, uint8Type, 0, "event_group"}, &EventValues::eventGroup},
+}};
+
+inline constexpr std::array<NamedField<RecordValues>, 9> recordLayout{{
+    {{253, uint32Type, 0, "timestamp"}, &RecordValues::timestamp},
+    {{0, sint32Type, 0, "position_lat"}, &RecordValues::positionLat},
+    {{1, sint32Type, 0, "position_long"}, &RecordValues::positionLong},
+    {{2, uint16Type, 5, "altitude"}, &RecordValues::altitude},
+    {{3, uint8Type, 0, "heart_rate"}, &RecordValues::heartRate},
+    {{4, uint8Type, 0, "cadence"}, &RecordValues::cadence},
+    {{5, uint32Type, 100, "distance"}, &RecordValues::distance},
+    {{6, uint16Type, 1000, "speed"}, &RecordValues::speed},
+    {{19, uint32Type, 0, "total_cycles"}, &RecordValues::totalCycles},
+}};
+
+inline constexpr std::array<NamedField<LapValues>, 17> lapLayout{{
+    {{253, uint32Type, 0, "timestamp"}, &LapValues::timestamp},
+    {{2, uint32Type, 0, "start_time"}, &LapValues::startTime},
+    {{3, sint32Type, 0, "start_position_lat"}, &LapValues::startPositionLat},
+    {{4, sint32Type, 0, "start_position_long"}, &LapValues::startPositionLong},
+    {{5, sint32Type, 0, "end_position_lat"}, &LapValues::endPositionLat},
+    {{6, sint32Type, 0, "end_position_long"}, &LapValues::endPositionLong},
+    {{7, uint32Type, 1000, "total_elapsed_time"}, &LapValues::totalElapsedTime},
+    {{8, uint32Type, 1000, "total_timer_time"}, &LapValues::totalTimerTime},
+    {{9, uint32Type, 100, "total_distance"}, &LapValues::totalDistance},
+    {{10, uint32Type, 0, "total_cycles"}, &LapValues::totalCycles},
+    {{11, uint16Type, 0, "total_calories"}, &LapValues::totalCalories},
+    {{13, uint16Type, 1000, "avg_speed"}, &LapValues::avgSpeed},
+    {{14, uint16Type, 1000, "max_speed"}, &LapValues::maxSpeed},
+    {{15, uint8Type, 0, "avg_heart_rate"}, &LapValues::avgHeartRate},
+    {{16, uint8Type, 0, "max_heart_rate"}, &LapValues::maxHeartRate},
+    {{17, uint8Type, 0, "avg_cadence"}, &LapValues::avgCadence},
+    {{18, uint8Type, 0, "max_cadence"}, &LapValues::maxCadence},
+}};
+
+inline constexpr std::array<NamedField<SessionValues>, 18> sessionLayout{{
+    {{253, uint32Type, 0, "timestamp"}, &SessionValues::timestamp},
+    {{2, uint32Type, 0, "start_time"}, &SessionValues::startTime},
+    {{5, enumType, 0, "sport"}, &SessionValues::sport},
+    {{6, enumType, 0, "sub_sport"}, &SessionValues::subSport},
+    {{7, uint32Type, 1000, "total_elapsed_time"}, &SessionValues::totalElapsedTime},
+    {{8, uint32Type, 1000, "total_timer_time"}, &SessionValues::totalTimerTime},
+    {{9, uint32Type, 100, "total_distance"}, &SessionValues::totalDistance},
+    {{10, uint32Type, 0, "total_cycles"}, &SessionValues::totalCycles},
+    {{11, uint16Type, 0, "total_calories"}, &SessionValues::totalCalories},
+    {{14, uint16Type, 1000, "avg_speed"}, &SessionValues::avgSpeed},
+    {{15, uint16Type, 1000, "max_speed"}, &SessionValues::maxSpeed},
+    {{16, uint8Type, 0, "avg_heart_rate"}, &SessionValues::avgHeartRate},
+    {{17, uint8Type, 0, "max_heart_rate"}, &SessionValues::maxHeartRate},
+    {{18, uint8Type, 0, "avg_cadence"}, &SessionValues::avgCadence},
+    {{19, uint8Type, 0, "max_cadence"}, &SessionValues::maxCadence},
+    {{24, uint8Type, 10, "total_training_effect"}, &SessionValues::totalTrainingEffect},
+    {{26, uint16Type, 0, "num_laps"}, &SessionValues::numLaps},
+    {{28, enumType, 0, "trigger"}, &SessionValues::trigger},
+}};
+
+inline constexpr std::array<NamedField<ActivityValues>, 8> activityLayout{{
+    {{253, uint32Type, 0, "timestamp"}, &ActivityValues::timestamp},
+    {{0, uint32Type, 1000, "total_timer_time"}, &ActivityValues::totalTimerTime},
+    {{1, uint16Type, 0, "num_sessions"}, &ActivityValues::numSessions},
+    {{2, enumType, 0, "type"}, &ActivityValues::type},
+    {{3, enumType, 0, "event"}, &ActivityValues::event},
+    {{4, enumType, 0, "event_type"}, &ActivityValues::eventType},
+    {{5, uint32Type, 0, "local_timestamp"}, &ActivityValues::localTimestamp},
+    {{6, uint8Type, 0, "event_group"}, &ActivityValues::eventGroup},
+}};
 
 extern const FitMessage fileIdMessage;
 extern const FitMessage eventMessage;

@@ -86,7 +86,7 @@ qsizetype detail::gpxReserve(const PointSeries &points)
 
 QByteArray gpxData(const RunResult &result)
 {
-    const detail::PointSeries points(result);
+    const detail::PointSeries points(result, detail::Pacing::steady);
     ByteWriter out(detail::gpxReserve(points));
     detail::writeGpx(result, points, out);
     return out.take();

@@ -2,6 +2,10 @@
 // by every writer of it: the route's cumulative distance costs one haversine per segment, and
 // building it three times (once per format) was most of an export's time. Exporters::points
 // turns the same columns into ExportPoint records.
+//
+// Distance follows time as the kilometre splits say (Pacing), so a lap's points cover that lap. A route
+// is walked on a grid of whole seconds (its points filled in between), not point by point: FIT
+// holds whole seconds, and readers take points far apart in time for a pause.
 #pragma once
 
 #include "export/export_point.h"
@@ -18,9 +22,13 @@ inline qint64 msecsAfter(qint64 start, double seconds)
     return start + wholeMilliseconds(seconds);
 }
 
+// How distance follows time: as the splits tell it, which the formats with laps need, or at the
+// workout's average speed, which holds nothing of the splits' random wobble (GPX has no laps).
+enum class Pacing { splits, steady };
+
 class PointSeries {
 public:
-    explicit PointSeries(const RunResult &result);
+    explicit PointSeries(const RunResult &result, Pacing pacing = Pacing::splits);
 
     qsizetype size() const { return qsizetype(m_msecs.size()); }
     // Whether the points carry coordinates (a route of two samples or more).
@@ -51,6 +59,10 @@ private:
     std::vector<int> m_heartRate;    // empty: no heart rate
     std::optional<int> m_cadence;
 };
+
+// When each split's lap ends, in split order (none without splits). A point belongs to the first
+// lap that ends at or after it; the last lap also takes any point after its end.
+std::vector<qint64> lapEnds(const RunResult &result);
 
 // The writers, streaming into a buffer that either holds the whole document or passes it on.
 void writeGpx(const RunResult &result, const PointSeries &points, ExportText::ByteWriter &out);

@@ -1,5 +1,6 @@
-// Training Center Database v2 with ActivityExtension v2: a summary lap carrying the whole track,
-// then one short lap per kilometre split. One line, no whitespace between elements.
+// Training Center Database v2 with ActivityExtension v2: one lap per kilometre split, each with its
+// own part of the track (one lap for the whole workout without splits). One line, no whitespace
+// between elements.
 #include "export/exporters.h"
 #include "export/point_series.h"
 #include "export/text_buffer.h"
@@ -21,7 +22,7 @@ std::string_view sport(ActivityKind kind)
     case ActivityKind::indoorRun:
         return "Running";
     case ActivityKind::outdoorWalk:
-        return "Walking";  // not in the v2 Sport enumeration, but what importers map to a walk
+        return "Other";  // the v2 Sport enumeration has no walking; readers refuse a value outside it
     case ActivityKind::outdoorRide:
         return "Biking";
     }
@@ -43,8 +44,6 @@ long long runCadence(int stepsPerMinute) { return rounded(stepsPerMinute / 2.0);
 void detail::writeTcx(const RunResult &result, const PointSeries &points, ExportText::ByteWriter &out)
 {
     const bool cadenceExtras = result.kind != ActivityKind::outdoorRide;
-    const double speed =
-        result.durationSeconds > 0 ? (result.distanceMeters / 1000.0) / (result.durationSeconds / 3600.0) / 3.6 : 0.0;
     const qint64 start = result.startDate.toMSecsSinceEpoch();
 
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -54,92 +53,127 @@ void detail::writeTcx(const RunResult &result, const PointSeries &points, Export
     append(out, sport(result.kind));
     append(out, "\"><Id>");
     appendIso(out, start);
-    append(out, "</Id><Lap StartTime=\"");
-    appendIso(out, start);
-    append(out, "\"><TotalTimeSeconds>");
-    appendFixed(out, result.durationSeconds, 1);
-    append(out, "</TotalTimeSeconds><DistanceMeters>");
-    appendFixed(out, result.distanceMeters, 1);
-    append(out, "</DistanceMeters><MaximumSpeed>");
-    appendFixed(out, speed, 2);  // the average speed, as importers expect it here
-    append(out, "</MaximumSpeed><Calories>");
-    appendInt(out, rounded(result.activeEnergyKcal));
-    append(out, "</Calories><Intensity>Active</Intensity>");
-    if (cadenceExtras && result.cadence >= 1) {
-        append(out, "<Cadence>");
-        appendInt(out, runCadence(result.cadence));
-        append(out, "</Cadence>");
+    append(out, "</Id>");
+
+    // The laps partition the activity, as readers add them up: one per split with its own part
+    // of the track, or one for the whole workout.
+    struct Lap {
+        qint64 start;
+        double seconds;
+        double metres;
+        std::optional<qint64> end;  // its last point's time; the last lap takes the rest
+    };
+    std::vector<Lap> laps;
+    if (result.splits.isEmpty()) {
+        laps.push_back({start, result.durationSeconds, result.distanceMeters, std::nullopt});
+    } else {
+        const std::vector<qint64> ends = lapEnds(result);
+        double offset = 0;
+        for (qsizetype k = 0; k < result.splits.size(); ++k) {
+            const KilometreSplit &split = result.splits.at(k);
+            const bool last = k + 1 == result.splits.size();
+            laps.push_back({msecsAfter(start, offset), split.durationSeconds, split.distanceMeters,
+                            last ? std::nullopt : std::optional(ends[std::size_t(k)])});
+            offset += split.durationSeconds;
+        }
     }
-    append(out, "<TriggerMethod>Manual</TriggerMethod><Track>");
 
     const std::optional<int> &cadence = points.cadence();
     IsoTimes times;
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        append(out, "<Trackpoint><Time>");
-        times.append(out, points.msecs(i));
-        append(out, "</Time>");
-        if (points.located()) {
-            append(out, "<Position><LatitudeDegrees>");
-            appendFixed(out, points.latitude(i), 8);
-            append(out, "</LatitudeDegrees><LongitudeDegrees>");
-            appendLongitude(out, points.longitude(i), 8);
-            append(out, "</LongitudeDegrees></Position>");
+    qsizetype next = 0;
+    for (const Lap &lap : laps) {
+        // The lap's points first, for its maximum speed and heart rate.
+        const qsizetype first = next;
+        while (next < points.size() && (!lap.end || points.msecs(next) <= *lap.end))
+            ++next;
+        double maxSpeed = lap.seconds > 0 ? lap.metres / lap.seconds : 0.0;
+        qint64 hrSum = 0;
+        int hrMax = 0;
+        for (qsizetype i = first; i < next; ++i) {
+            maxSpeed = std::max(maxSpeed, points.speed(i));
+            if (points.hasHeartRate()) {
+                hrSum += points.heartRate(i);
+                hrMax = i == first ? points.heartRate(i) : std::max(hrMax, points.heartRate(i));
+            }
         }
-        append(out, "<DistanceMeters>");
-        appendFixed(out, points.distance(i), 1);
-        append(out, "</DistanceMeters>");
-        if (points.hasHeartRate()) {
-            append(out, "<HeartRateBpm><Value>");
-            appendInt(out, points.heartRate(i));
-            append(out, "</Value></HeartRateBpm>");
-        }
-        if (cadence) {
-            append(out, "<Cadence>");
-            appendInt(out, *cadence);
-            append(out, "</Cadence><Extensions><ns3:TPX><ns3:RunCadence>");
-            appendInt(out, runCadence(*cadence));
-            append(out, "</ns3:RunCadence></ns3:TPX></Extensions>");
-        }
-        append(out, "</Trackpoint>");
-    }
-    append(out, "</Track>");
+        const bool lapHeartRate = points.hasHeartRate() && next > first;
 
-    if (cadenceExtras) {
-        append(out, "<Extensions><ns3:LX>");
-        if (result.cadence >= 1) {
-            append(out, "<ns3:AvgRunCadence>");
-            appendInt(out, runCadence(result.cadence));
-            append(out, "</ns3:AvgRunCadence><ns3:MaxRunCadence>");
-            appendInt(out, runCadence(result.cadence));
-            append(out, "</ns3:MaxRunCadence>");
-        }
-        if (result.steps >= 1) {
-            append(out, "<ns3:Steps>");
-            appendInt(out, std::min<qint64>(result.steps, 65535));
-            append(out, "</ns3:Steps>");
-        }
-        append(out, "</ns3:LX></Extensions>");
-    }
-    append(out, "</Lap>");
-
-    double offset = 0;
-    for (const KilometreSplit &split : result.splits) {
-        const qint64 lapStart = detail::msecsAfter(start, offset);
         append(out, "<Lap StartTime=\"");
-        appendIso(out, lapStart);
+        appendIso(out, lap.start);
         append(out, "\"><TotalTimeSeconds>");
-        appendFixed(out, split.durationSeconds, 1);
+        appendFixed(out, lap.seconds, 1);
         append(out, "</TotalTimeSeconds><DistanceMeters>");
-        appendFixed(out, split.distanceMeters, 1);
-        append(out, "</DistanceMeters><Calories>");
-        appendInt(out, rounded(result.activeEnergyKcal * split.distanceMeters / std::max(1.0, result.distanceMeters)));
-        append(out, "</Calories><Intensity>Active</Intensity><TriggerMethod>Manual</TriggerMethod>"
-                    "<Track><Trackpoint><Time>");
-        appendIso(out, lapStart);
-        append(out, "</Time><DistanceMeters>");
-        appendFixed(out, split.distanceMeters, 1);
-        append(out, "</DistanceMeters></Trackpoint></Track></Lap>");
-        offset += split.durationSeconds;
+        appendFixed(out, lap.metres, 1);
+        append(out, "</DistanceMeters><MaximumSpeed>");
+        appendFixed(out, maxSpeed, 2);
+        append(out, "</MaximumSpeed><Calories>");
+        appendInt(out, rounded(result.activeEnergyKcal * lap.metres / std::max(1.0, result.distanceMeters)));
+        append(out, "</Calories>");
+        if (lapHeartRate) {
+            append(out, "<AverageHeartRateBpm><Value>");
+            appendInt(out, rounded(double(hrSum) / double(next - first)));
+            append(out, "</Value></AverageHeartRateBpm><MaximumHeartRateBpm><Value>");
+            appendInt(out, hrMax);
+            append(out, "</Value></MaximumHeartRateBpm>");
+        }
+        append(out, "<Intensity>Active</Intensity>");
+        if (cadenceExtras && result.cadence >= 1) {
+            append(out, "<Cadence>");
+            appendInt(out, runCadence(result.cadence));
+            append(out, "</Cadence>");
+        }
+        append(out, "<TriggerMethod>Manual</TriggerMethod><Track>");
+
+        for (qsizetype i = first; i < next; ++i) {
+            append(out, "<Trackpoint><Time>");
+            times.append(out, points.msecs(i));
+            append(out, "</Time>");
+            if (points.located()) {
+                append(out, "<Position><LatitudeDegrees>");
+                appendFixed(out, points.latitude(i), 8);
+                append(out, "</LatitudeDegrees><LongitudeDegrees>");
+                appendLongitude(out, points.longitude(i), 8);
+                append(out, "</LongitudeDegrees></Position>");
+            }
+            append(out, "<DistanceMeters>");
+            appendFixed(out, points.distance(i), 1);
+            append(out, "</DistanceMeters>");
+            if (points.hasHeartRate()) {
+                append(out, "<HeartRateBpm><Value>");
+                appendInt(out, points.heartRate(i));
+                append(out, "</Value></HeartRateBpm>");
+            }
+            if (cadence) {
+                append(out, "<Cadence>");
+                appendInt(out, *cadence);
+                append(out, "</Cadence><Extensions><ns3:TPX><ns3:RunCadence>");
+                appendInt(out, runCadence(*cadence));
+                append(out, "</ns3:RunCadence></ns3:TPX></Extensions>");
+            }
+            append(out, "</Trackpoint>");
+        }
+        append(out, "</Track>");
+
+        if (cadenceExtras) {
+            append(out, "<Extensions><ns3:LX>");
+            if (result.cadence >= 1) {
+                append(out, "<ns3:AvgRunCadence>");
+                appendInt(out, runCadence(result.cadence));
+                append(out, "</ns3:AvgRunCadence><ns3:MaxRunCadence>");
+                appendInt(out, runCadence(result.cadence));
+                append(out, "</ns3:MaxRunCadence>");
+            }
+            const long long steps = laps.size() == 1
+                ? result.steps
+                : rounded(double(result.steps) * lap.metres / std::max(1.0, result.distanceMeters));
+            if (steps >= 1) {
+                append(out, "<ns3:Steps>");
+                appendInt(out, std::min<long long>(steps, 65535));
+                append(out, "</ns3:Steps>");
+            }
+            append(out, "</ns3:LX></Extensions>");
+        }
+        append(out, "</Lap>");
     }
     append(out, "</Activity></Activities></TrainingCenterDatabase>");
 }

@@ -155,6 +155,7 @@ RunResult Generator::generate(const RunPlan &plan)
     const double M = plan.distanceMeters();
     const double speed = plan.distanceKm > 0 && D / plan.distanceKm > 0 ? 1000.0 / (D / plan.distanceKm) : 0.0;
     const HrProfile profile = plan.hrProfile.sanitized();
+    const double effort = effortSpeed(plan.kind, speed);
 
     RunResult result;
     result.kind = plan.kind;
@@ -173,7 +174,7 @@ RunResult Generator::generate(const RunPlan &plan)
     // A plain UTC instant: a date carrying a zone object costs an allocation per sample.
     const QDateTime origin = plan.startDate.toUTC();
     const auto sample = [&](double t) {
-        const int bpm = profile.hrAt(speed, t, D);
+        const int bpm = profile.hrAt(effort, t, D);
         result.heartRates.append(HeartRateSample{addSeconds(origin, t), bpm});
         sum += bpm;
         highest = result.heartRates.size() == 1 ? bpm : std::max(highest, bpm);

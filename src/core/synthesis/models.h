@@ -66,6 +66,15 @@ constexpr bool isIndoor(ActivityKind k) { return traits(k).isIndoor; }
 constexpr bool supportsRoute(ActivityKind k) { return !traits(k).isIndoor; }
 constexpr bool countsSteps(ActivityKind k) { return traits(k).countsSteps; }
 constexpr bool showsPace(ActivityKind k) { return traits(k).countsSteps; }
+// The running speed of the same effort, which the heart-rate model rates. A ride covers ground
+// four times as fast for it: the fastest ride accepted (60 s/km) counts as the fastest run
+// (240 s/km), and a 20 km/h ride as a 5 km/h jog. Runs and walks are rated as they are.
+constexpr double effortSpeed(ActivityKind k, double metresPerSecond)
+{
+    return k == ActivityKind::outdoorRide
+        ? metresPerSecond * double(traits(k).paceCapSeconds) / double(traits(ActivityKind::outdoorRun).paceCapSeconds)
+        : metresPerSecond;
+}
 constexpr int paceCapSeconds(ActivityKind k) { return traits(k).paceCapSeconds; }
 constexpr int paceFloorSeconds(ActivityKind k) { return traits(k).paceFloorSeconds; }
 constexpr double caloriesPerKm(ActivityKind k) { return traits(k).caloriesPerKm; }

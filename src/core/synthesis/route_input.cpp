@@ -9,6 +9,7 @@
 #include "track_shape.h"
 #include "value_ranges.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -140,6 +141,27 @@ QList<RouteSample> timeSamples(QList<RouteSample> samples, const std::vector<dou
     return samples;
 }
 
+// How far along the track's centre line to go for the path to measure `distance`. The path runs
+// beside the centre line (the lane drift, the curve fades), between about 4 % shorter and 1 %
+// longer than it for the same stretch, and readers that measure a file's points must find the
+// workout's distance. The length grows in step with the arc, so a few passes settle it; the arc
+// stays within 10 % of the distance where the path is bent out of shape (next to a pole). The
+// points are spaced in proportion, so that there are as many as over the distance itself.
+double trackArc(const TrackShape &shape, double distance)
+{
+    double arc = distance;
+    for (int pass = 0; pass < 4; ++pass) {
+        Geo::PathMeter meter;
+        shape.walk(arc, trackSpacing * arc / distance,
+                   [&meter](double latitude, double longitude) { meter.step(latitude, longitude); });
+        const double measured = meter.length();
+        if (!(measured > 0) || std::abs(measured - distance) <= 1e-4 * distance)
+            break;
+        arc = std::clamp(arc * distance / measured, 0.9 * distance, 1.1 * distance);
+    }
+    return arc;
+}
+
 }  // namespace
 
 QList<RoutePoint> Generator::resolvedPoints(const RunPlan &plan, double distanceMeters)
@@ -186,13 +208,14 @@ QList<RouteSample> resolvedRoute(const RunPlan &plan, double distanceMeters, con
         return Generator::routeSamples(Generator::resolvedPoints(plan, distanceMeters), start, duration);
     // The same points as trackPoints, timed straight away: they would only be dropped.
     const TrackShape shape(plan.track, distanceMeters, plan.seed);
+    const double arc = trackArc(shape, distanceMeters);
     QList<RouteSample> samples;
     std::vector<double> along;
     const qsizetype expected = TrackShape::pointCount(distanceMeters, trackSpacing);
     samples.reserve(expected);
     along.reserve(std::size_t(expected));
     Geo::PathMeter meter;
-    shape.walk(distanceMeters, trackSpacing, [&](double latitude, double longitude) {
+    shape.walk(arc, trackSpacing * arc / distanceMeters, [&](double latitude, double longitude) {
         meter.step(latitude, longitude);
         samples.append(RouteSample{QDateTime(), latitude, longitude, 0, 0});
         along.push_back(meter.length());
@@ -202,7 +225,9 @@ QList<RouteSample> resolvedRoute(const RunPlan &plan, double distanceMeters, con
 
 QList<RoutePoint> Generator::trackPoints(const TrackConfig &config, double distanceMeters, qint64 seed)
 {
-    return TrackShape(config, distanceMeters, seed).points(distanceMeters, trackSpacing);
+    const TrackShape shape(config, distanceMeters, seed);
+    const double arc = trackArc(shape, distanceMeters);
+    return shape.points(arc, trackSpacing * arc / distanceMeters);
 }
 
 }  // namespace paceloom

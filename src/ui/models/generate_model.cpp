@@ -233,7 +233,10 @@ QVariantList GenerateModel::splits() const
 
 int GenerateModel::steadyBpm() const
 {
-    return m_preview ? hrProfile().steadyBpm(m_preview->averagePaceSecondsPerKm()) : 0;
+    if (!m_preview)
+        return 0;
+    // The pace of the same effort on foot: a ride's pace is not a running pace.
+    return hrProfile().steadyBpm(m_preview->averagePaceSecondsPerKm() / effortSpeed(m_preview->kind, 1.0));
 }
 
 QList<RoutePoint> GenerateModel::trackSketchPoints() const
@@ -340,6 +343,8 @@ void GenerateModel::prepareExports()
     QtConcurrent::run([result = std::move(result), directory = m_exportDirectory]() {
         Outcome outcome;
         for (ExportFormat format : allExportFormats) {
+            if (!Exporters::carries(result, format))
+                continue;  // no route, no GPX
             try {
                 outcome.files.append(Exporters::write(result, format, directory));
             } catch (const ExportRefusedError &error) {
