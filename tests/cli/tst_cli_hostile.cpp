@@ -313,8 +313,9 @@ private slots:
                                        u"1"_s, u"--weights"_s, u"tread=1"_s, u"--out"_s, out});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(sideFiles(out), (QStringList{foreign, live}));
-        // Every set written whole by the second run, and each format present for it.
-        QCOMPARE(QDir(out).entryList({u"*2024-07-01*"_s}, QDir::Files).size(), 3);
+        // Every set written whole by the second run: a treadmill run's TCX and FIT (with no route
+        // it has no GPX).
+        QCOMPARE(QDir(out).entryList({u"*2024-07-01*"_s}, QDir::Files).size(), 2);
     }
 
     // --result-json writes a regular file or standard output, and never replaces anything else.
