@@ -1,5 +1,6 @@
 // paceloom-cli batch: the Batch tab without a window. The same plan, draws, seeds and log lines,
 // export files for every workout and, on request, the app's own recording flow.
+#include "cli_stores.h"
 #include "command.h"
 
 #include "export/exporters.h"
@@ -278,7 +279,7 @@ constexpr int maxPerDay = QuotaStore::dailyLimit;
 
 }  // namespace
 
-int runBatch(const QStringList &arguments)
+int runBatch(CliStores &stores, const QStringList &arguments)
 {
     QCommandLineParser parser;
     const QCommandLineOption fromOption(u"from"_s, u"First day of the range, yyyy-MM-dd (local calendar)."_s, u"DAY"_s);
@@ -416,7 +417,7 @@ int runBatch(const QStringList &arguments)
             return badInput;
         }
     } else {
-        templatePlan = settingsTemplate(AppSettings::shared());
+        templatePlan = settingsTemplate(stores.settings());
     }
 
     const QTimeZone calendar = QTimeZone::systemTimeZone();
@@ -433,13 +434,13 @@ int runBatch(const QStringList &arguments)
     setup.lookahead = 12;
     if (writeHealth) {
         // The app's own stores: one daily count, one history, one health database with the app.
-        const AppSettings &settings = AppSettings::shared();
-        setup.recorder.emplace(QuotaStore::shared(), HistoryStore::shared(), HealthWriter::shared());
+        const AppSettings &settings = stores.settings();
+        setup.recorder.emplace(stores.quota(), stores.history(), stores.healthWriter());
         // Entries left pending by a writer that was killed are completed before new ones start.
         setup.recorder->settleInterruptedAndWait();
         setup.healthOptions = HealthWriteOptions{settings.writeHeartRate(), settings.writeSteps(), settings.writeRoute()};
         // A refusal names this tool's command that changes it, not the app's Settings screen.
-        setup.describeFailure = [store = HealthWriter::shared().store()](const WorkoutRecorder::Outcome &outcome) {
+        setup.describeFailure = [store = stores.healthWriter().store()](const WorkoutRecorder::Outcome &outcome) {
             return HealthCommands::failureLine(*store, outcome);
         };
     }

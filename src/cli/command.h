@@ -17,11 +17,13 @@ enum ExitCode : int {
     badInput = 2,  // unknown command or option, unreadable or malformed plan or result
 };
 
+class CliStores;
+
 struct Command {
     const char *name;
     const char *summary;
-    // The program's arguments without the command name.
-    int (*run)(const QStringList &arguments);
+    // The program's stores and its arguments without the command name.
+    int (*run)(CliStores &stores, const QStringList &arguments);
 };
 
 // Every error line starts with the program's name.
@@ -72,9 +74,9 @@ std::optional<ParseStop> parseCommandLine(QCommandLineParser &parser, const QStr
 int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, const CommandUsage &usage);
 
 // The subcommands.
-int runPlan(const QStringList &arguments);
-int runGenerate(const QStringList &arguments);
-int runHealth(const QStringList &arguments);
-int runBatch(const QStringList &arguments);
+int runPlan(CliStores &stores, const QStringList &arguments);
+int runGenerate(CliStores &stores, const QStringList &arguments);
+int runHealth(CliStores &stores, const QStringList &arguments);
+int runBatch(CliStores &stores, const QStringList &arguments);
 
 }  // namespace paceloom::cli

@@ -1,4 +1,5 @@
 // paceloom-cli generate: plan in, export files (and optionally the result as JSON) out.
+#include "cli_stores.h"
 #include "command.h"
 
 #include "export/exporters.h"
@@ -144,7 +145,7 @@ bool overrideFrom(const QCommandLineParser &parser, const QCommandLineOption &op
 
 }  // namespace
 
-int runGenerate(const QStringList &arguments)
+int runGenerate(CliStores &stores, const QStringList &arguments)
 {
     QCommandLineParser parser;
     const QCommandLineOption planOption(u"plan"_s, u"The plan as JSON (see 'paceloom-cli plan'); - reads standard input."_s,
@@ -271,7 +272,7 @@ int runGenerate(const QStringList &arguments)
     if (parser.isSet(healthOption)) {
         if (!userFoldersKnown())
             return failed;
-        recorder.emplace(QuotaStore::shared(), HistoryStore::shared(), HealthWriter::shared());
+        recorder.emplace(stores.quota(), stores.history(), stores.healthWriter());
         recorder->settleInterruptedAndWait();
         if (!recorder->canRecordOne()) {
             printError(WorkoutRecorder::dailyLimitMessage(recorder->used()));
@@ -281,6 +282,8 @@ int runGenerate(const QStringList &arguments)
 
     RunResult result;
     try {
+        // The app's refusals too: a route mode without its route is not written.
+        Generator::validate(plan);
         result = Generator::generate(plan);
     } catch (const GenerationError &e) {
         printError(e.errorDescription());
@@ -317,9 +320,8 @@ int runGenerate(const QStringList &arguments)
     }
     if (recorder) {
         // The switches the user set in the app decide what is written with the workout.
-        const HealthCommands::WriteOutcome outcome =
-            HealthCommands::write(*recorder, *HealthWriter::shared().store(), result,
-                                  HealthCommands::settingsOptions(AppSettings::shared()));
+        const HealthCommands::WriteOutcome outcome = HealthCommands::write(
+            *recorder, *stores.healthWriter().store(), result, HealthCommands::settingsOptions(stores.settings()));
         if (!outcome.written) {
             printError(outcome.text);
             return failed;

@@ -51,7 +51,7 @@ QString planHelp()
 
 }  // namespace
 
-int runPlan(const QStringList &arguments)
+int runPlan(CliStores &, const QStringList &arguments)
 {
     QCommandLineParser parser;
     const int stop = parseOrExit(parser, arguments, {u"plan"_s, planHelp(), {}, {}});

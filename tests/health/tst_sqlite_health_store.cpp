@@ -214,10 +214,11 @@ void TestSqliteHealthStore::defaultLocation()
     // Beside the app's own data directory, never inside it.
     QVERIFY(!SqliteHealthStore::defaultDatabasePath().startsWith(data + u"/Paceloom/"_s));
 
-    const auto *store = dynamic_cast<const SqliteHealthStore *>(HealthWriter::shared().store().get());
+    const HealthWriter writer;  // on its own store at the default location
+    const auto *store = dynamic_cast<const SqliteHealthStore *>(writer.store().get());
     QVERIFY(store);
     QCOMPARE(store->databasePath(), SqliteHealthStore::defaultDatabasePath());
-    QVERIFY(HealthWriter::shared().isAvailable());
+    QVERIFY(writer.isAvailable());
 }
 
 void TestSqliteHealthStore::createsPrivateFiles()

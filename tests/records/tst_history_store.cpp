@@ -548,8 +548,7 @@ void TestHistoryStore::storageDirectoryAndShared()
     QVERIFY(QFileInfo(expected).isDir());
     QCOMPARE(Storage::filePath(u"history.json"_s), expected + u"/history.json"_s);
 
-    HistoryStore &shared = HistoryStore::shared();
-    QCOMPARE(&HistoryStore::shared(), &shared);
+    HistoryStore shared;  // over the default file, as the app and the tool open it
     QCOMPARE(shared.filePath(), expected + u"/history.json"_s);
     shared.add(makeEntry(1));
     QCOMPARE(HistoryStore::readFile(expected + u"/history.json"_s)->size(), 1);

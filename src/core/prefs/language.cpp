@@ -134,12 +134,12 @@ QString applyStored(const Preferences &preferences)
     return current();
 }
 
-QString applyStoredIfAny()
+QString applyStoredIfAny(const std::function<const Preferences &()> &open)
 {
     // Where SettingsPreferences keeps the standard file; opening that makes its folder.
     const QString config = UserFolders::location(UserFolders::Kind::config);
     if (!config.isEmpty() && QFileInfo::exists(config + u"/Paceloom/Paceloom.ini"_s))
-        return applyStored(Preferences::standard());
+        return applyStored(open());
     apply(effective(LanguageChoice::system));
     return current();
 }

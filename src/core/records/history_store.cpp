@@ -255,13 +255,6 @@ HistoryStore::HistoryStore(const QString &filePath, QObject *parent)
 
 HistoryStore::~HistoryStore() = default;
 
-HistoryStore &HistoryStore::shared()
-{
-    // Never destroyed: screens may still hold it while the process shuts down.
-    static HistoryStore *const store = new HistoryStore;
-    return *store;
-}
-
 std::optional<QList<HistoryEntry>> HistoryStore::readFile(const QString &filePath)
 {
     const BoundedRead::Outcome in = BoundedRead::file(filePath, SharedFile::maxBytes);

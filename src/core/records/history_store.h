@@ -74,9 +74,6 @@ public:
     explicit HistoryStore(const QString &filePath = {}, QObject *parent = nullptr);
     ~HistoryStore() override;
 
-    // The store every screen uses, created on first use over the default file.
-    static HistoryStore &shared();
-
     const QList<HistoryEntry> &entries() const { return m_entries; }
     int count() const { return static_cast<int>(m_entries.size()); }
     QString filePath() const { return m_filePath; }

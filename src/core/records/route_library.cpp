@@ -158,13 +158,6 @@ void RouteLibrary::adoptLoaded()
     emit loadedChanged();
 }
 
-RouteLibrary &RouteLibrary::shared()
-{
-    // Never destroyed: screens may still hold it while the process shuts down.
-    static RouteLibrary *const library = new RouteLibrary;
-    return *library;
-}
-
 std::optional<QList<SavedRoute>> RouteLibrary::readFile(const QString &filePath)
 {
     const BoundedRead::Outcome in = BoundedRead::file(filePath, SharedFile::maxBytes);

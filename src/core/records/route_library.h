@@ -93,9 +93,6 @@ public:
     explicit RouteLibrary(const QString &filePath = {}, QObject *parent = nullptr, Loading loading = Loading::now);
     ~RouteLibrary() override;
 
-    // The library every screen uses, created on first use over the default file.
-    static RouteLibrary &shared();
-
     const QList<SavedRoute> &routes() const { return m_routes; }
     int count() const { return static_cast<int>(m_routes.size()); }
     bool isLoaded() const { return m_loaded; }
