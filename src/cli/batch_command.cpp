@@ -247,25 +247,6 @@ QMap<ActivityKind, double> parseWeights(const QString &text)
     return weights;
 }
 
-struct TemplateError {
-    QString message;
-};
-
-// A plan as 'paceloom-cli plan' prints it; its kind and start are drawn per workout.
-RunPlan readTemplate(const QString &source)
-{
-    const QString shown = source == u"-"_s ? u"<stdin>"_s : source;
-    QString error;
-    const std::optional<QByteArray> bytes = readDocument(source, u"template"_s, &error);
-    if (!bytes)
-        throw TemplateError{error};
-    try {
-        return Coding::decode<RunPlan>(Coding::parseDocument(*bytes, u"RunPlan"_s));
-    } catch (const Coding::DecodeError &e) {
-        throw TemplateError{shown + u": "_s + e.message()};
-    }
-}
-
 // The Batch tab's template once the user's defaults are applied to it.
 RunPlan settingsTemplate(const AppSettings &settings)
 {
@@ -382,16 +363,10 @@ int runBatch(CliStores &stores, const QStringList &arguments)
         }
     }
 
-    QList<ExportFormat> formats;
-    for (const QString &raw : parser.values(formatOption)) {
-        const auto format = parseExportFormat(raw.trimmed().toLower());
-        if (!format)
-            return usageError(u"unknown format "_s + quoted(raw) + u"; use tcx, fit or gpx"_s);
-        if (!formats.contains(*format))
-            formats.append(*format);
-    }
-    if (formats.isEmpty())
-        formats = {allExportFormats.begin(), allExportFormats.end()};
+    QString problem;
+    const std::optional<QList<ExportFormat>> formats = parseFormats(parser.values(formatOption), &problem);
+    if (!formats)
+        return usageError(problem);
 
     const bool writeHealth = parser.isSet(healthOption);
     BatchRun::Export exports;
@@ -401,7 +376,7 @@ int runBatch(CliStores &stores, const QStringList &arguments)
             parser.isSet(outOption) ? QDir(parser.value(outOption)).absolutePath() : QDir::currentPath();
         if (!QFileInfo(exports.directory).isDir())
             return usageError(u"--out: "_s + exports.directory + u" is not a directory"_s);
-        exports.formats = formats;
+        exports.formats = *formats;
     }
 
     // The user's defaults and the app's stores need the user's folders.
@@ -410,12 +385,12 @@ int runBatch(CliStores &stores, const QStringList &arguments)
 
     RunPlan templatePlan;
     if (parser.isSet(templateOption)) {
-        try {
-            templatePlan = readTemplate(parser.value(templateOption));
-        } catch (const TemplateError &e) {
-            printError(e.message);
+        std::optional<RunPlan> read = cli::readPlan(parser.value(templateOption), u"template"_s, &problem);
+        if (!read) {
+            printError(problem);
             return badInput;
         }
+        templatePlan = std::move(*read);
     } else {
         templatePlan = settingsTemplate(stores.settings());
     }

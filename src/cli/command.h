@@ -2,6 +2,9 @@
 // output helpers.
 #pragma once
 
+#include "export/exporters.h"
+#include "synthesis/models.h"
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
@@ -46,6 +49,17 @@ inline constexpr qint64 maxDocumentBytes = 64LL * 1024 * 1024;
 // The whole of `source` ("-": standard input), at most maxDocumentBytes, only from a regular file
 // or standard input. Nothing, with "cannot read <what> <path>: <reason>" in `error`, otherwise.
 std::optional<QByteArray> readDocument(const QString &source, const QString &what, QString *error);
+
+// A plan as 'paceloom-cli plan' prints it, read from `source` like readDocument: generate's --plan,
+// batch's --template. Nothing, with the line to print in `error`: why it cannot be read, or the
+// file ("<stdin>" for standard input) and the key at fault.
+std::optional<RunPlan> readPlan(const QString &source, const QString &what, QString *error);
+// How a plan's source is named in an error.
+QString shownSource(const QString &source);
+
+// The formats of repeated --format values, in the order given and each once; all three when none
+// is given. Nothing, with the line to print in `error`, for an unknown one.
+std::optional<QList<ExportFormat>> parseFormats(const QStringList &values, QString *error);
 
 // The app's stores (settings, daily count, history, health database) live in the user's folders:
 // false, after printing why, when there are none (HOME unset and no absolute XDG_* folders).

@@ -30,25 +30,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A plan that could not be read or decoded; the message names the file and, if known, the key.
-struct PlanError {
-    QString message;
-};
-
-RunPlan readPlan(const QString &source)
-{
-    const QString shown = source == u"-"_s ? u"<stdin>"_s : shownPath(source);
-    QString error;
-    const std::optional<QByteArray> bytes = readDocument(source, u"plan"_s, &error);
-    if (!bytes)
-        throw PlanError{error};
-    try {
-        return Coding::decode<RunPlan>(Coding::parseDocument(*bytes, u"RunPlan"_s));
-    } catch (const Coding::DecodeError &e) {
-        throw PlanError{shown + u": "_s + e.message()};
-    }
-}
-
 std::optional<double> finiteNumber(const QString &text)
 {
     bool okay = false;
@@ -201,27 +182,20 @@ int runGenerate(CliStores &stores, const QStringList &arguments)
         }
     }
 
-    // Formats in the order given, each once.
-    QList<ExportFormat> formats;
-    for (const QString &raw : parser.values(formatOption)) {
-        const auto format = parseExportFormat(raw.trimmed().toLower());
-        if (!format) {
-            printError(u"unknown format "_s + quoted(raw) + u"; use tcx, fit or gpx"_s);
-            return badInput;
-        }
-        if (!formats.contains(*format))
-            formats.append(*format);
-    }
-    if (formats.isEmpty())
-        formats = {allExportFormats.begin(), allExportFormats.end()};
-
-    RunPlan plan;
-    try {
-        plan = readPlan(parser.value(planOption));
-    } catch (const PlanError &e) {
-        printError(e.message);
+    QString problem;
+    const std::optional<QList<ExportFormat>> formatsGiven = parseFormats(parser.values(formatOption), &problem);
+    if (!formatsGiven) {
+        printError(problem);
         return badInput;
     }
+    const QList<ExportFormat> &formats = *formatsGiven;
+
+    std::optional<RunPlan> read = cli::readPlan(parser.value(planOption), u"plan"_s, &problem);
+    if (!read) {
+        printError(problem);
+        return badInput;
+    }
+    RunPlan plan = std::move(*read);
 
     if (parser.isSet(kindOption)) {
         const auto kind = parseActivityKind(parser.value(kindOption));
@@ -257,8 +231,7 @@ int runGenerate(CliStores &stores, const QStringList &arguments)
             {"RunPlan.durationMinutes", &durationOption},
             {"RunPlan.distanceKm", &distanceOption},
             {"RunPlan.seed", &seedOption}};
-        const QString source = parser.value(planOption);
-        QString where = (source == u"-"_s ? u"<stdin>"_s : shownPath(source)) + u": "_s + e.path();
+        QString where = shownSource(parser.value(planOption)) + u": "_s + e.path();
         for (const auto &[field, option] : overridden) {
             if (e.path() == QLatin1StringView(field) && parser.isSet(*option))
                 where = u"--"_s + option->names().constFirst();
