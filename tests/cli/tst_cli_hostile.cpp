@@ -318,6 +318,39 @@ private slots:
         QCOMPARE(QDir(out).entryList({u"*2024-07-01*"_s}, QDir::Files).size(), 2);
     }
 
+    // A writer killed between the renames of a set left one visible file without the others;
+    // the next writer in the folder finishes the set from the side files, all synced before the
+    // first rename.
+    void setKilledBetweenRenamesIsCompleted()
+    {
+        Home home;
+        const QString out = home.path(u"out"_s);
+        QVERIFY(QDir().mkpath(out));
+        writeFile(home.path(u"plan.json"_s), plan);
+        QProcessEnvironment env = home.environment();
+        env.insert(u"PACELOOM_CRASH_AT"_s, u"export-renamed"_s);
+        const QStringList generate{u"generate"_s, u"--plan"_s, home.path(u"plan.json"_s), u"--out"_s, out,
+                                   u"--start"_s, u"2024-06-10T07:30:00+08:00"_s};
+        const ChildRun killed = runChild(QStringLiteral(PACELOOM_CLI), generate, env, {}, home.dir.path(), 60000);
+        QVERIFY(killed.crashed);
+        const QStringList stem{u"paceloom-2024-06-10-0730-run.*"_s};
+        QCOMPARE(QDir(out).entryList(stem, QDir::Files), QStringList{u"paceloom-2024-06-10-0730-run.tcx"_s});
+        QCOMPARE(sideFiles(out).size(), 2);
+        QCOMPARE(QDir(out).entryList({u"*.set-*"_s}, QDir::Files | QDir::Hidden).size(), 1);
+
+        QStringList next = generate;
+        next.last() = u"2024-06-11T07:30:00+08:00"_s;
+        const ChildRun run = home.run(next);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QDir(out).entryList(stem, QDir::Files),
+                 (QStringList{u"paceloom-2024-06-10-0730-run.fit"_s, u"paceloom-2024-06-10-0730-run.gpx"_s,
+                              u"paceloom-2024-06-10-0730-run.tcx"_s}));
+        QCOMPARE(sideFiles(out), QStringList());
+        QCOMPARE(QDir(out).entryList({u"*.set-*"_s}, QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(xmllintValid(out + u"/paceloom-2024-06-10-0730-run.gpx"_s, QStringLiteral(PACELOOM_SCHEMA_DIR "/gpx.xsd")));
+        QCOMPARE(QDir(out).entryList({u"paceloom-2024-06-11-0730-run.*"_s}, QDir::Files).size(), 3);
+    }
+
     // --result-json writes a regular file or standard output, and never replaces anything else.
     // Once: as root it turned /dev/full into a regular file, a pipe into a file, and "-" into a
     // file named "-".

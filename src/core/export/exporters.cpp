@@ -9,12 +9,19 @@
 #include <QLocale>
 #include <QMutex>
 #include <QSet>
+#include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include <csignal>
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace paceloom {
@@ -135,6 +142,53 @@ QByteArray data(const RunResult &result, ExportFormat format)
 
 namespace {
 
+// Beside a set while its files are renamed: each side file and its target, so that a set whose
+// writer was killed between two renames is completed by the next writer in the folder from the
+// side files, all on disk before the first rename.
+QString setManifestMark() { return u".set-"_s; }
+
+QString manifestPrefix() { return u".paceloom-"_s; }
+
+// Finishes the renames of sets whose writer has ended; their side files are then no longer stale.
+void completeInterruptedSets(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(manifestPrefix()))
+            continue;
+        const qsizetype mark = name.lastIndexOf(setManifestMark());
+        if (mark < 0)
+            continue;
+        const QStringView rest = QStringView(name).sliced(mark + setManifestMark().size());
+        bool numbered = false;
+        const qint64 pid = rest.first(std::max<qsizetype>(rest.indexOf(u'-'), 0)).toLongLong(&numbered);
+        const QByteArray manifest = QFile::encodeName(dir.filePath(name));
+        struct stat st {};
+        if (!numbered || pid <= 0 || pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH
+            || ::lstat(manifest.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
+            continue;
+        int completed = 0;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> names = line.split('\t');
+            if (names.size() != 2 || names[0].contains('/') || names[1].contains('/'))
+                continue;
+            const QByteArray side = QFile::encodeName(dir.filePath(QFile::decodeName(names[0])));
+            const QByteArray target = QFile::encodeName(dir.filePath(QFile::decodeName(names[1])));
+            struct stat s {};
+            if (::lstat(side.constData(), &s) == 0 && S_ISREG(s.st_mode) && s.st_uid == ::getuid()
+                && std::rename(side.constData(), target.constData()) == 0)
+                ++completed;
+        }
+        file.close();
+        ::unlink(manifest.constData());
+        if (completed)
+            qCInfo(lcExport).noquote() << "completed" << completed << "file(s) of an interrupted export in" << folder;
+    }
+}
+
 // A writer killed before its renames left its side files in the folder; they are removed the
 // first time this process writes there, not for every workout of a batch.
 void sweepOnce(const QString &folder)
@@ -147,8 +201,17 @@ void sweepOnce(const QString &folder)
             return;
         swept.insert(folder);
     }
+    completeInterruptedSets(folder);
     if (const int removed = PrivateFile::removeStaleSideFilesIn(folder, u"paceloom-"))
         qCInfo(lcExport).noquote() << "removed" << removed << "temporary file(s) of an interrupted export in" << folder;
+}
+
+// For unit testing: ends the process as a kill would, after the first rename of a set.
+void crashPoint(const char *step)
+{
+    static const QByteArray at = qgetenv("PACELOOM_CRASH_AT");
+    if (at == step)
+        std::raise(SIGKILL);
 }
 
 void syncFolder(const QString &folder)
@@ -305,19 +368,48 @@ QList<ExportFile> ExportSet::publish()
     QList<ExportFile> files;
     files.reserve(qsizetype(m_pending.size()));
     QStringList published;
+    // A kill between two renames would leave part of the set: the list of renames lets the next
+    // writer here finish them. Without it (it could not be written) the set is renamed as before.
+    QString manifest;
+    if (m_pending.size() > 1) {
+        QByteArray lines;
+        for (const auto &p : m_pending)
+            lines += QFile::encodeName(QFileInfo(p->file.sidePath()).fileName()) + '\t' + QFile::encodeName(p->name) + '\n';
+        manifest = QDir(m_folder).filePath(u"."_s + m_pending.front()->name + Exporters::setManifestMark()
+                                           + QString::number(::getpid()) + u'-'
+                                           + QString::number(QRandomGenerator::system()->generate64(), 36));
+        const int fd = ::open(QFile::encodeName(manifest).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // Not synced: it answers a kill, which leaves what was written in the cache; a power cut
+        // is answered by the folder's sync after the renames.
+        if (fd < 0 || ::write(fd, lines.constData(), std::size_t(lines.size())) != ssize_t(lines.size())) {
+            if (fd >= 0)
+                ::unlink(QFile::encodeName(manifest).constData());
+            manifest.clear();
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const auto dropManifest = [&manifest] {
+        if (!manifest.isEmpty())
+            ::unlink(QFile::encodeName(manifest).constData());
+    };
     for (const auto &p : m_pending) {
         if (!p->file.publish()) {
             // A rename refused half-way (the folder's rights changed meanwhile): the set goes.
             const ExportWriteError error = Exporters::writeError(p->file);
             for (const QString &done : std::as_const(published))
                 QFile::remove(done);
+            dropManifest();
             m_pending.clear();
             throw error;
         }
         published.append(p->path);
         files.append(ExportFile{p->name, QUrl::fromLocalFile(QFileInfo(p->path).absoluteFilePath()), p->format,
                                 p->file.size()});
+        if (published.size() == 1)
+            Exporters::crashPoint("export-renamed");
     }
+    dropManifest();
     m_pending.clear();
     // The renames on disk too, before the set is reported as written.
     if (!files.isEmpty())

@@ -49,6 +49,8 @@ public:
     // What went wrong, once open(), write() or commit() returned false.
     const Error &error() const { return m_error; }
     qint64 size() const { return m_size; }
+    // The file written aside, until it is published or cancelled.
+    QString sidePath() const { return m_side.fileName(); }
 
 private:
     bool fail(QFileDevice::FileError error, const QString &reason);
