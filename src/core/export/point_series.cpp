@@ -148,7 +148,16 @@ PointSeries::PointSeries(const RunResult &result, Pacing pacing)
             meter.step(s.latitude, s.longitude);
             along[i] = meter.length();
             lat[i] = s.latitude;
-            lng[i] = i == 0 ? s.longitude : lng[i - 1] + std::remainder(s.longitude - route.at(qsizetype(i - 1)).longitude, 360.0);
+            if (i == 0) {
+                lng[i] = s.longitude;
+            } else {
+                double step = s.longitude - route.at(qsizetype(i - 1)).longitude;
+                if (step > 180)
+                    step -= 360;
+                else if (step < -180)
+                    step += 360;
+                lng[i] = lng[i - 1] + step;
+            }
             alt[i] = s.altitude;
         }
         const double length = meter.length();

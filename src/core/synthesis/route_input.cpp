@@ -144,21 +144,20 @@ QList<RouteSample> timeSamples(QList<RouteSample> samples, const std::vector<dou
 // How far along the track's centre line to go for the path to measure `distance`. The path runs
 // beside the centre line (the lane drift, the curve fades), between about 4 % shorter and 1 %
 // longer than it for the same stretch, and readers that measure a file's points must find the
-// workout's distance. The length grows in step with the arc, so a few passes settle it; the arc
-// stays within 10 % of the distance where the path is bent out of shape (next to a pole). The
-// points are spaced in proportion, so that there are as many as over the distance itself.
+// workout's distance. One lap of the path gives the first guess (within 0.8 %: a part lap is
+// not the average lap), one walk measured at that guess the correction (within 0.1 % for 0.4 to
+// 50 km on the seeds tried). The arc stays within 10 % of the distance where the path is bent out
+// of shape (next to a pole). The points are spaced in proportion to the arc, so that there are as
+// many as over the distance itself.
 double trackArc(const TrackShape &shape, double distance)
 {
-    double arc = distance;
-    for (int pass = 0; pass < 4; ++pass) {
-        Geo::PathMeter meter;
-        shape.walk(arc, trackSpacing * arc / distance,
-                   [&meter](double latitude, double longitude) { meter.step(latitude, longitude); });
-        const double measured = meter.length();
-        if (!(measured > 0) || std::abs(measured - distance) <= 1e-4 * distance)
-            break;
+    const double lap = shape.loopPolylineLength(std::min(trackSpacing, shape.lapLength()));
+    double arc = lap > 0 ? std::clamp(distance * shape.lapLength() / lap, 0.9 * distance, 1.1 * distance) : distance;
+    Geo::PathMeter meter;
+    shape.walk(arc, trackSpacing * arc / distance, [&meter](double latitude, double longitude) { meter.step(latitude, longitude); });
+    const double measured = meter.length();
+    if (measured > 0)
         arc = std::clamp(arc * distance / measured, 0.9 * distance, 1.1 * distance);
-    }
     return arc;
 }
 
