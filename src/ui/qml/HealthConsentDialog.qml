@@ -35,7 +35,15 @@ Popup {
     }
     onPendingChanged: sync()
     Component.onCompleted: sync()
-    onOpened: allowButton.forceActiveFocus(Qt.TabFocusReason)
+    // 允许 takes the focus (Enter presses it); ringed only when the write was started from the
+    // keyboard, not after a click.
+    property bool askedFromKeyboard: false
+    onAboutToShow: {
+        const window = parent ? parent.Window.window : null
+        const prior = window ? window.activeFocusItem : null
+        askedFromKeyboard = prior !== null && prior.visualFocus === true
+    }
+    onOpened: allowButton.forceActiveFocus(askedFromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
     // Closed without an answer (Esc): the types stay undecided.
     onClosed: if (pending) access.dismissConsent()
 
@@ -75,7 +83,7 @@ Popup {
 
         Text {
             Layout.fillWidth: true
-            text: qsTr("Paceloom 想把下列数据写入本机的「健康」数据库。你的选择记在健康数据库里，之后可以在「设置」里更改。")
+            text: Formatter.keepTail(qsTr("Paceloom 想把下列数据写入本机的「健康」数据库。你的选择记在健康数据库里，之后可以在「设置」里更改。"))
             Accessible.name: text
             color: Theme.dim
             font.pixelSize: 12

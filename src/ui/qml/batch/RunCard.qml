@@ -83,9 +83,10 @@ Card {
                 required property var model
                 objectName: "logLine"
                 width: logLines.width
-                text: model.text
+                // A count stays on the line of its unit ("1201 点" did not fit and left "点" alone).
+                text: model.text.replace(/(\d) (?=[点条个天])/g, "$1\u00a0")
                 Accessible.role: model.isFailure ? Accessible.AlertMessage : Accessible.StaticText
-                Accessible.name: text
+                Accessible.name: model.text
                 color: model.isFailure ? Theme.danger : Theme.dim
                 font.pixelSize: 11
                 font.family: Theme.monoFamily

@@ -27,7 +27,9 @@ PlainButton {
     implicitHeight: 32
     implicitWidth: fieldRow.implicitWidth + 24
     Accessible.name: title + " " + text
+    property bool openedByKeyboard: false
     onClicked: {
+        openedByKeyboard = visualFocus
         draft = new Date(date.getTime())
         shownYear = draft.getFullYear()
         shownMonth = draft.getMonth()
@@ -66,6 +68,13 @@ PlainButton {
     background: Rectangle {
         radius: 8
         color: root.down || (root.popup && root.popup.visible) ? Qt.lighter(Theme.surface2, 1.25) : Theme.surface2
+    }
+
+    readonly property var calendarLocale: Qt.locale(InterfaceLanguage.english ? "en_US" : "zh_CN")
+    // "2027年1月", "January 2027".
+    function monthTitle(year, month) {
+        return InterfaceLanguage.english ? calendarLocale.standaloneMonthName(month, Locale.LongFormat) + " " + year
+                                         : qsTr("%1年%2月").arg(year).arg(month + 1)
     }
 
     function withDay(year, month, day) {
@@ -132,7 +141,8 @@ PlainButton {
                 // (Qt 6.4); once open, each turns to the value it holds.
                 hours.positionViewAtIndex(hours.currentIndex, Tumbler.Center)
                 minutes.positionViewAtIndex(minutes.currentIndex, Tumbler.Center)
-                grid.forceActiveFocus(Qt.TabFocusReason)
+                // Ringed when opened from the keyboard, not after a click.
+                grid.forceActiveFocus(root.openedByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
             }
 
             contentItem: ColumnLayout {
@@ -152,7 +162,7 @@ PlainButton {
                         Accessible.name: text
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
-                        text: qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1)
+                        text: root.monthTitle(root.shownYear, root.shownMonth)
                         color: Theme.ink
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
@@ -167,8 +177,9 @@ PlainButton {
                 }
                 DayOfWeekRow {
                     Layout.fillWidth: true
-                    // Weeks start on Monday in both; only the day names follow the language.
-                    locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
+                    // Weeks start on Sunday in both, as the Chinese calendar's locale has them; only
+                    // the day names follow the language.
+                    locale: root.calendarLocale
                     delegate: Text {
                         Accessible.ignored: true
                         required property string shortName
@@ -182,13 +193,13 @@ PlainButton {
                     id: grid
                     objectName: "monthGrid"
                     Layout.fillWidth: true
-                    locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
+                    locale: root.calendarLocale
                     year: root.shownYear
                     month: root.shownMonth
                     activeFocusOnTab: true
                     Accessible.role: Accessible.Table
                     Accessible.name: monthTitleText()
-                    function monthTitleText() { return qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1) }
+                    function monthTitleText() { return root.monthTitle(root.shownYear, root.shownMonth) }
                     Keys.onLeftPressed: root.moveDraft(-1)
                     Keys.onRightPressed: root.moveDraft(1)
                     Keys.onUpPressed: root.moveDraft(-7)
@@ -204,7 +215,7 @@ PlainButton {
                             event.accepted = true
                         }
                     }
-                    FocusRing { shown: grid.activeFocus; cornerRadius: 8 }
+                    FocusRing { shown: grid.visualFocus; cornerRadius: 8 }
                     delegate: Rectangle {
                         id: dayCell
                         required property var model

@@ -50,7 +50,7 @@ Card {
         objectName: "errorText"
         visible: text !== ""
         Layout.fillWidth: true
-        text: card.model.errorText
+        text: Formatter.keepTail(card.model.errorText)
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
         Accessible.ignored: text === ""
@@ -76,6 +76,9 @@ Card {
         GhostButton {
             id: showHistoryButton
             objectName: "showHistory"
+            // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: Math.min(implicitWidth, 180)
             title: qsTr("历史记录")
             Accessible.description: "Ctrl+H"
             Shortcut {
@@ -88,6 +91,9 @@ Card {
         }
         GhostButton {
             objectName: "clearPreview"
+            // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: Math.min(implicitWidth, 180)
             title: qsTr("清空预览")
             systemImage: "arrow.counterclockwise"
             tint: Theme.ink
