@@ -12,6 +12,7 @@ Rectangle {
     property var options: []
     property var selection
     signal selected(var value)
+    property bool refocus: false
 
     Layout.fillWidth: true
     implicitHeight: 34
@@ -27,7 +28,16 @@ Rectangle {
         anchors.margins: 3
         spacing: 3
         Repeater {
+            id: segments
             model: root.options
+            // The options made anew (their titles in a new language): the chosen one keeps the
+            // focus its segment had.
+            onItemAdded: (index, item) => {
+                if (root.refocus && item.isSelected) {
+                    root.refocus = false
+                    item.forceActiveFocus(Qt.TabFocusReason)
+                }
+            }
             delegate: PageTabButton {
                 id: segment
                 required property var modelData
@@ -40,7 +50,13 @@ Rectangle {
                 text: modelData.title
                 selected: isSelected
                 ringRadius: 8
-                onClicked: if (!isSelected) root.selected(modelData.value)
+                onClicked: {
+                    if (isSelected)
+                        return
+                    root.refocus = activeFocus
+                    root.selected(modelData.value)
+                    root.refocus = false
+                }
                 contentItem: Text {
                     Accessible.ignored: true
                     text: segment.text

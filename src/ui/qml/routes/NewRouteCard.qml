@@ -151,17 +151,12 @@ Card {
         source: qsTr("一行一个 `lat,lng`；同名会覆盖。")
     }
 
-    Text {
+    Announcement {
         objectName: "message"
-        Layout.fillWidth: true
-        visible: card.editor.message !== ""
         text: card.editor.message
-        Accessible.role: card.editor.messageIsSuccess ? Accessible.StaticText : Accessible.AlertMessage
-        Accessible.name: text
-        Accessible.ignored: text === ""
+        alert: !card.editor.messageIsSuccess
         color: card.editor.messageIsSuccess ? Theme.ok : Theme.warn
         font.pixelSize: 11
-        wrapMode: Text.Wrap
     }
 
     StoreErrorLine {
