@@ -208,10 +208,16 @@ Rectangle {
                     Layout.bottomMargin: 10
                     spacing: 10
 
+                    // The titles give way to the chip: their column may not push the window's
+                    // column wider than the window (English at 360 px once today's count has two digits).
                     ColumnLayout {
                         spacing: 0
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
                         Text {
                             objectName: "appTitle"
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
                             text: qsTr("运动数据生成")
                             color: Theme.ink
                             font.pixelSize: 19
@@ -226,9 +232,10 @@ Rectangle {
                             text: qsTr("Paceloom · 写入本机「健康」")
                             color: Theme.faint
                             font.pixelSize: 11
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
                         }
                     }
-                    Item { Layout.fillWidth: true }
                     Rectangle {
                         id: chip
                         objectName: "quotaChip"
@@ -238,6 +245,8 @@ Rectangle {
                         readonly property string text: qsTr("今日 %1/50").arg(used)
                         implicitWidth: chipRow.implicitWidth + 20
                         implicitHeight: chipRow.implicitHeight + 12
+                        Layout.minimumWidth: implicitWidth
+                        Layout.alignment: Qt.AlignTop
                         radius: height / 2
                         color: Theme.surface
                         Accessible.role: Accessible.StaticText

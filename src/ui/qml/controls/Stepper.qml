@@ -37,7 +37,8 @@ RowLayout {
         stepSize: root.step
         value: root.value
         editable: true
-        focusPolicy: Qt.StrongFocus
+        // A click steps and leaves the focus where it was; the number is typed only after tabbing in.
+        focusPolicy: Qt.TabFocus
         Accessible.name: root.title
         Accessible.onIncreaseAction: spin.stepBy(1)
         Accessible.onDecreaseAction: spin.stepBy(-1)
@@ -74,9 +75,10 @@ RowLayout {
         }
         validator: IntValidator { bottom: spin.from; top: spin.to }
         inputMethodHints: Qt.ImhDigitsOnly
+        // The number sits in the middle third, between the − and + it must not cover.
         padding: 0
-        leftPadding: 0
-        rightPadding: 0
+        leftPadding: width / 3
+        rightPadding: width / 3
         implicitWidth: 96
         implicitHeight: 32
         onValueModified: {
@@ -90,6 +92,7 @@ RowLayout {
             z: 2
             text: spin.displayText
             readOnly: !spin.editable
+            activeFocusOnPress: false
             validator: spin.validator
             inputMethodHints: spin.inputMethodHints
             horizontalAlignment: Qt.AlignHCenter
@@ -125,7 +128,7 @@ RowLayout {
         down.indicator: Item {
             objectName: "minus"
             x: 0
-            width: spin.width / 2
+            width: spin.width / 3
             height: spin.height
             SymbolIcon {
                 anchors.centerIn: parent
@@ -136,8 +139,8 @@ RowLayout {
         }
         up.indicator: Item {
             objectName: "plus"
-            x: spin.width / 2
-            width: spin.width / 2
+            x: spin.width * 2 / 3
+            width: spin.width / 3
             height: spin.height
             SymbolIcon {
                 anchors.centerIn: parent
