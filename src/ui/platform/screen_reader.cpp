@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen_reader.h"
 
-#include <QAccessible>
 #include <QQuickItem>
 
 namespace paceloom {
@@ -15,10 +14,11 @@ void ScreenReader::announce(QQuickItem *region)
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(region);
     if (!node || node->text(QAccessible::Name).isEmpty())
         return;
-    QAccessibleEvent shown(region, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
-    QAccessibleEvent alert(region, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    for (const QAccessible::Event type : {QAccessible::ObjectShow, QAccessible::Alert}) {
+        QAccessibleEvent event(region, type);
+        QAccessible::updateAccessibility(&event);
+        emit told(region, type, {});
+    }
 }
 
 void ScreenReader::valueChanged(QQuickItem *item, const QVariant &value)
@@ -27,6 +27,7 @@ void ScreenReader::valueChanged(QQuickItem *item, const QVariant &value)
         return;
     QAccessibleValueChangeEvent event(item, value);
     QAccessible::updateAccessibility(&event);
+    emit told(item, QAccessible::ValueChanged, value);
 }
 
 }  // namespace paceloom

@@ -8,6 +8,7 @@
 // from properties the Controls do not have; valueChanged() sends the event.
 #pragma once
 
+#include <QAccessible>
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -25,9 +26,14 @@ public:
     explicit ScreenReader(QObject *parent = nullptr);
 
     // Says the alert or status line `region` as it now reads; nothing while it is hidden or empty.
-    Q_INVOKABLE static void announce(QQuickItem *region);
+    Q_INVOKABLE void announce(QQuickItem *region);
     // The value `item` shows changed to `value`.
-    Q_INVOKABLE static void valueChanged(QQuickItem *item, const QVariant &value);
+    Q_INVOKABLE void valueChanged(QQuickItem *item, const QVariant &value);
+
+signals:
+    // Each event as it is handed to Qt's accessibility, which passes it on only while a reader
+    // is attached: what tests listen to.
+    void told(QObject *object, QAccessible::Event event, const QVariant &value);
 };
 
 }  // namespace paceloom

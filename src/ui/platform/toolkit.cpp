@@ -151,36 +151,19 @@ void Toolkit::exitNow(int status)
     std::_Exit(status);
 }
 
-namespace {
-
-bool insidePopup(const QQuickItem *item)
-{
-    for (; item; item = item->parentItem()) {
-        if (item->inherits("QQuickPopupItem"))
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 bool Toolkit::revealFocus(QQuickItem *item)
 {
-    // A closing popup hands the focus back to the control that had it before with no reason of
-    // the keyboard's, so that control would not draw its ring: it gets the Tab's reason.
-    static QPointer<QQuickItem> previous;
-    const bool backFromPopup = previous && insidePopup(previous) && item && !insidePopup(item);
-    previous = item;
     if (!item)
         return false;
     // Controls say how they got focus; other items do not, and are shown.
-    QVariant reason = item->property("focusReason");
-    if (backFromPopup && reason.isValid() && reason.toInt() != Qt::MouseFocusReason) {
-        item->setProperty("focusReason", int(Qt::TabFocusReason));
-        reason = int(Qt::TabFocusReason);
-    }
+    const QVariant reason = item->property("focusReason");
     if (reason.isValid() && reason.toInt() == Qt::MouseFocusReason)
         return false;
+    // Focus put there by no key and no click (a closing popup handing it back, assistive
+    // technology's SetFocus, the app's own move) is drawn as the keyboard's is: only a click
+    // goes without the ring.
+    if (reason.isValid() && (reason.toInt() == Qt::OtherFocusReason || reason.toInt() == Qt::PopupFocusReason))
+        item->setProperty("focusReason", int(Qt::TabFocusReason));
     return revealItem(item);
 }
 

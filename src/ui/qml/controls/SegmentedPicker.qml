@@ -12,7 +12,8 @@ Rectangle {
     property var options: []
     property var selection
     signal selected(var value)
-    property bool refocus: false
+    // The value whose segment takes the focus when the segments are made anew.
+    property var refocusValue: undefined
 
     Layout.fillWidth: true
     implicitHeight: 34
@@ -33,8 +34,8 @@ Rectangle {
             // The options made anew (their titles in a new language): the chosen one keeps the
             // focus its segment had.
             onItemAdded: (index, item) => {
-                if (root.refocus && item.isSelected) {
-                    root.refocus = false
+                if (root.refocusValue !== undefined && item.modelData.value === root.refocusValue) {
+                    root.refocusValue = undefined
                     item.forceActiveFocus(Qt.TabFocusReason)
                 }
             }
@@ -53,9 +54,12 @@ Rectangle {
                 onClicked: {
                     if (isSelected)
                         return
-                    root.refocus = activeFocus
-                    root.selected(modelData.value)
-                    root.refocus = false
+                    // The choice may make this segment anew: nothing of it is read after.
+                    const picker = root
+                    const value = modelData.value
+                    picker.refocusValue = activeFocus ? value : undefined
+                    picker.selected(value)
+                    picker.refocusValue = undefined
                 }
                 contentItem: Text {
                     Accessible.ignored: true

@@ -268,7 +268,8 @@ Sheet {
                                 implicitHeight: 24
                                 text: qsTr("删除")
                                 ringRadius: 12
-                                Accessible.description: entryCard.kindTitle + " " + entryCard.figures
+                                // Each entry's own: the kind and figures tell one 删除 from the next.
+                                Accessible.name: qsTr("删除 %1").arg(entryCard.kindTitle + " " + entryCard.figures)
                                 contentItem: SymbolIcon {
                                     name: "trash"
                                     size: 12
