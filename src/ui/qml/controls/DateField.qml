@@ -187,7 +187,9 @@ PlainButton {
                     month: root.shownMonth
                     activeFocusOnTab: true
                     Accessible.role: Accessible.Table
-                    Accessible.name: monthTitleText()
+                    // Named by the highlighted day, so a reader says each day the arrows move to.
+                    Accessible.name: qsTr("%1年%2月%3日").arg(root.draft.getFullYear()).arg(root.draft.getMonth() + 1).arg(root.draft.getDate())
+                    Accessible.description: monthTitleText()
                     function monthTitleText() { return qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1) }
                     Keys.onLeftPressed: root.moveDraft(-1)
                     Keys.onRightPressed: root.moveDraft(1)
@@ -250,6 +252,10 @@ PlainButton {
                         property int from: 0
                         property int to: count - 1
                         property int value: currentIndex
+                        // Qt 6.4 reads a Quick item's range from these names.
+                        readonly property int minimumValue: from
+                        readonly property int maximumValue: to
+                        readonly property int stepSize: 1
                         onValueChanged: {
                             if (value !== currentIndex)
                                 currentIndex = Math.max(0, Math.min(count - 1, value))
@@ -272,7 +278,11 @@ PlainButton {
                             verticalAlignment: Text.AlignVCenter
                             opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
                         }
-                        onCurrentIndexChanged: if (popup.opened) root.draft = root.withTime(currentIndex, minutes.currentIndex)
+                        onCurrentIndexChanged: {
+                            ScreenReader.valueChanged(hours, currentIndex)
+                            if (popup.opened)
+                                root.draft = root.withTime(currentIndex, minutes.currentIndex)
+                        }
                     }
                     Text { text: ":"; color: Theme.dim; font.pixelSize: 15 }
                     Tumbler {
@@ -287,6 +297,10 @@ PlainButton {
                         property int from: 0
                         property int to: count - 1
                         property int value: currentIndex
+                        // Qt 6.4 reads a Quick item's range from these names.
+                        readonly property int minimumValue: from
+                        readonly property int maximumValue: to
+                        readonly property int stepSize: 1
                         onValueChanged: {
                             if (value !== currentIndex)
                                 currentIndex = Math.max(0, Math.min(count - 1, value))
@@ -309,7 +323,11 @@ PlainButton {
                             verticalAlignment: Text.AlignVCenter
                             opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
                         }
-                        onCurrentIndexChanged: if (popup.opened) root.draft = root.withTime(hours.currentIndex, currentIndex)
+                        onCurrentIndexChanged: {
+                            ScreenReader.valueChanged(minutes, currentIndex)
+                            if (popup.opened)
+                                root.draft = root.withTime(hours.currentIndex, currentIndex)
+                        }
                     }
                     Item { Layout.fillWidth: true }
                     PrimaryButton {
