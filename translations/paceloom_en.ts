@@ -1085,6 +1085,10 @@
         <source>今日 %1/50</source>
         <translation>Today %1/50</translation>
     </message>
+    <message>
+        <source>页面</source>
+        <translation>Pages</translation>
+    </message>
 </context>
 <context>
     <name>RouteCard</name>

@@ -288,6 +288,8 @@ private slots:
         QVERIFY(app.waitFor(QAccessible::PageTab, u"生成"_s));
         QCOMPARE(app.stores.preferences.boolValue(u"terms_v1"_s), std::optional(true));
         QVERIFY(app.find(QAccessible::Heading, u"运动数据生成"_s));
+        // The tabs are one list of pages.
+        QVERIFY(App::findIn(app.find(QAccessible::PageTabList, u"页面"_s), QAccessible::PageTab, u"设置"_s));
         // The gate's button is gone: the focus starts on the selected tab.
         QVERIFY(app.focusOn(QAccessible::PageTab, u"生成"_s));
 
@@ -554,17 +556,21 @@ private slots:
         QVERIFY(app.act(QAccessible::SpinBox, u"默认步频"_s, QAccessibleActionInterface::decreaseAction()));
         QTRY_COMPARE(app.stores.settings.defaultCadence(), cadence - 1);
 
-        QVERIFY(app.act(QAccessible::PageTab, u"英里"_s));
+        // A choice of one among a few: radio buttons in a group named as the setting.
+        QAccessibleInterface *units = app.find(QAccessible::Grouping, u"单位"_s);
+        QVERIFY(units);
+        QVERIFY(App::findIn(units, QAccessible::RadioButton, u"英里"_s));
+        QVERIFY(app.act(QAccessible::RadioButton, u"英里"_s));
         QTRY_COMPARE(app.stores.settings.unitsRawValue(), u"imperial"_s);
 
         // A language chosen from the keyboard: its segment, made anew in the new language,
         // keeps the focus.
         for (const QString &language : {u"English"_s, u"中文"_s}) {
-            QVERIFY(app.act(QAccessible::PageTab, language, QAccessibleActionInterface::setFocusAction()));
-            QVERIFY(app.focusOn(QAccessible::PageTab, language));
+            QVERIFY(app.act(QAccessible::RadioButton, language, QAccessibleActionInterface::setFocusAction()));
+            QVERIFY(app.focusOn(QAccessible::RadioButton, language));
             QTest::keyClick(app.window, Qt::Key_Space);
-            QTRY_VERIFY(app.find(QAccessible::PageTab, language)->state().checked);
-            QVERIFY2(app.focusOn(QAccessible::PageTab, language), qPrintable(language));
+            QTRY_VERIFY(app.find(QAccessible::RadioButton, language)->state().checked);
+            QVERIFY2(app.focusOn(QAccessible::RadioButton, language), qPrintable(language));
         }
     }
 
@@ -668,6 +674,11 @@ private slots:
             const QString name = node->text(QAccessible::Name);
             QVERIFY2(role != QAccessible::Heading || !name.isEmpty(), "an empty heading");
             QVERIFY2(role != QAccessible::AlertMessage || !name.isEmpty(), "an empty alert");
+            QVERIFY2(role != QAccessible::ScrollBar || !name.isEmpty(),
+                     qPrintable(u"a nameless scroll bar in "_s + (node->parent() && node->parent()->object() ? QString::fromLatin1(node->parent()->object()->metaObject()->className()) + u" "_s + node->parent()->object()->objectName() : QString())));
+            // A tab is a page's, in a list of them; a choice of one among a few is a radio button.
+            if (role == QAccessible::PageTab)
+                QVERIFY2(node->parent() && node->parent()->role() == QAccessible::PageTabList, qPrintable(describe(node)));
             QVERIFY2(!name.startsWith(u'。'), qPrintable(describe(node)));
             const QString action = requiredAction(role);
             if (action.isEmpty())

@@ -310,6 +310,9 @@ Rectangle {
                     }
                     RowLayout {
                         id: tabRow
+                        // The tabs read as one list of pages.
+                        Accessible.role: Accessible.PageTabList
+                        Accessible.name: qsTr("页面")
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(parent.width, Theme.columnMaxWidth) - 20

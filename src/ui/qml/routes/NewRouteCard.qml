@@ -91,6 +91,7 @@ Card {
         Layout.preferredHeight: Math.max(110, Math.min(150, coordinates.implicitHeight))
         clip: true
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical: AppScrollBar {}
         background: Rectangle {
             radius: 10
             color: Theme.surface2
