@@ -127,7 +127,7 @@
     <name>BatchRun</name>
     <message>
         <source>· 计划 %1 天 × %2 条 = %3 条</source>
-        <translation>· Plan: %1 days × %2 workouts = %3 workouts</translation>
+        <translation>· Plan: days %1 × %2 a day = %3 in all</translation>
     </message>
     <message>
         <source>· 收到中止请求，当前这条写完后停下</source>
@@ -760,7 +760,7 @@
     <name>HrProfile</name>
     <message>
         <source>静息 %1&#x3000;最高 %2&#x3000;最快 1km %3</source>
-        <translation>Resting %1 · Max %2 · Fastest 1 km %3</translation>
+        <translation>Resting&#xa0;%1 · Max&#xa0;%2 · Fastest&#xa0;1&#xa0;km&#xa0;%3</translation>
     </message>
 </context>
 <context>
@@ -943,7 +943,7 @@
     </message>
     <message>
         <source>%1 点 · 心率 %2 个采样</source>
-        <translation>%1 points · %2 heart rate samples</translation>
+        <translation>%1&#xa0;points · %2&#xa0;heart&#xa0;rate&#xa0;samples</translation>
     </message>
     <message>
         <source>无（不写路线）</source>
@@ -1013,7 +1013,7 @@
     </message>
     <message>
         <source>%1 条</source>
-        <translation>%1 a day</translation>
+        <translation>%1</translation>
     </message>
     <message>
         <source>起始小时</source>
@@ -1029,7 +1029,7 @@
     </message>
     <message>
         <source>%1 条 / %2 天 · 今日余量 %3 条</source>
-        <translation>%1 workouts / %2 days · %3 left today</translation>
+        <translation>Workouts: %1 · days: %2 · left today: %3</translation>
     </message>
     <message>
         <source>合计 %1</source>
@@ -1092,10 +1092,6 @@
 </context>
 <context>
     <name>RouteCard</name>
-    <message>
-        <source>路线</source>
-        <translation>Routes</translation>
-    </message>
     <message>
         <source>室内跑步不带路线；其余三种活动可选田径场 / 粘贴坐标 / 路线库。</source>
         <translation>Treadmill runs have no route; the other three activities can use a track, pasted coordinates or the library.</translation>
@@ -1171,6 +1167,11 @@
     <message>
         <source>本次不写路线。</source>
         <translation>No route this time.</translation>
+    </message>
+    <message>
+        <source>路线</source>
+        <comment>the one route of the workout being made</comment>
+        <translation>Route</translation>
     </message>
 </context>
 <context>

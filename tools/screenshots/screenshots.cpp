@@ -1,7 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the app's pages offscreen into PNG files, so a person can look at every screen and state:
 //   paceloom-screenshots OUTPUT_DIR
 // Every picture is taken twice: in Chinese (NAME.png) and in English (NAME-en.png).
+//   paceloom-screenshots --check zh|en WIDTH
+// walks the same screens and states in one language at one width, writes no picture, and fails
+// with every layout fault it finds (layout_check.h); the suite runs it at each width and scale.
 // Runs on real stores in a temporary folder; the user's own files are never touched.
+#include "layout_check.h"
 #include "generate_model.h"
 #include "prefs/language.h"
 #include "route_editor.h"
@@ -57,10 +62,25 @@ QString passSuffix;
 // The window's width in the pass: the usual 430, and in English the narrowest the window
 // allows, where the longer texts must still fit.
 int passWidth = 430;
+// Checking, not shooting: the faults found so far, each after its state's name.
+bool checking = false;
+QStringList layoutFaults;
 
 bool shoot(QQuickWindow &window, const QDir &out, const QString &name, int settleMs = 350)
 {
     settle(settleMs);
+    if (checking) {
+        // Laid out as it is painted: a grab polishes every item first, as a frame does.
+        window.grabWindow();
+        QStringList notes;
+        const QStringList found = layout::check(window, &notes);
+        for (const QString &f : found)
+            layoutFaults.append(name + u": "_s + f);
+        for (const QString &n : std::as_const(notes))
+            std::printf("note %s: %s\n", qPrintable(name), qPrintable(n));
+        std::printf("%s: %lld faults\n", qPrintable(name), qlonglong(found.size()));
+        return true;
+    }
     const QImage image = window.grabWindow();
     const QString path = out.filePath(name + passSuffix + u".png"_s);
     if (image.isNull() || !image.save(path)) {
@@ -100,6 +120,21 @@ void scrollTo(QQuickItem &screen, QQuickItem *item)
     flick->setProperty("contentY", std::clamp(top, 0.0, maxY));
 }
 
+// Scrolls a screen's Flickable so that the end of `item` sits at its bottom: a card whose last
+// lines (a run's log) matter.
+void scrollToEnd(QQuickItem &screen, QQuickItem *item)
+{
+    auto *flick = screen.findChild<QQuickItem *>(u"scroll"_s);
+    if (!flick || !item)
+        return;
+    QCoreApplication::processEvents();
+    if (auto *window = flick->window())
+        window->grabWindow();  // lays out the lines added since the last frame
+    const double bottom = item->mapToItem(flick->property("contentItem").value<QQuickItem *>(), QPointF(0, item->height())).y() + 12;
+    const double maxY = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
+    flick->setProperty("contentY", std::clamp(bottom - flick->height(), 0.0, maxY));
+}
+
 // The Batch tab during a run and after it, with pace-limit failures (walks) in the log.
 bool shootBatchRun(QQuickWindow &window, const QDir &out, QQuickItem &root, TemporaryStores &stores)
 {
@@ -122,6 +157,7 @@ bool shootBatchRun(QQuickWindow &window, const QDir &out, QQuickItem &root, Temp
     timer.start();
     while (model->property("doneCount").toInt() + model->property("failCount").toInt() < 9 && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    scrollToEnd(*screen, screen->findChild<QQuickItem *>(u"runCard"_s));
     bool ok = shoot(window, out, u"batch-running"_s, 0);
     while (model->property("isRunning").toBool() && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -133,10 +169,22 @@ bool shootBatchRun(QQuickWindow &window, const QDir &out, QQuickItem &root, Temp
     QMetaObject::invokeMethod(screen, "startRun");
     while (model->property("isRunning").toBool() && timer.elapsed() < 80000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    scrollTo(*screen, screen->findChild<QQuickItem *>(u"runCard"_s));
+    settle();
+    scrollToEnd(*screen, screen->findChild<QQuickItem *>(u"runCard"_s));
     ok &= shoot(window, out, u"batch-limit-stop"_s);
     stores.quota.reset();
     stores.quota.record(3);
+    // The calendar of the range's first day, opened as a click opens it.
+    scrollTo(*screen, screen->findChild<QQuickItem *>(u"startDay"_s));
+    if (auto *field = screen->findChild<QQuickItem *>(u"startDay"_s); field && QMetaObject::invokeMethod(field, "clicked")) {
+        ok &= shoot(window, out, u"batch-date-picker"_s, 500);
+        if (auto *popup = field->property("popup").value<QObject *>())
+            QMetaObject::invokeMethod(popup, "close");
+        settle();
+    } else {
+        std::fprintf(stderr, "paceloom-screenshots: no date field on the Batch screen\n");
+        ok = false;
+    }
     return ok;
 }
 
@@ -535,6 +583,8 @@ int shootAll(const QDir &out)
         generate->parsePastedCoordinates();
         ok &= shoot(view, out, u"generate-paste"_s);
 
+        // The Routes pictures above filled the library; this one shows it as a first start finds it.
+        stores.routes.removeAll();
         generate->setChosenRouteMode(RouteMode::library);
         ok &= shoot(view, out, u"generate-library-empty"_s);
         if (const auto saved = stores.routes.save(u"西湖环线"_s, generate->parsedPoints()))
@@ -604,6 +654,21 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
     const QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == u"--check") {
+        checking = true;
+        passSuffix = args.value(2) == u"en" ? u"-en"_s : QString();
+        passWidth = args.value(3, u"430"_s).toInt();
+        if (!Language::apply(passSuffix.isEmpty() ? u"zh"_s : u"en"_s) || passWidth < 200) {
+            std::fprintf(stderr, "usage: paceloom-screenshots --check zh|en WIDTH\n");
+            return 2;
+        }
+        const int status = shootAll(QDir::temp());
+        for (const QString &f : std::as_const(layoutFaults))
+            std::fprintf(stderr, "FAIL %s %d px x%s: %s\n", passSuffix.isEmpty() ? "zh" : "en", passWidth,
+                         qgetenv("QT_SCALE_FACTOR").constData(), qPrintable(f));
+        std::printf("%lld layout faults\n", qlonglong(layoutFaults.size()));
+        return status != 0 ? status : layoutFaults.isEmpty() ? 0 : 1;
+    }
     const QDir out(args.value(1, u"screenshots"_s));
     if (!QDir().mkpath(out.path())) {
         std::fprintf(stderr, "paceloom-screenshots: cannot create %s\n", qPrintable(out.path()));

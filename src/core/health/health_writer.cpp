@@ -239,6 +239,8 @@ HealthWriteReport HealthWriter::writeNow(const RunResult &result, const HealthWr
     return writeResult(*m_store, result, options, externalId);
 }
 
+void HealthWriter::authorizeNow() const { authorize(*m_store); }
+
 QFuture<void> HealthWriter::requestAuthorization() const
 {
     // The task keeps the store alive even if this writer goes first.

@@ -101,6 +101,8 @@ public:
     QFuture<HealthWriteReport> write(const RunResult &result, const HealthWriteOptions &options,
                                      const QUuid &externalId = {}) const;
 
+    // The same ask on the calling thread; throws HealthWriterError when writing is not allowed.
+    void authorizeNow() const;
     // The same write on the calling thread, for callers that are already off the main thread.
     HealthWriteReport writeNow(const RunResult &result, const HealthWriteOptions &options,
                                const QUuid &externalId = {}) const;

@@ -122,7 +122,17 @@ WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore
                                                  const HistoryEntry &pending, const QDateTime &reservedAt)
 {
     Outcome outcome;
-    const QuotaStore::Counted counted = quota.recordDetached(1, reservedAt);
+    // The user's answer to the consent dialog comes first: a workout is counted against today's
+    // limit only once it may be written, so the header's count does not rise while the dialog
+    // waits and fall back on a refusal.
+    std::optional<HealthWriterError> refused;
+    try {
+        writer.authorizeNow();
+    } catch (const HealthWriterError &error) {
+        refused = error;
+    }
+    const QuotaStore::Counted counted = refused ? QuotaStore::Counted{.stored = true, .fits = true}
+                                                : quota.recordDetached(1, reservedAt);
     if (!counted.stored || !counted.fits) {
         outcome.refused = true;
         outcome.errorText = counted.stored ? dailyLimitMessage(counted.used.value_or(QuotaStore::dailyLimit))
@@ -153,6 +163,8 @@ WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore
     crashPoint("pending");
 
     try {
+        if (refused)
+            throw *refused;
         outcome.report = writer.writeNow(result, options, pending.id);
         outcome.written = true;
     } catch (const HealthWriterError &error) {
@@ -167,7 +179,7 @@ WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore
     outcome.entry = pending;
     outcome.entry.wroteToHealth = outcome.written;
     outcome.entry.message = outcome.written ? joinedWarnings(outcome.report.warnings) : outcome.errorText;
-    if (!outcome.written)
+    if (!outcome.written && !refused)
         quota.releaseDetached(1, reservedAt);  // nothing was written, so nothing counts
     const QString unsaved = tracked ? history.completeDetached(pending.id, outcome.entry.wroteToHealth,
                                                                outcome.entry.message)

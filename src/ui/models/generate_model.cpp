@@ -423,10 +423,10 @@ void GenerateModel::write(AppSettings *settings, QuotaStore *quota)
     recorder.write(result, options, this).then(this, [this, keepAlive](const WorkoutRecorder::Outcome &outcome) {
         if (outcome.written)
             setStatusText(WorkoutRecorder::statusText(outcome.report));
-        // Written or not, a history entry that could not be kept is said, not hidden.
-        if (!outcome.written || !outcome.recordError.isEmpty())
-            setErrorText(outcome.written ? outcome.recordError
-                                         : outcome.errorText + (outcome.recordError.isEmpty() ? QString() : u'\n' + outcome.recordError));
+        // A history entry that could not be kept is said once, by the history store's own error
+        // line under the button, not a second time here.
+        if (!outcome.written)
+            setErrorText(outcome.errorText);
         setIsWriting(false);
         emit writeFinished();
         keepAlive->release();

@@ -3,6 +3,8 @@
 #include "synthesis/format.h"
 #include "synthesis/models.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -22,6 +24,28 @@ QString Formatter::clock(double seconds) { return Format::clock(seconds); }
 QString Formatter::distance(double meters, const QString &units) { return Format::distance(meters, unitsOf(units)); }
 QString Formatter::speed(double kmh, const QString &units) { return Format::speed(kmh, unitsOf(units)); }
 QString Formatter::dateTime(const QDateTime &date) { return Format::dateTime(date); }
+QString Formatter::keepTail(const QString &text)
+{
+    // U+2060 WORD JOINER: no line break on either side of it, and nothing drawn.
+    const auto counted = [](QChar c) { return !c.isSpace() && !c.isPunct() && !c.isSymbol(); };
+    qsizetype found = 0, from = -1;
+    for (qsizetype i = text.size() - 1; i >= 0 && found < 2; --i) {
+        if (counted(text.at(i)) && ++found == 2)
+            from = i;
+    }
+    if (from < 0)
+        return text;
+    QString out = text.left(from + 1);
+    for (qsizetype i = from + 1; i < text.size(); ++i)
+        out.append(QChar(0x2060)).append(text.at(i));
+    return out;
+}
+
+QString Formatter::dataSize(qint64 bytes)
+{
+    // The C locale's IEC units, but "B" where it writes the English word "bytes".
+    return bytes < 1024 ? QString::number(bytes) + u" B"_s : QLocale::c().formattedDataSize(bytes, 1);
+}
 QString Formatter::hour(int hour) { return QString::asprintf("%02d:00", hour); }
 
 QString Formatter::truncated(double value)

@@ -33,6 +33,11 @@ public:
     Q_INVOKABLE static QString dateTime(const QDateTime &date);
     // "%02d:00".
     Q_INVOKABLE static QString hour(int hour);
+    // The text with its last two characters (and the punctuation after them) joined, so that a
+    // wrapped text never ends on a line of one character ("…显示。" does not leave "示。").
+    Q_INVOKABLE static QString keepTail(const QString &text);
+    // A file's size the same way in every language: "13 B", "99.7 KiB", "1.2 MiB".
+    Q_INVOKABLE static QString dataSize(qint64 bytes);
     // Truncated toward zero, as the integer a slider's display shows.
     Q_INVOKABLE static QString truncated(double value);
     // Rounded half away from zero, as the heart-rate settings store it.

@@ -31,7 +31,7 @@ QString symbolOf(HealthObjectType type)
     switch (type) {
     case HealthObjectType::workout: return u"figure.run"_s;
     case HealthObjectType::workoutRoute: return u"point.topleft.down.curvedto.point.bottomright.up"_s;
-    case HealthObjectType::distanceWalkingRunning: return u"figure.walk"_s;
+    case HealthObjectType::distanceWalkingRunning: return u"ruler"_s;
     case HealthObjectType::distanceCycling: return u"figure.outdoor.cycle"_s;
     case HealthObjectType::activeEnergyBurned: return u"flame"_s;
     case HealthObjectType::stepCount: return u"figure.walk"_s;

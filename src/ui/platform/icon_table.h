@@ -17,7 +17,7 @@ struct SymbolIconTraits {
     std::u16string_view material;  // the glyph's Material name, for people reading the table
 };
 
-inline constexpr std::array<SymbolIconTraits, 42> symbolIconTable{{
+inline constexpr std::array<SymbolIconTraits, 43> symbolIconTable{{
     // Tabs
     {u"waveform.path.ecg", 0xeaa2, u"monitor_heart"},
     {u"square.stack.3d.up", 0xe53b, u"layers"},
@@ -25,9 +25,12 @@ inline constexpr std::array<SymbolIconTraits, 42> symbolIconTable{{
     {u"slider.horizontal.3", 0xe429, u"tune"},
     // Activity kinds
     {u"figure.run", 0xe566, u"directions_run"},
-    {u"figure.run.treadmill", 0xeb43, u"fitness_center"},
+    // A runner in a ring: the dumbbell once here read as a resize arrow at 16 px.
+    {u"figure.run.treadmill", 0xef6f, u"run_circle"},
     {u"figure.walk", 0xe536, u"directions_walk"},
     {u"figure.outdoor.cycle", 0xe52f, u"directions_bike"},
+    // A distance, told apart from the walker of the step count.
+    {u"ruler", 0xe41c, u"straighten"},
     // Buttons of the screens
     {u"checkmark.seal", 0xef76, u"verified"},
     {u"xmark", 0xe5cd, u"close"},

@@ -75,7 +75,7 @@ Popup {
 
         Text {
             Layout.fillWidth: true
-            text: qsTr("Paceloom 想把下列数据写入本机的「健康」数据库。你的选择记在健康数据库里，之后可以在「设置」里更改。")
+            text: Formatter.keepTail(qsTr("Paceloom 想把下列数据写入本机的「健康」数据库。你的选择记在健康数据库里，之后可以在「设置」里更改。"))
             Accessible.name: text
             color: Theme.dim
             font.pixelSize: 12

@@ -297,7 +297,9 @@ TestCase {
         verify(names[0].endsWith(".tcx"))
         verify(names[1].endsWith(".fit"))
         verify(names[2].endsWith(".gpx"))
-        verify(collect(view, "exportSize", [])[0].text.endsWith(" B"))
+        // Written as the file dialog writes sizes, in either language.
+        const size = collect(view, "exportSize", [])[0].text
+        verify(/^\d+(\.\d)? (B|KiB|MiB)$/.test(size), size)
         verify(!child(view, "exportHint").visible)
         verify(!child(view, "exportError").visible)
     }

@@ -74,11 +74,12 @@ TestCase {
         verify(screen.model.isWriting)
         compare(button.title, "正在写入健康…")
         verify(!button.enabled)
-        // A second press does nothing while the first write waits; the history holds the one
-        // entry, marked as being written.
+        // Nothing counts or is recorded before the user answers: the header still reads 0.
+        compare(QuotaStore.used, 0)
+        compare(child(root, "quotaText").text, "今日 0/50")
+        // A second press does nothing while the first write waits.
         mouseClick(button)
-        compare(HistoryStore.count, 1)
-        compare(HistoryStore.entries[0].message, "正在写入「健康」…")
+        compare(HistoryStore.count, 0)
         // Closing the dialog decides nothing; the write fails with the store's reason.
         mouseClick(consentButton("consentClose"))
         tryVerify(() => !screen.model.isWriting, 5000)

@@ -32,6 +32,35 @@ Item {
 
         function find(item, name) { return findChild(item, name) }
 
+        // File sizes read the same in the file dialog and the export rows, in either language.
+        function test_dataSize_data() {
+            return [
+                { tag: "bytes", bytes: 13, text: "13 B" },
+                { tag: "just under a KiB", bytes: 1023, text: "1023 B" },
+                { tag: "a KiB", bytes: 1024, text: "1.0 KiB" },
+                { tag: "an export", bytes: 102145, text: "99.8 KiB" },
+                { tag: "a long track", bytes: 1258291, text: "1.2 MiB" },
+            ]
+        }
+        function test_dataSize(data) {
+            compare(Formatter.dataSize(data.bytes), data.text)
+        }
+
+        // The joined tail draws nothing and reads the same; a text too short to wrap stays as it is.
+        function test_keepTail_data() {
+            return [
+                { tag: "Chinese", text: "或在文件夹中显示。", tail: "显\u2060示\u2060。" },
+                { tag: "closing bracket", text: "按自然日重置）。", tail: "重\u2060置\u2060）\u2060。" },
+                { tag: "English", text: "one by one.", tail: "n\u2060e\u2060." },
+                { tag: "one character", text: "。好", tail: "。好" },
+            ]
+        }
+        function test_keepTail(data) {
+            const joined = Formatter.keepTail(data.text)
+            verify(joined.endsWith(data.tail), JSON.stringify(joined))
+            compare(joined.replace(/\u2060/g, ""), data.text)
+        }
+
         function test_sectionLabel_upperCasesLatinOnly_data() {
             return [
                 { tag: "karvonen", input: "心率（Karvonen 心率储备）· 步频 · 体重", shown: "心率（KARVONEN 心率储备）· 步频 · 体重" },

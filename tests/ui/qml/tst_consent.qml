@@ -38,6 +38,9 @@ Item {
                 verify(titles.indexOf(title) >= 0, title)
             for (const t of dialog.shownTypes)
                 verify(Toolkit.hasGlyph(t.symbol), t.symbol)
+            // Each type its own picture: two rows with one icon read as one type twice.
+            const symbols = dialog.shownTypes.map(t => t.symbol)
+            compare(new Set(symbols).size, symbols.length, symbols.join(", "))
             // The event loop kept running while the write waited.
             verify(!fixture.writeDone)
             mouseClick(findChild(dialog.contentItem, "consentAllow"))

@@ -12,6 +12,9 @@ Item {
     Component { id: settingsView; SettingsView { anchors.fill: parent } }
     Component { id: termsView; TermsView { anchors.fill: parent; mode: TermsView.Sheet } }
     Component { id: undoBar; UndoBar { timeout: 60000 } }
+    Component { id: dateField; DateField { date: new Date(2027, 0, 4) } }
+    Component { id: storeErrorLine; StoreErrorLine { what: "The history could not be saved:" } }
+    Component { id: batchView; BatchView { anchors.fill: parent } }
 
     TestCase {
         name: "Language"
@@ -53,7 +56,8 @@ Item {
             verify(InterfaceLanguage.english)
             compare(hint.text, "\"System\" follows the desktop's language. Numbers, dates and units are written the same in every language; the Chinese text of the terms is the binding one.")
             // Made by C++ and read again; the numbers keep their form.
-            compare(summary.text, "Resting 60 · Max 190 · Fastest 1 km 4:00")
+            // A figure stays on the line of its name and unit.
+            compare(summary.text, "Resting\u00a060 · Max\u00a0190 · Fastest\u00a01\u00a0km\u00a04:00")
             compareSegment(view, "metric", "Kilometres")
             compareSegment(view, "system", "System")
             // Each language keeps its own name.
@@ -93,6 +97,34 @@ Item {
             choose(view, "system")
             compare(fixture.storedString("paceloom.settings.language"), "system")
             compare(InterfaceLanguage.choice, "system")
+        }
+
+        // The calendar: its title in words, and the week starting on the same day in both languages.
+        function test_datePickerReadsTheSameWeekInBothLanguages() {
+            const firstDays = []
+            for (const language of ["zh", "en"]) {
+                InterfaceLanguage.choice = language
+                const field = createTemporaryObject(dateField, top)
+                mouseClick(field)
+                tryVerify(() => field.popup && field.popup.opened)
+                compare(findChild(field.popup.contentItem, "monthTitle").text, language === "en" ? "January 2027" : "2027年1月")
+                firstDays.push(findChild(field.popup.contentItem, "monthGrid").locale.firstDayOfWeek)
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => !field.popup.visible)
+            }
+            compare(firstDays[1], firstDays[0])
+        }
+
+        // English texts built from parts read as English: a space after the colon, no "1 days", no
+        // unit repeated beside a label that names it.
+        function test_englishTextsFromParts() {
+            InterfaceLanguage.choice = "en"
+            const line = createTemporaryObject(storeErrorLine, top, { error: "/tmp/x: Not a directory" })
+            compare(line.text, "The history could not be saved: /tmp/x: Not a directory")
+            const card = createTemporaryObject(batchView, top)
+            card.model.runsPerDay = 2
+            compare(findChild(card, "runsPerDayText").text, "2")
+            verify(!/\b1 days\b/.test(findChild(card, "summary").text), findChild(card, "summary").text)
         }
 
         function test_termsStayChineseWithTheEnglishReadingBeneath() {

@@ -86,6 +86,8 @@ Item {
             mouseClick(child(view, "saveButton"))
             verifyLine(saveLine, "路线库没能写入文件：", "records")
             verify(!deleteLine.visible)
+            // No green "已保存" over the red line: the save is said once, as it went.
+            verify(!child(view, "message").visible)
 
             // Deleting fails too: the line moves to the card where the user acted.
             // The list lays out its new row on its next polish.
@@ -150,6 +152,9 @@ Item {
             mouseClick(child(view, "writeButton"))
             tryVerify(() => !generate.isWriting && (generate.statusText !== "" || generate.errorText !== ""), 10000)
             verifyLine(line, data.what, data.folder)
+            // The workout itself was written: its history is said once, by the store's line.
+            if (data.folder === "records")
+                compare(generate.errorText, "")
 
             mendFolder(data.folder)
             mouseClick(child(view, "writeButton"))

@@ -14,7 +14,7 @@ Card {
 
     RowLayout {
         Layout.fillWidth: true
-        Text { text: qsTr("起始日"); color: Theme.ink; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
+        Text { text: qsTr("起始日"); color: Theme.dim; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
         DateField {
             objectName: "startDay"
             title: qsTr("起始日")
@@ -24,7 +24,7 @@ Card {
     }
     RowLayout {
         Layout.fillWidth: true
-        Text { text: qsTr("结束日"); color: Theme.ink; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
+        Text { text: qsTr("结束日"); color: Theme.dim; font.pixelSize: 13; Layout.fillWidth: true; Accessible.ignored: true }
         DateField {
             objectName: "endDay"
             title: qsTr("结束日")

@@ -90,8 +90,6 @@ Card {
         implicitHeight: 1
         color: Theme.line
     }
-    // A plain column, not a layout: lines come and go while a run goes on, and a wrapped line
-    // changing its height inside a layout's arranging crashes Qt 6.4's layout engine.
     // A stop of its own in the Tab order, so a keyboard user reaches (and scrolls to) the log.
     Item {
         id: logBox
@@ -123,7 +121,8 @@ Card {
                     readonly property bool isFailure: model.isFailure
                     objectName: "logLine"
                     width: logLines.width
-                    text: model.text
+                    // A count stays on the line of its unit ("1201 点" did not fit and left "点" alone).
+                    text: model.text.replace(/(\d) (?=[点条个天])/g, "$1\u00a0")
                     Accessible.role: model.isFailure ? Accessible.AlertMessage : Accessible.StaticText
                     Accessible.name: text
                     color: model.isFailure ? Theme.danger : Theme.dim

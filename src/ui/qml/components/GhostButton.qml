@@ -13,19 +13,21 @@ PlainButton {
 
     text: title
     Layout.fillWidth: true
-    implicitWidth: label.implicitWidth + 28
+    // From the label's own length, not its wrapped width, so that a layout can give it its room.
+    implicitWidth: icon.width + label.spacing + titleText.implicitWidth + 28
     implicitHeight: label.implicitHeight + 22
     padding: 0
     ringRadius: height / 2
 
     contentItem: Item {
-        implicitWidth: label.implicitWidth
+        implicitWidth: icon.width + label.spacing + titleText.implicitWidth
         implicitHeight: label.implicitHeight
         Row {
             id: label
             anchors.centerIn: parent
             spacing: 8
             SymbolIcon {
+                id: icon
                 objectName: "icon"
                 name: control.systemImage
                 size: 13
@@ -33,8 +35,13 @@ PlainButton {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                id: titleText
                 objectName: "title"
                 Accessible.ignored: true
+                // A label longer than a narrow capsule (one of a pair at 360 px) wraps inside it.
+                width: Math.min(implicitWidth, Math.max(0, control.width - 28 - icon.width - label.spacing))
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
                 text: control.title
                 color: control.tint
                 font.pixelSize: 14

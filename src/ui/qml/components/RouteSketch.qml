@@ -16,7 +16,7 @@ Rectangle {
     color: Theme.surface2
     radius: 12
     Accessible.role: Accessible.Graphic
-    Accessible.name: path.hasPath ? qsTr("路线草图，%1 点").arg(root.points ? root.points.length : 0) : emptyText.text
+    Accessible.name: path.hasPath ? qsTr("路线草图，%1 点").arg(path.pointCount) : emptyText.text
 
     RouteSketchPath {
         id: path

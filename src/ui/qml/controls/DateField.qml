@@ -68,6 +68,13 @@ PlainButton {
         color: root.down || (root.popup && root.popup.visible) ? Qt.lighter(Theme.surface2, 1.25) : Theme.surface2
     }
 
+    readonly property var calendarLocale: Qt.locale(InterfaceLanguage.english ? "en_US" : "zh_CN")
+    // "2027年1月", "January 2027".
+    function monthTitle(year, month) {
+        return InterfaceLanguage.english ? calendarLocale.standaloneMonthName(month, Locale.LongFormat) + " " + year
+                                         : qsTr("%1年%2月").arg(year).arg(month + 1)
+    }
+
     function withDay(year, month, day) {
         const d = new Date(draft.getTime())
         d.setFullYear(year, month, day)
@@ -152,7 +159,7 @@ PlainButton {
                         Accessible.name: text
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
-                        text: qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1)
+                        text: root.monthTitle(root.shownYear, root.shownMonth)
                         color: Theme.ink
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
@@ -167,8 +174,9 @@ PlainButton {
                 }
                 DayOfWeekRow {
                     Layout.fillWidth: true
-                    // Weeks start on Monday in both; only the day names follow the language.
-                    locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
+                    // Weeks start on Sunday in both, as the Chinese calendar's locale has them; only
+                    // the day names follow the language.
+                    locale: root.calendarLocale
                     delegate: Text {
                         Accessible.ignored: true
                         required property string shortName
@@ -182,7 +190,7 @@ PlainButton {
                     id: grid
                     objectName: "monthGrid"
                     Layout.fillWidth: true
-                    locale: Qt.locale(InterfaceLanguage.english ? "en_GB" : "zh_CN")
+                    locale: root.calendarLocale
                     year: root.shownYear
                     month: root.shownMonth
                     activeFocusOnTab: true
@@ -190,7 +198,7 @@ PlainButton {
                     // Named by the highlighted day, so a reader says each day the arrows move to.
                     Accessible.name: qsTr("%1年%2月%3日").arg(root.draft.getFullYear()).arg(root.draft.getMonth() + 1).arg(root.draft.getDate())
                     Accessible.description: monthTitleText()
-                    function monthTitleText() { return qsTr("%1年%2月").arg(root.shownYear).arg(root.shownMonth + 1) }
+                    function monthTitleText() { return root.monthTitle(root.shownYear, root.shownMonth) }
                     Keys.onLeftPressed: root.moveDraft(-1)
                     Keys.onRightPressed: root.moveDraft(1)
                     Keys.onUpPressed: root.moveDraft(-7)

@@ -97,8 +97,21 @@ DialogsQuickImpl.FileDialogImpl {
                     highlightMoveDuration: 0
                     interactive: false
                     clip: true
-                    onCountChanged: Qt.callLater(crumbs.positionViewAtEnd)
-                    onWidthChanged: Qt.callLater(crumbs.positionViewAtEnd)
+                    onCountChanged: Qt.callLater(crumbs.showInnermost)
+                    onWidthChanged: Qt.callLater(crumbs.showInnermost)
+                    // The innermost folder at the end; an outer one the edge would cut goes whole,
+                    // so no stray letter of it shows under the fade.
+                    function showInnermost() {
+                        rightMargin = 0
+                        positionViewAtEnd()
+                        const index = indexAt(contentX + 1, 1)
+                        const cut = index >= 0 ? itemAtIndex(index) : null
+                        if (cut !== null && cut.x < contentX - 0.5 && cut.x + cut.width < contentX + width) {
+                            // Room after the innermost folder to scroll the cut one out of view.
+                            rightMargin = cut.x + cut.width - contentX
+                            contentX = cut.x + cut.width
+                        }
+                    }
                 }
                 // Fades the cut-off folder at the left edge, where the path goes on.
                 Rectangle {
@@ -200,7 +213,7 @@ DialogsQuickImpl.FileDialogImpl {
             required property bool fileIsDir
             readonly property string details: {
                 const when = Qt.formatDateTime(fileModified, "yyyy-MM-dd HH:mm")
-                return fileIsDir ? when : Qt.locale().formattedDataSize(fileSize) + " · " + when
+                return fileIsDir ? when : Formatter.dataSize(fileSize) + " · " + when
             }
 
             objectName: "fileRow:" + fileName

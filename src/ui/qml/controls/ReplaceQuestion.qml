@@ -65,8 +65,9 @@ Popup {
                 color: Theme.ink
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
-                // The whole name: which file is about to go matters here.
-                wrapMode: Text.WrapAnywhere
+                // The whole name: which file is about to go matters here. A name longer than the
+                // line breaks where it must; the words around it stay whole.
+                wrapMode: Text.Wrap
             }
         }
         Text {
@@ -83,6 +84,9 @@ Popup {
             GhostButton {
                 id: keepButton
                 objectName: "keepButton"
+                // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+                Layout.preferredWidth: 1
+                Layout.minimumWidth: Math.min(implicitWidth, 180)
                 title: qsTr("取消")
                 tint: Theme.ink
                 Accessible.description: "Esc"
@@ -90,6 +94,9 @@ Popup {
             }
             GhostButton {
                 objectName: "replaceButton"
+                // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+                Layout.preferredWidth: 1
+                Layout.minimumWidth: Math.min(implicitWidth, 180)
                 title: qsTr("替换")
                 systemImage: "arrow.triangle.2.circlepath"
                 tint: Theme.danger

@@ -12,7 +12,8 @@ RowLayout {
     property string error
     // What happens to the change meanwhile, on a second line.
     property string hint: ""
-    readonly property string text: error === "" ? "" : what + error
+    // An English "…could not be saved:" takes a space before the reason; "…没能保存：" none.
+    readonly property string text: error === "" ? "" : what + (what.endsWith(":") ? " " : "") + error
 
     Layout.fillWidth: true
     visible: error !== ""

@@ -62,7 +62,7 @@ Card {
         id: errorLine
         objectName: "errorText"
         alert: true
-        text: card.model.errorText
+        text: Formatter.keepTail(card.model.errorText)
         color: Theme.danger
         font.pixelSize: 12
     }
@@ -84,6 +84,9 @@ Card {
         GhostButton {
             id: showHistoryButton
             objectName: "showHistory"
+            // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: Math.min(implicitWidth, 180)
             title: qsTr("历史记录")
             Accessible.description: "Ctrl+H"
             Shortcut {
@@ -96,6 +99,9 @@ Card {
         }
         GhostButton {
             objectName: "clearPreview"
+            // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: Math.min(implicitWidth, 180)
             title: qsTr("清空预览")
             systemImage: "arrow.counterclockwise"
             tint: Theme.ink

@@ -26,6 +26,8 @@ Card {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 10
                 Layout.preferredWidth: 1
+                // A title or subtitle too long for a narrow tile wraps; the tiles of a row stay level.
+                Layout.fillHeight: true
                 text: modelData.title
                 selected: isSelected
                 ringRadius: 12
@@ -61,7 +63,7 @@ Card {
                                 font.pixelSize: 13
                                 font.weight: Font.DemiBold
                                 Layout.fillWidth: true
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                             }
                             Text {
                                 Accessible.ignored: true
@@ -69,7 +71,7 @@ Card {
                                 color: tile.isSelected ? Qt.rgba(Theme.accentInk.r, Theme.accentInk.g, Theme.accentInk.b, 0.7) : Theme.faint
                                 font.pixelSize: 10
                                 Layout.fillWidth: true
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                             }
                         }
                     }

@@ -44,7 +44,7 @@ Card {
             Layout.fillWidth: true
             text: modelData.name
             ringRadius: 10
-            Accessible.description: modelData.byteCount + " B"
+            Accessible.description: Formatter.dataSize(modelData.byteCount)
             // Opened under its row, wherever the pointer is.
             onClicked: share.popup(exportRow, 0, exportRow.height)
             padding: 0
@@ -73,7 +73,7 @@ Card {
                     Text {
                         objectName: "exportSize"
                         Accessible.ignored: true
-                        text: exportRow.modelData.byteCount + " B"
+                        text: Formatter.dataSize(exportRow.modelData.byteCount)
                         color: Theme.faint
                         font.pixelSize: 10
                         font.family: Theme.monoFamily
@@ -114,7 +114,7 @@ Card {
     Caption {
         objectName: "exportHint"
         visible: card.model.exports.length === 0
-        text: qsTr("TCX / FIT / GPX 三份，纯本地拼装；点一行可另存到任意文件夹，或在文件夹中显示。")
+        text: Formatter.keepTail(qsTr("TCX / FIT / GPX 三份，纯本地拼装；点一行可另存到任意文件夹，或在文件夹中显示。"))
     }
     Announcement {
         objectName: "exportStatus"

@@ -101,7 +101,9 @@ ColumnLayout {
                     lower: Math.floor((root.lowestBpm - 5) / 10) * 10
                     upper: Math.ceil((root.highestBpm + 5) / 10) * 10
                     color: Theme.danger
-                    fillColor: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.14)
+                    // Over the teal tile a faint red cancels out to grey (14 % gave #333432): 30 %
+                    // reads as a red tint.
+                    fillColor: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.3)
                     readonly property int pointed: hrMouse.containsMouse || hrMouse.pressed ? indexAt(hrMouse.mouseX) : -1
                     Rectangle {
                         visible: hrPlot.pointed >= 0

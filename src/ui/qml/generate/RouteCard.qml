@@ -48,7 +48,7 @@ Card {
     }
 
     objectName: "routeCard"
-    SectionLabel { text: qsTr("路线") }
+    SectionLabel { text: qsTr("路线", "the one route of the workout being made") }
     Text {
         objectName: "indoorText"
         visible: !card.kindInfo.supportsRoute
@@ -147,11 +147,12 @@ Card {
                 systemImage: "dice"
                 tint: Theme.ink
                 Layout.fillWidth: false
-                Layout.preferredWidth: 100
+                // As wide as its label needs ("Another one" is wider than "换一条"), at least 100.
+                Layout.preferredWidth: Math.max(100, implicitWidth)
                 onClicked: card.model.shuffleSeed()
             }
         }
-        Caption { text: qsTr("同参数换种子会得到形状不同的环线（换道漂移 / 摆动 / 圈形都不一样）。") }
+        Caption { text: Formatter.keepTail(qsTr("同参数换种子会得到形状不同的环线（换道漂移 / 摆动 / 圈形都不一样）。")) }
         RouteSketch {
             objectName: "trackSketch"
             implicitHeight: 140

@@ -102,9 +102,11 @@ Sheet {
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("清空")
+                // Nothing to clear: no red call to do it.
+                enabled: HistoryStore.count > 0
                 padding: 4
                 ringRadius: 6
-                contentItem: Text { text: clearButton.text; color: Theme.danger; font.pixelSize: 15; Accessible.ignored: true }
+                contentItem: Text { text: clearButton.text; color: clearButton.enabled ? Theme.danger : Theme.faint; font.pixelSize: 15; Accessible.ignored: true }
                 background: Item {}
                 onClicked: sheet.askRemoveAll()
             }

@@ -132,6 +132,9 @@ Card {
         spacing: 10
         GhostButton {
             objectName: "sampleButton"
+            // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: Math.min(implicitWidth, 180)
             title: qsTr("填入田径场示例")
             systemImage: "figure.run"
             tint: Theme.ink
@@ -139,6 +142,9 @@ Card {
         }
         GhostButton {
             objectName: "saveButton"
+            // The pair shares the row evenly, unless a label of up to 180 px needs more of it.
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: Math.min(implicitWidth, 180)
             title: qsTr("保存路线")
             Accessible.description: "Ctrl+S"
             systemImage: "tray.and.arrow.down.fill"
@@ -154,6 +160,8 @@ Card {
 
     Announcement {
         objectName: "message"
+        // "已保存" is not said over the library's failed write: that line below says what happened.
+        visible: card.editor.message !== "" && !(card.editor.messageIsSuccess && saveWriteError.visible)
         text: card.editor.message
         alert: !card.editor.messageIsSuccess
         color: card.editor.messageIsSuccess ? Theme.ok : Theme.warn
@@ -161,6 +169,7 @@ Card {
     }
 
     StoreErrorLine {
+        id: saveWriteError
         objectName: "saveWriteError"
         what: qsTr("路线库没能写入文件：")
         hint: qsTr("改动先留在本次运行里，下次写入成功时一并保存。")

@@ -41,7 +41,7 @@ Card {
     }
     Text {
         Layout.fillWidth: true
-        text: qsTr("HRR = 最高 − 静息；%HRR = clamp(0.35 + 0.65 × (速度/最快配速速度)^0.8, 0.30, 1.00)；再叠热身 180 s、漂移 +3%/h、末段冲刺 90 s。")
+        text: Formatter.keepTail(qsTr("HRR = 最高 − 静息；%HRR = clamp(0.35 + 0.65 × (速度/最快配速速度)^0.8, 0.30, 1.00)；再叠热身 180 s、漂移 +3%/h、末段冲刺 90 s。"))
         Accessible.name: text
         color: Theme.faint
         font.pixelSize: 10
