@@ -59,21 +59,23 @@ Rectangle {
 
     // A tab (PageTabButton) or a radio button (SelectableButton): Qt 6.4 gives a Control the
     // role of its type, whatever its QML says. Both look the same.
+    // `button` goes while a segment is being destroyed; its parts read nothing then.
     component SegmentLabel: Text {
-        required property AbstractButton segment
+        required property AbstractButton button
+        readonly property bool on: button ? button.checked : false
         Accessible.ignored: true
-        text: segment.text
-        color: segment.checked ? Theme.accentInk : Theme.dim
+        text: button ? button.text : ""
+        color: on ? Theme.accentInk : Theme.dim
         font.pixelSize: 12
-        font.weight: segment.checked ? Font.DemiBold : Font.Medium
+        font.weight: on ? Font.DemiBold : Font.Medium
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }
     component SegmentBackground: Rectangle {
-        required property AbstractButton segment
+        required property AbstractButton button
         radius: 8
-        color: segment.checked ? Theme.accent : (segment.hovered ? Qt.lighter(Theme.surface2, 1.2) : "transparent")
+        color: button && button.checked ? Theme.accent : (button && button.hovered ? Qt.lighter(Theme.surface2, 1.2) : "transparent")
     }
     Component {
         id: tabSegment
@@ -90,8 +92,8 @@ Rectangle {
             selected: isSelected
             ringRadius: 8
             onClicked: root.choose(segment)
-            contentItem: SegmentLabel { segment: segment }
-            background: SegmentBackground { segment: segment }
+            contentItem: SegmentLabel { button: segment }
+            background: SegmentBackground { button: segment }
         }
     }
     Component {
@@ -109,8 +111,8 @@ Rectangle {
             selected: isSelected
             ringRadius: 8
             onClicked: root.choose(segment)
-            contentItem: SegmentLabel { segment: segment }
-            background: SegmentBackground { segment: segment }
+            contentItem: SegmentLabel { button: segment }
+            background: SegmentBackground { button: segment }
         }
     }
 }
