@@ -61,7 +61,7 @@ Rectangle {
     // role of its type, whatever its QML says. Both look the same.
     // `button` goes while a segment is being destroyed; its parts read nothing then.
     component SegmentLabel: Text {
-        required property AbstractButton button
+        required property Item button
         readonly property bool on: button ? button.checked : false
         Accessible.ignored: true
         text: button ? button.text : ""
@@ -73,7 +73,7 @@ Rectangle {
         elide: Text.ElideRight
     }
     component SegmentBackground: Rectangle {
-        required property AbstractButton button
+        required property Item button
         radius: 8
         color: button && button.checked ? Theme.accent : (button && button.hovered ? Qt.lighter(Theme.surface2, 1.2) : "transparent")
     }
