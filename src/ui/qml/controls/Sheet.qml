@@ -9,6 +9,8 @@ Popup {
     id: sheet
 
     default property alias content: body.data
+    // Its name for assistive technology.
+    property string title
 
     parent: T.Overlay.overlay
     modal: true
@@ -44,5 +46,7 @@ Popup {
 
     contentItem: Item {
         id: body
+        Accessible.role: Accessible.Pane
+        Accessible.name: sheet.title
     }
 }

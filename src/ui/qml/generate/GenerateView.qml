@@ -90,6 +90,8 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
+        // Nothing scrolls sideways: no nameless bar for it in the accessibility tree.
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         ScrollBar.vertical: AppScrollBar {
             parent: scroll
             x: scroll.width - width
