@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paceloom's composition root: every store is created here once, installed in the QML engine and
 // shown in the one window — one per user: a later launch hands its route files to it and leaves.
 #include "app_stores.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli: headless generation and export for scripts, fixtures and machines without a
 // display. Each subcommand is one row of the table below.
 #include "command.h"

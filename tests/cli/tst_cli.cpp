@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli as a process: exit codes, what it prints and the files it leaves.
 #include "child_process.h"
 #include "test_compare.h"

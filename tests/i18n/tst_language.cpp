@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language choice: how the desktop's variables decide, the stored key, and the catalogue
 // that English installs (the core's own texts change with it).
 #include "prefs/language.h"

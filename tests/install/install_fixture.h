@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the install and package tests share: running programs of an installed tree in a scratch
 // home, and asking the system's own tools (readelf, ldd, dpkg, fontconfig) about what they load.
 #pragma once

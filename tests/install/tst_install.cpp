@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `cmake --install` into a scratch prefix: the layout, libraries found through the RPATH, the
 // programs started from an unrelated folder, and the desktop files, icon, man page and completion
 // checked by the tools a desktop and a distribution use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Debian package, as far as the build tree shows it: debian/ itself (the fields, the version
 // against the project's, the copyright file against the tree), and the build installed into a
 // scratch root under /usr as dh_auto_install stages it, with its Depends (debian/control's and

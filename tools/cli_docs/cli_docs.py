@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes paceloom-cli's man page and bash completion from the program's own --help texts.
 
 Both are rebuilt whenever the program is, so neither can drift from what it prints:

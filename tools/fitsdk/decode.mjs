@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decodes one FIT file with the official FIT SDK and prints what it read as JSON, for the tests:
 // { "isFIT", "integrity", "errors", "messages" }. Times stay FIT seconds, enums stay numbers too.
 import { readFileSync } from "node:fs";

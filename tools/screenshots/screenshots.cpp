@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the app's pages offscreen into PNG files, so a person can look at every screen and state:
 //   paceloom-screenshots OUTPUT_DIR
 // Every picture is taken twice: in Chinese (NAME.png) and in English (NAME-en.png).

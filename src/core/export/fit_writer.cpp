@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FIT activity file: file_id, timer events, one record per export point, laps, session and
 // activity, each layout declared once. Times stay in UTC seconds from the FIT epoch.
 #include "export/fit_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Training Center Database v2 with ActivityExtension v2: a summary lap carrying the whole track,
 // then one short lap per kilometre split. One line, no whitespace between elements.
 #include "export/exporters.h"

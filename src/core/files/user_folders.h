@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the user's data and settings folders are. The XDG base directory rules decide: an
 // XDG_DATA_HOME or XDG_CONFIG_HOME that is an absolute path, else the folder under HOME. A relative
 // XDG path is ignored, as those rules say (it would move the stores with the current folder), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's defaults for a new workout, the health-write switches and the display units.
 // Every assignment is stored at once; loading takes stored values as they are (no clamping).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interface language: the user's choice on the Settings screen ("system" follows the desktop),
 // and the translator that carries it. Chinese is the source text of every string, so choosing
 // Chinese installs nothing; English installs the compiled catalogue embedded in this library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The route sketch's line: normalised, thinned with a bounded error, and drawn once per pixel, as
 // scene-graph triangles or, for the software renderer, as a picture rasterised here. The hand-made
 // rasteriser pays: for 16,000 lapped track points at scale 2 (bench_ui, BM_SketchPicture*, CPU time

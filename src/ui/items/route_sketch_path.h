@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line of a RouteSketch: route points normalised into the item's box (14-point margins, north
 // up, longitude and latitude scaled independently), stroked in the accent colour over a soft glow.
 // Built as scene-graph geometry on every layout, so thousands of points cost no JavaScript.
