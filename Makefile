@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Entry points for people and CI. Everything else is CMake.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -62,9 +63,13 @@ fuzz: configure
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-# A Debian package of all of the above: $(BUILD_DIR)/paceloom_<version>_<arch>.deb
-package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+# The Debian package of all of the above, built from debian/ by dpkg-buildpackage (no tests, no
+# benchmarks, no npm) and checked by lintian --pedantic: $(PACKAGE_DIR)/paceloom_<version>_<arch>.deb
+# and its -dbgsym package.
+PACKAGE_DIR ?= $(BUILD_DIR)/package
+package:
+	scripts/install-deps --no-fitsdk
+	JOBS=$(JOBS) scripts/build-package $(PACKAGE_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

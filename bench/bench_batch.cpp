@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A batch of 50 workouts (the daily limit) of 6 km outdoor runs on the track, written to a real
 // SQLite health store, as the Batch tab runs it; also the longest stall of the main thread.
 #include "batch_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A batch of 50 six-kilometre track runs in one process, as `paceloom-cli batch` runs it: written
 // as 150 export files, and separately into a real SQLite health store. For scale, the official
 // FIT SDK (Node) encoding 50 FIT files of the same workout in one run. Then whole processes, side

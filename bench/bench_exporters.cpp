@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three writers on a 50 km track result (10001 points), and the whole paceloom-cli run from
 // process start to three files on disk.
 #include "export/exporters.h"

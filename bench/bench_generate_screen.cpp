@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Generate screen's two hot paths: one move of the distance slider at 80 km (the plan figures,
 // the track shape at 5-metre spacing and the sketch's geometry), and "重新生成" for 50 km (the
 // workout, the preview figures, the split rows and both plots' geometry).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthesis hot paths: a whole 50 km, 4 h track run, one track shape with its calibration,
 // and a long pasted route; and the same work with extreme input, which must cost no more than the
 // longest valid workout.

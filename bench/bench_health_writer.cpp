@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the largest result a plan allows (50 km in 4 h: one workout, 1444 samples, 10001 route
 // locations) into a real health database, alone and 50 in a row, and what each costs on disk.
 #include "../tests/health/health_fixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history store's two file paths: a whole rewrite on every add, and the load at start-up.
 #include "records/history_store.h"
 

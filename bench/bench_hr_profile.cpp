@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hrAt over the 10 s grid of a 4-hour workout: the generator's per-sample cost.
 #include "synthesis/hr_profile.h"
 

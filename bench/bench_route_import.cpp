@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Importing a recorded GPX or TCX file into the route editor: the read and the editor's text.
 #include "records/route_import.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The route library's two screens with a long-time user's library (1,000 routes of 1,000 points,
 // and 500 history entries): the Routes tab from its creation to its first frame, and the Generate
 // screen's library picker from switching the route source to "路线库" to the open menu's frame.

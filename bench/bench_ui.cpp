@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop app's hot paths: start-up to the first frame of the root view (alone, with large
 // stores, and against the floor program in floor/), and the route sketch
 // of a long track (geometry, and a whole frame).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A data folder as a long-time user's: many saved routes of many points and a full history,
 // written in the stores' own file format, for the start-up and screen benchmarks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for the app's first frame: the same Qt, style and font on a window with a handful of
 // controls, started and timed the same way as the app (see bench_ui's first-frame benchmark).
 #include <QFont>

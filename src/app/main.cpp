@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paceloom's composition root: every store is created here once, installed in the QML engine and
 // shown in the one window — one per user: a later launch hands its route files to it and leaves.
 #include "app_stores.h"
+#include "command_line.h"
 #include "files/user_folders.h"
 #include "health_access.h"
 #include "quit_signals.h"
@@ -146,6 +148,8 @@ struct Stores {
 
 int main(int argc, char *argv[])
 {
+    if (const auto exitCode = answerCommandLine(argc, argv))
+        return *exitCode;
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(u"Paceloom"_s);
     QGuiApplication::setOrganizationName(u"Paceloom"_s);

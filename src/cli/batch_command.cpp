@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli batch: the Batch tab without a window. The same plan, draws, seeds and log lines,
 // export files for every workout and, on request, the app's own recording flow.
 #include "cli_stores.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every paceloom-cli subcommand shares: its entry in the command table, exit codes and
 // output helpers.
 #pragma once

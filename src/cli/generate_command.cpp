@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli generate: plan in, export files (and optionally the result as JSON) out.
 #include "cli_stores.h"
 #include "command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The health commands of paceloom-cli: record this app's share decision, list what the health
 // store holds, write a result. Each returns the process exit code (0 done, 1 failed, 2 misuse).
 #pragma once

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli: headless generation and export for scripts, fixtures and machines without a
 // display. Each subcommand is one row of the table below.
 #include "cli_stores.h"
 #include "command.h"
+#include "files/user_folders.h"
 #include "prefs/language.h"
 #include "prefs/preferences.h"
 
@@ -29,7 +31,10 @@ QString usage()
                    "Commands:\n"_s;
     for (const Command &c : commands)
         text += u"  "_s + QString::fromLatin1(c.name).leftJustified(10) + QString::fromUtf8(c.summary) + u'\n';
-    text += u"\nRun 'paceloom-cli <command> --help' (or 'paceloom-cli help <command>') for the options of a\n"
+    text += u"\nOptions:\n"
+            "  -h, --help     Show this help and exit.\n"
+            "  -v, --version  Show the version and exit.\n\n"
+            "Run 'paceloom-cli <command> --help' (or 'paceloom-cli help <command>') for the options of a\n"
             "command.\n\n"
             "Exit codes: 0 success; 1 the plan was refused, a file could not be written or the\n"
             "            health store refused; 2 usage error, or an unreadable or malformed input.\n\n"
@@ -37,7 +42,21 @@ QString usage()
             "  paceloom-cli plan > plan.json\n"
             "  paceloom-cli generate --plan plan.json --out exports --distance 10 --duration 55\n"
             "  paceloom-cli health authorize --yes\n"
-            "  paceloom-cli generate --plan plan.json --write-health\n"_s;
+            "  paceloom-cli generate --plan plan.json --write-health\n\n"_s;
+    // The app's own files: the tool shares its settings, history and health database.
+    text += paceloom::UserFolders::filesHelp();
+    text += u"\nEnvironment:\n"
+            "  XDG_CONFIG_HOME\n"
+            "      The settings folder; ~/.config when unset or not an absolute path.\n"
+            "  XDG_DATA_HOME\n"
+            "      The data folder; ~/.local/share when unset or not an absolute path.\n"
+            "  LANGUAGE, LC_ALL, LC_MESSAGES, LANG\n"
+            "      The language of the product's texts (refusals, type names) while the app's Settings\n"
+            "      leave it to the system: Chinese for zh, English for every other and where none is\n"
+            "      named (C, POSIX), the language of the tool's own words.\n"
+            "  TZ\n"
+            "      The time zone of start times given without an offset, and of the day's count.\n\n"
+            "See also: Paceloom(1)\n"_s;
     return text;
 }
 
@@ -65,8 +84,11 @@ int main(int argc, char *argv[])
     // Every store the commands use, opened on first use; destroyed before the application.
     CliStores stores;
     // The product's texts in the app's language: its stored choice, else the desktop's. Only a
-    // settings file that is there is opened, so a refused command leaves no folder behind.
-    paceloom::Language::applyStoredIfAny([&stores]() -> const paceloom::Preferences & { return stores.preferences(); });
+    // settings file that is there is opened, so a refused command leaves no folder behind. Where
+    // the desktop names no language, English, so that a line is not half the tool's English and
+    // half Chinese type names.
+    paceloom::Language::applyStoredIfAny([&stores]() -> const paceloom::Preferences & { return stores.preferences(); },
+                                         paceloom::Language::english);
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString name = arguments.value(1);

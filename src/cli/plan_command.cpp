@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli plan: a complete plan with the app's defaults, ready to edit.
 #include "command.h"
 

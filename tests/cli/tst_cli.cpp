@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli as a process: exit codes, what it prints and the files it leaves.
 #include "child_process.h"
 #include "test_compare.h"
@@ -155,7 +156,9 @@ private slots:
         QTest::newRow("LANGUAGE=en") << "en" << "C.UTF-8" << "" << english << "  Workouts (not decided)";
         QTest::newRow("LANGUAGE=zh_CN") << "zh_CN" << "en_US.UTF-8" << "" << chinese << "  体能训练 (not decided)";
         QTest::newRow("English desktop") << "" << "en_GB.UTF-8" << "" << english << "  Workouts (not decided)";
-        QTest::newRow("C locale") << "" << "C.UTF-8" << "" << chinese << "  体能训练 (not decided)";
+        // Where the desktop names no language the tool's own English decides, not half of a line.
+        QTest::newRow("C locale") << "" << "C.UTF-8" << "" << english << "  Workouts (not decided)";
+        QTest::newRow("LANG unset") << "" << "" << "" << english << "  Workouts (not decided)";
         QTest::newRow("chosen English") << "zh_CN" << "zh_CN.UTF-8" << "en" << english << "  Workouts (not decided)";
         QTest::newRow("chosen Chinese") << "en" << "en_US.UTF-8" << "zh" << chinese << "  体能训练 (not decided)";
         QTest::newRow("chosen system") << "en" << "zh_CN.UTF-8" << "system" << english << "  Workouts (not decided)";
@@ -178,7 +181,10 @@ private slots:
             env.remove(name);
         if (!language.isEmpty())
             env.insert(u"LANGUAGE"_s, language);
-        env.insert(u"LANG"_s, lang);
+        if (lang.isEmpty())
+            env.remove(u"LANG"_s);
+        else
+            env.insert(u"LANG"_s, lang);
         env.insert(u"XDG_DATA_HOME"_s, own.filePath(u"data"_s));
         env.insert(u"XDG_CONFIG_HOME"_s, own.filePath(u"config"_s));
         QTemporaryDir out;

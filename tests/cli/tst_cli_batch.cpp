@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli batch as a process: its log lines, the files of every workout, the app's recording
 // flow, the daily-limit stop, Ctrl-C, the progress line on a terminal and bad arguments.
 #include "child_process.h"

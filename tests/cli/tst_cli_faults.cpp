@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli at the edges, as a process on real files: a full or read-only folder (a tmpfs and a
 // read-only bind mount in the test's own mount namespace, which stop root as well), a database
 // another program holds locked, a moved clock or zone, a killed writer, HOME unset. Each case

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The health commands of the command-line tool, called directly with a scripted terminal.
 #include "health_fixtures.h"
 

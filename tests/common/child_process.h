@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run of a program as a child process, as the tests that drive a program from outside need it:
 // its input given at once, its exit and everything it printed. A run that hangs is killed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Golden files: a writer's whole output compared byte by byte with a file kept under tests/data.
 // A difference leaves the actual output in <expected>.fail beside the expected file (in the form
 // the expected file keeps) and reports a unified diff that a person can read: of the text itself,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mounts a test makes for the programs it runs: a small tmpfs (a disk that fills up) and a
 // read-only view of a folder (which stops root too, where a folder's mode does not). They live
 // in a mount namespace of the test's own main thread, which the child processes it starts share

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COMPARE_NEAR(actual, expected, tolerance): like QCOMPARE for numbers that may differ by up to
 // `tolerance`; a failure prints both values and their difference.
 #pragma once

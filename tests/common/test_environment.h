@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Environment changes that last for one scope: the old value (or its absence) comes back when the
 // scope ends, also when a failed check returns early.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File helpers shared by the tests: whole-file reads and writes, and a lowered file-size limit
 // that makes writes fail the way a full disk does.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hand-built results for the export tests: small enough to reason about byte by byte.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real readers for what the writers produce: xmllint against the driver schemas and the official
 // FIT SDK through our decode script. A missing tool is a test failure, never a skip.
 #pragma once

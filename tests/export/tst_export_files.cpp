@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing export files: names, replacement, the temporary directory, and failures that leave an
 // earlier file as it was.
 #include "export/exporters.h"

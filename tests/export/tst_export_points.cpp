@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared part of the exports: formats, the point series, file names and the two formatters.
 #include "test_compare.h"
 #include "export/exporters.h"

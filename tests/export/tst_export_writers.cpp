@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPX, TCX and FIT writers and the file write, each checked byte by byte where the layout is
 // fixed and by a real reader (xmllint with the schemas, the official FIT SDK) for every file.
 #include "test_compare.h"

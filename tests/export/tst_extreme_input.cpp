@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile and extreme input through the whole core: tracks round the poles and across the 180th
 // meridian checked by xmllint, the FIT SDK and the health store; every ranged key of a plan and a
 // result refused with its exact message; dates FIT cannot hold; routes past the point bound.

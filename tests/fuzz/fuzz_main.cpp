@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-fuzz: a seeded mutation loop over the fuzz targets, for gcc builds without libFuzzer.
 //
 //   paceloom-fuzz TARGET [--seconds N] [--seed N] [--timeout N] [--findings DIR]

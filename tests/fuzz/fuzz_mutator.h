@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The byte mutations of paceloom-fuzz: deterministic for a seed, so a run can be repeated.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One fuzz target per outside input Paceloom reads. Each entry has the libFuzzer shape: it takes
 // any bytes and must end with a value or a clear error. A broken promise throws Finding; a crash,
 // a hang or a sanitizer report ends the process, and the driver keeps the input.

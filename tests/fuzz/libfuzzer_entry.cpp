@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libFuzzer entry for a clang build (-DPACELOOM_LIBFUZZER=ON): one program per target, named
 // by PACELOOM_FUZZ_TARGET. A Finding ends the run as libFuzzer's own crash would.
 #include "fuzz_targets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzz driver's mutator: the same seed gives the same inputs (a run can be repeated), no input
 // outgrows the bound, and well-formed inputs reach the extreme values that break readers.
 #include "fuzz_mutator.h"

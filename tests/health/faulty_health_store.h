@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wraps a real store and breaks exactly one of its operations, the way a platform call fails:
 // with a description of the failure or without one.
 #pragma once

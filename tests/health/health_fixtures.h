@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hand-built results for the health tests and benchmarks: the shape the generator produces
 // (heart rate every 10 s plus one at the end, a timed route), with values easy to check.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The health writer against a real database: what lands in it, how each failure of the store
 // turns into an error or a warning, and writes running side by side.
 #include "faulty_health_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SQLite health store on its own: where and how the file is made, the schema, share decisions,
 // all-or-nothing saves and units, reading without writing, refusing files it must not touch, and
 // keeping whole workouts when a writer is killed mid-write.

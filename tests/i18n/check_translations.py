@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the product's texts against the English catalogue.
 
   check_translations.py marked  SRC_DIR                 every Chinese literal is marked for translation

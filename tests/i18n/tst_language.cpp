@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language choice: how the desktop's variables decide, the stored key, and the catalogue
 // that English installs (the core's own texts change with it).
 #include "prefs/language.h"
@@ -58,6 +59,11 @@ private slots:
         // A choice of its own ignores the desktop.
         QCOMPARE(Language::effective(LanguageChoice::chinese, env), u"zh"_s);
         QCOMPARE(Language::effective(LanguageChoice::english, env), u"en"_s);
+        // paceloom-cli's English stands in only where the desktop names no language.
+        const bool named = QTest::currentDataTag() != QByteArrayLiteral("nothing set")
+            && QTest::currentDataTag() != QByteArrayLiteral("C locale") && QTest::currentDataTag() != QByteArrayLiteral("POSIX");
+        QCOMPARE(Language::effective(LanguageChoice::system, env, Language::english), named ? expected : u"en"_s);
+        QCOMPARE(Language::effective(LanguageChoice::chinese, env, Language::english), u"zh"_s);
     }
 
     void storedChoice_data()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the install and package tests share: running programs of an installed tree in a scratch
 // home, and asking the system's own tools (readelf, ldd, dpkg, fontconfig) about what they load.
 #pragma once
@@ -212,20 +213,26 @@ struct Installed {
     Kind kind;
 };
 
+// The app's private folder for its libraries and QML module, relative to the prefix
+// (lib/paceloom, or lib/<multiarch>/paceloom under /usr).
+inline QString libDir() { return QStringLiteral(PACELOOM_LIBDIR); }
+
 inline QList<Installed> installedLayout(const QString &appId)
 {
+    const QString lib = libDir() + u'/';
     QList<Installed> layout{
         {u"bin/Paceloom"_s, Kind::program},
         {u"bin/paceloom-cli"_s, Kind::program},
-        {u"lib/libPaceloomCore.so.0"_s, Kind::library},
-        {u"lib/libPaceloomUI.so.0"_s, Kind::library},
-        {u"lib/qml/Paceloom/UI/libPaceloomUIplugin.so"_s, Kind::plugin},
-        {u"lib/qml/Paceloom/UI/qmldir"_s, Kind::file},
-        {u"lib/qml/Paceloom/UI/PaceloomUI.qmltypes"_s, Kind::file},
+        {lib + u"libPaceloomCore.so.0"_s, Kind::library},
+        {lib + u"libPaceloomUI.so.0"_s, Kind::library},
+        {lib + u"qml/Paceloom/UI/libPaceloomUIplugin.so"_s, Kind::plugin},
+        {lib + u"qml/Paceloom/UI/qmldir"_s, Kind::file},
+        {lib + u"qml/Paceloom/UI/PaceloomUI.qmltypes"_s, Kind::file},
         {u"share/applications/"_s + appId + u".desktop"_s, Kind::file},
         {u"share/metainfo/"_s + appId + u".metainfo.xml"_s, Kind::file},
         {u"share/icons/hicolor/scalable/apps/"_s + appId + u".svg"_s, Kind::file},
         {u"share/man/man1/paceloom-cli.1.gz"_s, Kind::file},
+        {u"share/man/man1/Paceloom.1.gz"_s, Kind::file},
         {u"share/bash-completion/completions/paceloom-cli"_s, Kind::file},
         {u"share/mime/packages/"_s + appId + u".xml"_s, Kind::file},
     };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `cmake --install` into a scratch prefix: the layout, libraries found through the RPATH, the
 // programs started from an unrelated folder, and the desktop files, icon, man page and completion
 // checked by the tools a desktop and a distribution use.
@@ -173,8 +174,9 @@ private slots:
             relative << QDir(m_prefix).relativeFilePath(elf);
         // The two programs, the two libraries and the QML plugin; no test or tool comes along.
         const QString version = QStringLiteral(PACELOOM_VERSION);
-        QCOMPARE(relative, (QStringList{u"bin/Paceloom"_s, u"bin/paceloom-cli"_s, u"lib/libPaceloomCore.so."_s + version,
-                                        u"lib/libPaceloomUI.so."_s + version, u"lib/qml/Paceloom/UI/libPaceloomUIplugin.so"_s}));
+        const QString lib = libDir() + u'/';
+        QCOMPARE(relative, (QStringList{u"bin/Paceloom"_s, u"bin/paceloom-cli"_s, lib + u"libPaceloomCore.so."_s + version,
+                                        lib + u"libPaceloomUI.so."_s + version, lib + u"qml/Paceloom/UI/libPaceloomUIplugin.so"_s}));
         const QString build = QStringLiteral(PACELOOM_BUILD_DIR);
         const QString source = QStringLiteral(PACELOOM_SOURCE_DIR);
         ScratchHome home;
@@ -189,7 +191,7 @@ private slots:
                 if (!needed.startsWith(u"libPaceloom"_s))
                     continue;
                 const QString where = QFileInfo(resolved.value(needed)).canonicalFilePath();
-                QVERIFY2(where.startsWith(QFileInfo(m_prefix).canonicalFilePath() + u"/lib/"_s),
+                QVERIFY2(where.startsWith(QFileInfo(m_prefix).canonicalFilePath() + u'/' + libDir() + u'/'),
                          qPrintable(elf + u" finds "_s + needed + u" at '"_s + where + u'\''));
             }
         }
@@ -229,6 +231,35 @@ private slots:
         QVERIFY(!QFileInfo::exists(home.path(u"relative"_s)));
     }
 
+    void appAnswersWithoutADisplay_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("expected");  // how standard output starts
+        QTest::newRow("--help") << u"--help"_s << u"Usage: Paceloom "_s;
+        QTest::newRow("-h") << u"-h"_s << u"Usage: Paceloom "_s;
+        QTest::newRow("--version") << u"--version"_s << u"Paceloom "_s + QStringLiteral(PACELOOM_VERSION) + u'\n';
+        QTest::newRow("-v after a file") << u"-v"_s << u"Paceloom "_s + QStringLiteral(PACELOOM_VERSION) + u'\n';
+    }
+
+    // --help and --version print and exit 0 with no display to open a window on, and make no
+    // settings or data folder.
+    void appAnswersWithoutADisplay()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, expected);
+        ScratchHome home;
+        QProcessEnvironment env = home.environment();
+        for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+            env.remove(name);
+        const QStringList arguments = argument == u"-v"_s ? QStringList{u"route.gpx"_s, argument} : QStringList{argument};
+        const Output out = run(prefixed(u"bin/Paceloom"_s), arguments, home.path(), env, 30000);
+        QVERIFY2(out.exitCode == 0, qPrintable(out.err));
+        QVERIFY2(out.out.startsWith(expected), qPrintable(out.out));
+        QCOMPARE(out.err, QString());
+        QVERIFY(QDir(home.path(u"config"_s)).isEmpty());
+        QVERIFY(QDir(home.path(u"data"_s)).isEmpty());
+    }
+
     void appFirstFrame_data() { addFirstFrameRows(); }
 
     // The installed app starts from an unrelated folder, with its own libraries and the installed
@@ -241,13 +272,13 @@ private slots:
         const QString problem = firstFrameProblem(frame);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const QString prefix = QFileInfo(m_prefix).canonicalFilePath();
-        for (const QString &ours : {u"/lib/libPaceloomCore.so.0"_s, u"/lib/libPaceloomUI.so.0"_s}) {
-            const QString expected = QFileInfo(prefix + ours).canonicalFilePath();
+        for (const QString &ours : {u"/libPaceloomCore.so.0"_s, u"/libPaceloomUI.so.0"_s}) {
+            const QString expected = QFileInfo(prefix + u'/' + libDir() + ours).canonicalFilePath();
             QVERIFY2(frame.sharedObjects.contains(expected), qPrintable(ours + u" was not loaded from the prefix"_s));
         }
         // The module is found in the prefix (its types come with the library, so Qt skips the
         // optional plugin).
-        QVERIFY(frame.qmldirs.contains(QFileInfo(prefix + u"/lib/qml/Paceloom/UI/qmldir"_s).canonicalFilePath()));
+        QVERIFY(frame.qmldirs.contains(QFileInfo(prefix + u'/' + libDir() + u"/qml/Paceloom/UI/qmldir"_s).canonicalFilePath()));
         const QString build = QStringLiteral(PACELOOM_BUILD_DIR);
         for (const QString &loaded : frame.sharedObjects + frame.qmldirs)
             QVERIFY2(!loaded.startsWith(build), qPrintable(loaded));
@@ -346,6 +377,19 @@ private slots:
         // Every type the desktop entry opens is in the database (a name it does not know comes back
         // as itself, invalid).
         QCOMPARE(lines.mid(1), QStringList{u"known"_s});
+
+        // xdg-mime outside a desktop, as a script or a bare window manager asks: File::MimeInfo
+        // reads the same database but tries globs before magic of a lower priority.
+        QProcessEnvironment generic = env;
+        for (const QString &name : {u"XDG_CURRENT_DESKTOP"_s, u"DESKTOP_SESSION"_s, u"KDE_FULL_SESSION"_s,
+                                    u"GNOME_DESKTOP_SESSION_ID"_s, u"MATE_DESKTOP_SESSION_ID"_s})
+            generic.remove(name);
+        const Output xdg = run(u"xdg-mime"_s, {u"query"_s, u"filetype"_s, path}, {}, generic);
+        QVERIFY2(xdg.exitCode == 0, qPrintable(xdg.err));
+        // Aliases name the same type (application/fits is image/fits).
+        const QMimeDatabase db;
+        QCOMPARE(db.mimeTypeForName(xdg.out.trimmed()).isValid() ? db.mimeTypeForName(xdg.out.trimmed()).name() : xdg.out.trimmed(),
+                 system.isValid() ? system.name() : expected);
     }
 
     // One window per user: a second launch of the installed app, given a route file, hands it to
@@ -444,22 +488,55 @@ private slots:
         }
     }
 
-    // The man page renders without a warning and documents every command the tool lists and every
-    // option each command's help names.
-    void manPage()
+    void manPages_data()
     {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("seeAlso");
+        for (const QString &locale : {u"C.UTF-8"_s, u"C"_s}) {
+            QTest::addRow("paceloom-cli, %s", qPrintable(locale)) << u"paceloom-cli"_s << locale << u"Paceloom(1)"_s;
+            QTest::addRow("Paceloom, %s", qPrintable(locale)) << u"Paceloom"_s << locale << u"paceloom-cli(1)"_s;
+        }
+    }
+
+    // Each man page renders without a warning, in UTF-8 and in a locale without it; it is dated,
+    // names the reader's folders by their variables rather than the build machine's home, and has
+    // the sections a page of a program with files and an environment has. paceloom-cli's page
+    // documents every command the tool lists and every option each command's help names.
+    void manPages()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, locale);
+        QFETCH(QString, seeAlso);
+        const QString file = prefixed(u"share/man/man1/"_s + program + u".1.gz"_s);
+        const Output source = run(u"gzip"_s, {u"-dc"_s, file});
+        QCOMPARE(source.exitCode, 0);
+        static const QRegularExpression dated(u"^\\.TH \\S+ 1 \"\\d{4}-\\d{2}-\\d{2}\" \""_s);
+        QVERIFY2(dated.match(source.out).hasMatch(), qPrintable(source.out.section(u'\n', 0, 0)));
+
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        env.insert(u"LC_ALL"_s, locale);
         env.insert(u"MANWIDTH"_s, u"400"_s);
         env.insert(u"MAN_KEEP_FORMATTING"_s, u"0"_s);
-        const Output man = run(u"man"_s, {u"--warnings"_s, u"--local-file"_s, prefixed(u"share/man/man1/paceloom-cli.1.gz"_s)},
-                               {}, env);
+        const Output man = run(u"man"_s, {u"--warnings"_s, u"--local-file"_s, file}, {}, env);
         QVERIFY2(man.exitCode == 0 && man.err.isEmpty(), qPrintable(man.err));
         QString page = man.out;
         page.remove(QRegularExpression(u".\b"_s));  // overstrike bold, when a pager would show it
-        QVERIFY(page.contains(u"SYNOPSIS"_s) && page.contains(u"EXIT STATUS"_s));
+        for (const QString &section : {u"SYNOPSIS"_s, u"OPTIONS"_s, u"FILES"_s, u"ENVIRONMENT"_s, u"EXIT STATUS"_s, u"SEE ALSO"_s})
+            QVERIFY2(page.contains(u'\n' + section + u'\n'), qPrintable(section));
+        QVERIFY(page.contains(seeAlso));
+        QVERIFY(page.contains(u"--version"_s));
+        QVERIFY(page.contains(u"$XDG_DATA_HOME/PaceloomHealth/health.sqlite"_s));
+        QVERIFY(page.contains(u"$XDG_CONFIG_HOME/Paceloom/Paceloom.ini"_s));
+        for (const QString &variable : {u"XDG_DATA_HOME"_s, u"XDG_CONFIG_HOME"_s, u"LANGUAGE"_s, u"LC_ALL"_s, u"LANG"_s})
+            QVERIFY2(page.section(u"\nENVIRONMENT\n"_s, 1).contains(variable), qPrintable(variable));
+        const QString home = QDir::homePath();
+        QVERIFY2(!page.contains(home + u'/'), qPrintable(home + u" is in the page"_s));
+        if (program != u"paceloom-cli"_s)
+            return;
 
         const Output help = run(cli(), {u"--help"_s});
+        QVERIFY(help.out.contains(u"--version"_s));
         const QStringList commands = helpCommands(help.out);
         QVERIFY(commands.size() >= 3);
         for (const QString &command : commands) {
@@ -475,6 +552,7 @@ private slots:
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("command prefix") << QStringList{u"paceloom-cli"_s, u"ge"_s} << QStringList{u"generate"_s};
+        QTest::newRow("the tool's options") << QStringList{u"paceloom-cli"_s, u"--"_s} << QStringList{u"--help"_s, u"--version"_s};
         QTest::newRow("option prefix") << QStringList{u"paceloom-cli"_s, u"generate"_s, u"--fo"_s} << QStringList{u"--format"_s};
         QTest::newRow("format values") << QStringList{u"paceloom-cli"_s, u"generate"_s, u"--format"_s, u""_s}
                                        << QStringList{u"fit"_s, u"gpx"_s, u"tcx"_s};

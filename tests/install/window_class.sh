@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the app ($1) on the current X display and prints the WM_CLASS of its main window (the
 # one with a real size, not Qt's 1x1 helper windows); fails when none shows within 20 s.
 "$1" &

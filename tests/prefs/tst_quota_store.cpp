@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
 

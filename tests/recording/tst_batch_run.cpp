@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core's batch run on real stores: export files for every workout, names kept apart within a
 // run, failures that stop nothing, and the plan read again before every slot.
 #include "recording/batch_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several paceloom-cli processes record at once into one set of stores, as the app and scripts
 // do: nothing is lost, and together they never pass the daily limit.
 #include "health/sqlite_health_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/workout_recorder.h"
 #include "synthesis/generator.h"
 #include "ui_fixture.h"

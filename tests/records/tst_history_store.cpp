@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kill_delays.h"
 #include "records/history_store.h"
 #include "records/storage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Days, total runs and weight shares of a batch.
 #include "test_compare.h"
 #include "synthesis/batch_plan.h"

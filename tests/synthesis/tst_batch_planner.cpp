@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The draws of a batch with the random source fixed: kind by weight, start in the hour window,
 // the seed and route of every slot, and the template of edited values.
 #include "synthesis/batch_planner.h"

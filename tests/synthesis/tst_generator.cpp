@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Validation and synthesis of one workout.
 #include "test_compare.h"
 #include "synthesis/generator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every value record hashes over all of its fields: equal values hash equal, and changing any one
 // field changes the hash (for these fixed values; a collision here would be a defect worth a look).
 #include "export/exporters.h"

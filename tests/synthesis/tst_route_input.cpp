@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pasted coordinates, the points a plan follows and the timed samples along them.
 #include "test_compare.h"
 #include "synthesis/generator.h"

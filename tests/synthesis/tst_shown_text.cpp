@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Outside values quoted in errors: cut to the limit with an ellipsis, never inside a character.
 #include "synthesis/shown_text.h"
 

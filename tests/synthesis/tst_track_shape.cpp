@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running-track shape and the great-circle helpers.
 #include "test_compare.h"
 #include "synthesis/geo.h"

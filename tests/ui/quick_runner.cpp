@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one folder of Quick Tests (QUICK_TEST_SOURCE_DIR) on real stores; every runner of tests/ui is
 // this file with another folder. Each tst_*.qml file gets its own engine with its own stores in a
 // fresh temporary folder: settings and quota in an INI file under "prefs", the history and route

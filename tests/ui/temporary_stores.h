@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every store the app creates, real ones, in a temporary folder of their own: what a screen test or
 // a screenshot does never reaches the user's files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app as a screen reader drives it: through Qt's own accessibility interface on the real
 // window, with no mouse or key event. It accepts the terms, writes a workout through the consent
 // dialog, reads the preview, switches every tab, runs a batch, saves and deletes a route, changes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app as a whole: the terms gate across launches, the quit path as its own process, the icon
 // table against every symbol the screens name, the desktop share actions, the drag out of the
 // window, the dark palette and one instance per user across real processes.

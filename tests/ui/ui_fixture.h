@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real stores in a temporary folder for the view-model tests: preferences, quota, history, route
 // library and an SQLite health store that has granted every share type.
 #pragma once

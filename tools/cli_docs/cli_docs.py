@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes paceloom-cli's man page and bash completion from the program's own --help texts.
 
 Both are rebuilt whenever the program is, so neither can drift from what it prints:
@@ -17,6 +18,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 from dataclasses import dataclass, field
 
 PROGRAM = "paceloom-cli"
@@ -38,8 +40,27 @@ class Help:
     usage: list = field(default_factory=list)       # synopsis lines without "Usage: "
     usage_notes: dict = field(default_factory=dict)  # synopsis -> its one-line description
     blocks: list = field(default_factory=list)      # ("text"|"pre"|"exit"|"example", [lines])
+    files: list = field(default_factory=list)       # [(path, text)] of a "Files:" block
+    environment: list = field(default_factory=list)  # [(variables, text)] of "Environment:"
+    arguments: list = field(default_factory=list)   # [(name, text)] of "Arguments:"
+    see_also: list = field(default_factory=list)    # ["paceloom-cli(1)"]
     commands: list = field(default_factory=list)    # [(name, summary)]
     options: list = field(default_factory=list)     # [Option]
+
+
+# The programs print the reader's own folders; asked with these in their place, the pages name
+# the variables instead of the build machine's home.
+PLACEHOLDERS = {
+    "XDG_CONFIG_HOME": "/@XDG_CONFIG_HOME@",
+    "XDG_DATA_HOME": "/@XDG_DATA_HOME@",
+    "HOME": "/@HOME@",
+}
+
+
+def unplace(text):
+    for name, value in PLACEHOLDERS.items():
+        text = text.replace(value, "~" if name == "HOME" else "$" + name)
+    return text
 
 
 def run_help(cli, words):
@@ -47,12 +68,14 @@ def run_help(cli, words):
 
     A command that does not know --help yet prints its usage with an error; its usage still
     documents the command, so it is used from the usage line on."""
-    env = dict(os.environ, LC_ALL="C.UTF-8", QT_QPA_PLATFORM="offscreen")
+    env = dict(os.environ, LC_ALL="C.UTF-8", QT_QPA_PLATFORM="offscreen", **PLACEHOLDERS)
+    for name in ("LANGUAGE", "LC_MESSAGES", "LANG"):
+        env.pop(name, None)
     proc = subprocess.run([cli, *words, "--help"], capture_output=True, text=True, env=env,
                           timeout=60, check=False)
     if proc.returncode == 0 and proc.stdout.strip():
-        return proc.stdout, True
-    lines = proc.stderr.splitlines()
+        return unplace(proc.stdout), True
+    lines = unplace(proc.stderr).splitlines()
     for i, line in enumerate(lines):
         if re.match(r"^(Usage|用法)\s*[:：]", line):
             return "\n".join(lines[i:]) + "\n", False
@@ -90,6 +113,12 @@ def parse_help(text):
                 elif help_.commands and line.strip():
                     name, summary = help_.commands[-1]
                     help_.commands[-1] = (name, summary + " " + line.strip())
+        elif heading and heading.group(1) in ("Files", "Environment"):
+            (help_.files if heading.group(1) == "Files" else help_.environment).extend(terms(lines[1:]))
+        elif heading and heading.group(1) == "Arguments":
+            help_.arguments.extend(terms(lines[1:]))
+        elif first.startswith("See also:"):
+            help_.see_also += [w.strip() for w in " ".join(lines)[len("See also:"):].split(",") if w.strip()]
         elif heading and heading.group(1).startswith("Example"):
             help_.blocks.append(("example", [l.strip() for l in lines[1:]]))
         elif first.startswith("Example:"):
@@ -103,6 +132,20 @@ def parse_help(text):
         else:
             help_.blocks.append(("text", lines))
     return help_
+
+
+def terms(lines):
+    """A list of terms, each on its own line or before two spaces, and its indented text:
+    "  FILE  A route file" or "  XDG_DATA_HOME" with "      The data folder" below."""
+    items = []
+    for line in lines:
+        indent = len(line) - len(line.lstrip())
+        name, gap, text = line.strip().partition("  ")
+        if items and (indent > 4 or not line.strip()):
+            items[-1] = (items[-1][0], (items[-1][1] + " " + line.strip()).strip())
+        else:
+            items.append((name.strip(), text.strip()))
+    return items
 
 
 def parse_options(lines, options):
@@ -190,13 +233,29 @@ def collect(cli, path=(), summary=""):
 
 # --- the man page -----------------------------------------------------------------------------
 
+# Characters groff also draws on an ASCII terminal, by their glyph names.
+GLYPHS = {"\u2014": "\\(em", "\u2013": "\\(en", "\u2026": "\\&...", "\u00b7": "\\(pc",
+          "\u00d7": "\\(mu", "\u2192": "\\(->", "\u201c": "\\(lq", "\u201d": "\\(rq",
+          "\u2018": "\\(oq", "\u2019": "\\(cq", "\u00b0": "\\(de", "\u00a0": "\\~"}
+# What a character no glyph name covers (the Chinese of a quoted line, a check mark) becomes where
+# the terminal cannot show it: a defined stand-in, so groff draws it without a warning.
+STAND_INS = {"\u2713": "+", "\u2717": "x"}
+
+
 def roff(text):
     """Text as roff: backslashes escaped, option dashes as minus signs, no line read as a request."""
     text = text.replace("\\", "\\e")
     text = re.sub(r"(?<![\w-])(--?[A-Za-z][\w-]*)", lambda m: m.group(1).replace("-", "\\-"), text)
     # A dash standing alone ("- reads", "FILE|-") is a minus sign too.
     text = re.sub(r"(?<![\w\\])-(?!\w)", "\\-", text)
-    return text
+    return "".join(GLYPHS.get(c, c if ord(c) < 128 else "\\[u%04X]" % ord(c)) for c in text)
+
+
+def stand_ins(page):
+    """Requests that give each character without a glyph name a stand-in where the output device
+    lacks it, so the page renders without a warning in any locale."""
+    codes = sorted(set(re.findall(r"\\\[u([0-9A-F]{4,5})\]", page)))
+    return [f".if !c\\[u{code}] .char \\[u{code}] {STAND_INS.get(chr(int(code, 16)), '?')}" for code in codes]
 
 
 def line(text):
@@ -240,17 +299,75 @@ def man_blocks(blocks, out, examples_heading=None):
             out += [".PP", ".RS 4", ".EX"] + [line(l) for l in lines] + [".EE", ".RE"]
 
 
-def write_man(program, version, path):
-    top = program.help
+def man_head(name, top, version, date, fallback):
     description = [b for b in top.blocks if b[0] == "text"]
-    name_line = " ".join(description[0][1]).strip().rstrip(".") if description else "the Paceloom command-line tool"
+    name_line = " ".join(description[0][1]).strip().rstrip(".") if description else fallback
     name_line = name_line[:1].lower() + name_line[1:]
-    out = [
-        f'.TH PACELOOM\\-CLI 1 "" "{PROGRAM} {version}" "User Commands"',
+    return [
+        f'.TH {name.upper().replace("-", chr(92) + "-")} 1 "{date}" "{name} {version}" "User Commands"',
         ".SH NAME",
-        PROGRAM + " \\- " + roff(name_line),
+        roff(name) + " \\- " + roff(name_line),
         ".SH SYNOPSIS",
     ]
+
+
+def man_tail(top, out):
+    """FILES, ENVIRONMENT, EXIT STATUS and SEE ALSO, from the blocks of the same names."""
+    for heading, items in ((".SH FILES", top.files), (".SH ENVIRONMENT", top.environment)):
+        if items:
+            out += [heading]
+            for term, text in items:
+                out += [".TP", "\\fB" + ", ".join(roff(t.strip()) for t in term.split(",")).replace(", ", "\\fR, \\fB") + "\\fR",
+                        line(text)]
+    exits = [b for b in top.blocks if b[0] == "exit"]
+    if exits:
+        out += [".SH EXIT STATUS"]
+        for _, lines in exits:
+            for code, text in exit_items(lines[0]):
+                out += [".TP", ".B " + code, line(text[:1].upper() + text[1:])]
+    if top.see_also:
+        refs = []
+        for ref in top.see_also:
+            m = re.fullmatch(r"([\w.-]+)\((\d\w*)\)", ref)
+            refs.append(f".BR {roff(m.group(1))} ({m.group(2)})" if m else line(ref))
+        out += [".SH SEE ALSO"] + [r + ("," if i < len(refs) - 1 else "") for i, r in enumerate(refs)]
+
+
+def write_page(out, path):
+    """The page with its stand-ins after .TH, as PATH and PATH.gz."""
+    body = "\n".join(out) + "\n"
+    text = "\n".join([out[0], *stand_ins(body), *out[1:]]) + "\n"
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    # Compressed as installed; a fixed time stamp keeps the build reproducible.
+    with open(path + ".gz", "wb") as raw, gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0) as z:
+        z.write(text.encode("utf-8"))
+
+
+def write_app_man(app, name, version, date, path):
+    """The app's page: its usage, arguments, options and the same closing sections."""
+    text, complete = run_help(app, [])
+    if not complete:
+        sys.exit(f"cli_docs: '{app} --help' printed no help")
+    top = parse_help(text)
+    out = man_head(name, top, version, date, "the Paceloom desktop app")
+    for synopsis in top.usage:
+        out += [".PP", synopsis_line(synopsis)]
+    out += [".SH DESCRIPTION"]
+    man_blocks([b for b in top.blocks if b[0] in ("text", "pre")], out)
+    if top.arguments or top.options:
+        out += [".SH OPTIONS"]
+        for term, text in top.arguments:
+            out += [".TP", "\\fI" + roff(term) + "\\fR", line(text)]
+        for o in top.options:
+            out += [".TP", option_term(o), line(o.text)]
+    man_tail(top, out)
+    write_page(out, path)
+
+
+def write_man(program, version, date, path):
+    top = program.help
+    out = man_head(PROGRAM, top, version, date, "the Paceloom command-line tool")
     for synopsis in top.usage:
         out += [".PP", synopsis_line(synopsis)]
     for command in program.subcommands:
@@ -265,23 +382,13 @@ def write_man(program, version, path):
     out += [".SH COMMANDS"]
     for command in program.subcommands:
         write_command(command, out)
-    exits = [b for b in top.blocks if b[0] == "exit"]
-    if exits:
-        out += [".SH EXIT STATUS"]
-        for _, lines in exits:
-            for code, text in exit_items(lines[0]):
-                out += [".TP", ".B " + code, line(text[:1].upper() + text[1:])]
     examples = [b for b in top.blocks if b[0] == "example"]
     if examples:
         out += [".SH EXAMPLES"]
         for _, lines in examples:
             out += [".PP", ".RS 4", ".EX"] + [line(l) for l in lines] + [".EE", ".RE"]
-    text = "\n".join(out) + "\n"
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
-    # Compressed as installed; a fixed time stamp keeps the build reproducible.
-    with open(path + ".gz", "wb") as raw, gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0) as z:
-        z.write(text.encode("utf-8"))
+    man_tail(top, out)
+    write_page(out, path)
 
 
 def synopsis_line(synopsis):
@@ -456,11 +563,19 @@ complete -F _paceloom_cli {PROGRAM}
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cli", required=True, help="the paceloom-cli program to ask")
+    parser.add_argument("--cli", help="the paceloom-cli program to ask")
+    parser.add_argument("--app", help="the desktop app to ask, for its page alone")
     parser.add_argument("--version", required=True)
+    parser.add_argument("--date", help="the pages' date, YYYY-MM-DD (default: SOURCE_DATE_EPOCH's, else today)")
     parser.add_argument("--man", required=True, help="the man page to write (and FILE.gz beside it)")
-    parser.add_argument("--completion", required=True, help="the bash completion script to write")
+    parser.add_argument("--completion", help="the bash completion script to write (with --cli)")
     args = parser.parse_args()
+    if bool(args.cli) == bool(args.app) or (args.cli and not args.completion):
+        parser.error("give --cli with --completion, or --app")
+    date = args.date or time.strftime("%Y-%m-%d", time.gmtime(int(os.environ.get("SOURCE_DATE_EPOCH", time.time()))))
+    if args.app:
+        write_app_man(args.app, os.path.basename(args.app), args.version, date, args.man)
+        return
 
     program = collect(args.cli)
     if not program.subcommands:
@@ -469,7 +584,7 @@ def main():
         if not command.complete_help:
             print(f"cli_docs: warning: '{PROGRAM} {command.path[0]} --help' printed no help; "
                   "documented from its usage", file=sys.stderr)
-    write_man(program, args.version, args.man)
+    write_man(program, args.version, date, args.man)
     write_completion(program, args.completion)
 
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decodes one FIT file with the official FIT SDK and prints what it read as JSON, for the tests:
 // { "isFIT", "integrity", "errors", "messages", "order" }, order being the global message number
 // of every message as read. Times stay FIT seconds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encodes the messages of one FIT file COUNT times with the official FIT SDK's Encoder, one file
 // each into OUT_DIR, for comparing batch export speed. Prints JSON: { files, bytes, encodeMs,
 // totalMs }, where encodeMs covers encoding and writing the files only, totalMs the whole run.

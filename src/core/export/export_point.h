@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record the point series hands each writer, apart from exporters.h so the series needs
 // nothing of the writers' interface.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export of one RunResult as TCX, FIT or GPX: the shared point series, the file-name rule, the
 // three writers and the atomic file write.
 #pragma once

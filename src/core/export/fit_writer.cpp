@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FIT activity file: file_id, timer events, one record per export point with each lap after its
 // own records, session and activity, each layout declared once. Times are UTC seconds from the
 // FIT epoch, but for the activity's local_timestamp, which the profile gives in local time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of the FIT activity writer: field layouts as data tables, a byte-buffer writer and
 // the FIT CRC. Exposed for the tests; Exporters::fitData is the entry point.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GPX 1.1 with Garmin's TrackPointExtension v1 for heart rate and cadence, one line per point.
 #include "export/exporters.h"
 #include "export/point_series.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export point series of one workout, held column by column. Built once per workout and read
 // by every writer of it: the route's cumulative distance costs one haversine per segment, and
 // building it three times (once per format) was most of an export's time. Exporters::points

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Training Center Database v2 with ActivityExtension v2: one lap per kilometre split, each with its
 // own part of the track (one lap for the whole workout without splits). One line, no whitespace
 // between elements.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Appending numbers and UTC times to the writers' byte buffers without a QString or a date
 // formatter per value. Internal to the export writers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The change step of every file several Paceloom processes share: the file's latest content is
 // read under its lock, the changes not yet stored are replayed on it, and the result is written
 // whole. A file that cannot be read or decoded is moved aside before anything replaces it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How Paceloom puts files on disk: whole or not at all, never through a symbolic link planted at
 // the target name, and private to the user where the file is the app's own.
 #pragma once

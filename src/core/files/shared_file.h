@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file several Paceloom processes change at once (the app, the command-line tool): every change
 // is a read-modify-write of the latest content under a lock beside the file, and a watcher tells
 // this process when another one changed it.

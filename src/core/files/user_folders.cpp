@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "user_folders.h"
 
 #include <QDir>
@@ -40,6 +41,26 @@ std::optional<QString> problem()
     if (location(Kind::config, &error).isEmpty() || location(Kind::data, &error).isEmpty())
         return error;
     return std::nullopt;
+}
+
+QString filesHelp()
+{
+    const auto folder = [](Kind kind) {
+        const QString known = location(kind);
+        return known.isEmpty() ? (kind == Kind::data ? u"$XDG_DATA_HOME"_s : u"$XDG_CONFIG_HOME"_s) : known;
+    };
+    const QString config = folder(Kind::config), data = folder(Kind::data);
+    return u"Files:\n"_s
+        + u"  "_s + config + u"/Paceloom/Paceloom.ini\n"
+                             "      Settings: the defaults, the language, the accepted terms, today's count.\n"_s
+        + u"  "_s + config + u"/Paceloom/window.ini\n"
+                             "      The window's size and place.\n"_s
+        + u"  "_s + data + u"/Paceloom/history.json\n"
+                           "      Every generated workout.\n"_s
+        + u"  "_s + data + u"/Paceloom/routes.json\n"
+                           "      The route library.\n"_s
+        + u"  "_s + data + u"/PaceloomHealth/health.sqlite\n"
+                           "      The health database workouts are written into.\n"_s;
 }
 
 }  // namespace paceloom::UserFolders

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "health_database.h"
 
 #include "files/private_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The health store's one SQLite connection: opening the file the safe way for reading or for
 // writing, cached statements, transactions and units, and the failures it names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The health database's schema: the migrations that build it version by version, and the check
 // that a file is ours before anything is written into it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The health store the writer talks to: the operations a phone's health service offers
 // (availability, share authorization, saving objects, attaching samples to a workout, building a
 // route), as blocking calls. The writer runs them off the main thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the health store accepts: each check returns why an object is refused, or nothing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes one RunResult into the health store: the workout, its samples and its route, and
 // reports what it wrote.
 #pragma once

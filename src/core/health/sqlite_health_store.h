@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The health store of this machine: one SQLite database per user, in a folder of its own beside
 // the app's data directory. It keeps workouts, quantity samples, routes and the share decisions
 // of every app that writes into it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers over the SQLite C API shared by the health store's schema code and queries:
 // binding and reading columns, resetting cached statements, nested transactions, chunked inserts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the SQLite health store tells its caller when it refuses or fails; the texts appear inside
 // the writer's messages and the command-line tool's errors.
 #pragma once

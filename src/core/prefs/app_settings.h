@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's defaults for a new workout, the health-write switches and the display units.
 // Every assignment is stored at once. Loading takes a stored number only within the range a plan
 // allows for it; another value gives the default, and a warning names it once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The INI form QSettings reads and writes ([General], key=value, its quoting and escapes), so a
 // file the app writes reads the same in QSettings and back. Written by hand: QSettings neither
 // takes a lock that other processes honour nor reports a file it could not read.

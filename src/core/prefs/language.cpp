@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "language.h"
 
 #include "files/user_folders.h"
@@ -72,7 +73,7 @@ bool storeChoice(Preferences &preferences, LanguageChoice choice)
     return preferences.setString(QString::fromUtf16(key), rawValue(choice));
 }
 
-QString fromEnvironment(const QProcessEnvironment &environment)
+QString fromEnvironment(const QProcessEnvironment &environment, QStringView neutral)
 {
     // LANGUAGE lists languages by preference; one this app does not have is passed over.
     const QStringList wanted = environment.value(u"LANGUAGE"_s).split(u':', Qt::SkipEmptyParts);
@@ -86,12 +87,14 @@ QString fromEnvironment(const QProcessEnvironment &environment)
         if (locale.isEmpty())
             continue;
         const QString language = languageOf(locale);
-        return language.isEmpty() || language == u"zh" ? QString::fromUtf16(chinese) : QString::fromUtf16(english);
+        if (language.isEmpty())
+            return neutral.toString();
+        return language == u"zh" ? QString::fromUtf16(chinese) : QString::fromUtf16(english);
     }
-    return QString::fromUtf16(chinese);
+    return neutral.toString();
 }
 
-QString effective(LanguageChoice choice, const QProcessEnvironment &environment)
+QString effective(LanguageChoice choice, const QProcessEnvironment &environment, QStringView neutral)
 {
     switch (choice) {
     case LanguageChoice::chinese:
@@ -101,7 +104,7 @@ QString effective(LanguageChoice choice, const QProcessEnvironment &environment)
     case LanguageChoice::system:
         break;
     }
-    return fromEnvironment(environment);
+    return fromEnvironment(environment, neutral);
 }
 
 bool apply(const QString &language)
@@ -128,19 +131,19 @@ bool apply(const QString &language)
 
 QString current() { return installed() ? QString::fromUtf16(english) : QString::fromUtf16(chinese); }
 
-QString applyStored(const Preferences &preferences)
+QString applyStored(const Preferences &preferences, QStringView neutral)
 {
-    apply(effective(storedChoice(preferences)));
+    apply(effective(storedChoice(preferences), QProcessEnvironment::systemEnvironment(), neutral));
     return current();
 }
 
-QString applyStoredIfAny(const std::function<const Preferences &()> &open)
+QString applyStoredIfAny(const std::function<const Preferences &()> &open, QStringView neutral)
 {
     // Where SettingsPreferences keeps the standard file; opening that makes its folder.
     const QString config = UserFolders::location(UserFolders::Kind::config);
     if (!config.isEmpty() && QFileInfo::exists(config + u"/Paceloom/Paceloom.ini"_s))
-        return applyStored(open());
-    apply(effective(LanguageChoice::system));
+        return applyStored(open(), neutral);
+    apply(effective(LanguageChoice::system, QProcessEnvironment::systemEnvironment(), neutral));
     return current();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interface language: the user's choice on the Settings screen ("system" follows the desktop),
 // and the translator that carries it. Chinese is the source text of every string, so choosing
 // Chinese installs nothing; English installs the compiled catalogue embedded in this library.
@@ -34,12 +35,15 @@ bool storeChoice(Preferences &preferences, LanguageChoice choice);
 // The desktop's language as gettext reads it: the first entry of LANGUAGE that names Chinese or
 // English, else the first set of LC_ALL, LC_MESSAGES, LANG. Chinese for zh*, for C/POSIX and
 // when nothing is set (the design's own language); English for every other language, since a
-// reader of neither is better served by English.
-QString fromEnvironment(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+// reader of neither is better served by English. `neutral` stands in for Chinese where the
+// environment names no language: paceloom-cli's own words are English, so it passes English.
+QString fromEnvironment(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                        QStringView neutral = chinese);
 
 // "zh" or "en" for a choice, the environment deciding "system".
 QString effective(LanguageChoice choice,
-                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                  QStringView neutral = chinese);
 
 // Installs (or removes) the English catalogue in the running application; false when the
 // catalogue could not be loaded, and Chinese stays. Needs a QCoreApplication.
@@ -48,11 +52,11 @@ bool apply(const QString &language);
 QString current();
 
 // The stored choice, resolved and applied: what a program's main calls at start.
-QString applyStored(const Preferences &preferences);
+QString applyStored(const Preferences &preferences, QStringView neutral = chinese);
 // The same from the standard settings file, which `open` opens, called only when the file is
 // there (the system's choice otherwise): paceloom-cli's start, so a command it refuses leaves no
 // settings folder behind.
-QString applyStoredIfAny(const std::function<const Preferences &()> &open);
+QString applyStoredIfAny(const std::function<const Preferences &()> &open, QStringView neutral = chinese);
 
 }  // namespace Language
 

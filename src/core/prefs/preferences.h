@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small key-value store behind the settings, the daily count and the terms flag.
 #pragma once
 

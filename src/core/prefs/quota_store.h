@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local limit of 50 generated workouts per calendar day, counted in the preferences store.
 #pragma once
 

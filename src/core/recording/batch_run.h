@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One batch run: the slots of every day of a BatchPlan, one workout after another, each generated
 // off the calling thread, optionally written as export files, and recorded through the app's own
 // flow (daily limit, health write, history). The Batch tab and `paceloom-cli batch` both drive it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Marks a write in flight with a small file its process holds locked (flock) while the write runs.
 // The system lets go of the lock when the process ends, however it ends, so another process can
 // tell a write that was cut short from one that is still running.

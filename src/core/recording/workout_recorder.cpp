@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "workout_recorder.h"
 
 #include "pending_mark.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps every recorded workout goes through, shared by the app's screens and the command-line
 // tool: check today's limit, write the result to the health store, count it, keep a history entry.
 #pragma once

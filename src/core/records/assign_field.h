@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Assigns a published field of a QObject (a store here, a view model in the UI) and announces it,
 // only when the value changes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history of generated workouts: newest first, at most 500, mirrored to "history.json".
 #pragma once
 

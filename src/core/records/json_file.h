@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stores' JSON arrays as bytes: parsed, and written in the indented form.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the points of a GPX or TCX file into the route editor: GPX track points (or, when the
 // file has no track, its route points) and the positions of TCX track points, in file order.
 #pragma once

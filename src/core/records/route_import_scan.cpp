@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast path of the route import: one pass over the bytes of an ordinary UTF-8 GPX or TCX
 // file, checking well-formedness as it goes. Anything outside the plain subset it knows (entity
 // references, CDATA, a DOCTYPE, another encoding, a broken tag) makes it give up, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's named routes, newest first, mirrored to "routes.json".
 #pragma once
 

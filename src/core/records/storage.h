@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the app keeps its own files: one private "Paceloom" folder in the user's data directory.
 #pragma once
 

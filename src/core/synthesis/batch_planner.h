@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The draws of a batch: each slot's activity kind by weight, its start inside the hour window and
 // the plan it runs, with the seed of its attempt. Shared by the Batch tab and the command line so
 // both plan alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Floating-point to integer conversions that stay defined for every input. A plain cast of a
 // value outside the target's range (or of NaN) is undefined behaviour, so every conversion of a
 // computed or decoded double goes through one of these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JSON coding of the workout records: keys are the field names, every key is required, enumerations
 // travel as their raw values. Decoding errors name the key at fault, e.g. "RunPlan.seed: missing".
 #pragma once

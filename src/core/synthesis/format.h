@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns numbers and dates into the short display texts of the screens and messages.
 // Always "." as decimal separator, whatever the process locale.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns one RunPlan into one RunResult: validation against the limits and pace bounds, then the
 // totals, the heart-rate series, splits, energy, steps and the timed route.
 #pragma once

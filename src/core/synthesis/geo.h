@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Great-circle helpers on a sphere of radius 6371 km, shared by route timing, the export
 // series and the route library.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's heart-rate profile and the heart-rate-reserve model built on it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mulberry32: the small deterministic generator behind every seeded shape, so the same seed
 // gives the same route everywhere.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value records of one synthetic workout: the plan the user asked for, the result the
 // generator produced, and their member records and enumerations.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Strict reading of a decimal number typed or pasted by the user: the whole text must be the
 // number (optional sign, digits, fraction, exponent), whatever the process locale.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Route input of the generator: pasted coordinates, the points a plan follows, and the timed
 // samples along them.
 #include "generator.h"

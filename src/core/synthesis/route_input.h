@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator's route: the resolved points, timed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Outside text quoted back in an error message: a value of any size must leave the message
 // readable, so it is cut with an ellipsis.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPS polyline of a run on an athletics track: laps around a stadium-shaped centre line,
 // offset sideways by a seeded lane drift, a fine sway and a slow whole-run drift. The same
 // configuration, distance and seed always give the same points (apart from their ids).

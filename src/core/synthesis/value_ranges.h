@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The range of every number a plan or a result can carry: wide enough for everything the app's
 // controls set, narrow enough for every file format and the health store to hold the outcome.
 // Decoding a plan or a result refuses a value outside its range with an error naming the key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview_plot.h"
 
 #include "painted_texture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small plot of one series, built as scene-graph geometry: a line with a soft fill below it (the
 // heart rate over time) or one bar per value (pace per split, the fastest and slowest marked).
 // It redraws only when its values, range, colours or size change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The route sketch's item: its points, and their line as scene-graph triangles or, for the
 // software renderer, as the picture RouteSketchRaster draws.
 #include "route_sketch_path.h"

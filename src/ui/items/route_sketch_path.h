@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line of a RouteSketch: route points laid into the item's box (SketchGeometry), stroked in the
 // accent colour over a soft glow. Built as scene-graph geometry on every layout, so thousands of
 // points cost no JavaScript; the software renderer gets RouteSketchRaster's picture instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Batch run's log as the screen reads it: rows are appended one at a time, so a view never
 // rebuilds the whole log per line. With a tail length set, only the newest rows are exposed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Batch tab's state over the core's batch run: many workouts over a range of days, written
 // one after another into the health store, with a progress count and a log. All fields change on
 // the main thread; the workouts are generated and written off it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "generate_model.h"
 
 #include "prefs/app_settings.h"

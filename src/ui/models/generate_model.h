@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Generate tab's state: the parameters of one workout, its preview, the export files and the
 // write into the health store. All fields change on the main thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Generate screen shows of a preview result, computed once per preview: the figures of
 // the tiles and rows, the split rows and the two plots' series.
 #pragma once

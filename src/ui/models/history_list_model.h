@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history as a list model: rows are inserted and removed as the store changes, so a view
 // keeps its scroll position and delegates, and a delete animates only its own card.
 #pragma once

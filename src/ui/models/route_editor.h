@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Routes tab's editor state: the name and coordinate text of a new route, the outcome of the
 // last save or import, and which saved route shows its drawing. Lives as long as the tab's view.
 #pragma once

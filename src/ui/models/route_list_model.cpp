@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "route_list_model.h"
 
 #include "row_sync.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The route library as a list model, for the Routes list and the Generate screen's picker: rows
 // are inserted, removed and changed as the library changes, and each row reads its route's kept
 // figures, so neither a view nor a binding copies the library or measures a route again.

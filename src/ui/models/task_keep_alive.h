@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps a view model alive while a task of its runs, even when the screen that owns it is
 // destroyed meanwhile; the task then finishes its work and the model goes away afterwards.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "workout_fields_model.h"
 
 #include "records/assign_field.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workout fields both the Generate and the Batch tab edit, their start values and the
 // one-time copy of the user's defaults into them. Every field takes part in the plan.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stores one QML engine works with. The composition root (the app's main, or a test) creates
 // each store once and installs them in its engine; the QML singletons below hand them out. There is
 // no fallback: a store that was not installed is an error, never the user's real files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the desktop offers no file dialog (no portal, no GTK or KDE theme plugin), QtQuick.Dialogs
 // opens Qt's own, whose look in Qt 6.4 is drawn for a 600 px window in light colours and breaks in
 // this narrow one. Qt loads that look from one QML file by URL; an engine URL interceptor, Qt's

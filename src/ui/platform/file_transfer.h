@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files handed to other programs and taken from them: what an export file carries when it is
 // dragged out of the window, and which URLs of a drop or a command line are files to import.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every number, time and enumeration title a screen shows, formatted by the core's Format, so QML
 // never formats in JavaScript (toFixed rounds ties differently from printf and follows no design).
 #pragma once

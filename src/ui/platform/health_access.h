@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app's side of the health database: its writer, and the consent dialog that stands in for the
 // platform's permission sheet. The store asks from the writer's thread; the question is shown on
 // the main thread and the writer's thread waits for the answer, so the event loop keeps running.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // System symbol names the screens use, mapped to glyphs of the Material Icons font. Icons are drawn
 // as text so they take their label's size and colour.
 #pragma once

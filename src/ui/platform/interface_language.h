@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interface language as the Settings screen offers it: follow the desktop, Chinese or
 // English. A new choice is stored, its catalogue installed and every translated binding of the
 // engine re-evaluated at once (QQmlEngine::retranslate). Texts that C++ made earlier (a status

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Refreshes the daily count when the calendar day it is counted in ends, so a window left open
 // over midnight shows the new day's 0 without a restart. Bindings then read the store's published
 // `used` and `dayKey`, never a refreshing call, so nothing loops.

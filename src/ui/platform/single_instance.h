@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One Paceloom window per user. The first launch takes a lock file and listens on a local socket,
 // both in the user's runtime folder (mode 0700, so no other user can connect); a later launch
 // finds the lock taken, hands its files to the first over the socket and leaves. The lock, not

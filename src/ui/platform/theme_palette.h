@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application palette made from Theme's colours, so what Qt draws by itself — the Quick file
 // dialog, menus and tooltips, any control that takes its colours from the palette — is as dark as
 // the screens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers the QML layer needs from C++: icon glyphs, the Latin-only upper-casing of section
 // labels, the desktop stand-ins for the share sheet (copy, open, show, drag out) and for ending the
 // process.

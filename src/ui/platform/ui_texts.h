@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts of the UI library that more than one screen shows.
 #pragma once
 

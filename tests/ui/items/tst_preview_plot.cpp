@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview plot's geometry, checked against the values it was given.
 #include "preview_plot.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "route_sketch_geometry.h"
 #include "route_sketch_path.h"
 

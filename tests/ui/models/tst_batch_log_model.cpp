@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Batch log as views read it: rows arrive one at a time and a tail keeps the newest lines.
 #include "batch_log_model.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch_model.h"
 #include "recording/workout_recorder.h"
 #include "synthesis/format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "generate_model.h"
 #include "synthesis/generator.h"
 #include "synthesis/track_shape.h"

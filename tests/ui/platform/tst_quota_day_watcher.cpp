@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The day watcher's wait, including days a clock change makes shorter.
 #include "quota_day_watcher.h"
 
