@@ -35,7 +35,16 @@ Popup {
     }
     onPendingChanged: sync()
     Component.onCompleted: sync()
-    onOpened: allowButton.forceActiveFocus(Qt.TabFocusReason)
+    // 允许 takes the focus (Enter presses it); ringed only when the write was started from the
+    // keyboard, not after a click.
+    property bool askedFromKeyboard: false
+    onAboutToShow: {
+        const window = parent ? parent.Window.window : null
+        const prior = window ? window.activeFocusItem : null
+        askedFromKeyboard = prior !== null && prior.visualFocus === true
+    }
+    // (A click's reason, not Other: focus given for no key or click is drawn, see Toolkit.revealFocus.)
+    onOpened: allowButton.forceActiveFocus(askedFromKeyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
     // Closed without an answer (Esc): the types stay undecided.
     onClosed: if (pending) access.dismissConsent()
 

@@ -140,6 +140,9 @@ Item {
             click(field)
             tryVerify(() => field.popup && field.popup.opened)
             const grid = findChild(field.popup.contentItem, "monthGrid")
+            // Opened by a click: the calendar has the keys, without a keyboard user's ring.
+            verify(grid.activeFocus)
+            verify(!grid.visualFocus)
             // The 20th of the month shown, wherever the week starts.
             let cell = null
             const cells = grid.contentItem.children

@@ -340,7 +340,8 @@ Item {
                 compare(label.truncated, name === longName)
             }
             const details = shown("fileDetails", part("fileRow:west-lake.gpx")).text
-            verify(/^[\d.,]+ (bytes|KiB) · \d{4}-\d\d-\d\d \d\d:\d\d$/.test(details), details)
+            // The size as the export rows write it, whatever the language.
+            verify(/^\d+(\.\d)? (B|KiB) · \d{4}-\d\d-\d\d \d\d:\d\d$/.test(details), details)
 
             // The path bar is as dark as the dialog, not Qt's white. (grabImage cuts an item's
             // rectangle at its own x and y out of the window, so the whole overlay is grabbed.)

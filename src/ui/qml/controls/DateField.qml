@@ -27,7 +27,9 @@ PlainButton {
     implicitHeight: 32
     implicitWidth: fieldRow.implicitWidth + 24
     Accessible.name: title + " " + text
+    property bool openedByKeyboard: false
     onClicked: {
+        openedByKeyboard = visualFocus
         draft = new Date(date.getTime())
         shownYear = draft.getFullYear()
         shownMonth = draft.getMonth()
@@ -139,7 +141,9 @@ PlainButton {
                 // (Qt 6.4); once open, each turns to the value it holds.
                 hours.positionViewAtIndex(hours.currentIndex, Tumbler.Center)
                 minutes.positionViewAtIndex(minutes.currentIndex, Tumbler.Center)
-                grid.forceActiveFocus(Qt.TabFocusReason)
+                // Ringed when opened from the keyboard, not after a click.
+                // (A click's reason, not Other: focus given for no key or click is drawn.)
+                grid.forceActiveFocus(root.openedByKeyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
             }
 
             contentItem: ColumnLayout {
@@ -214,7 +218,7 @@ PlainButton {
                             event.accepted = true
                         }
                     }
-                    FocusRing { shown: grid.activeFocus; cornerRadius: 8 }
+                    FocusRing { shown: grid.visualFocus; cornerRadius: 8 }
                     delegate: Rectangle {
                         id: dayCell
                         required property var model
