@@ -44,7 +44,8 @@ Popup {
         const prior = window ? window.activeFocusItem : null
         askedFromKeyboard = prior !== null && prior.visualFocus === true
     }
-    onOpened: allowButton.forceActiveFocus(askedFromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    // (A click's reason, not Other: focus given for no key or click is drawn, see Toolkit.revealFocus.)
+    onOpened: allowButton.forceActiveFocus(askedFromKeyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
     // Closed without an answer (Esc): the types stay undecided.
     onClosed: if (pending) access.dismissConsent()
 

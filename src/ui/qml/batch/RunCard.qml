@@ -125,7 +125,7 @@ Card {
                     // A count stays on the line of its unit ("1201 点" did not fit and left "点" alone).
                     text: model.text.replace(/(\d) (?=[点条个天])/g, "$1\u00a0")
                     Accessible.role: model.isFailure ? Accessible.AlertMessage : Accessible.StaticText
-                    Accessible.name: model.text  // as written, without the spaces that only keep a count with its unit
+                    Accessible.name: model.text
                     color: model.isFailure ? Theme.danger : Theme.dim
                     font.pixelSize: 11
                     font.family: Theme.monoFamily

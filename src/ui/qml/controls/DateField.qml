@@ -143,7 +143,8 @@ PlainButton {
                 hours.positionViewAtIndex(hours.currentIndex, Tumbler.Center)
                 minutes.positionViewAtIndex(minutes.currentIndex, Tumbler.Center)
                 // Ringed when opened from the keyboard, not after a click.
-                grid.forceActiveFocus(root.openedByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                // (A click's reason, not Other: focus given for no key or click is drawn.)
+                grid.forceActiveFocus(root.openedByKeyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
             }
 
             contentItem: ColumnLayout {
