@@ -530,6 +530,24 @@ private slots:
             QVERIFY(QFileInfo(file.url.toLocalFile()).size() == file.byteCount);
     }
 
+    // A treadmill run has no route: its TCX and FIT, and no GPX with an empty track.
+    void treadmillExportsNoGpx()
+    {
+        Stores s;
+        auto model = makeModel(s);
+        model->setKind(u"indoor_run"_s);
+        model->setExportDirectory(s.dir.path());
+        model->refreshPreview();
+        QSignalSpy finished(model.get(), &GenerateModel::exportsFinished);
+        model->prepareExports();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(model->exportFiles().size(), 2);
+        QCOMPARE(model->exportFiles().at(0).format, ExportFormat::tcx);
+        QCOMPARE(model->exportFiles().at(1).format, ExportFormat::fit);
+        QVERIFY(QDir(s.dir.path()).entryList({u"*.gpx"_s}, QDir::Files).isEmpty());
+        QVERIFY(model->exportError().isEmpty());
+    }
+
     void previewDataFollowsOnlyThePreview()
     {
         Stores s;
@@ -572,6 +590,23 @@ private slots:
         QVERIFY(model->heartRateSeries().isEmpty());
         QCOMPARE(model->fastestSplit(), -1);
         QCOMPARE(model->steadyBpm(), 0);
+    }
+
+    // A ride's steady rate is that of its effort, which its heart rate settles at, not of a run
+    // at its pace: a 30 km/h ride would read as the profile's maximum.
+    void rideSteadyRateIsItsEffort()
+    {
+        Stores s;
+        auto model = makeModel(s);
+        model->setKind(u"outdoor_ride"_s);
+        model->setDistanceKm(30);
+        model->setDurationMinutes(60);
+        model->refreshPreview();
+        const RunResult r = *model->previewResult();
+        QCOMPARE(model->steadyBpm(), model->hrProfile().steadyBpm(4 * r.averagePaceSecondsPerKm()));
+        QVERIFY(model->steadyBpm() < model->hrProfile().maxBpm - 20);
+        // The samples after the warm-up and before the drift sit at that rate.
+        QCOMPARE(r.heartRates.at(30).bpm, model->steadyBpm());
     }
 
     void trackSketchIsTheTrackShapeAtFiveMetres()
