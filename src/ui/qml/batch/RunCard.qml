@@ -20,11 +20,11 @@ Card {
         function onIsRunningChanged() {
             if (card.model.isRunning) {
                 if (startButton.activeFocus)
-                    stopButton.forceActiveFocus(Qt.TabFocusReason)
+                    stopButton.forceActiveFocus(startButton.visualFocus ? Qt.TabFocusReason : Qt.MouseFocusReason)
                 return
             }
             if (stopButton.activeFocus)
-                startButton.forceActiveFocus(Qt.TabFocusReason)
+                startButton.forceActiveFocus(stopButton.visualFocus ? Qt.TabFocusReason : Qt.MouseFocusReason)
             Qt.callLater(card.sayLastLine)
         }
     }

@@ -18,6 +18,7 @@ Rectangle {
     signal selected(var value)
     // The value whose segment takes the focus when the segments are made anew.
     property var refocusValue: undefined
+    property int refocusReason: Qt.TabFocusReason
 
     Layout.fillWidth: true
     implicitHeight: 34
@@ -40,7 +41,7 @@ Rectangle {
             onItemAdded: (index, item) => {
                 if (root.refocusValue !== undefined && item.modelData.value === root.refocusValue) {
                     root.refocusValue = undefined
-                    item.forceActiveFocus(Qt.TabFocusReason)
+                    item.forceActiveFocus(root.refocusReason)
                 }
             }
             delegate: root.switchesPage ? tabSegment : radioSegment
@@ -54,6 +55,7 @@ Rectangle {
             return
         const value = segment.modelData.value
         refocusValue = segment.activeFocus ? value : undefined
+        refocusReason = segment.visualFocus ? Qt.TabFocusReason : Qt.MouseFocusReason
         selected(value)
         refocusValue = undefined
     }

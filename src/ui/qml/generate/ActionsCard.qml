@@ -16,13 +16,15 @@ Card {
     // The write button is disabled while it writes (and a consent dialog may take the focus), so
     // the focus it had comes back with the outcome, which shows right under it.
     property bool refocusAfterWrite: false
+    // Ringed again only if it was ringed (a click's focus comes back without the ring).
+    property int refocusReason: Qt.TabFocusReason
     Connections {
         target: card.model
         function onIsWritingChanged() {
             if (card.model.isWriting || !card.refocusAfterWrite)
                 return
             card.refocusAfterWrite = false
-            writeButton.forceActiveFocus(Qt.TabFocusReason)
+            writeButton.forceActiveFocus(card.refocusReason)
             Toolkit.revealItem(card.model.errorText !== "" ? errorLine : statusLine)
         }
     }
@@ -35,6 +37,7 @@ Card {
         Accessible.description: "Ctrl+Enter"
         onClicked: {
             card.refocusAfterWrite = writeButton.activeFocus
+            card.refocusReason = writeButton.visualFocus ? Qt.TabFocusReason : Qt.MouseFocusReason
             card.model.write()
         }
         Shortcut {

@@ -16,6 +16,7 @@ Card {
     property string shareStatus: ""
     // The rows replace the button's hint: a keyboard user who asked for them lands on the first.
     property bool focusFirstRow: false
+    property int firstRowReason: Qt.TabFocusReason
     SectionLabel { text: qsTr("导出文件") }
     GhostButton {
         objectName: "prepareExports"
@@ -26,6 +27,7 @@ Card {
             card.shareError = ""
             card.shareStatus = ""
             card.focusFirstRow = activeFocus
+            card.firstRowReason = visualFocus ? Qt.TabFocusReason : Qt.MouseFocusReason
             card.model.prepareExports()
         }
     }
@@ -35,7 +37,7 @@ Card {
         onItemAdded: (index, item) => {
             if (index === 0 && card.focusFirstRow) {
                 card.focusFirstRow = false
-                item.forceActiveFocus(Qt.TabFocusReason)
+                item.forceActiveFocus(card.firstRowReason)
             }
         }
         delegate: PlainButton {
