@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The three writers on a 50 km track result (10001 points), and the whole paceloom-cli run from
-// process start to three files on disk.
+// The three writers on a 50 km track result (10001 route samples, 14401 export points over its
+// four hours), and the whole paceloom-cli run from process start to three files on disk.
 #include "export/exporters.h"
 #include "synthesis/generator.h"
 
@@ -58,7 +58,7 @@ void writerBench(benchmark::State &state)
         benchmark::DoNotOptimize(data.constData());
     }
     state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["points"] = double(result.route.size());
+    state.counters["points"] = double(Exporters::points(result).size());
 }
 
 void BM_Points(benchmark::State &state)
