@@ -70,7 +70,8 @@ Item {
             const exists = fixture.exists(path)
             tryVerify(() => {
                 const list = shown("fileDialogListView")
-                return list !== null && list.model.status === FolderListModel.Ready
+                // A folder that is not there lists nothing and is not loading either.
+                return list !== null && list.model.status !== FolderListModel.Loading
                     && (!exists || shown("fileRow:" + name) !== null)
             }, 5000, "the folder's listing")
         }
