@@ -44,6 +44,8 @@ static void BM_BatchOfFifty(benchmark::State &state)
         BatchModel model;
         model.setHistory(&history);
         model.setHealthWriter(&writer);
+        model.setSettings(&settings);
+        model.setQuota(&quota);
         model.setRunsPerDay(50);
         model.setActivityWeights({{ActivityKind::outdoorRun, 1}});
 
@@ -60,7 +62,7 @@ static void BM_BatchOfFifty(benchmark::State &state)
 
         beat.start();
         sinceBeat.start();
-        model.run(&settings, &quota);
+        model.run();
         longestStallMs = std::max(longestStallMs, sinceBeat.nsecsElapsed() / 1e6);  // run()'s own start
         sinceBeat.restart();
         if (model.isRunning())

@@ -4,6 +4,7 @@
 // workout, the preview figures, the split rows and both plots' geometry).
 #include "generate_model.h"
 #include "preview_plot.h"
+#include "route_sketch_geometry.h"
 #include "route_sketch_path.h"
 
 #include <QGuiApplication>
@@ -28,7 +29,7 @@ static void BM_DistanceSliderAt80Km(benchmark::State &state)
         benchmark::DoNotOptimize(model.paceWarning());
         // The sketch: the track shape handed over as the QML property is, then its path.
         const QList<RoutePoint> sketch = RouteSketchPath::routePoints(model.trackSketch());
-        const QList<QPointF> path = RouteSketchPath::normalizedPath(sketch, QSizeF(398, 140));
+        const QList<QPointF> path = SketchGeometry::normalizedPath(sketch, QSizeF(398, 140));
         points = path.size();
         benchmark::DoNotOptimize(path.data());
     }

@@ -2,6 +2,7 @@
 // The desktop app's hot paths: start-up to the first frame of the root view (alone, with large
 // stores, and against the floor program in floor/), and the route sketch
 // of a long track (geometry, and a whole frame).
+#include "route_sketch_geometry.h"
 #include "route_sketch_path.h"
 #include "store_fixture.h"
 
@@ -193,7 +194,8 @@ void BM_RouteSketchPath(benchmark::State &state)
     const QList<RoutePoint> points = longTrack();
     qsizetype kept = 0;
     for (auto _ : state) {
-        const QList<QPointF> path = RouteSketchPath::simplified(RouteSketchPath::normalizedPath(points, QSizeF(398, 160)), 0.25);
+        const QList<QPointF> path =
+            SketchGeometry::simplified(SketchGeometry::normalizedPath(points, QSizeF(398, 160)), 0.25);
         kept = path.size();
         benchmark::DoNotOptimize(path.constData());
     }
@@ -211,8 +213,8 @@ void BM_RouteSketchGeometry(benchmark::State &state)
     const QColor tile = QColor::fromRgbF(0.082f, 0.165f, 0.157f);  // the sketch's tile
     for (auto _ : state) {
         const QSizeF box(398, 160);
-        const auto runs = RouteSketchPath::visibleRuns(
-            RouteSketchPath::simplified(RouteSketchPath::normalizedPath(points, box), 0.25), box, 1);
+        const auto runs = SketchGeometry::visibleRuns(
+            SketchGeometry::simplified(SketchGeometry::normalizedPath(points, box), 0.25), box, 1);
         RouteSketchPath::buildGeometry(runs, accent, 2, tile, &glow, &stroke);
         benchmark::DoNotOptimize(stroke.vertexData());
     }
@@ -225,7 +227,7 @@ BENCHMARK(BM_RouteSketchGeometry)->Unit(benchmark::kMillisecond);
 // against plain QPainter strokes of the same runs (two hard glow strokes, then the anti-aliased line).
 QList<QList<QPointF>> thinnedRuns(QSizeF box)
 {
-    return RouteSketchPath::sketchRuns(longTrack(), box, 2);
+    return SketchGeometry::sketchRuns(longTrack(), box, 2);
 }
 
 void BM_SketchPictureRaster(benchmark::State &state)

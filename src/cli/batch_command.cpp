@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli batch: the Batch tab without a window. The same plan, draws, seeds and log lines,
 // export files for every workout and, on request, the app's own recording flow.
+#include "cli_stores.h"
 #include "command.h"
 
 #include "export/exporters.h"
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <cmath>
 #include <optional>
+#include <variant>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -247,25 +249,6 @@ QMap<ActivityKind, double> parseWeights(const QString &text)
     return weights;
 }
 
-struct TemplateError {
-    QString message;
-};
-
-// A plan as 'paceloom-cli plan' prints it; its kind and start are drawn per workout.
-RunPlan readTemplate(const QString &source)
-{
-    const QString shown = source == u"-"_s ? u"<stdin>"_s : source;
-    QString error;
-    const std::optional<QByteArray> bytes = readDocument(source, u"template"_s, &error);
-    if (!bytes)
-        throw TemplateError{error};
-    try {
-        return Coding::decode<RunPlan>(Coding::parseDocument(*bytes, u"RunPlan"_s));
-    } catch (const Coding::DecodeError &e) {
-        throw TemplateError{shown + u": "_s + e.message()};
-    }
-}
-
 // The Batch tab's template once the user's defaults are applied to it.
 RunPlan settingsTemplate(const AppSettings &settings)
 {
@@ -277,183 +260,124 @@ RunPlan settingsTemplate(const AppSettings &settings)
 
 constexpr int maxPerDay = QuotaStore::dailyLimit;
 
-}  // namespace
-
-int runBatch(const QStringList &arguments)
-{
-    QCommandLineParser parser;
-    const QCommandLineOption fromOption(u"from"_s, u"First day of the range, yyyy-MM-dd (local calendar)."_s, u"DAY"_s);
-    const QCommandLineOption toOption(u"to"_s, u"Last day of the range, inclusive; at most 366 days in all."_s, u"DAY"_s);
-    const QCommandLineOption perDayOption(
-        u"per-day"_s, u"Workouts per day, 1 to %1 (default %2)."_s.arg(maxPerDay).arg(BatchPlanner::Defaults::runsPerDay),
-        u"N"_s);
-    const QCommandLineOption windowOption(
+struct BatchOptions {
+    const QCommandLineOption from{u"from"_s, u"First day of the range, yyyy-MM-dd (local calendar)."_s, u"DAY"_s};
+    const QCommandLineOption to{u"to"_s, u"Last day of the range, inclusive; at most 366 days in all."_s, u"DAY"_s};
+    const QCommandLineOption perDay{
+        u"per-day"_s,
+        u"Workouts per day, 1 to %1 (default %2)."_s.arg(maxPerDay).arg(BatchPlanner::Defaults::runsPerDay), u"N"_s};
+    const QCommandLineOption window{
         u"window"_s,
         u"Hours in which workouts start, the end exclusive (default %1-%2): each start is a random minute in it, "
         "later workouts of a day 7 minutes more per slot."_s
             .arg(BatchPlanner::Defaults::windowStartHour, 2, 10, QChar(u'0'))
             .arg(BatchPlanner::Defaults::windowEndHour, 2, 10, QChar(u'0')),
-        u"HH-HH"_s);
-    const QCommandLineOption weightsOption(
+        u"HH-HH"_s};
+    const QCommandLineOption weights{
         u"weights"_s,
         u"Relative chance of each kind: run (outdoor run), tread (treadmill), walk, bike; kinds not named never come "
         "up, all 0 means equal chances (default run=0.4,tread=0.25,walk=0.2,bike=0.15)."_s,
-        u"KIND=W,…"_s);
-    const QCommandLineOption templateOption(
+        u"KIND=W,…"_s};
+    const QCommandLineOption templatePlan{
         u"template"_s,
         u"A plan as 'paceloom-cli plan' prints it (- reads standard input) for what every workout shares; its kind "
         "and start are drawn, its seed is the first workout's and each later one adds 13. Default: the app's "
         "defaults from its settings on the 400 m track, seed 7."_s,
-        u"FILE|-"_s);
-    const QCommandLineOption outOption(
+        u"FILE|-"_s};
+    const QCommandLineOption out{
         u"out"_s,
         u"Directory for every workout's export files, made when missing (default: the current directory, or none "
         "with --write-health)."_s,
-        u"DIR"_s);
-    const QCommandLineOption formatOption(
-        u"format"_s, u"Write only this format: tcx, fit or gpx. Repeat for several; default all three."_s, u"FORMAT"_s);
-    const QCommandLineOption healthOption(
+        u"DIR"_s};
+    const QCommandLineOption format{
+        u"format"_s, u"Write only this format: tcx, fit or gpx. Repeat for several; default all three."_s, u"FORMAT"_s};
+    const QCommandLineOption health{
         u"write-health"_s,
         u"Write every workout into the health store like the app's Batch tab: with heart rate, steps and route as "
         "switched on in the app's settings, counted against the daily limit of 50 (the run stops there) and "
-        "added to the app's history. Run 'paceloom-cli health authorize' once first."_s);
-    parser.addOptions({fromOption, toOption, perDayOption, windowOption, weightsOption, templateOption, outOption,
-                       formatOption, healthOption});
-    const int stop = parseOrExit(
-        parser, arguments,
-        {u"batch"_s, u"Generates many workouts over a range of days, like the app's Batch tab: for each day and each of its\n"
-        "slots a kind drawn by weight and a start drawn inside the hour window, one workout at a time.\n"
-        "Prints one line per workout as it finishes (\"✓ 05-01 07:32 户外跑步 6.0km · …\", or \"✗ …\" and the\n"  // untranslated: quotes the Chinese line
-        "reason), then a closing line; on a terminal a progress line stays under them. Export files are\n"
-        "named as by generate, with \"-2\", \"-3\" … for a second workout of the same minute and kind; a\n"
-        "workout's files appear together or not at all.\n\n"
-        "Ctrl-C (or SIGTERM, SIGHUP) stops after the workout in progress and prints the stop line; a second\n"
-        "one quits at once.\n\n"
-        "Exit codes: 0 every workout succeeded; 1 any failed, the daily limit stopped the run or it was\n"
-        "stopped; 2 usage error, or an unreadable or malformed template.\n\n"
-        "Example: paceloom-cli batch --from 2024-05-01 --to 2024-05-07 --per-day 2 --window 06-09 \\\n"
-        "           --weights run=3,walk=1 --out exports"_s,
-         {}, {}});
-    if (stop >= 0)
-        return stop;
+        "added to the app's history. Run 'paceloom-cli health authorize' once first."_s};
 
-    const auto usageError = [](const QString &text) {
-        printError(text + u"; run 'paceloom-cli batch --help'"_s);
-        return int(badInput);
-    };
+    QList<QCommandLineOption> all() const
+    {
+        return {from, to, perDay, window, weights, templatePlan, out, format, health};
+    }
+};
 
-    if (!parser.isSet(fromOption) || !parser.isSet(toOption))
-        return usageError(u"missing --from DAY and --to DAY (yyyy-MM-dd)"_s);
-    const auto from = parseDay(parser.value(fromOption));
+// The days, the slots and the draws the options ask for.
+struct PlanArguments {
+    QDate from;
+    QDate to;
+    int perDay = 0;
+    Window window;
+    QMap<ActivityKind, double> weights;
+};
+struct UsageError {
+    QString text;
+};
+
+std::variant<PlanArguments, UsageError> planArguments(const QCommandLineParser &parser, const BatchOptions &options)
+{
+    if (!parser.isSet(options.from) || !parser.isSet(options.to))
+        return UsageError{u"missing --from DAY and --to DAY (yyyy-MM-dd)"_s};
+    const auto from = parseDay(parser.value(options.from));
     if (!from)
-        return usageError(u"--from: "_s + quoted(parser.value(fromOption)) + u" is not a day such as 2024-05-01"_s);
-    const auto to = parseDay(parser.value(toOption));
+        return UsageError{u"--from: "_s + quoted(parser.value(options.from)) + u" is not a day such as 2024-05-01"_s};
+    const auto to = parseDay(parser.value(options.to));
     if (!to)
-        return usageError(u"--to: "_s + quoted(parser.value(toOption)) + u" is not a day such as 2024-05-07"_s);
+        return UsageError{u"--to: "_s + quoted(parser.value(options.to)) + u" is not a day such as 2024-05-07"_s};
     if (*to < *from)
-        return usageError(u"--to "_s + parser.value(toOption) + u" is before --from "_s + parser.value(fromOption));
+        return UsageError{u"--to "_s + parser.value(options.to) + u" is before --from "_s + parser.value(options.from)};
     if (from->daysTo(*to) + 1 > BatchPlan::maxDays)
-        return usageError(u"--from and --to span "_s + QString::number(from->daysTo(*to) + 1) + u" days; at most "_s
-                          + QString::number(BatchPlan::maxDays));
+        return UsageError{u"--from and --to span "_s + QString::number(from->daysTo(*to) + 1) + u" days; at most "_s
+                          + QString::number(BatchPlan::maxDays)};
 
     int perDay = BatchPlanner::Defaults::runsPerDay;
-    if (parser.isSet(perDayOption)) {
+    if (parser.isSet(options.perDay)) {
         bool okay = false;
-        perDay = parser.value(perDayOption).trimmed().toInt(&okay);
+        perDay = parser.value(options.perDay).trimmed().toInt(&okay);
         if (!okay || perDay < 1 || perDay > maxPerDay)
-            return usageError(u"--per-day: "_s + quoted(parser.value(perDayOption)) + u" is not a whole number from 1 to "_s
-                              + QString::number(maxPerDay));
+            return UsageError{u"--per-day: "_s + quoted(parser.value(options.perDay))
+                              + u" is not a whole number from 1 to "_s + QString::number(maxPerDay)};
     }
 
     Window window{BatchPlanner::Defaults::windowStartHour, BatchPlanner::Defaults::windowEndHour};
-    if (parser.isSet(windowOption)) {
-        const auto parsed = parseWindow(parser.value(windowOption));
+    if (parser.isSet(options.window)) {
+        const auto parsed = parseWindow(parser.value(options.window));
         if (!parsed)
-            return usageError(u"--window: "_s + quoted(parser.value(windowOption))
-                              + u" is not HH-HH with a start of 0 to 23 before an end of 1 to 24, such as 07-21"_s);
+            return UsageError{u"--window: "_s + quoted(parser.value(options.window))
+                              + u" is not HH-HH with a start of 0 to 23 before an end of 1 to 24, such as 07-21"_s};
         window = *parsed;
     }
 
     QMap<ActivityKind, double> weights = BatchPlanner::Defaults::weights();
-    if (parser.isSet(weightsOption)) {
+    if (parser.isSet(options.weights)) {
         try {
-            weights = parseWeights(parser.value(weightsOption));
+            weights = parseWeights(parser.value(options.weights));
         } catch (const WeightsError &e) {
-            return usageError(u"--weights: "_s + e.message);
+            return UsageError{u"--weights: "_s + e.message};
         }
     }
+    return PlanArguments{*from, *to, perDay, window, weights};
+}
 
-    QList<ExportFormat> formats;
-    for (const QString &raw : parser.values(formatOption)) {
-        const auto format = parseExportFormat(raw.trimmed().toLower());
-        if (!format)
-            return usageError(u"unknown format "_s + quoted(raw) + u"; use tcx, fit or gpx"_s);
-        if (!formats.contains(*format))
-            formats.append(*format);
-    }
-    if (formats.isEmpty())
-        formats = {allExportFormats.begin(), allExportFormats.end()};
+// Every workout through the app's own recording flow.
+void recordLikeTheApp(BatchRun::Setup &setup, CliStores &stores)
+{
+    // The app's own stores: one daily count, one history, one health database with the app.
+    const AppSettings &settings = stores.settings();
+    setup.recorder.emplace(stores.quota(), stores.history(), stores.healthWriter());
+    // Entries left pending by a writer that was killed are completed before new ones start.
+    setup.recorder->settleInterruptedAndWait();
+    setup.healthOptions = HealthWriteOptions{settings.writeHeartRate(), settings.writeSteps(), settings.writeRoute()};
+    // A refusal names this tool's command that changes it, not the app's Settings screen.
+    setup.describeFailure = [store = stores.healthWriter().store()](const WorkoutRecorder::Outcome &outcome) {
+        return HealthCommands::failureLine(*store, outcome);
+    };
+}
 
-    const bool writeHealth = parser.isSet(healthOption);
-    BatchRun::Export exports;
-    if (parser.isSet(outOption) || !writeHealth) {
-        // Absolute, so an error names the file unambiguously.
-        exports.directory =
-            parser.isSet(outOption) ? QDir(parser.value(outOption)).absolutePath() : QDir::currentPath();
-        // A missing folder is made once the run is sure to start; something else by that name is an error.
-        if (QFileInfo::exists(exports.directory) && !QFileInfo(exports.directory).isDir())
-            return usageError(u"--out: "_s + exports.directory + u" is not a directory"_s);
-        exports.formats = formats;
-    }
-
-    // The user's defaults and the app's stores need the user's folders.
-    if ((writeHealth || !parser.isSet(templateOption)) && !userFoldersKnown())
-        return failed;
-
-    RunPlan templatePlan;
-    if (parser.isSet(templateOption)) {
-        try {
-            templatePlan = readTemplate(parser.value(templateOption));
-        } catch (const TemplateError &e) {
-            printError(e.message);
-            return badInput;
-        }
-    } else {
-        templatePlan = settingsTemplate(AppSettings::shared());
-    }
-
-    const QTimeZone calendar = QTimeZone::systemTimeZone();
-    const BatchPlan plan{from->startOfDay(calendar), to->startOfDay(calendar), perDay, window.start, window.end,
-                         weights, templatePlan};
-
-    if (!exports.directory.isEmpty()) {
-        if (const auto problem = makeFolder(exports.directory)) {
-            printError(*problem);
-            return failed;
-        }
-    }
-
-    BatchRun::Setup setup;
-    setup.plan = [plan] { return plan; };
-    setup.calendar = calendar;
-    setup.exports = exports;
-    // Up to twelve workouts ahead are generated and written aside while earlier files are synced
-    // to disk; their syncs then share the disk journal's flushes (a batch of 50 took half the time
-    // with six ahead, a little less again with twelve).
-    setup.lookahead = 12;
-    if (writeHealth) {
-        // The app's own stores: one daily count, one history, one health database with the app.
-        const AppSettings &settings = AppSettings::shared();
-        setup.recorder.emplace(QuotaStore::shared(), HistoryStore::shared(), HealthWriter::shared());
-        // Entries left pending by a writer that was killed are completed before new ones start.
-        setup.recorder->settleInterruptedAndWait();
-        setup.healthOptions = HealthWriteOptions{settings.writeHeartRate(), settings.writeSteps(), settings.writeRoute()};
-        // A refusal names this tool's command that changes it, not the app's Settings screen.
-        setup.describeFailure = [store = HealthWriter::shared().store()](const WorkoutRecorder::Outcome &outcome) {
-            return HealthCommands::failureLine(*store, outcome);
-        };
-    }
-
+// Runs the batch to its end, one line per workout, and says how it ended.
+int runToEnd(BatchRun::Setup setup)
+{
     BatchRun run(std::move(setup));
     BatchConsole console;
     QObject::connect(&run, &BatchRun::slotStarted, &run,
@@ -488,6 +412,99 @@ int runBatch(const QStringList &arguments)
     const bool allWritten = run.ending() != BatchRun::Ending::dailyLimit && run.failCount() == 0
         && run.doneCount() == run.totalRuns() && run.recordError().isEmpty();
     return allWritten ? ok : failed;
+}
+
+}  // namespace
+
+int runBatch(CliStores &stores, const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const BatchOptions options;
+    parser.addOptions(options.all());
+    const int stop = parseOrExit(
+        parser, arguments,
+        {u"batch"_s, u"Generates many workouts over a range of days, like the app's Batch tab: for each day and each of its\n"
+        "slots a kind drawn by weight and a start drawn inside the hour window, one workout at a time.\n"
+        "Prints one line per workout as it finishes (\"✓ 05-01 07:32 户外跑步 6.0km · …\", or \"✗ …\" and the\n"  // untranslated: quotes the Chinese line
+        "reason), then a closing line; on a terminal a progress line stays under them. Export files are\n"
+        "named as by generate, with \"-2\", \"-3\" … for a second workout of the same minute and kind; a\n"
+        "workout's files appear together or not at all.\n\n"
+        "Ctrl-C (or SIGTERM, SIGHUP) stops after the workout in progress and prints the stop line; a second\n"
+        "one quits at once.\n\n"
+        "Exit codes: 0 every workout succeeded; 1 any failed, the daily limit stopped the run or it was\n"
+        "stopped; 2 usage error, or an unreadable or malformed template.\n\n"
+        "Example: paceloom-cli batch --from 2024-05-01 --to 2024-05-07 --per-day 2 --window 06-09 \\\n"
+        "           --weights run=3,walk=1 --out exports"_s,
+         {}, {}});
+    if (stop >= 0)
+        return stop;
+
+    const auto usageError = [](const QString &text) {
+        printError(text + u"; run 'paceloom-cli batch --help'"_s);
+        return int(badInput);
+    };
+
+    const auto parsed = planArguments(parser, options);
+    if (const auto *error = std::get_if<UsageError>(&parsed))
+        return usageError(error->text);
+    const auto &[from, to, perDay, window, weights] = std::get<PlanArguments>(parsed);
+
+    QString problem;
+    const std::optional<QList<ExportFormat>> formats = parseFormats(parser.values(options.format), &problem);
+    if (!formats)
+        return usageError(problem);
+
+    const bool writeHealth = parser.isSet(options.health);
+    BatchRun::Export exports;
+    if (parser.isSet(options.out) || !writeHealth) {
+        // Absolute, so an error names the file unambiguously.
+        exports.directory =
+            parser.isSet(options.out) ? QDir(parser.value(options.out)).absolutePath() : QDir::currentPath();
+        // A missing folder is made once the run is sure to start; something else by that name is an error.
+        if (QFileInfo::exists(exports.directory) && !QFileInfo(exports.directory).isDir())
+            return usageError(u"--out: "_s + exports.directory + u" is not a directory"_s);
+        exports.formats = *formats;
+    }
+
+    // The user's defaults and the app's stores need the user's folders.
+    if ((writeHealth || !parser.isSet(options.templatePlan)) && !userFoldersKnown())
+        return failed;
+
+    RunPlan templatePlan;
+    if (parser.isSet(options.templatePlan)) {
+        std::optional<RunPlan> read = cli::readPlan(parser.value(options.templatePlan), u"template"_s, &problem);
+        if (!read) {
+            printError(problem);
+            return badInput;
+        }
+        templatePlan = std::move(*read);
+    } else {
+        templatePlan = settingsTemplate(stores.settings());
+    }
+
+    const QTimeZone calendar = QTimeZone::systemTimeZone();
+    const BatchPlan plan{
+        from.startOfDay(calendar), to.startOfDay(calendar), perDay, window.start, window.end, weights, templatePlan};
+
+    if (!exports.directory.isEmpty()) {
+        if (const auto problem = makeFolder(exports.directory)) {
+            printError(*problem);
+            return failed;
+        }
+    }
+
+    BatchRun::Setup setup;
+    setup.plan = [plan] { return plan; };
+    setup.calendar = calendar;
+    setup.exports = exports;
+    // Up to twelve workouts ahead are generated and written aside while earlier files are synced
+    // to disk; their syncs then share the disk journal's flushes (a batch of 50 took half the time
+    // with six ahead, a little less again with twelve).
+    setup.lookahead = 12;
+    if (writeHealth)
+        recordLikeTheApp(setup, stores);
+
+    return runToEnd(std::move(setup));
 }
 
 }  // namespace paceloom::cli

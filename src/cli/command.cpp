@@ -3,6 +3,7 @@
 
 #include "files/bounded_read.h"
 #include "files/user_folders.h"
+#include "synthesis/coding.h"
 
 #include "synthesis/shown_text.h"
 
@@ -76,6 +77,41 @@ std::optional<QByteArray> readDocument(const QString &source, const QString &wha
                         : u"cannot read "_s + what + u' ' + shownPath(source) + u": "_s)
         + in.reason;
     return std::nullopt;
+}
+
+QString shownSource(const QString &source)
+{
+    return source == u"-"_s ? u"<stdin>"_s : shownPath(source);
+}
+
+std::optional<RunPlan> readPlan(const QString &source, const QString &what, QString *error)
+{
+    const std::optional<QByteArray> bytes = readDocument(source, what, error);
+    if (!bytes)
+        return std::nullopt;
+    try {
+        return Coding::decode<RunPlan>(Coding::parseDocument(*bytes, u"RunPlan"_s));
+    } catch (const Coding::DecodeError &e) {
+        *error = shownSource(source) + u": "_s + e.message();
+        return std::nullopt;
+    }
+}
+
+std::optional<QList<ExportFormat>> parseFormats(const QStringList &values, QString *error)
+{
+    QList<ExportFormat> formats;
+    for (const QString &raw : values) {
+        const auto format = parseExportFormat(raw.trimmed().toLower());
+        if (!format) {
+            *error = u"unknown format "_s + quoted(raw) + u"; use tcx, fit or gpx"_s;
+            return std::nullopt;
+        }
+        if (!formats.contains(*format))
+            formats.append(*format);
+    }
+    if (formats.isEmpty())
+        formats = {allExportFormats.begin(), allExportFormats.end()};
+    return formats;
 }
 
 std::optional<ParseStop> parseCommandLine(QCommandLineParser &parser, const QStringList &arguments,

@@ -3,7 +3,9 @@
 // output helpers.
 #pragma once
 
+#include "export/exporters.h"
 #include "records/route_library.h"
+#include "synthesis/models.h"
 
 #include <QCommandLineParser>
 #include <QString>
@@ -20,11 +22,13 @@ enum ExitCode : int {
     badInput = 2,  // unknown command or option, unreadable or malformed plan or result
 };
 
+class CliStores;
+
 struct Command {
     const char *name;
     const char *summary;
-    // The program's arguments without the command name.
-    int (*run)(const QStringList &arguments);
+    // The program's stores and its arguments without the command name.
+    int (*run)(CliStores &stores, const QStringList &arguments);
 };
 
 // Every error line starts with the program's name.
@@ -47,6 +51,17 @@ inline constexpr qint64 maxDocumentBytes = 64LL * 1024 * 1024;
 // The whole of `source` ("-": standard input), at most maxDocumentBytes, only from a regular file
 // or standard input. Nothing, with "cannot read <what> <path>: <reason>" in `error`, otherwise.
 std::optional<QByteArray> readDocument(const QString &source, const QString &what, QString *error);
+
+// A plan as 'paceloom-cli plan' prints it, read from `source` like readDocument: generate's --plan,
+// batch's --template. Nothing, with the line to print in `error`: why it cannot be read, or the
+// file ("<stdin>" for standard input) and the key at fault.
+std::optional<RunPlan> readPlan(const QString &source, const QString &what, QString *error);
+// How a plan's source is named in an error.
+QString shownSource(const QString &source);
+
+// The formats of repeated --format values, in the order given and each once; all three when none
+// is given. Nothing, with the line to print in `error`, for an unknown one.
+std::optional<QList<ExportFormat>> parseFormats(const QStringList &values, QString *error);
 
 // The app's stores (settings, daily count, history, health database) live in the user's folders:
 // false, after printing why, when there are none (HOME unset and no absolute XDG_* folders).
@@ -75,11 +90,11 @@ std::optional<ParseStop> parseCommandLine(QCommandLineParser &parser, const QStr
 int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, const CommandUsage &usage);
 
 // The subcommands.
-int runPlan(const QStringList &arguments);
-int runGenerate(const QStringList &arguments);
-int runHealth(const QStringList &arguments);
-int runBatch(const QStringList &arguments);
-int runRoute(const QStringList &arguments);
+int runPlan(CliStores &stores, const QStringList &arguments);
+int runGenerate(CliStores &stores, const QStringList &arguments);
+int runHealth(CliStores &stores, const QStringList &arguments);
+int runBatch(CliStores &stores, const QStringList &arguments);
+int runRoute(CliStores &stores, const QStringList &arguments);
 
 // A folder for output, made with its parents when missing, as a save dialog would; why not,
 // ready to print, when it cannot be.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli generate: plan in, export files (and optionally the result as JSON) out.
+#include "cli_stores.h"
 #include "command.h"
 
 #include "export/exporters.h"
@@ -29,25 +30,6 @@ namespace paceloom::cli {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A plan that could not be read or decoded; the message names the file and, if known, the key.
-struct PlanError {
-    QString message;
-};
-
-RunPlan readPlan(const QString &source)
-{
-    const QString shown = source == u"-"_s ? u"<stdin>"_s : shownPath(source);
-    QString error;
-    const std::optional<QByteArray> bytes = readDocument(source, u"plan"_s, &error);
-    if (!bytes)
-        throw PlanError{error};
-    try {
-        return Coding::decode<RunPlan>(Coding::parseDocument(*bytes, u"RunPlan"_s));
-    } catch (const Coding::DecodeError &e) {
-        throw PlanError{shown + u": "_s + e.message()};
-    }
-}
 
 std::optional<double> finiteNumber(const QString &text)
 {
@@ -143,37 +125,155 @@ bool overrideFrom(const QCommandLineParser &parser, const QCommandLineOption &op
     return true;
 }
 
-}  // namespace
-
-int runGenerate(const QStringList &arguments)
-{
-    QCommandLineParser parser;
-    const QCommandLineOption planOption(u"plan"_s, u"The plan as JSON (see 'paceloom-cli plan'); - reads standard input."_s,
-                                        u"FILE|-"_s);
-    const QCommandLineOption outOption(u"out"_s, u"Directory for the export files, made when missing (default: the current directory)."_s,
-                                       u"DIR"_s);
-    const QCommandLineOption formatOption(u"format"_s,
-                                          u"Write only this format: tcx, fit or gpx. Repeat for several; default all three."_s,
-                                          u"FORMAT"_s);
-    const QCommandLineOption resultOption(u"result-json"_s, u"Also write the whole result as JSON to FILE, a regular file; - writes it to standard output, and the file lines go to standard error."_s,
-                                          u"FILE|-"_s);
-    const QCommandLineOption kindOption(u"kind"_s, u"Override the plan's kind: "_s + kindList() + u'.', u"KIND"_s);
-    const QCommandLineOption startOption(
+struct GenerateOptions {
+    const QCommandLineOption plan{u"plan"_s, u"The plan as JSON (see 'paceloom-cli plan'); - reads standard input."_s,
+                                  u"FILE|-"_s};
+    const QCommandLineOption out{
+        u"out"_s, u"Directory for the export files, made when missing (default: the current directory)."_s, u"DIR"_s};
+    const QCommandLineOption format{
+        u"format"_s, u"Write only this format: tcx, fit or gpx. Repeat for several; default all three."_s, u"FORMAT"_s};
+    const QCommandLineOption resultJson{
+        u"result-json"_s,
+        u"Also write the whole result as JSON to FILE, a regular file; - writes it to standard output, and the file lines go to standard error."_s,
+        u"FILE|-"_s};
+    const QCommandLineOption kind{u"kind"_s, u"Override the plan's kind: "_s + kindList() + u'.', u"KIND"_s};
+    const QCommandLineOption start{
         u"start"_s, u"Override the start, ISO 8601 (2024-05-01T07:30:00+08:00; local time without a zone)."_s,
-        u"TIME"_s);
-    const QCommandLineOption durationOption(u"duration"_s, u"Override the duration in minutes."_s, u"MINUTES"_s);
-    const QCommandLineOption distanceOption(u"distance"_s, u"Override the distance in kilometres."_s, u"KM"_s);
-    const QCommandLineOption routeOption(
+        u"TIME"_s};
+    const QCommandLineOption duration{u"duration"_s, u"Override the duration in minutes."_s, u"MINUTES"_s};
+    const QCommandLineOption distance{u"distance"_s, u"Override the distance in kilometres."_s, u"KM"_s};
+    const QCommandLineOption route{
         u"route"_s, u"Follow this saved route (its name, exactly, or its id; see 'paceloom-cli route list')."_s,
-        u"NAME|ID"_s);
-    const QCommandLineOption seedOption(u"seed"_s, u"Override the seed of the track shape."_s, u"N"_s);
-    const QCommandLineOption healthOption(
+        u"NAME|ID"_s};
+    const QCommandLineOption seed{u"seed"_s, u"Override the seed of the track shape."_s, u"N"_s};
+    const QCommandLineOption health{
         u"write-health"_s,
         u"Also write the workout into the health store, like the app: with heart rate, steps and route as "
         "switched on in the app's settings; it counts against the app's daily limit of 50 and joins the app's "
-        "history. Run 'paceloom-cli health authorize' once first."_s);
-    parser.addOptions({planOption, outOption, formatOption, resultOption, kindOption, startOption, durationOption,
-                       distanceOption, seedOption, routeOption, healthOption});
+        "history. Run 'paceloom-cli health authorize' once first."_s};
+
+    QList<QCommandLineOption> all() const
+    {
+        return {plan, out, format, resultJson, kind, start, duration, distance, seed, route, health};
+    }
+};
+
+// The plan from --plan with the options' overrides, its ranges checked; nothing, after printing
+// why, when it cannot be read or a value is not one.
+std::optional<RunPlan> planFromOptions(const QCommandLineParser &parser, const GenerateOptions &options)
+{
+    QString problem;
+    std::optional<RunPlan> read = cli::readPlan(parser.value(options.plan), u"plan"_s, &problem);
+    if (!read) {
+        printError(problem);
+        return std::nullopt;
+    }
+    RunPlan plan = std::move(*read);
+
+    if (parser.isSet(options.kind)) {
+        const auto kind = parseActivityKind(parser.value(options.kind));
+        if (!kind) {
+            printError(u"--kind: unknown kind "_s + quoted(parser.value(options.kind)) + u"; use one of "_s
+                       + kindList());
+            return std::nullopt;
+        }
+        plan.kind = *kind;
+    }
+    const auto wholeNumber = [](const QString &text) -> std::optional<qint64> {
+        bool okay = false;
+        const qint64 n = text.trimmed().toLongLong(&okay);
+        return okay ? std::optional(n) : std::nullopt;
+    };
+    if (parser.isSet(options.start)) {
+        if (const auto skipped = skippedLocalTime(parser.value(options.start))) {
+            printError(u"--start: "_s + *skipped);
+            return std::nullopt;
+        }
+    }
+    if (!overrideFrom(parser, options.start, parseStart, "an ISO 8601 time such as 2024-05-01T07:30:00+08:00",
+                      plan.startDate)
+        || !overrideFrom(parser, options.duration, finiteNumber, "a number of minutes", plan.durationMinutes)
+        || !overrideFrom(parser, options.distance, finiteNumber, "a number of kilometres", plan.distanceKm)
+        || !overrideFrom(parser, options.seed, wholeNumber, "a whole number", plan.seed))
+        return std::nullopt;
+    // The overrides skipped the plan's range check; an error names the option that set the value.
+    try {
+        Coding::checkRanges(plan, u"RunPlan"_s);
+    } catch (const Coding::DecodeError &e) {
+        const std::pair<const char *, const QCommandLineOption *> overridden[] = {
+            {"RunPlan.startDate", &options.start},
+            {"RunPlan.durationMinutes", &options.duration},
+            {"RunPlan.distanceKm", &options.distance},
+            {"RunPlan.seed", &options.seed}};
+        QString where = shownSource(parser.value(options.plan)) + u": "_s + e.path();
+        for (const auto &[field, option] : overridden) {
+            if (e.path() == QLatin1StringView(field) && parser.isSet(*option))
+                where = u"--"_s + option->names().constFirst();
+        }
+        printError(where + u": "_s + e.problem());
+        return std::nullopt;
+    }
+    return plan;
+}
+
+// Points `plan` at the saved route `nameOrId`: an exit code, after printing why, when it cannot.
+std::optional<int> followSavedRoute(CliStores &stores, const QString &nameOrId, RunPlan &plan)
+{
+    if (!userFoldersKnown())
+        return failed;
+    const std::optional<SavedRoute> route = findRoute(stores.routes(), nameOrId);
+    if (!route) {
+        printError(u"--route: "_s + noSuchRoute(nameOrId));
+        return badInput;
+    }
+    plan.routeMode = RouteMode::library;
+    plan.routePoints = route->points;
+    plan.pastedCoordinates.clear();
+    return std::nullopt;
+}
+
+// Writes the workout's files into `directory` (and the result to `resultTarget`, unless empty):
+// whether a format refused it, or nothing, after printing why, when a file could not be written.
+std::optional<bool> writeExports(const RunResult &result, const QList<ExportFormat> &formats, const QString &directory,
+                                 const QString &resultTarget)
+{
+    const bool resultToStdout = resultTarget == u"-"_s;
+    bool refused = false;
+    try {
+        // The chosen formats appear together or not at all; a format that cannot hold this
+        // workout (FIT before 1989) leaves the others to be written.
+        ExportSet set(result, formats, directory, Exporters::fileStem(result.startDate, result.kind));
+        for (const ExportRefusedError &e : set.refusals()) {
+            printError(e.reason());
+            refused = true;
+        }
+        if (set.leftOut().contains(ExportFormat::gpx))
+            printError(
+                QCoreApplication::translate("GenerateCommand", "这次运动没有路线，GPX 只含路线：没有写 GPX 文件。"));
+        // Standard output carries only the result when it goes there.
+        for (const ExportFile &file : set.commit()) {
+            const QString line = file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s;
+            if (resultToStdout)
+                std::fputs(line.toUtf8().constData(), stderr);
+            else
+                printOut(line);
+        }
+        if (!resultTarget.isEmpty())
+            writeResultJson(result, resultTarget);
+    } catch (const ExportWriteError &e) {
+        printError(u"cannot write "_s + shownPath(e.path()) + u": "_s + e.reason());
+        return std::nullopt;
+    }
+    return refused;
+}
+
+}  // namespace
+
+int runGenerate(CliStores &stores, const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const GenerateOptions options;
+    parser.addOptions(options.all());
     const int stop = parseOrExit(
         parser, arguments,
         {u"generate"_s, u"Generates one workout from a plan and writes its export files, named\n"
@@ -191,105 +291,42 @@ int runGenerate(const QStringList &arguments)
     if (stop >= 0)
         return stop;
 
-    if (!parser.isSet(planOption)) {
+    if (!parser.isSet(options.plan)) {
         printError(u"missing --plan FILE (or --plan - for standard input); 'paceloom-cli plan' prints one"_s);
         return badInput;
     }
 
-    const bool resultToStdout = parser.value(resultOption) == u"-"_s;
-    if (parser.isSet(resultOption)) {
-        if (const auto refusal = resultTargetRefusal(parser.value(resultOption))) {
+    const bool resultToStdout = parser.value(options.resultJson) == u"-"_s;
+    if (parser.isSet(options.resultJson)) {
+        if (const auto refusal = resultTargetRefusal(parser.value(options.resultJson))) {
             printError(u"--result-json: "_s + *refusal);
             return badInput;
         }
     }
 
-    // Formats in the order given, each once.
-    QList<ExportFormat> formats;
-    for (const QString &raw : parser.values(formatOption)) {
-        const auto format = parseExportFormat(raw.trimmed().toLower());
-        if (!format) {
-            printError(u"unknown format "_s + quoted(raw) + u"; use tcx, fit or gpx"_s);
-            return badInput;
-        }
-        if (!formats.contains(*format))
-            formats.append(*format);
-    }
-    if (formats.isEmpty())
-        formats = {allExportFormats.begin(), allExportFormats.end()};
-
-    RunPlan plan;
-    try {
-        plan = readPlan(parser.value(planOption));
-    } catch (const PlanError &e) {
-        printError(e.message);
+    QString problem;
+    const std::optional<QList<ExportFormat>> formatsGiven = parseFormats(parser.values(options.format), &problem);
+    if (!formatsGiven) {
+        printError(problem);
         return badInput;
     }
+    const QList<ExportFormat> &formats = *formatsGiven;
 
-    if (parser.isSet(kindOption)) {
-        const auto kind = parseActivityKind(parser.value(kindOption));
-        if (!kind) {
-            printError(u"--kind: unknown kind "_s + quoted(parser.value(kindOption)) + u"; use one of "_s + kindList());
-            return badInput;
-        }
-        plan.kind = *kind;
-    }
-    const auto wholeNumber = [](const QString &text) -> std::optional<qint64> {
-        bool okay = false;
-        const qint64 n = text.trimmed().toLongLong(&okay);
-        return okay ? std::optional(n) : std::nullopt;
-    };
-    if (parser.isSet(startOption)) {
-        if (const auto skipped = skippedLocalTime(parser.value(startOption))) {
-            printError(u"--start: "_s + *skipped);
-            return badInput;
-        }
-    }
-    if (!overrideFrom(parser, startOption, parseStart, "an ISO 8601 time such as 2024-05-01T07:30:00+08:00",
-                      plan.startDate) ||
-        !overrideFrom(parser, durationOption, finiteNumber, "a number of minutes", plan.durationMinutes) ||
-        !overrideFrom(parser, distanceOption, finiteNumber, "a number of kilometres", plan.distanceKm) ||
-        !overrideFrom(parser, seedOption, wholeNumber, "a whole number", plan.seed))
+    std::optional<RunPlan> planGiven = planFromOptions(parser, options);
+    if (!planGiven)
         return badInput;
-    // The overrides skipped the plan's range check; an error names the option that set the value.
-    try {
-        Coding::checkRanges(plan, u"RunPlan"_s);
-    } catch (const Coding::DecodeError &e) {
-        const std::pair<const char *, const QCommandLineOption *> overridden[] = {
-            {"RunPlan.startDate", &startOption},
-            {"RunPlan.durationMinutes", &durationOption},
-            {"RunPlan.distanceKm", &distanceOption},
-            {"RunPlan.seed", &seedOption}};
-        const QString source = parser.value(planOption);
-        QString where = (source == u"-"_s ? u"<stdin>"_s : shownPath(source)) + u": "_s + e.path();
-        for (const auto &[field, option] : overridden) {
-            if (e.path() == QLatin1StringView(field) && parser.isSet(*option))
-                where = u"--"_s + option->names().constFirst();
-        }
-        printError(where + u": "_s + e.problem());
-        return badInput;
+    if (parser.isSet(options.route)) {
+        if (const std::optional<int> stopped = followSavedRoute(stores, parser.value(options.route), *planGiven))
+            return *stopped;
     }
-
-    if (parser.isSet(routeOption)) {
-        if (!userFoldersKnown())
-            return failed;
-        const RouteLibrary library;
-        const std::optional<SavedRoute> route = findRoute(library, parser.value(routeOption));
-        if (!route) {
-            printError(u"--route: "_s + noSuchRoute(parser.value(routeOption)));
-            return badInput;
-        }
-        plan.routeMode = RouteMode::library;
-        plan.routePoints = route->points;
-        plan.pastedCoordinates.clear();
-    }
+    const RunPlan &plan = *planGiven;
 
     // The app's own stores, so the tool and the app share one daily count and one history.
     std::optional<WorkoutRecorder> recorder;
-    if (parser.isSet(healthOption)) {
+    if (parser.isSet(options.health)) {
         if (!userFoldersKnown())
             return failed;
-        recorder.emplace(QuotaStore::shared(), HistoryStore::shared(), HealthWriter::shared());
+        recorder.emplace(stores.quota(), stores.history(), stores.healthWriter());
         recorder->settleInterruptedAndWait();
         if (!recorder->canRecordOne()) {
             printError(WorkoutRecorder::dailyLimitMessage(recorder->used()));
@@ -299,6 +336,8 @@ int runGenerate(const QStringList &arguments)
 
     RunResult result;
     try {
+        // The app's refusals too: a route mode without its route is not written.
+        Generator::validate(plan);
         result = Generator::generate(plan);
     } catch (const GenerationError &e) {
         printError(e.errorDescription());
@@ -307,41 +346,19 @@ int runGenerate(const QStringList &arguments)
 
     // Absolute, so an error names the file unambiguously.
     const QString directory =
-        parser.isSet(outOption) ? QDir(parser.value(outOption)).absolutePath() : QDir::currentPath();
+        parser.isSet(options.out) ? QDir(parser.value(options.out)).absolutePath() : QDir::currentPath();
     if (const auto problem = makeFolder(directory)) {
         printError(*problem);
         return failed;
     }
-    bool refused = false;
-    try {
-        // The chosen formats appear together or not at all; a format that cannot hold this
-        // workout (FIT before 1989) leaves the others to be written.
-        ExportSet set(result, formats, directory, Exporters::fileStem(result.startDate, result.kind));
-        for (const ExportRefusedError &e : set.refusals()) {
-            printError(e.reason());
-            refused = true;
-        }
-        if (set.leftOut().contains(ExportFormat::gpx))
-            printError(QCoreApplication::translate("GenerateCommand", "这次运动没有路线，GPX 只含路线：没有写 GPX 文件。"));
-        // Standard output carries only the result when it goes there.
-        for (const ExportFile &file : set.commit()) {
-            const QString line = file.name + u"  "_s + QString::number(file.byteCount) + u" bytes\n"_s;
-            if (resultToStdout)
-                std::fputs(line.toUtf8().constData(), stderr);
-            else
-                printOut(line);
-        }
-        if (parser.isSet(resultOption))
-            writeResultJson(result, parser.value(resultOption));
-    } catch (const ExportWriteError &e) {
-        printError(u"cannot write "_s + shownPath(e.path()) + u": "_s + e.reason());
+    const std::optional<bool> refused = writeExports(
+        result, formats, directory, parser.isSet(options.resultJson) ? parser.value(options.resultJson) : QString());
+    if (!refused)
         return failed;
-    }
     if (recorder) {
         // The switches the user set in the app decide what is written with the workout.
-        const HealthCommands::WriteOutcome outcome =
-            HealthCommands::write(*recorder, *HealthWriter::shared().store(), result,
-                                  HealthCommands::settingsOptions(AppSettings::shared()));
+        const HealthCommands::WriteOutcome outcome = HealthCommands::write(
+            *recorder, *stores.healthWriter().store(), result, HealthCommands::settingsOptions(stores.settings()));
         if (!outcome.written) {
             printError(outcome.text);
             return failed;
@@ -351,7 +368,7 @@ int runGenerate(const QStringList &arguments)
         else
             printOut(outcome.text + u'\n');
     }
-    return refused ? failed : ok;
+    return *refused ? failed : ok;
 }
 
 }  // namespace paceloom::cli

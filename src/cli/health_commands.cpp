@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "health_commands.h"
 
+#include "cli_stores.h"
 #include "command.h"
 #include "files/user_folders.h"
 #include "prefs/app_settings.h"
@@ -275,7 +276,7 @@ constexpr std::array subcommands{
                u"RESULT.json", u"The result as JSON."},
 };
 
-int writeFromFile(const QString &path, const QString &database, Console &console)
+int writeFromFile(cli::CliStores &stores, const QString &path, const QString &database, Console &console)
 {
     QString readError;
     const std::optional<QByteArray> bytes = cli::readDocument(path, u"result"_s, &readError);
@@ -307,9 +308,9 @@ int writeFromFile(const QString &path, const QString &database, Console &console
         return cli::badInput;
     }
     const HealthWriter writer(std::make_shared<SqliteHealthStore>(database));
-    const WorkoutRecorder recorder(QuotaStore::shared(), HistoryStore::shared(), writer);
+    const WorkoutRecorder recorder(stores.quota(), stores.history(), writer);
     recorder.settleInterruptedAndWait();
-    const WriteOutcome outcome = write(recorder, *writer.store(), result, settingsOptions(AppSettings::shared()));
+    const WriteOutcome outcome = write(recorder, *writer.store(), result, settingsOptions(stores.settings()));
     if (!outcome.written) {
         printError(console, outcome.text);
         return cli::failed;
@@ -321,7 +322,7 @@ int writeFromFile(const QString &path, const QString &database, Console &console
 
 }  // namespace
 
-int run(const QStringList &args, Console &console)
+int run(cli::CliStores &stores, const QStringList &args, Console &console)
 {
     const QString command = args.value(0);
     if (args.isEmpty()) {
@@ -331,7 +332,7 @@ int run(const QStringList &args, Console &console)
     if (command == u"--help"_s || command == u"-h"_s || command == u"help"_s) {
         // "health help write" is "health write --help".
         if (command == u"help"_s && args.size() > 1)
-            return run(args.mid(1) + QStringList{u"--help"_s}, console);
+            return run(stores, args.mid(1) + QStringList{u"--help"_s}, console);
         console.out << usage();
         console.out.flush();
         return cli::ok;
@@ -384,16 +385,16 @@ int run(const QStringList &args, Console &console)
         return cli::failed;
     }
     if (command == u"write"_s)
-        return writeFromFile(parser.positionalArguments().constFirst(), database, console);
+        return writeFromFile(stores, parser.positionalArguments().constFirst(), database, console);
     SqliteHealthStore store(database);
     return command == u"authorize"_s ? authorize(store, parser.isSet(yesOption), console) : list(store, console);
 }
 
 }  // namespace paceloom::HealthCommands
 
-int paceloom::cli::runHealth(const QStringList &arguments)
+int paceloom::cli::runHealth(CliStores &stores, const QStringList &arguments)
 {
     HealthCommands::StandardConsole console;
     // arguments[0] is the program; the health command's own words follow.
-    return HealthCommands::run(arguments.mid(1), console.console());
+    return HealthCommands::run(stores, arguments.mid(1), console.console());
 }

@@ -13,6 +13,9 @@
 
 namespace paceloom {
 class AppSettings;
+namespace cli {
+class CliStores;
+}
 }
 
 namespace paceloom::HealthCommands {
@@ -76,7 +79,7 @@ WriteOutcome write(const WorkoutRecorder &recorder, HealthStore &store, const Ru
 // `args` follow the word "health": "authorize [--yes] [--db FILE]", "list [--db FILE]",
 // "write RESULT.json [--db FILE]", each with --help. The daily count, the history and the write
 // switches are the app's own.
-int run(const QStringList &args, Console &console);
+int run(cli::CliStores &stores, const QStringList &args, Console &console);
 QString usage();
 
 }  // namespace paceloom::HealthCommands

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli: headless generation and export for scripts, fixtures and machines without a
 // display. Each subcommand is one row of the table below.
+#include "cli_stores.h"
 #include "command.h"
 #include "files/user_folders.h"
 #include "files/shared_file.h"
@@ -63,11 +64,11 @@ QString usage()
 }
 
 // Runs the command `name` with the program's arguments without the command name.
-int dispatch(const QString &name, const QStringList &rest)
+int dispatch(CliStores &stores, const QString &name, const QStringList &rest)
 {
     for (const Command &c : commands) {
         if (name == QLatin1StringView(c.name))
-            return c.run(rest);
+            return c.run(stores, rest);
     }
     printError(u"unknown command "_s + quoted(name) + u"; run 'paceloom-cli --help' for the list"_s);
     return badInput;
@@ -86,11 +87,14 @@ int main(int argc, char *argv[])
     paceloom::SharedFile::setWatching(paceloom::SharedFile::Watching::never);
     QCoreApplication::setApplicationName(u"paceloom-cli"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(PACELOOM_VERSION));
+    // Every store the commands use, opened on first use; destroyed before the application.
+    CliStores stores;
     // The product's texts in the app's language: its stored choice, else the desktop's. Only a
     // settings file that is there is opened, so a refused command leaves no folder behind. Where
     // the desktop names no language, English, so that a line is not half the tool's English and
     // half Chinese type names.
-    paceloom::Language::applyStoredIfAny(paceloom::Language::english);
+    paceloom::Language::applyStoredIfAny([&stores]() -> const paceloom::Preferences & { return stores.preferences(); },
+                                         paceloom::Language::english);
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString name = arguments.value(1);
@@ -104,7 +108,7 @@ int main(int argc, char *argv[])
     if (name == u"help"_s && arguments.size() > 2) {
         rest.removeAt(1);
         rest.append(u"--help"_s);
-        return dispatch(arguments.at(2), rest);
+        return dispatch(stores, arguments.at(2), rest);
     }
     if (name == u"--help"_s || name == u"-h"_s || name == u"help"_s) {
         printOut(usage());
@@ -114,5 +118,5 @@ int main(int argc, char *argv[])
         printOut(u"paceloom-cli "_s + QCoreApplication::applicationVersion() + u'\n');
         return ok;
     }
-    return dispatch(name, rest);
+    return dispatch(stores, name, rest);
 }

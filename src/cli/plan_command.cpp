@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Defaults = AppSettings::Defaults;
-constexpr qint64 exampleSeed = 7;
+constexpr qint64 exampleSeed = standardSeed;
 
 RunPlan examplePlan()
 {
@@ -61,7 +61,7 @@ QString planHelp()
 
 }  // namespace
 
-int runPlan(const QStringList &arguments)
+int runPlan(CliStores &, const QStringList &arguments)
 {
     QCommandLineParser parser;
     const QCommandLineOption fromOption(u"from"_s, u"A recorded workout to take the plan from: FIT, TCX or GPX."_s,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // paceloom-cli route: the app's route library from scripts, under the library's own rules (names,
 // limits, the lock shared with a running app).
+#include "cli_stores.h"
 #include "command.h"
 
 #include "files/private_file.h"
@@ -168,7 +169,7 @@ QString noSuchRoute(const QString &nameOrId)
     return u"no saved route is named "_s + quoted(nameOrId) + u" or has that id; 'paceloom-cli route list' lists them"_s;
 }
 
-int runRoute(const QStringList &arguments)
+int runRoute(CliStores &stores, const QStringList &arguments)
 {
     // arguments[0] is the program; the route command's own words follow.
     const QStringList args = arguments.mid(1);
@@ -179,7 +180,7 @@ int runRoute(const QStringList &arguments)
     }
     if (command == u"--help"_s || command == u"-h"_s || command == u"help"_s) {
         if (command == u"help"_s && args.size() > 1)
-            return runRoute(QStringList{arguments.value(0)} + args.mid(1) + QStringList{u"--help"_s});
+            return runRoute(stores, QStringList{arguments.value(0)} + args.mid(1) + QStringList{u"--help"_s});
         printOut(usage());
         return ok;
     }
@@ -206,7 +207,7 @@ int runRoute(const QStringList &arguments)
     if (!userFoldersKnown())
         return failed;
 
-    RouteLibrary library;
+    RouteLibrary &library = stores.routes();
     const QString positional = parser.positionalArguments().value(0);
     if (command == u"list"_s)
         return list(library);

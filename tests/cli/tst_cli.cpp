@@ -496,6 +496,11 @@ private slots:
                                   << u"paceloom-cli: 距离超过 50 公里\n"_s;
         QTest::newRow("too fast") << withPlan + QStringList{u"--duration"_s, u"10"_s} << plan << 1
                                   << u"paceloom-cli: 户外跑步最快只能 4:00 一公里，现在是 1:40\n"_s;
+        // The Generate screen's two refusals, given by the tool alike.
+        QTest::newRow("paste without points") << withPlan << editedPlan(u"routeMode"_s, u"paste"_s) << 1
+                                              << u"paceloom-cli: 粘贴的坐标不足两个点，或者格式不是 lat,lng。\n"_s;
+        QTest::newRow("library without a route")
+            << withPlan << editedPlan(u"routeMode"_s, u"library"_s) << 1 << u"paceloom-cli: 路线库还没选一条路线。\n"_s;
         QTest::newRow("unknown format") << withPlan + QStringList{u"--format"_s, u"kml"_s} << plan << 2
                                         << u"unknown format \"kml\""_s;
         QTest::newRow("unknown kind flag") << withPlan + QStringList{u"--kind"_s, u"treadmill"_s} << plan << 2

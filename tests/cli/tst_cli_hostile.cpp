@@ -455,11 +455,11 @@ private slots:
 
         const ChildRun run = runChild(program, args, home.environment(), {}, home.dir.path(), 60000);
         QCOMPARE(run.exitCode, 1);
-        // The consent is asked before the day's count, so running as the other user the first
-        // refusal can be root's health database; either way the line says why and nothing is written.
-        const bool refusedByFolder = run.out.contains(home.settingsFolder() + u": belongs to another user"_s);
-        const bool refusedByHealth = asOtherUser && run.out.contains(u"无法打开健康数据库：Permission denied"_s);
-        QVERIFY2(run.out.contains(u"✗ "_s) && (refusedByFolder || refusedByHealth), qPrintable(run.out));
+        // The write asks the health database first: as the other user it cannot open root's, and
+        // says so; as root it is the settings folder that refuses the day's count.
+        const QString reason =
+            asOtherUser ? home.databasePath() : home.settingsFolder() + u": belongs to another user"_s;
+        QVERIFY2(run.out.contains(u"✗ "_s) && run.out.contains(reason), qPrintable(run.out));
         QVERIFY2(run.err.contains(u"cannot prepare "_s + home.settingsFolder() + u" - belongs to another user"_s),
                  qPrintable(run.err));
         QCOMPARE(lines(run.out).last(), u"· 完成：成功 0 条 / 失败 1 条"_s);

@@ -2,6 +2,7 @@
 // The health commands of the command-line tool, called directly with a scripted terminal.
 #include "health_fixtures.h"
 
+#include "cli_stores.h"
 #include "health_commands.h"
 
 #include "health/health_writer.h"
@@ -71,6 +72,13 @@ void grantAll(SqliteHealthStore &store)
                 .success);
 }
 
+// One health command as the tool runs it: over a composition root of its own.
+int runHealth(const QStringList &args, HealthCommands::Console &console)
+{
+    cli::CliStores stores;
+    return HealthCommands::run(stores, args, console);
+}
+
 }  // namespace
 
 class TestHealthCommands : public QObject {
@@ -90,6 +98,7 @@ private slots:
     void reportText_data();
     void reportText();
     void runDispatches();
+    void storesOpenTheUsersFilesOnFirstUse();
 
 private:
     QTemporaryDir home;
@@ -104,6 +113,37 @@ void TestHealthCommands::initTestCase()
     QVERIFY(home.isValid());
     qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
+}
+
+// The tool's composition root opens each store once, on first use, over the user's own files:
+// made alone it leaves nothing on disk.
+void TestHealthCommands::storesOpenTheUsersFilesOnFirstUse()
+{
+    QDir(home.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(home.path()));
+    cli::CliStores stores;
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+
+    QCOMPARE(&stores.settings(), &stores.settings());
+    QCOMPARE(&stores.settings().preferences(), &stores.preferences());
+    QCOMPARE(&stores.quota(), &stores.quota());
+    QCOMPARE(&stores.history(), &stores.history());
+    QCOMPARE(&stores.healthWriter(), &stores.healthWriter());
+    const auto *preferences = dynamic_cast<const SettingsPreferences *>(&stores.preferences());
+    QVERIFY(preferences);
+    QCOMPARE(preferences->fileName(), home.filePath(u"config/Paceloom/Paceloom.ini"_s));
+    QCOMPARE(stores.history().filePath(), home.filePath(u"data/Paceloom/history.json"_s));
+    const auto *database = dynamic_cast<const SqliteHealthStore *>(stores.healthWriter().store().get());
+    QVERIFY(database);
+    QCOMPARE(database->databasePath(), SqliteHealthStore::defaultDatabasePath());
+    QVERIFY(database->databasePath().startsWith(home.filePath(u"data/"_s)));
+
+    // What goes through them lands in those files.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    stores.quota().reset(now);
+    QVERIFY(stores.quota().record(2, now));
+    stores.settings().setDefaultCadence(181);
+    QCOMPARE(SettingsPreferences(preferences->fileName()).integer(QString::fromUtf16(QuotaStore::countStorageKey)), 2);
 }
 
 void TestHealthCommands::authorize_data()
@@ -187,7 +227,7 @@ void TestHealthCommands::listDoesNotCreateTheStore()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"PaceloomHealth/health.sqlite"_s);
     ScriptedConsole term{QString()};
-    QCOMPARE(HealthCommands::run({u"list"_s, u"--db"_s, path}, term.console), 0);
+    QCOMPARE(runHealth({u"list"_s, u"--db"_s, path}, term.console), 0);
     QCOMPARE(term.output, u"Health database: "_s + path + u"\n(no workouts yet)\n"_s);
     QVERIFY(term.errors.isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath(u"PaceloomHealth"_s)));
@@ -214,7 +254,7 @@ void TestHealthCommands::refusesForeignDatabase()
     for (const QStringList &args : {QStringList{u"list"_s, u"--db"_s, path},
                                     QStringList{u"authorize"_s, u"--yes"_s, u"--db"_s, path}}) {
         ScriptedConsole term(QString(), false);
-        QCOMPARE(HealthCommands::run(args, term.console), 1);
+        QCOMPARE(runHealth(args, term.console), 1);
         QCOMPARE(term.errors, refusal);
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -367,26 +407,26 @@ void TestHealthCommands::runDispatches()
 
     {
         ScriptedConsole term(QString(), false);
-        QCOMPARE(HealthCommands::run({u"write"_s, resultFile, u"--db"_s, db}, term.console), 1);
+        QCOMPARE(runHealth({u"write"_s, resultFile, u"--db"_s, db}, term.console), 1);
         QVERIFY2(term.errors.startsWith(u"paceloom-cli: nothing is decided yet"_s), qPrintable(term.errors));
     }
     {
         ScriptedConsole term(QString(), false);
-        QCOMPARE(HealthCommands::run({u"authorize"_s, u"--yes"_s, u"--db"_s, db}, term.console), 0);
+        QCOMPARE(runHealth({u"authorize"_s, u"--yes"_s, u"--db"_s, db}, term.console), 0);
     }
     {
         ScriptedConsole term(QString(), false);
-        QCOMPARE(HealthCommands::run({u"write"_s, resultFile, u"--db"_s, db}, term.console), 0);
+        QCOMPARE(runHealth({u"write"_s, resultFile, u"--db"_s, db}, term.console), 0);
         QCOMPARE(term.output, u"已写入健康：训练 1 条 · 样本 184 条（心率 181） · 路线 61 点\n"_s);
     }
     {
         ScriptedConsole term(QString(), false);
-        QCOMPARE(HealthCommands::run({u"write"_s, badFile, u"--db"_s, db}, term.console), 2);
+        QCOMPARE(runHealth({u"write"_s, badFile, u"--db"_s, db}, term.console), 2);
         QCOMPARE(term.errors, u"paceloom-cli: "_s + badFile + u": RunResult.steps: missing\n"_s);
     }
     {
         ScriptedConsole term(QString(), false);
-        QCOMPARE(HealthCommands::run({u"list"_s, u"--db"_s, db}, term.console), 0);
+        QCOMPARE(runHealth({u"list"_s, u"--db"_s, db}, term.console), 0);
         QCOMPARE(term.output.count(u'\n'), 2);  // the file, one workout
     }
     // Each misuse with the first line it prints.
@@ -401,7 +441,7 @@ void TestHealthCommands::runDispatches()
     };
     for (const auto &[args, why] : misuse) {
         ScriptedConsole term(QString(), false);
-        QCOMPARE(HealthCommands::run(args, term.console), 2);
+        QCOMPARE(runHealth(args, term.console), 2);
         QCOMPARE(term.errors.section(u'\n', 0, 0), u"paceloom-cli: "_s + why);
         QVERIFY(term.output.isEmpty());
     }

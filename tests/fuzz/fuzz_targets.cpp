@@ -30,6 +30,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <set>
 
 namespace paceloom::fuzz {
 
@@ -322,11 +323,35 @@ QByteArray encodedList(const QList<T> &list)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-Outcome historyJson(const std::uint8_t *data, std::size_t size)
+// Each input is decoded in memory; the first input of each outcome and one in storeSampling
+// besides also go through the store on disk: its own writer, its lock, the file kept aside. On
+// disk an input costs a file watcher and some twenty file operations: 24-35 inputs a second on a
+// busy machine (closing the watcher's inotify descriptor alone takes milliseconds), against
+// 4,700-19,800 a second this way (10 s runs, 15 cores, load 13). The first input always goes to
+// disk, so a kept input replays its finding alone.
+constexpr std::uint64_t storeSampling = 256;
+
+bool throughTheStore(Outcome outcome)
 {
-    const QByteArray bytes = bytesOf(data, size);
+    static std::uint64_t inputs = 0;
+    static std::set<Outcome> seen;
+    const bool sampled = inputs++ % storeSampling == 0;
+    return seen.insert(outcome).second || sampled;
+}
+
+// What a file holds is encoded again as itself.
+template <typename T, typename Decode>
+void checkReadsBack(const QList<T> &decoded, Decode decode, const QString &what)
+{
+    const QByteArray encoded = encodedList(decoded);
+    const auto again = decode(encoded);
+    check(again.has_value() && encodedList(*again) == encoded, what + u" does not read back as itself"_s);
+}
+
+void historyOnDisk(const QByteArray &bytes, const std::optional<QList<HistoryEntry>> &before)
+{
     const QString path = freshFile(u"history.json"_s, bytes);
-    const std::optional<QList<HistoryEntry>> before = HistoryStore::readFile(path);
+    check(HistoryStore::readFile(path).has_value() == before.has_value(), u"the file reads otherwise than its bytes"_s);
     HistoryEntry added;
     added.id = QUuid::fromString(u"6F9619FF-8B86-D011-B42D-00C04FC964FF"_s);
     added.startDate = QDateTime::fromSecsSinceEpoch(1714548600, QTimeZone::utc());
@@ -347,35 +372,28 @@ Outcome historyJson(const std::uint8_t *data, std::size_t size)
     if (expected.size() > HistoryStore::maxEntries)
         expected.resize(HistoryStore::maxEntries);
     check(encodedList(*after) == encodedList(expected), u"an entry of the history was lost or changed"_s);
-    if (!before) {
+    if (!before)
         checkKeptAside(path, bytes);
-        return 1;
-    }
-    return 0;
 }
 
-Outcome routesJson(const std::uint8_t *data, std::size_t size)
+Outcome historyJson(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes = bytesOf(data, size);
-    const QString path = freshFile(u"routes.json"_s, bytes);
-    const std::optional<QList<SavedRoute>> before = RouteLibrary::readFile(path);
+    const std::optional<QList<HistoryEntry>> before = HistoryStore::decodeFile(bytes);
     if (before) {
-        for (const SavedRoute &route : *before)
-            checkPoints(route.points, u"routes.json"_s);
+        check(before->size() <= HistoryStore::maxEntries, u"more entries than the history keeps"_s);
+        checkReadsBack(*before, &HistoryStore::decodeFile, u"the history"_s);
     }
-    // The library's own reader, where it understands the bytes, reads what Qt and the general
-    // decoder read.
-    const RoutesJson::Decoded usual = RoutesJson::decodeUsual(bytes);
-    if (usual.outcome == RoutesJson::Decoded::Outcome::understood) {
-        std::optional<QList<SavedRoute>> general;
-        if (const std::optional<QJsonArray> array = JsonFile::parseArray(bytes)) {
-            try {
-                general = Coding::decodeList<SavedRoute>(*array, u"routes"_s);
-            } catch (const Coding::DecodeError &) {
-            }
-        }
-        check(general.has_value() && *general == usual.routes, u"the usual-form reader read what the general decoder does not"_s);
-    }
+    const Outcome outcome = before ? 0 : 1;
+    if (throughTheStore(outcome))
+        historyOnDisk(bytes, before);
+    return outcome;
+}
+
+void routesOnDisk(const QByteArray &bytes, const std::optional<QList<SavedRoute>> &before)
+{
+    const QString path = freshFile(u"routes.json"_s, bytes);
+    check(RouteLibrary::readFile(path).has_value() == before.has_value(), u"the file reads otherwise than its bytes"_s);
     {
         RouteLibrary library(path);
         check(library.routes() == before.value_or(QList<SavedRoute>{}), u"the library does not show what the file holds"_s);
@@ -397,35 +415,58 @@ Outcome routesJson(const std::uint8_t *data, std::size_t size)
             kept.append(route);
     }
     check(encodedList(kept) == encodedList(others), u"a saved route was lost or changed"_s);
-    if (!before) {
+    if (!before)
         checkKeptAside(path, bytes);
-        return 1;
+}
+
+Outcome routesJson(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = bytesOf(data, size);
+    const std::optional<QList<SavedRoute>> before = RouteLibrary::decodeFile(bytes);
+    if (before) {
+        for (const SavedRoute &route : *before)
+            checkPoints(route.points, u"routes.json"_s);
+        checkReadsBack(*before, &RouteLibrary::decodeFile, u"the library"_s);
     }
-    return 0;
+    // The library's own reader, where it understands the bytes, reads what Qt and the general
+    // decoder read.
+    const RoutesJson::Decoded usual = RoutesJson::decodeUsual(bytes);
+    if (usual.outcome == RoutesJson::Decoded::Outcome::understood) {
+        std::optional<QList<SavedRoute>> general;
+        if (const std::optional<QJsonArray> array = JsonFile::parseArray(bytes)) {
+            try {
+                general = Coding::decodeList<SavedRoute>(*array, u"routes"_s);
+            } catch (const Coding::DecodeError &) {
+            }
+        }
+        check(general.has_value() && *general == usual.routes, u"the usual-form reader read what the general decoder does not"_s);
+    }
+    const Outcome outcome = before ? 0 : 1;
+    if (throughTheStore(outcome))
+        routesOnDisk(bytes, before);
+    return outcome;
 }
 
 // ---- the settings file (Paceloom.ini) ------------------------------------------------------------
 
-Outcome settingsFile(const std::uint8_t *data, std::size_t size)
+// The settings and the daily count over these values, wherever they are kept.
+void checkSettings(Preferences &prefs)
 {
-    const QByteArray bytes = bytesOf(data, size);
+    AppSettings settings(prefs);
+    const HrProfile profile = settings.hrProfile();
+    check(profile == profile.sanitized(), u"the heart-rate profile is out of its ranges"_s);
+    QuotaStore quota(prefs, QTimeZone::utc(), [] { return QDateTime::fromSecsSinceEpoch(1714548600, QTimeZone::utc()); });
+    const QuotaState state = quota.state(QDateTime::fromSecsSinceEpoch(1714548600, QTimeZone::utc()));
+    check(state.used >= 0 && state.remaining() >= 0 && state.remaining() <= QuotaStore::dailyLimit,
+          u"today's count is out of its range"_s);
+}
+
+void settingsOnDisk(const QByteArray &bytes, const std::optional<QMap<QString, QVariant>> &before)
+{
     const QString path = freshFile(u"Paceloom.ini"_s, bytes);
-    const std::optional<QMap<QString, QVariant>> before = IniFile::parse(bytes);
-    if (before) {
-        // What is written is what was read.
-        const std::optional<QMap<QString, QVariant>> again = IniFile::parse(IniFile::serialize(*before));
-        check(again.has_value() && IniFile::serialize(*again) == IniFile::serialize(*before),
-              u"the settings do not read back as written"_s);
-    }
     {
         SettingsPreferences prefs(path);
-        AppSettings settings(prefs);
-        const HrProfile profile = settings.hrProfile();
-        check(profile == profile.sanitized(), u"the heart-rate profile is out of its ranges"_s);
-        QuotaStore quota(prefs, QTimeZone::utc(), [] { return QDateTime::fromSecsSinceEpoch(1714548600, QTimeZone::utc()); });
-        const QuotaState state = quota.state(QDateTime::fromSecsSinceEpoch(1714548600, QTimeZone::utc()));
-        check(state.used >= 0 && state.remaining() >= 0 && state.remaining() <= QuotaStore::dailyLimit,
-              u"today's count is out of its range"_s);
+        checkSettings(prefs);
         check(prefs.setBool(QString::fromUtf16(AppSettings::Keys::writeRoute), false),
               u"a setting was not stored: "_s + prefs.writeError());
     }
@@ -442,11 +483,30 @@ Outcome settingsFile(const std::uint8_t *data, std::size_t size)
     expected.insert(QString::fromUtf16(AppSettings::Keys::writeRoute), false);
     check(IniFile::serialize(withoutCount(*after)) == IniFile::serialize(expected),
           u"a setting was lost or changed"_s);
-    if (!before) {
+    if (!before)
         checkKeptAside(path, bytes);
-        return 1;
+}
+
+Outcome settingsFile(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = bytesOf(data, size);
+    const std::optional<QMap<QString, QVariant>> before = IniFile::parse(bytes);
+    if (before) {
+        // What is written is what was read.
+        const std::optional<QMap<QString, QVariant>> again = IniFile::parse(IniFile::serialize(*before));
+        check(again.has_value() && IniFile::serialize(*again) == IniFile::serialize(*before),
+              u"the settings do not read back as written"_s);
     }
-    return 0;
+    MemoryPreferences inMemory;
+    if (before) {
+        for (auto it = before->cbegin(); it != before->cend(); ++it)
+            inMemory.put(it.key(), it.value());
+    }
+    checkSettings(inMemory);
+    const Outcome outcome = before ? 0 : 1;
+    if (throughTheStore(outcome))
+        settingsOnDisk(bytes, before);
+    return outcome;
 }
 
 constexpr std::array allTargets{
@@ -479,7 +539,14 @@ void setUp()
         return;
     // Damaged files are expected here by the thousand; the findings are what to read.
     QLoggingCategory::setFilterRules(u"paceloom.*.warning=false"_s);
-    workDir = new QTemporaryDir;  // lives until the process ends
+    // In memory where the system has a tmpfs for it: the stores' syncs then cost nothing.
+    const QFileInfo shm(u"/dev/shm"_s);
+    workDir = shm.isDir() && shm.isWritable() ? new QTemporaryDir(u"/dev/shm/paceloom-fuzz-XXXXXX"_s)
+                                              : new QTemporaryDir;  // lives until the process ends
+    if (!workDir->isValid()) {
+        delete workDir;
+        workDir = new QTemporaryDir;
+    }
     // The stores' defaults must never reach the user's own files.
     qputenv("XDG_DATA_HOME", workPath(u"data"_s).toUtf8());
     qputenv("XDG_CONFIG_HOME", workPath(u"config"_s).toUtf8());

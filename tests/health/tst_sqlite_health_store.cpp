@@ -3,6 +3,7 @@
 // all-or-nothing saves and units, reading without writing, refusing files it must not touch, and
 // keeping whole workouts when a writer is killed mid-write.
 #include "health_fixtures.h"
+#include "kill_delays.h"
 
 #include "health/health_writer.h"
 #include "health/sqlite_health_store.h"
@@ -215,10 +216,11 @@ void TestSqliteHealthStore::defaultLocation()
     // Beside the app's own data directory, never inside it.
     QVERIFY(!SqliteHealthStore::defaultDatabasePath().startsWith(data + u"/Paceloom/"_s));
 
-    const auto *store = dynamic_cast<const SqliteHealthStore *>(HealthWriter::shared().store().get());
+    const HealthWriter writer;  // on its own store at the default location
+    const auto *store = dynamic_cast<const SqliteHealthStore *>(writer.store().get());
     QVERIFY(store);
     QCOMPARE(store->databasePath(), SqliteHealthStore::defaultDatabasePath());
-    QVERIFY(HealthWriter::shared().isAvailable());
+    QVERIFY(writer.isAvailable());
 }
 
 void TestSqliteHealthStore::createsPrivateFiles()
@@ -896,14 +898,14 @@ void TestSqliteHealthStore::killedWriterLeavesWholeWorkouts()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"health.sqlite"_s);
-    auto *random = QRandomGenerator::global();
+    QRandomGenerator delays = testing::killDelays();
     int previousWorkouts = -1;
     for (int round = 0; round < 15; ++round) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {u"--killable-writer"_s, path, QString::number(round)});
         QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
         QVERIFY2(child.waitForReadyRead(30000), "the writer never finished its first workout");
-        QThread::msleep(random->bounded(5, 150));
+        QThread::msleep(delays.bounded(5, 150));  // the moment of the kill
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);  // it was still writing when killed

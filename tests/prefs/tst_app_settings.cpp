@@ -121,7 +121,7 @@ private slots:
     void derivedProfileClamps();
     void resetStoresEveryDefault();
     void survivesRestart();
-    void sharedInstance();
+    void standardFile();
     void failedWriteKeepsStoredValue_data();
     void failedWriteKeepsStoredValue();
 
@@ -317,11 +317,12 @@ void TestAppSettings::survivesRestart()
     QCOMPARE(settings.units(), Units::imperial);
 }
 
-void TestAppSettings::sharedInstance()
+// Over the settings file at its standard place, as the app and the tool open it.
+void TestAppSettings::standardFile()
 {
-    AppSettings &shared = AppSettings::shared();
-    QCOMPARE(&AppSettings::shared(), &shared);
-    QCOMPARE(&shared.preferences(), &Preferences::standard());
+    SettingsPreferences standard;
+    AppSettings shared(standard);
+    QCOMPARE(&shared.preferences(), &standard);
     shared.setDefaultCadence(181);
     SettingsPreferences onDisk(m_home.filePath(u"config/Paceloom/Paceloom.ini"_s));
     QCOMPARE(onDisk.intValue(key(AppSettings::Keys::cadence)), 181);

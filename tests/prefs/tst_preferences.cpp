@@ -211,10 +211,8 @@ void TestPreferences::writesPersistAcrossRestart()
 
 void TestPreferences::standardStore()
 {
-    Preferences &standard = Preferences::standard();
-    QCOMPARE(&Preferences::standard(), &standard);
-    auto *settings = dynamic_cast<SettingsPreferences *>(&standard);
-    QVERIFY(settings);
+    SettingsPreferences standard;
+    const SettingsPreferences *settings = &standard;
     QCOMPARE(settings->fileName(), m_home.filePath(u"config/Paceloom/Paceloom.ini"_s));
     standard.setBool(u"terms_v1"_s, true);
     QCOMPARE(SettingsPreferences(settings->fileName()).boolean(u"terms_v1"_s, false), true);

@@ -77,7 +77,7 @@ private slots:
     void resetLateInTheDay();
     void creationRefreshesAndPublishes();
     void survivesRestart();
-    void sharedInstance();
+    void standardFile();
     void storedCountOutOfShape_data();
     void storedCountOutOfShape();
     void twoProcessesShareOneCount();
@@ -277,10 +277,11 @@ void TestQuotaStore::survivesRestart()
     QVERIFY(!quota.canGenerate(1, now));
 }
 
-void TestQuotaStore::sharedInstance()
+// Over the settings file at its standard place, as the app and the tool open it.
+void TestQuotaStore::standardFile()
 {
-    QuotaStore &shared = QuotaStore::shared();
-    QCOMPARE(&QuotaStore::shared(), &shared);
+    SettingsPreferences standard;
+    QuotaStore shared(standard, QTimeZone::systemTimeZone());
     QCOMPARE(shared.calendar(), QTimeZone::systemTimeZone());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     shared.reset(now);

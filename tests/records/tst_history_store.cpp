@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "kill_delays.h"
 #include "records/history_store.h"
 #include "records/storage.h"
 #include "test_environment.h"
@@ -609,8 +610,7 @@ void TestHistoryStore::storageDirectoryAndShared()
     QVERIFY(QFileInfo(expected).isDir());
     QCOMPARE(Storage::filePath(u"history.json"_s), expected + u"/history.json"_s);
 
-    HistoryStore &shared = HistoryStore::shared();
-    QCOMPARE(&HistoryStore::shared(), &shared);
+    HistoryStore shared;  // over the default file, as the app and the tool open it
     QCOMPARE(shared.filePath(), expected + u"/history.json"_s);
     shared.add(makeEntry(1));
     QCOMPARE(HistoryStore::readFile(expected + u"/history.json"_s)->size(), 1);
@@ -622,6 +622,7 @@ void TestHistoryStore::killedWriterNeverBreaksFile()
     const QString path = dir.filePath(u"history.json"_s);
     int killed = 0;
     int newestSeen = 0;
+    QRandomGenerator delays = testing::killDelays();
 
     for (int round = 0; round < 20; ++round) {
         QProcess writer;
@@ -629,7 +630,7 @@ void TestHistoryStore::killedWriterNeverBreaksFile()
                      {u"--history-writer"_s, path, u"1000"_s});
         QVERIFY(writer.waitForStarted());
         QVERIFY(writer.waitForReadyRead(10000));
-        QTest::qWait(QRandomGenerator::global()->bounded(5, 300));
+        QTest::qWait(delays.bounded(5, 300));  // the moment of the kill, not a wait for a state
         if (writer.state() == QProcess::Running) {
             writer.kill();  // SIGKILL: no cleanup, no flush
             ++killed;

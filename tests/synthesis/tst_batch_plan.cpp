@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Days, total runs and weight shares of a batch.
 #include "test_compare.h"
-#include "synthesis/models.h"
+#include "synthesis/batch_plan.h"
 
 #include <QTest>
 

@@ -46,6 +46,8 @@ class TestGenerator : public QObject {
 private slots:
     void validation_data();
     void validation();
+    void routeMustBeThere_data();
+    void routeMustBeThere();
     void errorPayloads();
     void timeGrid_data();
     void timeGrid();
@@ -119,6 +121,56 @@ void TestGenerator::validation()
             QCOMPARE(QString::fromUtf8(e.what()), error);
         }
     }
+}
+
+// A workout to be written needs the route its mode names; a preview of the same plan is made
+// without one.
+void TestGenerator::routeMustBeThere_data()
+{
+    QTest::addColumn<ActivityKind>("kind");
+    QTest::addColumn<RouteMode>("mode");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<int>("routePoints");
+    QTest::addColumn<QString>("error");  // empty: the plan passes
+
+    const QString tooShort = u"粘贴的坐标不足两个点，或者格式不是 lat,lng。"_qs;
+    const QString noRoute = u"路线库还没选一条路线。"_qs;
+    const auto run = ActivityKind::outdoorRun;
+    QTest::newRow("track") << run << RouteMode::track << QString() << 0 << QString();
+    QTest::newRow("no route") << run << RouteMode::none << QString() << 0 << QString();
+    QTest::newRow("nothing pasted") << run << RouteMode::paste << QString() << 0 << tooShort;
+    QTest::newRow("one pasted point") << run << RouteMode::paste << u"30.26,120.15"_qs << 0 << tooShort;
+    QTest::newRow("not lat,lng") << run << RouteMode::paste << u"west lake\nsomewhere"_qs << 0 << tooShort;
+    QTest::newRow("two pasted points, as text")
+        << run << RouteMode::paste << u"30.26,120.15\n30.27,120.16"_qs << 0 << QString();
+    QTest::newRow("two pasted points, parsed") << run << RouteMode::paste << QString() << 2 << QString();
+    QTest::newRow("no library route chosen") << run << RouteMode::library << QString() << 0 << noRoute;
+    QTest::newRow("a library route") << run << RouteMode::library << QString() << 3 << QString();
+    QTest::newRow("a treadmill run is refused alike")
+        << ActivityKind::indoorRun << RouteMode::library << QString() << 0 << noRoute;
+}
+
+void TestGenerator::routeMustBeThere()
+{
+    QFETCH(ActivityKind, kind);
+    QFETCH(RouteMode, mode);
+    QFETCH(QString, pasted);
+    QFETCH(int, routePoints);
+    QFETCH(QString, error);
+    RunPlan p = plan(kind, 5, 30);
+    p.routeMode = mode;
+    p.pastedCoordinates = pasted;
+    for (int i = 0; i < routePoints; ++i)
+        p.routePoints.append(RoutePoint{QUuid::createUuid(), 30.26 + 0.001 * i, 120.15 + 0.001 * (i % 2)});
+    try {
+        Generator::validate(p);
+        QVERIFY2(error.isEmpty(), qPrintable(u"expected: "_qs + error));
+    } catch (const GenerationError &e) {
+        QCOMPARE(e.errorDescription(), error);
+    }
+    Generator::validateFigures(p);
+    const RunResult preview = Generator::generate(p);
+    QCOMPARE(preview.hasRoute(), supportsRoute(kind) && mode != RouteMode::none && error.isEmpty());
 }
 
 void TestGenerator::errorPayloads()

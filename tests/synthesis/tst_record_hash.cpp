@@ -6,6 +6,7 @@
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
 #include "records/route_library.h"
+#include "synthesis/batch_plan.h"
 #include "synthesis/models.h"
 
 #include <QHash>

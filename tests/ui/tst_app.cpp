@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QTimer>
 
 #include <cstdio>
@@ -56,7 +57,6 @@ struct Launch {
           preferencesStore(preferences)
     {
         engine.addImportPath(u"qrc:/"_s);
-    useFileDialogFace(engine);
         useFileDialogFace(engine);
         installStores(engine, {&preferencesStore, &settings, &quota, &history, &routes, &health});
         engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
@@ -79,11 +79,15 @@ struct Launch {
             QTest::keyClick(window, Qt::Key_Tab);
         if (!item->hasActiveFocus())
             return false;
-        QTest::qWait(50);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        if (!QRectF(0, 0, window->width(), window->height()).contains(centre))
-            return false;  // not scrolled into view
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        // The page scrolls the focused item into view; clicked once it is there and laid out.
+        const auto centre = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+        const auto inView = [&] {
+            return !QQuickTest::qIsPolishScheduled(window)
+                && QRectF(0, 0, window->width(), window->height()).contains(centre());
+        };
+        if (!QTest::qWaitFor(inView, 5000))
+            return false;
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
         return true;
     }
 
@@ -165,7 +169,7 @@ int dialogChild()
     }
     auto *dialog = window->property("dialog").value<QObject *>();
     QMetaObject::invokeMethod(dialog, "open");
-    QTest::qWait(300);
+    (void)QTest::qWaitFor([dialog] { return dialog->property("visible").toBool(); }, 10000);
     std::printf("%s %s\n", Toolkit::isQuickDialog(dialog) ? "quick" : "platform", dialog->property("visible").toBool() ? "shown" : "hidden");
     std::fflush(stdout);
     QMetaObject::invokeMethod(dialog, "reject");
@@ -624,8 +628,15 @@ private slots:
         env.insert(u"QT_QPA_PLATFORM"_s, platform);
         env.insert(u"QT_QPA_PLATFORMTHEME"_s, theme);
         QStringList command{QCoreApplication::applicationFilePath(), u"--dialog-child"_s};
-        if (platform == u"xcb"_s)
+        if (platform == u"xcb"_s) {
             command = QStringList{u"xvfb-run"_s, u"-a"_s} + command;
+            // Under `make sanitize` GTK's dialog leaves glib's and fontconfig's process-long blocks
+            // behind; only this child is let off them, the later option winning.
+            QStringList leakOptions{env.value(u"LSAN_OPTIONS"_s)};
+            leakOptions.append(u"suppressions="_s + QStringLiteral(PACELOOM_GTK_DIALOG_LSAN));
+            leakOptions.removeAll(QString());
+            env.insert(u"LSAN_OPTIONS"_s, leakOptions.join(u':'));
+        }
         const testing::ChildRun child = testing::runChild(command.first(), command.mid(1), env, {}, {}, 60000);
         QVERIFY2(child.exitCode == 0, qPrintable(child.err.right(2000)));
         QCOMPARE(child.out.trimmed(), expected);

@@ -381,7 +381,7 @@ bool shootWriteErrors(const QDir &out)
         auto view = screen(u"generate/GenerateView.qml"_s, 3000);
         auto *generate = view->rootObject()->findChild<GenerateModel *>(u"generateModel"_s);
         settle();
-        generate->write(&stores.settings, &stores.quota);
+        generate->write();
         QElapsedTimer timer;
         timer.start();
         while (generate->isWriting() && timer.elapsed() < 10000)
@@ -666,7 +666,7 @@ int shootAll(const QDir &out)
         generate->refreshPreview();
         generate->setPastedText({});
         generate->setChosenRouteMode(RouteMode::paste);
-        generate->write(&stores.settings, &stores.quota);
+        generate->write();
         settle();
         ok &= shoot(view, out, u"generate-errors"_s);
 

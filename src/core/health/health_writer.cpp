@@ -226,12 +226,6 @@ HealthWriter::HealthWriter() : HealthWriter(std::make_shared<SqliteHealthStore>(
 
 HealthWriter::HealthWriter(std::shared_ptr<HealthStore> store) : m_store(std::move(store)) {}
 
-HealthWriter &HealthWriter::shared()
-{
-    static HealthWriter instance;
-    return instance;
-}
-
 bool HealthWriter::isAvailable() const { return m_store->isHealthDataAvailable(); }
 
 HealthWriteReport HealthWriter::writeNow(const RunResult &result, const HealthWriteOptions &options,

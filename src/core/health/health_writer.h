@@ -88,9 +88,6 @@ public:
     HealthWriter();
     explicit HealthWriter(std::shared_ptr<HealthStore> store);
 
-    // Created on first use, lives until the process ends.
-    static HealthWriter &shared();
-
     const std::shared_ptr<HealthStore> &store() const { return m_store; }
 
     bool isAvailable() const;

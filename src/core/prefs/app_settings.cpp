@@ -107,13 +107,6 @@ void AppSettings::settle(const char16_t *k, bool stored, const T &value, const T
         emit(this->*changed)();
 }
 
-AppSettings &AppSettings::shared()
-{
-    // Never destroyed, like the store it reads.
-    static AppSettings *const settings = new AppSettings(Preferences::standard());
-    return *settings;
-}
-
 void AppSettings::setDefaultWeightKg(double value)
 {
     settle(Keys::weight, m_preferences.setDouble(key(Keys::weight), value),

@@ -74,9 +74,6 @@ public:
     // Values another process stores later are taken in and announced.
     explicit AppSettings(Preferences &preferences, QObject *parent = nullptr);
 
-    // The app-wide instance over Preferences::standard(), created on first use.
-    static AppSettings &shared();
-
     Preferences &preferences() const { return m_preferences; }
     QString writeError() const { return m_preferences.writeError(); }
 

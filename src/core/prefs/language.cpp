@@ -137,12 +137,12 @@ QString applyStored(const Preferences &preferences, QStringView neutral)
     return current();
 }
 
-QString applyStoredIfAny(QStringView neutral)
+QString applyStoredIfAny(const std::function<const Preferences &()> &open, QStringView neutral)
 {
     // Where SettingsPreferences keeps the standard file; opening that makes its folder.
     const QString config = UserFolders::location(UserFolders::Kind::config);
     if (!config.isEmpty() && QFileInfo::exists(config + u"/Paceloom/Paceloom.ini"_s))
-        return applyStored(Preferences::standard(), neutral);
+        return applyStored(open(), neutral);
     apply(effective(LanguageChoice::system, QProcessEnvironment::systemEnvironment(), neutral));
     return current();
 }

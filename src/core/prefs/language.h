@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 namespace paceloom {
@@ -52,9 +53,10 @@ QString current();
 
 // The stored choice, resolved and applied: what a program's main calls at start.
 QString applyStored(const Preferences &preferences, QStringView neutral = chinese);
-// The same from the standard settings file, opened only when it is there (the system's choice
-// otherwise): paceloom-cli's start, so a command it refuses leaves no settings folder behind.
-QString applyStoredIfAny(QStringView neutral = chinese);
+// The same from the standard settings file, which `open` opens, called only when the file is
+// there (the system's choice otherwise): paceloom-cli's start, so a command it refuses leaves no
+// settings folder behind.
+QString applyStoredIfAny(const std::function<const Preferences &()> &open, QStringView neutral = chinese);
 
 }  // namespace Language
 

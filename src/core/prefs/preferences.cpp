@@ -216,13 +216,6 @@ Preferences::DetachedUpdate MemoryPreferences::updateDetached(
     return {true, {}};
 }
 
-Preferences &Preferences::standard()
-{
-    // Never destroyed: the shared settings and quota keep a reference until the process ends.
-    static Preferences *const store = new SettingsPreferences;
-    return *store;
-}
-
 QString SettingsPreferences::standardFile(const QString &fileName)
 {
     QString why;

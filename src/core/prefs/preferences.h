@@ -112,9 +112,6 @@ public:
     static std::optional<QString> stringOf(const QVariant &value);
     static std::optional<qint64> int64Of(const QVariant &value);
 
-    // The app's own store, created on first use: an INI file where the platform keeps such files.
-    static Preferences &standard();
-
 signals:
     // Another process changed stored values; reads now give the new ones.
     void changedElsewhere();

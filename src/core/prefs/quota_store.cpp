@@ -193,13 +193,6 @@ QuotaStore::QuotaStore(Preferences &defaults, const QTimeZone &calendar, Clock c
     });
 }
 
-QuotaStore &QuotaStore::shared()
-{
-    // Never destroyed, like the store it counts in.
-    static QuotaStore *const store = new QuotaStore(Preferences::standard(), QTimeZone::systemTimeZone());
-    return *store;
-}
-
 QString QuotaStore::dayKey(const QDateTime &moment, const QTimeZone &calendar)
 {
     const QDate date = moment.isValid() ? moment.toTimeZone(calendar).date() : QDate();

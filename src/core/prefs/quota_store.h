@@ -53,14 +53,11 @@ public:
 
     using Clock = std::function<QDateTime()>;
 
-    // Days are counted in `calendar` (the system time zone for the shared store); `defaults`
+    // Days are counted in `calendar` (the system time zone for the app's and the tool's); `defaults`
     // must outlive this object. Refreshes once with the clock's time.
     QuotaStore(Preferences &defaults, const QTimeZone &calendar, QObject *parent = nullptr);
     QuotaStore(Preferences &defaults, const QTimeZone &calendar, Clock clock,
                QObject *parent = nullptr);  // for unit testing
-
-    // The app-wide store over Preferences::standard() and the system time zone.
-    static QuotaStore &shared();
 
     // "2024-03-07": the calendar day of `moment` in `calendar`; "0000-00-00" for an invalid moment.
     static QString dayKey(const QDateTime &moment, const QTimeZone &calendar);

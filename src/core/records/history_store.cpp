@@ -324,19 +324,17 @@ HistoryStore::HistoryStore(const QString &filePath, QObject *parent)
 
 HistoryStore::~HistoryStore() = default;
 
-HistoryStore &HistoryStore::shared()
-{
-    // Never destroyed: screens may still hold it while the process shuts down.
-    static HistoryStore *const store = new HistoryStore;
-    return *store;
-}
-
 std::optional<QList<HistoryEntry>> HistoryStore::readFile(const QString &filePath)
 {
     const BoundedRead::Outcome in = BoundedRead::file(filePath, SharedFile::maxBytes);
     if (!in.ok())
         return std::nullopt;
     return decodeEntries(in.bytes);
+}
+
+std::optional<QList<HistoryEntry>> HistoryStore::decodeFile(const QByteArray &bytes)
+{
+    return decodeEntries(bytes);
 }
 
 std::optional<HistoryStore::Listing> HistoryStore::decoded(const QByteArray &bytes)

@@ -75,9 +75,6 @@ public:
     explicit HistoryStore(const QString &filePath = {}, QObject *parent = nullptr);
     ~HistoryStore() override;
 
-    // The store every screen uses, created on first use over the default file.
-    static HistoryStore &shared();
-
     const QList<HistoryEntry> &entries() const { return m_entries; }
     int count() const { return static_cast<int>(m_entries.size()); }
     QString filePath() const { return m_filePath; }
@@ -123,6 +120,8 @@ public:
 
     // The entries a history file holds, or nothing when it is missing or does not decode.
     static std::optional<QList<HistoryEntry>> readFile(const QString &filePath);
+    // The same of a file's bytes.
+    static std::optional<QList<HistoryEntry>> decodeFile(const QByteArray &bytes);
 
 signals:
     void entriesChanged();

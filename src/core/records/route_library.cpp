@@ -179,22 +179,17 @@ void RouteLibrary::adoptLoaded()
     emit loadedChanged();
 }
 
-RouteLibrary &RouteLibrary::shared()
-{
-    // Never destroyed: screens may still hold it while the process shuts down.
-    static RouteLibrary *const library = new RouteLibrary;
-    return *library;
-}
-
 std::optional<QList<SavedRoute>> RouteLibrary::readFile(const QString &filePath)
 {
     const BoundedRead::Outcome in = BoundedRead::file(filePath, SharedFile::maxBytes);
     if (!in.ok())
         return std::nullopt;
-    RoutesJson::Decoded usual = RoutesJson::decodeUsual(in.bytes);
-    if (usual.outcome == RoutesJson::Decoded::Outcome::understood)
-        return std::move(usual.routes);
     return decodeRoutes(in.bytes);
+}
+
+std::optional<QList<SavedRoute>> RouteLibrary::decodeFile(const QByteArray &bytes)
+{
+    return decodeRoutes(bytes);
 }
 
 std::optional<QList<SavedRoute>> RouteLibrary::decoded(const QByteArray &bytes)

@@ -95,9 +95,6 @@ public:
     explicit RouteLibrary(const QString &filePath = {}, QObject *parent = nullptr, Loading loading = Loading::now);
     ~RouteLibrary() override;
 
-    // The library every screen uses, created on first use over the default file.
-    static RouteLibrary &shared();
-
     const QList<SavedRoute> &routes() const { return m_routes; }
     int count() const { return static_cast<int>(m_routes.size()); }
     bool isLoaded() const { return m_loaded; }
@@ -142,6 +139,8 @@ public:
 
     // The routes a library file holds, or nothing when it is missing or does not decode.
     static std::optional<QList<SavedRoute>> readFile(const QString &filePath);
+    // The same of a file's bytes.
+    static std::optional<QList<SavedRoute>> decodeFile(const QByteArray &bytes);
 
 signals:
     void routesChanged();

@@ -4,7 +4,7 @@
 // both plan alike.
 #pragma once
 
-#include "synthesis/models.h"
+#include "synthesis/batch_plan.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -22,7 +22,7 @@ public:
         static constexpr int runsPerDay = 2;
         static constexpr int windowStartHour = 7;
         static constexpr int windowEndHour = 21;  // exclusive
-        static constexpr qint64 seed = 7;
+        static constexpr qint64 seed = standardSeed;
         static QMap<ActivityKind, double> weights();
     };
 

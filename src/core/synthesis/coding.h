@@ -3,6 +3,7 @@
 // travel as their raw values. Decoding errors name the key at fault, e.g. "RunPlan.seed: missing".
 #pragma once
 
+#include "batch_plan.h"
 #include "models.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 
 #include "checked_number.h"
 #include "format.h"
-#include "route_resolution.h"
+#include "route_input.h"
 #include "value_ranges.h"
 
 #include <QCoreApplication>
@@ -40,6 +40,14 @@ GenerationError GenerationError::routeTooLong(qsizetype limit)
 {
     return GenerationError(Case::routeTooLong, {}, double(limit));
 }
+GenerationError GenerationError::pastedRouteTooShort()
+{
+    return GenerationError(Case::pastedRouteTooShort);
+}
+GenerationError GenerationError::noLibraryRoute()
+{
+    return GenerationError(Case::noLibraryRoute);
+}
 
 QString GenerationError::errorDescription() const
 {
@@ -58,6 +66,10 @@ QString GenerationError::errorDescription() const
         return QCoreApplication::translate("GenerationError", "%1最慢只能 %2 一公里").arg(m_label, Format::clock(m_limit));
     case Case::routeTooLong:
         return QCoreApplication::translate("GenerationError", "轨迹点太多（超过 %1 个）").arg(qint64(m_limit));
+    case Case::pastedRouteTooShort:
+        return QCoreApplication::translate("GenerationError", "粘贴的坐标不足两个点，或者格式不是 lat,lng。");
+    case Case::noLibraryRoute:
+        return QCoreApplication::translate("GenerationError", "路线库还没选一条路线。");
     }
     return {};
 }
@@ -98,7 +110,7 @@ qsizetype routePointCount(const RunPlan &plan)
 
 }  // namespace
 
-void Generator::validate(const RunPlan &plan)
+void Generator::validateFigures(const RunPlan &plan)
 {
     const double d = plan.distanceKm;
     if (!(d > 0) || !(d * 1000.0 > 0))
@@ -124,9 +136,21 @@ void Generator::validate(const RunPlan &plan)
         throw GenerationError::routeTooLong(maxRoutePoints);
 }
 
+void Generator::validate(const RunPlan &plan)
+{
+    validateFigures(plan);
+    // Whatever the kind: the mode says where the route comes from, and it must be there.
+    const qsizetype pasted =
+        plan.routePoints.isEmpty() ? parseCoordinates(plan.pastedCoordinates).size() : plan.routePoints.size();
+    if (plan.routeMode == RouteMode::paste && pasted < 2)
+        throw GenerationError::pastedRouteTooShort();
+    if (plan.routeMode == RouteMode::library && plan.routePoints.isEmpty())
+        throw GenerationError::noLibraryRoute();
+}
+
 RunResult Generator::generate(const RunPlan &plan)
 {
-    validate(plan);
+    validateFigures(plan);
 
     const double D = plan.durationSeconds();
     const double M = plan.distanceMeters();

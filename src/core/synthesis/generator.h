@@ -15,7 +15,16 @@ namespace paceloom {
 // A plan that cannot be generated; errorDescription() is shown to the user unchanged.
 class GenerationError : public std::exception {
 public:
-    enum class Case { distanceNotPositive, distanceTooLong, durationTooLong, paceTooFast, paceTooSlow, routeTooLong };
+    enum class Case {
+        distanceNotPositive,
+        distanceTooLong,
+        durationTooLong,
+        paceTooFast,
+        paceTooSlow,
+        routeTooLong,
+        pastedRouteTooShort,
+        noLibraryRoute,
+    };
 
     static GenerationError distanceNotPositive();
     static GenerationError distanceTooLong();
@@ -24,6 +33,9 @@ public:
     static GenerationError paceTooSlow(QString label, double floor);
     // More route points than any file or the health store should take; `limit` is the most allowed.
     static GenerationError routeTooLong(qsizetype limit);
+    // A pasted route of fewer than two points; a library route with none chosen.
+    static GenerationError pastedRouteTooShort();
+    static GenerationError noLibraryRoute();
 
     Case kind() const { return m_case; }
     const QString &label() const { return m_label; }
@@ -53,9 +65,14 @@ inline constexpr double maxDistanceMeters = 50000;
 inline constexpr double maxTimeSeconds = 14400;
 inline constexpr double heartRateInterval = 10;
 
-// Throws GenerationError for the first violated rule.
+// Throws GenerationError for the first violated rule of the figures: distance, duration, pace
+// bounds and the route's size.
+void validateFigures(const RunPlan &plan);
+// validateFigures, and a route mode that has its route: at least two pasted points, a chosen
+// library route. What a workout must pass before it is written, from the app or the tool.
 void validate(const RunPlan &plan);
-// Validates, then synthesises the whole result. Throws GenerationError; never a partial result.
+// validateFigures, then synthesises the whole result (a route mode without its route gives a
+// result without one, as a preview shows). Throws GenerationError; never a partial result.
 RunResult generate(const RunPlan &plan);
 double paceSecondsPerKm(const RunPlan &plan);
 // Kilometre splits whose durations add up to the whole duration, with a small random wobble.

@@ -166,6 +166,8 @@ struct TrackConfig {
 
 // The track a new workout starts on: a 400 m lane at 30.2687, 120.1551 with its long axis north.
 inline constexpr TrackConfig standardTrack{400, 30.2687, 120.1551, 0};
+// The seed a new workout, a new batch and the plan example start with.
+inline constexpr qint64 standardSeed = 7;
 
 struct RunPlan {
     ActivityKind kind = ActivityKind::outdoorRun;
@@ -242,28 +244,6 @@ struct RunResult {
     bool operator==(const RunResult &) const = default;
 };
 
-struct BatchPlan {
-    QDateTime startDay;
-    QDateTime endDay;
-    int runsPerDay = 0;
-    int windowStartHour = 0;
-    int windowEndHour = 0;
-    QMap<ActivityKind, double> weights;  // iterates in declaration order of the kinds
-    RunPlan templatePlan;                // JSON key "template"
-
-    // Longest range a batch covers.
-    static constexpr int maxDays = 366;
-
-    // Start of every calendar day from startDay's to endDay's, in the given zone, at most 366.
-    QList<QDateTime> days(const QTimeZone &calendar) const;
-    // days() in the system time zone times max(runsPerDay, 0).
-    qint64 totalRuns() const;
-    // One share per kind in declaration order; the shares add up to 1.
-    QList<std::pair<ActivityKind, double>> normalizedWeights() const;
-
-    bool operator==(const BatchPlan &) const = default;
-};
-
 // ---- Hashing --------------------------------------------------------------------------------
 // Over every field in declaration order, so records that compare equal hash equal.
 
@@ -316,16 +296,6 @@ inline size_t qHash(const RunResult &r, size_t seed = 0)
     return qHashMulti(seed, r.kind, r.startDate, r.durationSeconds, r.distanceMeters, r.averageHeartRate,
                       r.maxHeartRate, r.cadence, r.weightKg, r.activeEnergyKcal, r.steps, r.heartRates, r.route,
                       r.splits);
-}
-
-inline size_t qHash(const BatchPlan &p, size_t seed = 0)
-{
-    // QMap has no qHash of its own; its entries iterate in key order, as equality compares them.
-    size_t weights = qHashMulti(seed, p.weights.size());
-    for (auto it = p.weights.cbegin(); it != p.weights.cend(); ++it)
-        weights = qHashMulti(weights, it.key(), it.value());
-    return qHashMulti(seed, p.startDay, p.endDay, p.runsPerDay, p.windowStartHour, p.windowEndHour, weights,
-                      p.templatePlan);
 }
 
 }  // namespace paceloom

@@ -6,7 +6,7 @@
 #include "fresh_ids.h"
 #include "geo.h"
 #include "number_text.h"
-#include "route_resolution.h"
+#include "route_input.h"
 #include "track_shape.h"
 #include "value_ranges.h"
 

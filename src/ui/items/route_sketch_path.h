@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The line of a RouteSketch: route points normalised into the item's box (14-point margins, north
-// up, longitude and latitude scaled independently), stroked in the accent colour over a soft glow.
-// Built as scene-graph geometry on every layout, so thousands of points cost no JavaScript.
+// The line of a RouteSketch: route points laid into the item's box (SketchGeometry), stroked in the
+// accent colour over a soft glow. Built as scene-graph geometry on every layout, so thousands of
+// points cost no JavaScript; the software renderer gets RouteSketchRaster's picture instead.
 #pragma once
 
+#include "route_sketch_raster.h"
 #include "synthesis/models.h"
 
 #include <QColor>
@@ -21,21 +22,6 @@
 
 namespace paceloom {
 
-// The software renderer's picture of a sketch: what QPainter draws with round-capped wide pens (two
-// hard glow strokes under an anti-aliased line, one polyline a run), rasterised directly, since
-// QPainter's stroker takes milliseconds over a long track's joins. Keeps its buffers from frame to
-// frame.
-class RouteSketchRaster {
-public:
-    // The runs (in points) on a transparent image `pixels` in size at `dpr` device pixels a point.
-    QImage draw(const QList<QList<QPointF>> &runs, QSize pixels, qreal dpr, const QColor &color, qreal lineWidth);
-
-private:
-    std::vector<qint32> m_owner;
-    std::vector<quint8> m_layers;
-    qint32 m_nextId = 0;
-};
-
 class RouteSketchPath : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -51,29 +37,11 @@ class RouteSketchPath : public QQuickItem {
     Q_PROPERTY(QColor backdrop READ backdrop WRITE setBackdrop NOTIFY backdropChanged)
 
 public:
-    static constexpr double margin = 14;
-    static constexpr double minimumSpan = 0.000001;
-    static constexpr double glowOpacity = 0.35;
-    static constexpr double glowRadius = 4;
+    static constexpr double glowOpacity = RouteSketchRaster::glowOpacity;
+    static constexpr double glowRadius = RouteSketchRaster::glowRadius;
 
     explicit RouteSketchPath(QQuickItem *parent = nullptr);
 
-    // The path's vertices in a box of `size`; empty for fewer than two points.
-    static QList<QPointF> normalizedPath(const QList<RoutePoint> &points, QSizeF size);
-    // The path with as few points as keep every dropped point within `tolerance` of the line drawn
-    // instead; first and last always stay. Thousands of track points shrink to what the pixels can
-    // show, and the shape stays whatever the density.
-    static QList<QPointF> simplified(const QList<QPointF> &path, double tolerance);
-    // The pieces of the path that add to the picture. A lapped track passes the same pixels again
-    // and again; a segment whose centre line only crosses pixels (of size `pixel`) that earlier
-    // segments already drew is left out, so the line and its glow are drawn once, as one shape.
-    static QList<QList<QPointF>> visibleRuns(const QList<QPointF> &path, QSizeF size, double pixel);
-    // What is drawn of the points in a box of `size` at `dpr` device pixels a point: normalised,
-    // thinned and left out where drawn already.
-    static QList<QList<QPointF>> sketchRuns(const QList<RoutePoint> &points, QSizeF size, qreal dpr);
-    // The unit grid cells [i, i+1) x [j, j+1) that the segment ab touches, in order; the walk of
-    // visibleRuns, for tests.
-    static QList<QPoint> cellsCrossed(QPointF a, QPointF b);
     // The glow and the stroke of the runs as vertex-coloured triangles, on `backdrop` where it is
     // opaque.
     static void buildGeometry(const QList<QList<QPointF>> &runs, const QColor &color, qreal lineWidth,

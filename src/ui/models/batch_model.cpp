@@ -3,10 +3,10 @@
 
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
+#include "records/assign_field.h"
 #include "records/history_store.h"
 #include "recording/batch_run.h"
 #include "synthesis/batch_planner.h"
-#include "assign_field.h"
 #include "task_keep_alive.h"
 #include "ui_texts.h"
 
@@ -159,8 +159,10 @@ void BatchModel::cancel()
         append(BatchRun::cancelLine());
 }
 
-void BatchModel::run(AppSettings *settings, QuotaStore *quota)
+void BatchModel::run()
 {
+    AppSettings *settings = this->settings();
+    QuotaStore *quota = this->quota();
     if (m_isRunning || !settings || !quota)
         return;
     setErrorText(std::nullopt);

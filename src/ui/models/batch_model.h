@@ -117,7 +117,7 @@ public:
     void setTimeZone(const QTimeZone &zone) { m_zone = zone; }
 
     // Starts a whole run and returns at once; runFinished() is emitted when it has ended.
-    Q_INVOKABLE void run(paceloom::AppSettings *settings, paceloom::QuotaStore *quota);
+    Q_INVOKABLE void run();
     // Asks a running batch to stop once the workout in progress is written.
     Q_INVOKABLE void cancel();
 

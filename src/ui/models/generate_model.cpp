@@ -3,6 +3,7 @@
 
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
+#include "records/assign_field.h"
 #include "records/history_store.h"
 #include "records/recording_import.h"
 #include "records/route_import.h"
@@ -11,7 +12,6 @@
 #include "synthesis/generator.h"
 #include "synthesis/number_text.h"
 #include "synthesis/track_shape.h"
-#include "assign_field.h"
 #include "task_keep_alive.h"
 #include "ui_texts.h"
 
@@ -216,7 +216,7 @@ RunPlan GenerateModel::plan() const { return makePlan(); }
 QString GenerateModel::paceWarning() const
 {
     try {
-        Generator::validate(makePlan());
+        Generator::validateFigures(makePlan());
     } catch (const GenerationError &error) {
         return error.errorDescription();
     }
@@ -416,8 +416,10 @@ void GenerateModel::prepareExports()
     });
 }
 
-void GenerateModel::write(AppSettings *settings, QuotaStore *quota)
+void GenerateModel::write()
 {
+    AppSettings *settings = this->settings();
+    QuotaStore *quota = this->quota();
     if (m_isWriting)
         return;
     setStatusText(std::nullopt);
@@ -446,16 +448,6 @@ void GenerateModel::write(AppSettings *settings, QuotaStore *quota)
         Generator::validate(plan);
     } catch (const GenerationError &error) {
         setErrorText(error.errorDescription());
-        emit writeFinished();
-        return;
-    }
-    if (plan.routeMode == RouteMode::paste && plan.routePoints.size() < 2) {
-        setErrorText(QCoreApplication::translate("GenerateModel", "粘贴的坐标不足两个点，或者格式不是 lat,lng。"));
-        emit writeFinished();
-        return;
-    }
-    if (plan.routeMode == RouteMode::library && plan.routePoints.isEmpty()) {
-        setErrorText(QCoreApplication::translate("GenerateModel", "路线库还没选一条路线。"));
         emit writeFinished();
         return;
     }

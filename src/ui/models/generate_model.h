@@ -216,7 +216,7 @@ public:
     Q_INVOKABLE void prepareExports();
     // Starts the write and returns at once; the outcome lands in statusText or errorText.
     // writeFinished() is emitted when it has ended (also when it stopped early).
-    Q_INVOKABLE void write(paceloom::AppSettings *settings, paceloom::QuotaStore *quota);
+    Q_INVOKABLE void write();
 
     QString recordingSummary() const { return m_recordingSummary; }
     bool recordingFailed() const { return m_recordingFailed; }
@@ -271,11 +271,11 @@ private:
     ActivityKind m_kind = ActivityKind::outdoorRun;
     QDateTime m_startDate;
     RouteMode m_routeMode = RouteMode::track;
-    double m_trackLaneMeters = 400;
-    double m_seed = 7;
-    double m_trackHeading = 0;
-    QString m_trackLatitudeText = QStringLiteral("30.2687");
-    QString m_trackLongitudeText = QStringLiteral("120.1551");
+    double m_trackLaneMeters = standardTrack.laneLengthMeters;
+    double m_seed = standardSeed;
+    double m_trackHeading = standardTrack.headingDegrees;
+    QString m_trackLatitudeText = QString::number(standardTrack.centerLatitude, 'g', QLocale::FloatingPointShortest);
+    QString m_trackLongitudeText = QString::number(standardTrack.centerLongitude, 'g', QLocale::FloatingPointShortest);
     QString m_pastedText;
     QList<RoutePoint> m_parsedPoints;
     QString m_pasteStatus;

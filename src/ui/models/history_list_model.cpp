@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history_list_model.h"
 
+#include "row_sync.h"
 #include "synthesis/format.h"
 
 #include <QCoreApplication>
@@ -31,44 +32,9 @@ void HistoryListModel::setHistory(HistoryStore *store)
 
 void HistoryListModel::sync()
 {
-    const QList<HistoryEntry> target = m_history ? m_history->entries() : QList<HistoryEntry>{};
-    if (target.isEmpty() && !m_rows.isEmpty()) {
-        beginRemoveRows({}, 0, int(m_rows.size()) - 1);
-        m_rows.clear();
-        endRemoveRows();
-        emit countsChanged();
-        return;
-    }
-    // The store only adds at the front, drops the oldest and removes by id, so one walk that
-    // inserts what is new and removes what is gone brings the rows in line. Rows that match
-    // keep their delegates.
-    qsizetype i = 0, j = 0;
-    while (j < target.size()) {
-        if (i < m_rows.size() && m_rows.at(i) == target.at(j)) {
-            ++i;
-            ++j;
-            continue;
-        }
-        const auto later = std::find(m_rows.cbegin() + i, m_rows.cend(), target.at(j));
-        if (i < m_rows.size() && later != m_rows.cend()) {
-            // The rows before the match are gone.
-            const int last = int(later - m_rows.cbegin()) - 1;
-            beginRemoveRows({}, int(i), last);
-            m_rows.remove(i, last - i + 1);
-            endRemoveRows();
-        } else {
-            beginInsertRows({}, int(i), int(i));
-            m_rows.insert(i, target.at(j));
-            endInsertRows();
-            ++i;
-            ++j;
-        }
-    }
-    if (i < m_rows.size()) {
-        beginRemoveRows({}, int(i), int(m_rows.size()) - 1);
-        m_rows.remove(i, m_rows.size() - i);
-        endRemoveRows();
-    }
+    // An entry keeps its row, and its card, when it is completed in place.
+    RowSync::apply(*this, m_rows, m_history ? m_history->entries() : QList<HistoryEntry>{},
+                   [](const HistoryEntry &a, const HistoryEntry &b) { return a.id == b.id; });
     emit countsChanged();
 }
 

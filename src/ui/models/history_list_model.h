@@ -13,6 +13,8 @@
 
 namespace paceloom {
 
+struct RowSync;
+
 class HistoryListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -57,6 +59,8 @@ signals:
     void countsChanged();
 
 private:
+    friend struct RowSync;
+
     // Brings the rows to the store's list with row inserts and removals.
     void sync();
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "route_editor.h"
 
-#include "assign_field.h"
+#include "records/assign_field.h"
 #include "records/route_import.h"
 #include "synthesis/generator.h"
 #include "synthesis/track_shape.h"
@@ -16,11 +16,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The sample lap: a 400 m lane on the standard track, 1000 m at 5 m spacing, seed 7.
-constexpr TrackConfig sampleTrack{400, 30.2687, 120.1551, 0};
+// The sample lap: 1000 m at 5 m spacing on the standard track, with the standard seed.
+constexpr TrackConfig sampleTrack = standardTrack;
 constexpr double sampleDistance = 1000;
 constexpr double sampleSpacing = 5;
-constexpr qint64 sampleSeed = 7;
+constexpr qint64 sampleSeed = standardSeed;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "files/private_file.h"
 #include "records/route_export.h"
+#include "row_sync.h"
 #include "synthesis/coding.h"
 
 #include <QCoreApplication>
@@ -30,55 +31,9 @@ void RouteListModel::setLibrary(RouteLibrary *library)
 
 void RouteListModel::sync()
 {
-    const QList<SavedRoute> target = m_library ? m_library->routes() : QList<SavedRoute>{};
     const int before = count();
-    if (target.isEmpty()) {
-        if (!m_rows.isEmpty()) {
-            beginRemoveRows({}, 0, int(m_rows.size()) - 1);
-            m_rows.clear();
-            endRemoveRows();
-        }
-    } else if (m_rows.isEmpty()) {
-        beginInsertRows({}, 0, int(target.size()) - 1);
-        m_rows = target;
-        endInsertRows();
-    } else {
-        // The library adds at the front, changes a route in place and removes by id, so one walk
-        // by id that inserts what is new and removes what is gone brings the rows in line; rows of
-        // the same route keep their delegates.
-        qsizetype i = 0, j = 0;
-        while (j < target.size()) {
-            const SavedRoute &wanted = target.at(j);
-            if (i < m_rows.size() && m_rows.at(i).id == wanted.id) {
-                if (!(m_rows.at(i) == wanted)) {
-                    m_rows[i] = wanted;
-                    emit dataChanged(index(int(i)), index(int(i)));
-                }
-                ++i;
-                ++j;
-                continue;
-            }
-            const auto later = std::find_if(m_rows.cbegin() + i, m_rows.cend(),
-                                            [&wanted](const SavedRoute &r) { return r.id == wanted.id; });
-            if (later != m_rows.cend()) {
-                const int last = int(later - m_rows.cbegin()) - 1;
-                beginRemoveRows({}, int(i), last);
-                m_rows.remove(i, last - i + 1);
-                endRemoveRows();
-            } else {
-                beginInsertRows({}, int(i), int(i));
-                m_rows.insert(i, wanted);
-                endInsertRows();
-                ++i;
-                ++j;
-            }
-        }
-        if (i < m_rows.size()) {
-            beginRemoveRows({}, int(i), int(m_rows.size()) - 1);
-            m_rows.remove(i, m_rows.size() - i);
-            endRemoveRows();
-        }
-    }
+    RowSync::apply(*this, m_rows, m_library ? m_library->routes() : QList<SavedRoute>{},
+                   [](const SavedRoute &a, const SavedRoute &b) { return a.id == b.id; });
 
     QVariantList keys;
     keys.reserve(m_rows.size());

@@ -16,6 +16,8 @@
 
 namespace paceloom {
 
+struct RowSync;
+
 class RouteListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -73,6 +75,8 @@ signals:
     void selectedChanged();
 
 private:
+    friend struct RowSync;
+
     // Brings the rows to the library's list with row inserts, removals and changes.
     void sync();
     void updateSelected();

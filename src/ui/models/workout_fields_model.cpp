@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workout_fields_model.h"
 
-#include "assign_field.h"
+#include "records/assign_field.h"
 
 namespace paceloom {
 
@@ -24,8 +24,25 @@ HrProfile WorkoutFieldsModel::hrProfile() const
     return HrProfile::fromEditedValues(m_restBpm, m_maxBpm, m_paceMaxSeconds);
 }
 
-void WorkoutFieldsModel::applyDefaults(AppSettings *settings)
+void WorkoutFieldsModel::setSettings(AppSettings *settings)
 {
+    if (m_settings == settings)
+        return;
+    m_settings = settings;
+    emit settingsChanged();
+}
+
+void WorkoutFieldsModel::setQuota(QuotaStore *quota)
+{
+    if (m_quota == quota)
+        return;
+    m_quota = quota;
+    emit quotaChanged();
+}
+
+void WorkoutFieldsModel::applyDefaults()
+{
+    AppSettings *settings = m_settings.data();
     if (m_defaultsApplied || !settings)
         return;
     m_defaultsApplied = true;

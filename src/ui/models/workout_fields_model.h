@@ -4,9 +4,11 @@
 #pragma once
 
 #include "prefs/app_settings.h"
+#include "prefs/quota_store.h"
 #include "synthesis/hr_profile.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace paceloom {
@@ -23,6 +25,10 @@ class WorkoutFieldsModel : public QObject {
     Q_PROPERTY(double paceMaxSeconds READ paceMaxSeconds WRITE setPaceMaxSeconds NOTIFY paceMaxSecondsChanged)
     Q_PROPERTY(double cadence READ cadence WRITE setCadence NOTIFY cadenceChanged)
     Q_PROPERTY(double weightKg READ weightKg WRITE setWeightKg NOTIFY weightKgChanged)
+    // The stores a screen works with, set like the others: the user's settings (their defaults,
+    // what a write includes) and the daily count a write or a batch uses up.
+    Q_PROPERTY(paceloom::AppSettings *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(paceloom::QuotaStore *quota READ quota WRITE setQuota NOTIFY quotaChanged)
 
 public:
     explicit WorkoutFieldsModel(QObject *parent = nullptr) : QObject(parent) {}
@@ -42,11 +48,17 @@ public:
     double weightKg() const { return m_weightKg; }
     void setWeightKg(double value);
 
+    AppSettings *settings() const { return m_settings.data(); }
+    void setSettings(AppSettings *settings);
+    QuotaStore *quota() const { return m_quota.data(); }
+    void setQuota(QuotaStore *quota);
+
     // The profile of the three heart-rate fields, derived on every read.
     HrProfile hrProfile() const;
 
-    // Copies the user's defaults once; later calls (and a null settings) leave the fields alone.
-    Q_INVOKABLE void applyDefaults(paceloom::AppSettings *settings);
+    // Copies the user's defaults from `settings` once; later calls (and none set) leave the fields
+    // alone.
+    Q_INVOKABLE void applyDefaults();
 
 signals:
     void durationMinutesChanged();
@@ -56,6 +68,8 @@ signals:
     void paceMaxSecondsChanged();
     void cadenceChanged();
     void weightKgChanged();
+    void settingsChanged();
+    void quotaChanged();
     // Any field the plan is built from changed.
     void planChanged();
 
@@ -70,6 +84,8 @@ private:
     double m_cadence = AppSettings::Defaults::cadence;
     double m_weightKg = AppSettings::Defaults::weightKg;
     bool m_defaultsApplied = false;
+    QPointer<AppSettings> m_settings;
+    QPointer<QuotaStore> m_quota;
 };
 
 }  // namespace paceloom

@@ -160,6 +160,11 @@ bool Toolkit::revealFocus(QQuickItem *item)
     const QVariant reason = item->property("focusReason");
     if (reason.isValid() && reason.toInt() == Qt::MouseFocusReason)
         return false;
+    // Focus put there by no key and no click (a closing popup handing it back, assistive
+    // technology's SetFocus, the app's own move) is drawn as the keyboard's is: only a click
+    // goes without the ring.
+    if (reason.isValid() && (reason.toInt() == Qt::OtherFocusReason || reason.toInt() == Qt::PopupFocusReason))
+        item->setProperty("focusReason", int(Qt::TabFocusReason));
     return revealItem(item);
 }
 

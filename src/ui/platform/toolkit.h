@@ -62,7 +62,8 @@ public:
     // than a view is only brought in when none of it shows (a long text area keeps its own cursor
     // in view). Whether anything moved.
     Q_INVOKABLE static bool revealItem(QQuickItem *item, qreal margin = 12);
-    // revealItem() for the window's new focus, unless a click put it there. Told here rather than
+    // revealItem() for the window's new focus, unless a click put it there; a control focused
+    // by anything but a click (a closing popup, assistive technology) draws its ring. Told here rather than
     // in QML: reading Qt.MouseFocusReason there builds the table of the Qt namespace's names on
     // the window's first focus, some 2 ms of its first frame.
     Q_INVOKABLE static bool revealFocus(QQuickItem *item);

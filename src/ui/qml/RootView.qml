@@ -34,6 +34,13 @@ Rectangle {
     function acceptTerms() {
         PreferencesStore.setBool(termsKey, true)
         termsAccepted = true
+        // The gate and its button are gone: the focus starts on the selected tab.
+        Qt.callLater(focusTab)
+    }
+    // The selected tab's button takes the keyboard focus (its ring shows).
+    function focusTab() {
+        if (main.item)
+            main.item.focusTab()
     }
     function select(id) {
         if (id !== tab)
@@ -117,6 +124,13 @@ Rectangle {
         Item {
             id: column
             readonly property alias screen: content.item
+            function focusTab() {
+                for (let i = 0; i < tabButtons.count; ++i) {
+                    const button = tabButtons.itemAt(i)
+                    if (button && button.isSelected)
+                        button.forceActiveFocus(Qt.TabFocusReason)
+                }
+            }
 
             // Asked by the health database while a write waits; only the main interface writes.
             // Made the first time a write asks, so the first frame loads no dialog.
@@ -169,7 +183,11 @@ Rectangle {
                     required property int index
                     Shortcut {
                         sequence: "Ctrl+" + (tabKey.index + 1)
-                        onActivated: root.select(tabKey.modelData.id)
+                        // The screen that had the focus is gone: it goes to the tab.
+                        onActivated: {
+                            root.select(tabKey.modelData.id)
+                            root.focusTab()
+                        }
                     }
                 }
             }
@@ -293,11 +311,15 @@ Rectangle {
                     }
                     RowLayout {
                         id: tabRow
+                        // The tabs read as one list of pages.
+                        Accessible.role: Accessible.PageTabList
+                        Accessible.name: qsTr("页面")
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(parent.width, Theme.columnMaxWidth) - 20
                         spacing: 0
                         Repeater {
+                            id: tabButtons
                             model: root.tabs
                             delegate: PageTabButton {
                                 id: tabButton

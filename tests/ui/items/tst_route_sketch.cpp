@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "route_sketch_geometry.h"
 #include "route_sketch_path.h"
 
 #include <QColor>
@@ -238,7 +239,7 @@ QImage plainLine(const QList<RoutePoint> &route, QSizeF box, qreal dpr, qreal li
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::white, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QList<QPointF> path = RouteSketchPath::normalizedPath(route, box);
+    const QList<QPointF> path = SketchGeometry::normalizedPath(route, box);
     QList<QLineF> lines;
     for (qsizetype i = 0; i + 1 < path.size(); ++i)
         lines.append(QLineF(path[i], path[i + 1]));
@@ -340,7 +341,7 @@ private slots:
         QFETCH(QList<RoutePoint>, route);
         QFETCH(QSizeF, box);
         QFETCH(QList<QPointF>, expected);
-        const QList<QPointF> path = RouteSketchPath::normalizedPath(route, box);
+        const QList<QPointF> path = SketchGeometry::normalizedPath(route, box);
         QCOMPARE(path.size(), expected.size());
         for (qsizetype i = 0; i < path.size(); ++i) {
             QVERIFY2(std::abs(path[i].x() - expected[i].x()) < 1e-6 && std::abs(path[i].y() - expected[i].y()) < 1e-6,
@@ -357,13 +358,13 @@ private slots:
             lap.append(QPointF(150 + 100 * std::cos(a), 60 + 40 * std::sin(a)));
         }
         const QSizeF box(300, 120);
-        const auto once = RouteSketchPath::visibleRuns(lap, box, 1);
+        const auto once = SketchGeometry::visibleRuns(lap, box, 1);
         QCOMPARE(once.size(), 1);
         QCOMPARE(once.first(), lap);
 
         QList<QPointF> twice = lap;
         twice.append(lap.mid(1));
-        const auto again = RouteSketchPath::visibleRuns(twice, box, 1);
+        const auto again = SketchGeometry::visibleRuns(twice, box, 1);
         QCOMPARE(again.size(), 1);
         QCOMPARE(again.first(), lap);
 
@@ -371,7 +372,7 @@ private slots:
         QList<QPointF> wider = lap;
         for (const QPointF &p : lap.mid(1))
             wider.append(QPointF(150 + (p.x() - 150) * 1.1, 60 + (p.y() - 60) * 1.1));
-        const auto both = RouteSketchPath::visibleRuns(wider, box, 1);
+        const auto both = SketchGeometry::visibleRuns(wider, box, 1);
         qsizetype points = 0;
         for (const auto &run : both)
             points += run.size();
@@ -379,8 +380,8 @@ private slots:
 
         // Outside the box nothing counts as drawn.
         const QList<QPointF> outside{{-50, -50}, {-10, -10}, {-50, -50}};
-        QCOMPARE(RouteSketchPath::visibleRuns(outside, box, 1).first().size(), 3);
-        QVERIFY(RouteSketchPath::visibleRuns({{1, 1}}, box, 1).isEmpty());
+        QCOMPARE(SketchGeometry::visibleRuns(outside, box, 1).first().size(), 3);
+        QVERIFY(SketchGeometry::visibleRuns({{1, 1}}, box, 1).isEmpty());
     }
 
     // The walk's cells for segments that end inside cells, run along and across grid lines and
@@ -417,7 +418,7 @@ private slots:
         QFETCH(QPointF, from);
         QFETCH(QPointF, to);
         QFETCH(QList<QPoint>, expected);
-        QCOMPARE(RouteSketchPath::cellsCrossed(from, to), expected);
+        QCOMPARE(SketchGeometry::cellsCrossed(from, to), expected);
     }
 
     // Random segments: the walk visits exactly the cells the segment touches, each once, each next to
@@ -433,7 +434,7 @@ private slots:
                 b.setY(a.y());
             else if (n % 3 == 2)
                 b = a + QPointF(1, n % 2 ? 1 : -1) * (random.bounded(8.0) - 4);
-            const QList<QPoint> walk = RouteSketchPath::cellsCrossed(a, b);
+            const QList<QPoint> walk = SketchGeometry::cellsCrossed(a, b);
             std::set<std::pair<qint64, qint64>> visited;
             for (qsizetype k = 0; k < walk.size(); ++k) {
                 visited.insert({walk[k].x(), walk[k].y()});
@@ -453,10 +454,11 @@ private slots:
         QTest::addColumn<double>("pixel");
 
         const QSizeF box(398, 160);
-        const QList<QPointF> track = RouteSketchPath::simplified(RouteSketchPath::normalizedPath(lappedTrack(16000), box), 0.25);
+        const QList<QPointF> track =
+            SketchGeometry::simplified(SketchGeometry::normalizedPath(lappedTrack(16000), box), 0.25);
         QTest::newRow("lapped track") << track << box << 1.0;
         QTest::newRow("lapped track, half pixels")
-            << RouteSketchPath::simplified(RouteSketchPath::normalizedPath(lappedTrack(16000), box), 0.125) << box << 0.5;
+            << SketchGeometry::simplified(SketchGeometry::normalizedPath(lappedTrack(16000), box), 0.125) << box << 0.5;
         QTest::newRow("random walk") << randomWalk(4000, QSizeF(200, 100), 7) << QSizeF(200, 100) << 1.0;
         QTest::newRow("random walk, coarse") << randomWalk(4000, QSizeF(200, 100), 8) << QSizeF(200, 100) << 4.0;
     }
@@ -466,7 +468,7 @@ private slots:
         QFETCH(QList<QPointF>, path);
         QFETCH(QSizeF, box);
         QFETCH(double, pixel);
-        const Runs runs = RouteSketchPath::visibleRuns(path, box, pixel);
+        const Runs runs = SketchGeometry::visibleRuns(path, box, pixel);
         QVERIFY(runs.size() > 1);  // laps left out and taken up again
         QCOMPARE(runs, referenceRuns(path, box, pixel));
     }
@@ -484,8 +486,9 @@ private slots:
         const QColor accent = QColor::fromRgbF(0.145f, 0.827f, 0.741f);
         const QSizeF box(398, 160);
         for (const qreal dpr : {1.0, 2.0}) {
-            const Runs track = RouteSketchPath::visibleRuns(
-                RouteSketchPath::simplified(RouteSketchPath::normalizedPath(lappedTrack(16000), box), 0.25 / dpr), box, 1 / dpr);
+            const Runs track = SketchGeometry::visibleRuns(
+                SketchGeometry::simplified(SketchGeometry::normalizedPath(lappedTrack(16000), box), 0.25 / dpr), box,
+                1 / dpr);
             QTest::addRow("lapped track at %g", dpr) << track << box << dpr << accent << qreal(2);
         }
         // Sharp turns, crossings, a run across another and a piece shorter than a pixel.
@@ -609,7 +612,7 @@ private slots:
         const QList<RoutePoint> route = curvePoints(curve, count);
         const QSize pixels = (box * dpr).toSize();
         RouteSketchRaster raster;
-        const QImage sketch = raster.draw(RouteSketchPath::sketchRuns(route, box, dpr), pixels, dpr, Qt::white, 2);
+        const QImage sketch = raster.draw(SketchGeometry::sketchRuns(route, box, dpr), pixels, dpr, Qt::white, 2);
         const auto drawn = lineMask(sketch), plain = lineMask(plainLine(route, box, dpr, 2));
         const qsizetype lit = std::count(plain.begin(), plain.end(), 1);
         QVERIFY(lit > 0);
@@ -633,8 +636,9 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(double, tolerance);
-        const QList<QPointF> path = RouteSketchPath::normalizedPath(curvePoints(Curve::ellipse, count), QSizeF(398, 140));
-        const QList<QPointF> kept = RouteSketchPath::simplified(path, tolerance);
+        const QList<QPointF> path =
+            SketchGeometry::normalizedPath(curvePoints(Curve::ellipse, count), QSizeF(398, 140));
+        const QList<QPointF> kept = SketchGeometry::simplified(path, tolerance);
         QVERIFY(kept.size() < path.size() / 4);
         QCOMPARE(kept.first(), path.first());
         QCOMPARE(kept.last(), path.last());
@@ -658,8 +662,8 @@ private slots:
     {
         // Collinear points go; corners, ends and a doubling back stay.
         const QList<QPointF> line{{0, 0}, {1, 0}, {2, 0.1}, {3, 0}, {3, 5}, {3, 2}, {3, 1}};
-        QCOMPARE(RouteSketchPath::simplified(line, 0.25), (QList<QPointF>{{0, 0}, {3, 0}, {3, 5}, {3, 1}}));
-        QCOMPARE(RouteSketchPath::simplified({{0, 0}, {5, 5}}, 0.25), (QList<QPointF>{{0, 0}, {5, 5}}));
+        QCOMPARE(SketchGeometry::simplified(line, 0.25), (QList<QPointF>{{0, 0}, {3, 0}, {3, 5}, {3, 1}}));
+        QCOMPARE(SketchGeometry::simplified({{0, 0}, {5, 5}}, 0.25), (QList<QPointF>{{0, 0}, {5, 5}}));
     }
 
     // The same places handed over again, as a list of any kind, are not drawn again; a moved point is.
@@ -707,9 +711,9 @@ private slots:
         const double nan = qQNaN(), inf = qInf();
         const QList<QPointF> gap{{10, 10}, {30, 10}, {nan, 5}, {50, 40}, {70, inf}, {80, 40}, {90, 50}};
         const Runs parts{{{10, 10}, {30, 10}}, {{80, 40}, {90, 50}}};
-        QCOMPARE(RouteSketchPath::visibleRuns(gap, box, 1), parts);
+        QCOMPARE(SketchGeometry::visibleRuns(gap, box, 1), parts);
         const QList<QPointF> far{{10, 10}, {1e12, 5e11}, {20, 20}, {-1e15, 30}};
-        QCOMPARE(RouteSketchPath::visibleRuns(far, box, 1), Runs{far});
+        QCOMPARE(SketchGeometry::visibleRuns(far, box, 1), Runs{far});
 
         RouteSketchRaster raster;
         const QImage split = raster.draw(parts, QSize(100, 60), 1, Qt::cyan, 2);

@@ -20,6 +20,8 @@ std::unique_ptr<BatchModel> makeModel(Stores &s, QObject *parent = nullptr)
 {
     auto model = std::make_unique<BatchModel>(parent);
     model->setHistory(&s.history);
+    model->setSettings(&s.settings);
+    model->setQuota(&s.quota);
     model->setHealthWriter(s.writer.get());
     model->setClock(s.clockFunction());
     model->setTimeZone(s.zone);
@@ -31,7 +33,7 @@ std::unique_ptr<BatchModel> makeModel(Stores &s, QObject *parent = nullptr)
 bool runAndWait(BatchModel &model, Stores &s)
 {
     QSignalSpy finished(&model, &BatchModel::runFinished);
-    model.run(&s.settings, &s.quota);
+    model.run();
     return finished.count() == 1 || finished.wait(60000);
 }
 
@@ -84,12 +86,12 @@ private slots:
         s.settings.setDefaultCadence(165);
         s.settings.setMaxBpm(185);
         auto model = makeModel(s);
-        model->applyDefaults(&s.settings);
+        model->applyDefaults();
         QCOMPARE(model->weightKg(), 55.0);
         QCOMPARE(model->cadence(), 165.0);
         QCOMPARE(model->maxBpm(), 185.0);
         s.settings.setDefaultWeightKg(90);
-        model->applyDefaults(&s.settings);
+        model->applyDefaults();
         QCOMPARE(model->weightKg(), 55.0);
     }
 
@@ -283,12 +285,12 @@ private slots:
         model->setRunsPerDay(3);
         model->setActivityWeights({{ActivityKind::outdoorRun, 1}});
         QSignalSpy finished(model.get(), &BatchModel::runFinished);
-        model->run(&s.settings, &s.quota);
+        model->run();
         // The workout is generated off the main thread first: keep its event loop running.
         QTRY_COMPARE_WITH_TIMEOUT(gated->entered.available(), 1, 10000);
         gated->entered.acquire();
         model->cancel();
-        model->run(&s.settings, &s.quota);  // already running: ignored
+        model->run();  // already running: ignored
         gated->gate.release();
         QVERIFY(finished.wait(10000));
         QCOMPARE(model->doneCount(), 1);
@@ -321,9 +323,11 @@ private slots:
         model.setClock(s.clockFunction());
         model.setTimeZone(s.zone);
         model.setHealthWriter(s.writer.get());
+        model.setSettings(&s.settings);
+        model.setQuota(&s.quota);
         QSignalSpy finished(&model, &BatchModel::runFinished);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"BatchModel: run\\(\\) needs"_s));
-        model.run(&s.settings, &s.quota);
+        model.run();
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(model.errorText(), missingStoreText());
         QVERIFY(!model.isRunning());
@@ -339,7 +343,7 @@ private slots:
         auto screen = std::make_unique<QObject>();
         BatchModel *model = makeModel(s, screen.get()).release();
         QSignalSpy destroyed(model, &QObject::destroyed);
-        model->run(&s.settings, &s.quota);
+        model->run();
         // The workout is generated off the main thread first: keep its event loop running.
         QTRY_COMPARE_WITH_TIMEOUT(gated->entered.available(), 1, 10000);
         gated->entered.acquire();

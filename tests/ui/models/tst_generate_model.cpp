@@ -23,6 +23,8 @@ std::unique_ptr<GenerateModel> makeModel(Stores &s, QObject *parent = nullptr)
     auto model = std::make_unique<GenerateModel>(parent);
     model->setHistory(&s.history);
     model->setRoutes(&s.routes);
+    model->setSettings(&s.settings);
+    model->setQuota(&s.quota);
     model->setHealthWriter(s.writer.get());
     model->setClock(s.clockFunction());
     model->setStartDate(QDateTime(QDate(2024, 5, 1), QTime(7, 30), s.zone));
@@ -32,7 +34,7 @@ std::unique_ptr<GenerateModel> makeModel(Stores &s, QObject *parent = nullptr)
 bool writeAndWait(GenerateModel &model, Stores &s)
 {
     QSignalSpy finished(&model, &GenerateModel::writeFinished);
-    model.write(&s.settings, &s.quota);
+    model.write();
     return finished.count() == 1 || finished.wait(20000);
 }
 
@@ -103,7 +105,7 @@ private slots:
         s.settings.setMaxBpm(200);
         s.settings.setPaceMaxSec(300);
         auto model = makeModel(s);
-        model->applyDefaults(&s.settings);
+        model->applyDefaults();
         QCOMPARE(model->weightKg(), 70.5);
         QCOMPARE(model->cadence(), 180.0);
         QCOMPARE(model->durationMinutes(), 50.0);
@@ -114,7 +116,7 @@ private slots:
 
         model->setDistanceKm(10);
         s.settings.setDefaultWeightKg(80);
-        model->applyDefaults(&s.settings);
+        model->applyDefaults();
         QCOMPARE(model->distanceKm(), 10.0);
         QCOMPARE(model->weightKg(), 70.5);
     }
@@ -388,14 +390,16 @@ private slots:
         s.useStore(gated);
         auto model = makeModel(s);
         QSignalSpy finished(model.get(), &GenerateModel::writeFinished);
-        model->write(&s.settings, &s.quota);
+        model->write();
         QVERIFY(gated->entered.tryAcquire(1, 10000));
         QVERIFY(model->isWriting());
-        model->write(&s.settings, &s.quota);  // returns at once
+        model->write();  // returns at once
         QCOMPARE(finished.count(), 0);
         gated->gate.release();
         QVERIFY(finished.wait(10000));
-        QTest::qWait(50);
+        // A second write, had the call queued one, would be held at the gate now.
+        QVERIFY(!model->isWriting());
+        QVERIFY(!gated->entered.tryAcquire(1, 0));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(s.database->workouts().size(), 1);
     }
@@ -408,7 +412,7 @@ private slots:
         auto screen = std::make_unique<QObject>();
         GenerateModel *model = makeModel(s, screen.get()).release();
         QSignalSpy destroyed(model, &QObject::destroyed);
-        model->write(&s.settings, &s.quota);
+        model->write();
         QVERIFY(gated->entered.tryAcquire(1, 10000));
         screen.reset();  // the tab is left mid-write
         QCOMPARE(destroyed.count(), 0);

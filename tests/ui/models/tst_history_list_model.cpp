@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history_list_model.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,40 +40,48 @@ class TestHistoryListModel : public QObject {
     Q_OBJECT
 
 private slots:
-    // Every store change arrives as row inserts and removals, never a reset, and ends in the
-    // store's own order.
+    // Every store change arrives as row inserts, removals and changes, never a reset, and ends in
+    // the store's own order; a completed entry keeps its row.
     void followsTheStoreRowByRow_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<int>("inserted");
         QTest::addColumn<int>("removed");
-        QTest::newRow("add") << u"add"_s << 1 << 0;
-        QTest::newRow("remove middle") << u"removeMiddle"_s << 0 << 1;
-        QTest::newRow("remove first") << u"removeFirst"_s << 0 << 1;
-        QTest::newRow("remove last") << u"removeLast"_s << 0 << 1;
-        QTest::newRow("remove all") << u"removeAll"_s << 0 << 1;
-        QTest::newRow("add beyond the cap") << u"addBeyondCap"_s << 1 << 1;
+        QTest::addColumn<int>("changed");
+        QTest::newRow("add") << u"add"_s << 1 << 0 << 0;
+        QTest::newRow("complete") << u"complete"_s << 0 << 0 << 1;
+        QTest::newRow("remove middle") << u"removeMiddle"_s << 0 << 1 << 0;
+        QTest::newRow("remove first") << u"removeFirst"_s << 0 << 1 << 0;
+        QTest::newRow("remove last") << u"removeLast"_s << 0 << 1 << 0;
+        QTest::newRow("remove all") << u"removeAll"_s << 0 << 1 << 0;
+        QTest::newRow("add beyond the cap") << u"addBeyondCap"_s << 1 << 1 << 0;
     }
     void followsTheStoreRowByRow()
     {
         QFETCH(QString, change);
         QFETCH(int, inserted);
         QFETCH(int, removed);
+        QFETCH(int, changed);
         QTemporaryDir dir;
         HistoryStore store(dir.filePath(u"history.json"_s));
         const int initial = change == u"addBeyondCap" ? int(HistoryStore::maxEntries) : 3;
         for (int i = 0; i < initial; ++i)
-            store.add(entry(i % 2 == 0));
+            store.add(i == 1 && change == u"complete" ? entry(false, 5000, HistoryEntry::pendingMessage.toString())
+                                                      : entry(i % 2 == 0));
         HistoryListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setHistory(&store);
         QCOMPARE(model.rowCount(), initial);
 
         QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         const QList<HistoryEntry> before = store.entries();
         if (change == u"add" || change == u"addBeyondCap")
             store.add(entry(false, 0, u"失败"_s));
+        else if (change == u"complete")
+            store.complete(before.at(1).id, true, u"已写入"_s);
         else if (change == u"removeMiddle")
             store.remove(before.at(1).id);
         else if (change == u"removeFirst")
@@ -84,8 +93,12 @@ private slots:
 
         QCOMPARE(inserts.count(), inserted);
         QCOMPARE(removes.count(), removed);
+        QCOMPARE(changes.count(), changed);
         QCOMPARE(resets.count(), 0);
         QCOMPARE(ids(model), ids(store));
+        for (int i = 0; i < store.count(); ++i)
+            QCOMPARE(model.data(model.index(i), HistoryListModel::MessageRole).toString(),
+                     store.entries().at(i).message);
         QCOMPARE(model.writtenCount() + model.failedCount(), store.count());
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "route_list_model.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -68,6 +69,7 @@ private slots:
         library.save(u"B"_s, loop(0.01));
         library.save(u"C"_s, loop(0.02));
         RouteListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setLibrary(&library);
         QCOMPARE(names(model), (QStringList{u"C"_s, u"B"_s, u"A"_s}));
         // Read before the change too: options kept from this read must not outlive it.

@@ -82,7 +82,6 @@ Item {
             const seen = []
             for (let n = 0; n < 160; ++n) {
                 keyClick(Qt.Key_Tab)
-                wait(5)
                 const item = top.Window.activeFocusItem
                 verify(item, "the focus left the window")
                 if (seen.length > 0 && item === seen[0])

@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import Qt.labs.folderlistmodel
 import QtTest
 import Paceloom.UI
 
@@ -57,8 +58,22 @@ Item {
             dialog.selectedFile = file
             mouseClick(child(view, "importButton"))
             tryVerify(() => dialog.visible, 2000, "the dialog opened")
-            wait(100)  // the folder's listing
+            waitForListing(file)
             return { view: view, dialog: dialog }
+        }
+        // Qt's dialog lists its folder after it opens and then chooses a row again: waits until
+        // the listing is in (with the row of `file` when there is such a file), so what the test
+        // does next is not undone by the listing.
+        function waitForListing(file) {
+            const path = decodeURIComponent(String(file).replace(/^file:\/\//, ""))
+            const name = path.split("/").pop()
+            const exists = fixture.exists(path)
+            tryVerify(() => {
+                const list = shown("fileDialogListView")
+                // A folder that is not there lists nothing and is not loading either.
+                return list !== null && list.model.status !== FolderListModel.Loading
+                    && (!exists || shown("fileRow:" + name) !== null)
+            }, 5000, "the folder's listing")
         }
         // Opens the dialog again with `file` chosen and accepts it.
         function chooseAndAccept(dialog, file) {
@@ -68,7 +83,7 @@ Item {
             dialog.selectedFile = file
             dialog.open()
             tryVerify(() => dialog.visible)
-            wait(100)
+            waitForListing(file)
             dialog.accept()
         }
 
@@ -184,7 +199,7 @@ Item {
             const s = saveDialog()
             s.dialog.reject()
             tryVerify(() => !s.dialog.visible)
-            wait(50)
+            wait(0)  // what the rejection queued has run
             compare(fixture.entries(home + "/out"), [])
             compare(fixture.entries(home).filter(n => n !== "out"), [])
             compare(child(s.view, "exportError").visible, false)
@@ -211,7 +226,7 @@ Item {
             compare(fixture.readFile(target), "old content")
 
             // Esc is keeping it too.
-            wait(100)
+            waitForListing(target)
             s.dialog.accept()
             tryVerify(() => confirm.opened)
             keyClick(Qt.Key_Escape)
@@ -220,7 +235,7 @@ Item {
             compare(fixture.readFile(target), "old content")
 
             // Replacing it.
-            wait(100)
+            waitForListing(target)
             s.dialog.accept()
             tryVerify(() => confirm.opened)
             mouseClick(child(confirm.contentItem, "replaceButton"))

@@ -25,11 +25,13 @@ Item {
         history: HistoryStore
         routes: RouteLibrary
         health: HealthAccess
+        settings: AppSettings
+        quota: QuotaStore
     }
 
     // The user's defaults are in the first frame: a few stored values, and the sliders must not
     // jump (or lose a change made right away) once the frame is out.
-    Component.onCompleted: generate.applyDefaults(AppSettings)
+    Component.onCompleted: generate.applyDefaults()
 
     // The appearance task: today's quota and a first preview.
     function appear() {
@@ -89,6 +91,8 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
+        // Nothing scrolls sideways: no nameless bar for it in the accessibility tree.
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         ScrollBar.vertical: AppScrollBar {
             parent: scroll
             x: scroll.width - width

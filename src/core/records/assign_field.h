@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Assigns a published field of a QObject (a view model, a store) and announces it, only when the
-// value changes.
+// Assigns a published field of a QObject (a store here, a view model in the UI) and announces it,
+// only when the value changes.
 #pragma once
 
 namespace paceloom {
