@@ -284,6 +284,8 @@ private slots:
         QVERIFY(app.window);
         QCOMPARE(app.root()->text(QAccessible::Name), u"Paceloom"_s);
         QVERIFY(!app.find(QAccessible::PageTab, u"生成"_s));
+        QVERIFY(app.act(QAccessible::Button, u"我已阅读并同意"_s, QAccessibleActionInterface::setFocusAction()));
+        QVERIFY(app.focusOn(QAccessible::Button, u"我已阅读并同意"_s));
         QVERIFY(app.press(u"我已阅读并同意"_s));
         QVERIFY(app.waitFor(QAccessible::PageTab, u"生成"_s));
         QCOMPARE(app.stores.preferences.boolValue(u"terms_v1"_s), std::optional(true));
