@@ -226,6 +226,13 @@
     </message>
 </context>
 <context>
+    <name>ConfirmQuestion</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>DateField</name>
     <message>
         <source>上个月</source>
@@ -300,6 +307,14 @@
     <message>
         <source>TCX / FIT / GPX 三份，纯本地拼装；点一行可另存到任意文件夹，或在文件夹中显示。</source>
         <translation>TCX / FIT / GPX, built entirely on this computer; click a row to save a copy to any folder or show it in its folder.</translation>
+    </message>
+    <message>
+        <source>已另存到 %1</source>
+        <translation>Saved to %1</translation>
+    </message>
+    <message>
+        <source>已复制路径</source>
+        <translation>Path copied</translation>
     </message>
 </context>
 <context>
@@ -744,6 +759,21 @@
             <numerusform>entries</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>清空全部 %n 条记录？</source>
+        <translation>
+            <numerusform>Clear the %n entry?</numerusform>
+            <numerusform>Clear all %n entries?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>删除记录不会删健康里的数据。清空后几秒内可以撤销。</source>
+        <translation>Deleting entries does not delete the data in Health. Clearing can be undone for a few seconds.</translation>
+    </message>
+    <message>
+        <source>删除 %1</source>
+        <translation>Delete %1</translation>
+    </message>
 </context>
 <context>
     <name>HrProfile</name>
@@ -1184,6 +1214,10 @@
         <source>今日 %1/50</source>
         <translation>Today %1/50</translation>
     </message>
+    <message>
+        <source>页面</source>
+        <translation>Pages</translation>
+    </message>
 </context>
 <context>
     <name>RouteCard</name>
@@ -1453,6 +1487,10 @@
         <source>进度</source>
         <translation>Progress</translation>
     </message>
+    <message>
+        <source>日志</source>
+        <translation>Log</translation>
+    </message>
 </context>
 <context>
     <name>SettingsView</name>
@@ -1617,6 +1655,13 @@
     </message>
 </context>
 <context>
+    <name>TermsSheet</name>
+    <message>
+        <source>使用须知与免责声明</source>
+        <translation>Terms of use and disclaimer</translation>
+    </message>
+</context>
+<context>
     <name>TermsView</name>
     <message>
         <source>一、这个软件到底做什么（请先读这一节）</source>
@@ -1769,6 +1814,10 @@
     <message>
         <source>撤销</source>
         <translation>Undo</translation>
+    </message>
+    <message>
+        <source>已撤销</source>
+        <translation>Undone</translation>
     </message>
 </context>
 <context>

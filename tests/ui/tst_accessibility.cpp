@@ -3,8 +3,12 @@
 // window, with no mouse or key event. It accepts the terms, writes a workout through the consent
 // dialog, reads the preview, switches every tab, runs a batch, saves and deletes a route, changes
 // settings and undoes a cleared history; and on every screen each control has a name, a role and
-// the action that operates it. Real stores in a temporary folder, the real SQLite database.
+// the action that operates it. What a screen reader is told is heard through Qt's update handler
+// (the events an AT-SPI bridge would pass on), and after every dialog and action the focus is
+// checked: on the control that belongs, drawn and on screen. Real stores in a temporary folder,
+// the real SQLite database.
 #include "file_dialog_face.h"
+#include "screen_reader.h"
 #include "temporary_stores.h"
 #include "generate_preview.h"
 #include "health/health_writer.h"
@@ -18,6 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace paceloom;
@@ -46,6 +54,26 @@ void collect(QAccessibleInterface *node, QList<QAccessibleInterface *> &out)
         out.append(child);
         collect(child, out);
     }
+}
+
+// What a screen reader has been told since the window opened: the events the app hands to
+// Qt's accessibility (which passes them on only while a reader is attached, never offscreen) and
+// each move of the focus, with the role and name of the node they are about at that moment.
+struct Heard {
+    QAccessible::Event type;
+    QAccessible::Role role;
+    QString name;
+    QVariant value;
+};
+QList<Heard> &heard()
+{
+    static QList<Heard> events;
+    return events;
+}
+void hear(QObject *object, QAccessible::Event type, const QVariant &value)
+{
+    QAccessibleInterface *node = object ? QAccessible::queryAccessibleInterface(object) : nullptr;
+    heard().append({type, node ? node->role() : QAccessible::NoRole, node ? node->text(QAccessible::Name) : QString(), value});
 }
 
 bool offers(QAccessibleInterface *node, const QString &action)
@@ -79,13 +107,20 @@ class App {
 public:
     explicit App(bool termsAccepted = true)
     {
+        heard().clear();
         stores.preferences.setBool(u"terms_v1"_s, termsAccepted);
         engine.addImportPath(u"qrc:/"_s);
         useFileDialogFace(engine);
         installStores(engine, stores.stores());
         engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
         window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        if (auto *reader = engine.singletonInstance<ScreenReader *>(qmlTypeId("Paceloom.UI", 1, 0, "ScreenReader")))
+            QObject::connect(reader, &ScreenReader::told, reader, hear);
         if (window) {
+            QObject::connect(window, &QQuickWindow::activeFocusItemChanged, window, [w = window] {
+                if (w->activeFocusItem())
+                    hear(w->activeFocusItem(), QAccessible::Focus, {});
+            });
             window->resize(430, 900);
             window->show();
             if (!QTest::qWaitForWindowExposed(window))
@@ -151,6 +186,79 @@ public:
         QTest::qWait(30);
         return true;
     }
+    // The first shown node of `role` named `name` under `scope`.
+    static QAccessibleInterface *findIn(QAccessibleInterface *scope, QAccessible::Role role, const QString &name)
+    {
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(name));
+        QList<QAccessibleInterface *> under;
+        if (scope)
+            collect(scope, under);
+        for (QAccessibleInterface *node : std::as_const(under)) {
+            if (node->role() == role && pattern.match(node->text(QAccessible::Name)).hasMatch())
+                return node;
+        }
+        return nullptr;
+    }
+    // Whether a reader has been told `name` (whole, a regular expression) by a node of `role`
+    // that appeared or changed: ObjectShow, then Alert. Waits for it.
+    bool announced(QAccessible::Role role, const QString &name, int ms = 10000) const
+    {
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(name));
+        return QTest::qWaitFor([&] {
+            bool shown = false;
+            for (const Heard &h : std::as_const(heard())) {
+                if (h.role != role || !pattern.match(h.name).hasMatch())
+                    continue;
+                if (h.type == QAccessible::ObjectShow)
+                    shown = true;
+                else if (h.type == QAccessible::Alert && shown)
+                    return true;
+            }
+            return false;
+        }, ms);
+    }
+    bool heardFocusOn(QAccessible::Role role, const QString &name) const
+    {
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(name));
+        return std::any_of(heard().cbegin(), heard().cend(), [&](const Heard &h) {
+            return h.type == QAccessible::Focus && h.role == role && pattern.match(h.name).hasMatch();
+        });
+    }
+    // The values a reader was told for the node of `role` named `name`.
+    QVariantList heardValues(QAccessible::Role role, const QString &name) const
+    {
+        QVariantList values;
+        for (const Heard &h : std::as_const(heard())) {
+            if (h.type == QAccessible::ValueChanged && h.role == role && h.name == name)
+                values.append(h.value);
+        }
+        return values;
+    }
+    // The keyboard focus as a reader names it, whether its ring is drawn, and whether it is in
+    // the window's sight.
+    QString focusText() const
+    {
+        QQuickItem *item = window->activeFocusItem();
+        QAccessibleInterface *node = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        if (!node)
+            return u"(no focus)"_s;
+        const QVariant visual = item->property("visualFocus");
+        const auto *ring = item->findChild<QQuickItem *>(u"focusRing"_s);
+        const bool drawn = visual.isValid() ? visual.toBool() : ring && ring->isVisible();
+        const QRectF shape = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const bool inSight = item->isVisible() && shape.intersects(QRectF(0, 0, window->width(), window->height()));
+        return describe(node) + (drawn ? u""_s : u" (no ring)"_s) + (inSight ? u""_s : u" (out of sight)"_s);
+    }
+    // Waits for the focus to be on the node of `role` named `name`, drawn and in sight.
+    bool focusOn(QAccessible::Role role, const QString &name, int ms = 10000) const
+    {
+        const QString wanted = u"%1 \"%2\""_s.arg(int(role), 0, 16).arg(name);
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(wanted));
+        if (QTest::qWaitFor([&] { return pattern.match(focusText()).hasMatch(); }, ms))
+            return true;
+        qWarning("focus is on %s, not %s", qPrintable(focusText()), qPrintable(wanted));
+        return false;
+    }
     QString rootTab() const { return window->findChild<QQuickItem *>(u"rootView"_s)->property("tab").toString(); }
     QObject *screenModel() const
     {
@@ -177,10 +285,16 @@ private slots:
         QVERIFY(app.window);
         QCOMPARE(app.root()->text(QAccessible::Name), u"Paceloom"_s);
         QVERIFY(!app.find(QAccessible::PageTab, u"生成"_s));
+        QVERIFY(app.act(QAccessible::Button, u"我已阅读并同意"_s, QAccessibleActionInterface::setFocusAction()));
+        QVERIFY(app.focusOn(QAccessible::Button, u"我已阅读并同意"_s));
         QVERIFY(app.press(u"我已阅读并同意"_s));
         QVERIFY(app.waitFor(QAccessible::PageTab, u"生成"_s));
         QCOMPARE(app.stores.preferences.boolValue(u"terms_v1"_s), std::optional(true));
         QVERIFY(app.find(QAccessible::Heading, u"运动数据生成"_s));
+        // The tabs are one list of pages.
+        QVERIFY(App::findIn(app.find(QAccessible::PageTabList, u"页面"_s), QAccessible::PageTab, u"设置"_s));
+        // The gate's button is gone: the focus starts on the selected tab.
+        QVERIFY(app.focusOn(QAccessible::PageTab, u"生成"_s));
 
         const QStringList ids = {u"generate"_s, u"batch"_s, u"routes"_s, u"settings"_s};
         for (const QString &order : {u"3120"_s, u"0"_s}) {
@@ -192,6 +306,12 @@ private slots:
                 QCOMPARE(app.find(QAccessible::PageTab, tabNames[i])->text(QAccessible::Description), u"Ctrl+%1"_s.arg(i + 1));
             }
         }
+        // Ctrl+1 … 4 switch screens; the focus, whose screen is gone, goes to the tab.
+        for (int i : {1, 3, 0}) {
+            QTest::keyClick(app.window, Qt::Key(Qt::Key_1 + i), Qt::ControlModifier);
+            QTRY_COMPARE(app.rootTab(), ids[i]);
+            QVERIFY2(app.focusOn(QAccessible::PageTab, tabNames[i]), qPrintable(tabNames[i]));
+        }
         // Toggle selects a tab too, as it would a segment.
         QVERIFY(app.act(QAccessible::PageTab, u"路线"_s, QAccessibleActionInterface::toggleAction()));
         QTRY_COMPARE(app.rootTab(), u"routes"_s);
@@ -202,13 +322,41 @@ private slots:
     {
         App app;
         QVERIFY(app.window);
-        QVERIFY(app.press(u"生成并写入「健康」"_s));
+        const QString write = u"生成并写入「健康」"_s;
+        QVERIFY(app.act(QAccessible::Button, write, QAccessibleActionInterface::setFocusAction()));
+        QVERIFY(app.press(write));
         QVERIFY(app.waitFor(QAccessible::Heading, u"「健康」数据访问"_s));
+        QVERIFY(app.focusOn(QAccessible::Button, u"允许"_s));
         QVERIFY(app.press(u"允许"_s));
-        QVERIFY(app.waitFor(QAccessible::StaticText, u"已写入健康：训练 1 条 · 样本 \\d+ 条（心率 \\d+）.*"_s, 30000));
+        // Said as it appears, and the focus is back on the button, the outcome under it.
+        const QString outcome = u"已写入健康：训练 1 条 · 样本 \\d+ 条（心率 \\d+）.*"_s;
+        QVERIFY(app.announced(QAccessible::StatusBar, outcome, 30000));
+        QVERIFY(app.find(QAccessible::StatusBar, outcome));
+        QVERIFY(app.focusOn(QAccessible::Button, write));
         QCOMPARE(app.stores.history.count(), 1);
         QVERIFY(!app.find(QAccessible::Heading, u"「健康」数据访问"_s));
         QVERIFY(app.find(QAccessible::StaticText, u"今日 1/50"_s));
+    }
+
+    // Esc in the consent dialog: the refusal is said, in sight, next to the focus.
+    void refusalAfterClosingConsent()
+    {
+        App app;
+        QVERIFY(app.window);
+        const QString write = u"生成并写入「健康」"_s;
+        QVERIFY(app.act(QAccessible::Button, write, QAccessibleActionInterface::setFocusAction()));
+        QVERIFY(app.press(write));
+        QVERIFY(app.waitFor(QAccessible::Heading, u"「健康」数据访问"_s));
+        QVERIFY(app.focusOn(QAccessible::Button, u"允许"_s));
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        const QString refusal = u"健康权限被拒绝.*"_s;
+        QVERIFY(app.announced(QAccessible::AlertMessage, refusal, 30000));
+        QVERIFY(app.focusOn(QAccessible::Button, write));
+        QAccessibleInterface *alert = app.find(QAccessible::AlertMessage, refusal);
+        QVERIFY(alert);
+        const QRect sight(app.window->mapToGlobal(QPoint(0, 0)), app.window->size());
+        QVERIFY2(sight.contains(alert->rect()), qPrintable(u"%1,%2"_s.arg(alert->rect().y()).arg(sight.bottom())));
+        QCOMPARE(app.stores.history.count(), 1);
     }
 
     // The preview's figures, splits and plots, as the model holds them.
@@ -266,6 +414,24 @@ private slots:
         // A value set from outside is snapped to the slider's step and reaches the model.
         slider->valueInterface()->setCurrentValue(42.4);
         QTRY_COMPARE(model->property("durationMinutes").toDouble(), 42.0);
+        QTRY_VERIFY(app.heardValues(QAccessible::Slider, u"时长（分钟）"_s).contains(42.0));
+
+        // Its real range, and the keys that cross it: a tenth of it a page, Home and End its ends.
+        const double lowest = slider->valueInterface()->minimumValue().toDouble();
+        const double highest = slider->valueInterface()->maximumValue().toDouble();
+        const double step = slider->valueInterface()->minimumStepSize().toDouble();
+        QVERIFY2(lowest < highest && step > 0, qPrintable(u"%1 – %2 by %3"_s.arg(lowest).arg(highest).arg(step)));
+        QVERIFY(app.act(QAccessible::Slider, u"时长（分钟）"_s, QAccessibleActionInterface::setFocusAction()));
+        QVERIFY(app.focusOn(QAccessible::Slider, u"时长（分钟）"_s));
+        QTest::keyClick(app.window, Qt::Key_PageUp);
+        const double page = std::max(step, std::round((highest - lowest) / step / 10) * step);
+        QTRY_COMPARE(model->property("durationMinutes").toDouble(), std::min(highest, 42.0 + page));
+        QTest::keyClick(app.window, Qt::Key_End);
+        QTRY_COMPARE(model->property("durationMinutes").toDouble(), highest);
+        QTest::keyClick(app.window, Qt::Key_Home);
+        QTRY_COMPARE(model->property("durationMinutes").toDouble(), lowest);
+        QTRY_COMPARE(slider->valueInterface()->currentValue().toDouble(), lowest);
+        QTRY_VERIFY(app.heardValues(QAccessible::Slider, u"时长（分钟）"_s).contains(lowest));
 
         QVERIFY(app.act(QAccessible::PageTab, u"粘贴坐标"_s, QAccessibleActionInterface::toggleAction()));
         QTRY_COMPARE(model->property("routeMode").toString(), u"paste"_s);
@@ -287,11 +453,31 @@ private slots:
         QVERIFY(app.act(QAccessible::SpinBox, u"每天条数"_s, QAccessibleActionInterface::increaseAction()));
         QTRY_COMPARE(model->property("runsPerDay").toInt(), 2);
         QVERIFY(app.find(QAccessible::StaticText, u"合计 2 条 / 1 天 · 今日余量 50 条"_s));
+        // A stepper's range is its own, not 0 to 0.
+        QCOMPARE(perDay->valueInterface()->minimumValue().toInt(), 1);
+        QVERIFY(perDay->valueInterface()->maximumValue().toInt() > 2);
+        QVERIFY(app.heardValues(QAccessible::SpinBox, u"每天条数"_s).contains(2));
 
-        QVERIFY(app.press(u"开始批量生成并写入"_s));
-        QVERIFY(app.waitFor(QAccessible::StaticText, u"· 完成：成功 2 条 / 失败 0 条"_s, 60000));
+        // The start button hides while the run goes on: the focus goes to 中止, and comes back
+        // with the run's totals said.
+        const QString start = u"开始批量生成并写入"_s;
+        QVERIFY(app.act(QAccessible::Button, start, QAccessibleActionInterface::setFocusAction()));
+        QVERIFY(app.press(start));
+        QVERIFY(app.announced(QAccessible::StaticText, u"· 完成：成功 2 条 / 失败 0 条"_s, 60000));
+        QVERIFY(app.heardFocusOn(QAccessible::Button, u"中止"_s));
+        QVERIFY(app.focusOn(QAccessible::Button, start));
         QVERIFY(app.find(QAccessible::StaticText, u"✓ .*"_s));
         QCOMPARE(app.stores.history.count(), 2);
+        // The progress bar told its value as it went, up to the end.
+        const QVariantList progress = app.heardValues(QAccessible::ProgressBar, u"进度"_s);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().toDouble(), 1.0);
+
+        // The log is the next stop after the start button, and is scrolled into sight.
+        QTest::keyClick(app.window, Qt::Key_Tab);
+        QVERIFY(app.focusOn(QAccessible::List, u"日志"_s));
+        QAccessibleInterface *log = app.find(QAccessible::List, u"日志"_s);
+        QVERIFY(log && log->childCount() >= 3);
     }
 
     void saveAndDeleteRoute()
@@ -305,6 +491,7 @@ private slots:
         name->setText(QAccessible::Value, u"晨跑操场"_s);
         QVERIFY(app.press(u"保存路线"_s));
         QVERIFY(app.waitFor(QAccessible::RadioButton, u"晨跑操场"_s));
+        QVERIFY(app.announced(QAccessible::StatusBar, u".*晨跑操场.*"_s));
         QCOMPARE(app.stores.routes.count(), 1);
         QVERIFY(app.find(QAccessible::StaticText, u"1 条"_s));
 
@@ -317,11 +504,29 @@ private slots:
         QVERIFY(app.waitFor(QAccessible::Graphic, u"路线草图，\\d+ 点"_s));
         QVERIFY(app.press(u"删除 晨跑操场"_s));
         QTRY_COMPARE(app.stores.routes.count(), 0);
-        QVERIFY(app.waitFor(QAccessible::AlertMessage, u"已删除路线「晨跑操场」"_s));
+        // Said, and holding the focus: the deleted row's button is gone.
+        QVERIFY(app.announced(QAccessible::AlertMessage, u"已删除路线「晨跑操场」"_s));
+        QVERIFY(app.focusOn(QAccessible::Button, u"撤销"_s));
         QVERIFY(app.press(u"撤销"_s));
         QTRY_COMPARE(app.stores.routes.count(), 1);
         QVERIFY(app.waitFor(QAccessible::RadioButton, u"晨跑操场"_s));
+        QVERIFY(app.announced(QAccessible::AlertMessage, u"已撤销"_s));
+        QVERIFY(app.focusOn(QAccessible::RadioButton, u"晨跑操场"_s));
         QCOMPARE(RouteLibrary(app.stores.path(u"routes.json"_s)).count(), 1);
+
+        // A newer route shows first, and Tab goes through the rows in that order.
+        QVERIFY(app.press(u"填入田径场示例"_s));
+        name = app.find(QAccessible::EditableText, u"路线名字"_s);
+        QVERIFY(name);
+        name->setText(QAccessible::Value, u"晚跑"_s);
+        QVERIFY(app.press(u"保存路线"_s));
+        QVERIFY(app.waitFor(QAccessible::RadioButton, u"晚跑"_s));
+        QVERIFY(app.act(QAccessible::RadioButton, u"晚跑"_s, QAccessibleActionInterface::setFocusAction()));
+        QVERIFY(app.focusOn(QAccessible::RadioButton, u"晚跑"_s));
+        QTest::keyClick(app.window, Qt::Key_Tab);
+        QVERIFY(app.focusOn(QAccessible::Button, u"删除 晚跑"_s));
+        QTest::keyClick(app.window, Qt::Key_Tab);
+        QVERIFY(app.focusOn(QAccessible::RadioButton, u"晨跑操场"_s));
     }
 
     // "导入文件…" where the desktop has no dialog: Qt's own, in the app's look, operated the same
@@ -368,8 +573,22 @@ private slots:
         QVERIFY(app.act(QAccessible::SpinBox, u"默认步频"_s, QAccessibleActionInterface::decreaseAction()));
         QTRY_COMPARE(app.stores.settings.defaultCadence(), cadence - 1);
 
-        QVERIFY(app.act(QAccessible::PageTab, u"英里"_s));
+        // A choice of one among a few: radio buttons in a group named as the setting.
+        QAccessibleInterface *units = app.find(QAccessible::Grouping, u"单位"_s);
+        QVERIFY(units);
+        QVERIFY(App::findIn(units, QAccessible::RadioButton, u"英里"_s));
+        QVERIFY(app.act(QAccessible::RadioButton, u"英里"_s));
         QTRY_COMPARE(app.stores.settings.unitsRawValue(), u"imperial"_s);
+
+        // A language chosen from the keyboard: its segment, made anew in the new language,
+        // keeps the focus.
+        for (const QString &language : {u"English"_s, u"中文"_s}) {
+            QVERIFY(app.act(QAccessible::RadioButton, language, QAccessibleActionInterface::setFocusAction()));
+            QVERIFY(app.focusOn(QAccessible::RadioButton, language));
+            QTest::keyClick(app.window, Qt::Key_Space);
+            QTRY_VERIFY(app.find(QAccessible::RadioButton, language)->state().checked);
+            QVERIFY2(app.focusOn(QAccessible::RadioButton, language), qPrintable(language));
+        }
     }
 
     void clearHistoryAndUndo()
@@ -391,12 +610,38 @@ private slots:
         QVERIFY(app.waitFor(QAccessible::Heading, u"历史记录"_s));
         QVERIFY(app.find(QAccessible::ListItem, u"户外跑步，已写入，.+"_s));
         QVERIFY(app.find(QAccessible::StaticText, u"记录 3 条"_s));
+        QVERIFY(app.focusOn(QAccessible::Button, u"关闭"_s));
+
+        // 清空 asks first, on 取消; 取消 keeps all and gives the focus back to 清空.
+        QVERIFY(app.act(QAccessible::Button, u"清空"_s, QAccessibleActionInterface::setFocusAction()));
         QVERIFY(app.press(u"清空"_s));
+        QVERIFY(app.waitFor(QAccessible::Heading, u"清空全部 3 条记录？"_s));
+        QVERIFY(app.focusOn(QAccessible::Button, u"取消"_s));
+        QVERIFY(app.press(u"取消"_s));
+        QTRY_VERIFY(!app.find(QAccessible::Heading, u"清空全部 3 条记录？"_s));
+        QVERIFY(app.focusOn(QAccessible::Button, u"清空"_s));
+        QCOMPARE(app.stores.history.count(), 3);
+
+        QVERIFY(app.press(u"清空"_s));
+        QVERIFY(app.waitFor(QAccessible::Dialog, u"清空全部 3 条记录？"_s));
+        QAccessibleInterface *confirm = App::findIn(app.find(QAccessible::Dialog, u"清空全部 3 条记录？"_s), QAccessible::Button, u"清空"_s);
+        QVERIFY(confirm);
+        confirm->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(app.stores.history.count(), 0);
-        QVERIFY(app.waitFor(QAccessible::AlertMessage, u"已清空 3 条记录"_s));
+        QVERIFY(app.announced(QAccessible::AlertMessage, u"已清空 3 条记录"_s));
+        QVERIFY(app.focusOn(QAccessible::Button, u"撤销"_s));
+        // It waits for the reader while it has the focus, however short its time.
+        QObject *undoBar = app.window->findChild<QObject *>(u"undoBar"_s);
+        QVERIFY(undoBar);
+        undoBar->setProperty("timeout", 50);
+        QVERIFY(!QTest::qWaitFor([&] { return !undoBar->property("shown").toBool(); }, 600));
         QVERIFY(app.press(u"撤销"_s));
         QTRY_COMPARE(app.stores.history.count(), 3);
         QVERIFY(app.waitFor(QAccessible::StaticText, u"记录 3 条"_s));
+        QVERIFY(app.announced(QAccessible::AlertMessage, u"已撤销"_s));
+        QVERIFY(app.focusOn(QAccessible::Button, u"删除 户外跑步 .+"_s));
+        // Let go, it goes by itself.
+        QTRY_VERIFY(!undoBar->property("shown").toBool());
         QVERIFY(app.press(u"关闭"_s));
         QTRY_VERIFY(!app.find(QAccessible::Heading, u"历史记录"_s));
     }
@@ -446,6 +691,11 @@ private slots:
             const QString name = node->text(QAccessible::Name);
             QVERIFY2(role != QAccessible::Heading || !name.isEmpty(), "an empty heading");
             QVERIFY2(role != QAccessible::AlertMessage || !name.isEmpty(), "an empty alert");
+            QVERIFY2(role != QAccessible::ScrollBar || !name.isEmpty(),
+                     qPrintable(u"a nameless scroll bar in "_s + (node->parent() && node->parent()->object() ? QString::fromLatin1(node->parent()->object()->metaObject()->className()) + u" "_s + node->parent()->object()->objectName() : QString())));
+            // A tab is a page's, in a list of them; a choice of one among a few is a radio button.
+            if (role == QAccessible::PageTab)
+                QVERIFY2(node->parent() && node->parent()->role() == QAccessible::PageTabList, qPrintable(describe(node)));
             QVERIFY2(!name.startsWith(u'。'), qPrintable(describe(node)));
             const QString action = requiredAction(role);
             if (action.isEmpty())

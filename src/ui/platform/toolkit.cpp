@@ -152,6 +152,12 @@ void Toolkit::exitNow(int status)
     std::_Exit(status);
 }
 
+void Toolkit::stackAfter(QQuickItem *item, QQuickItem *sibling)
+{
+    if (item && sibling && item != sibling && item->parentItem() && item->parentItem() == sibling->parentItem())
+        item->stackAfter(sibling);
+}
+
 bool Toolkit::revealFocus(QQuickItem *item)
 {
     if (!item)
@@ -160,6 +166,11 @@ bool Toolkit::revealFocus(QQuickItem *item)
     const QVariant reason = item->property("focusReason");
     if (reason.isValid() && reason.toInt() == Qt::MouseFocusReason)
         return false;
+    // Focus put there by no key and no click (a closing popup handing it back, assistive
+    // technology's SetFocus, the app's own move) is drawn as the keyboard's is: only a click
+    // goes without the ring.
+    if (reason.isValid() && (reason.toInt() == Qt::OtherFocusReason || reason.toInt() == Qt::PopupFocusReason))
+        item->setProperty("focusReason", int(Qt::TabFocusReason));
     return revealItem(item);
 }
 

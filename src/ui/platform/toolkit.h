@@ -62,10 +62,15 @@ public:
     // than a view is only brought in when none of it shows (a long text area keeps its own cursor
     // in view). Whether anything moved.
     Q_INVOKABLE static bool revealItem(QQuickItem *item, qreal margin = 12);
-    // revealItem() for the window's new focus, unless a click put it there. Told here rather than
+    // revealItem() for the window's new focus, unless a click put it there; a control focused
+    // by anything but a click (a closing popup, assistive technology) draws its ring. Told here rather than
     // in QML: reading Qt.MouseFocusReason there builds the table of the Qt namespace's names on
     // the window's first focus, some 2 ms of its first frame.
     Q_INVOKABLE static bool revealFocus(QQuickItem *item);
+
+    // Puts `item` right after `sibling` among their parent's children, which is the order Tab
+    // follows (a list's rows are made in no particular order). Nothing when they are not siblings.
+    Q_INVOKABLE static void stackAfter(QQuickItem *item, QQuickItem *sibling);
 
     // Where the window opens on a screen whose free area is `available`: the saved geometry when
     // it is valid and meets the area, else `preferred` centred; either way shrunk to the area and

@@ -42,9 +42,12 @@ Popup {
     onAboutToShow: {
         const window = parent ? parent.Window.window : null
         const prior = window ? window.activeFocusItem : null
-        askedFromKeyboard = prior !== null && prior.visualFocus === true
+        // The write button is disabled while it writes, so the focus may have fallen to an item
+        // that is no control: only a control focused by a click says the pointer asked.
+        askedFromKeyboard = prior === null || prior.visualFocus !== false
     }
-    onOpened: allowButton.forceActiveFocus(askedFromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    // (A click's reason, not Other: focus given for no key or click is drawn, see Toolkit.revealFocus.)
+    onOpened: allowButton.forceActiveFocus(askedFromKeyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
     // Closed without an answer (Esc): the types stay undecided.
     onClosed: if (pending) access.dismissConsent()
 

@@ -32,8 +32,18 @@ Rectangle {
     property Component firstScreenTypes: termsAccepted ? Qt.createComponent(screenFile(tab), Component.Asynchronous) : null
 
     function acceptTerms() {
+        // The gate and its button go: the focus starts on the selected tab, ringed when the
+        // button was pressed from the keyboard.
+        const pressed = Window.window ? Window.window.activeFocusItem : null
+        const reason = pressed && pressed.visualFocus === true ? Qt.TabFocusReason : Qt.MouseFocusReason
         PreferencesStore.setBool(termsKey, true)
         termsAccepted = true
+        Qt.callLater(focusTab, reason)
+    }
+    // The selected tab's button takes the keyboard focus.
+    function focusTab(reason) {
+        if (main.item)
+            main.item.focusTab(reason === undefined ? Qt.TabFocusReason : reason)
     }
     function select(id) {
         if (id !== tab)
@@ -117,6 +127,13 @@ Rectangle {
         Item {
             id: column
             readonly property alias screen: content.item
+            function focusTab(reason) {
+                for (let i = 0; i < tabButtons.count; ++i) {
+                    const button = tabButtons.itemAt(i)
+                    if (button && button.isSelected)
+                        button.forceActiveFocus(reason)
+                }
+            }
 
             // Asked by the health database while a write waits; only the main interface writes.
             // Made the first time a write asks, so the first frame loads no dialog.
@@ -169,7 +186,11 @@ Rectangle {
                     required property int index
                     Shortcut {
                         sequence: "Ctrl+" + (tabKey.index + 1)
-                        onActivated: root.select(tabKey.modelData.id)
+                        // The screen that had the focus is gone: it goes to the tab.
+                        onActivated: {
+                            root.select(tabKey.modelData.id)
+                            root.focusTab()
+                        }
                     }
                 }
             }
@@ -293,11 +314,15 @@ Rectangle {
                     }
                     RowLayout {
                         id: tabRow
+                        // The tabs read as one list of pages.
+                        Accessible.role: Accessible.PageTabList
+                        Accessible.name: qsTr("页面")
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(parent.width, Theme.columnMaxWidth) - 20
                         spacing: 0
                         Repeater {
+                            id: tabButtons
                             model: root.tabs
                             delegate: PageTabButton {
                                 id: tabButton

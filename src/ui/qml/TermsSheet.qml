@@ -6,6 +6,7 @@ import Paceloom.UI
 Sheet {
     id: sheet
     objectName: "termsSheet"
+    title: qsTr("使用须知与免责声明")
 
     TermsView {
         objectName: "termsView"

@@ -9,6 +9,7 @@ Item {
     height: 900
 
     Component { id: batchView; BatchView { anchors.fill: parent } }
+    Item { id: lowHost; width: 430; height: 400 }
 
     TestCase {
         name: "BatchView"
@@ -45,6 +46,26 @@ Item {
             verify(!findChild(view, "stopButton").visible)
             verify(!findChild(view, "logLines").visible)
             verify(!findChild(view, "errorText").visible)
+        }
+
+        // Keys the focused control leaves alone scroll the tab, so the log under the last control
+        // can be read from the keyboard.
+        function test_keysScrollTheTab() {
+            const view = createTemporaryObject(batchView, lowHost)
+            const flick = findChild(view, "scroll")
+            tryVerify(() => flick.contentHeight > flick.height + 100)
+            findChild(view, "startButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Home, Qt.ControlModifier)
+            compare(flick.contentY, 0)
+            keyClick(Qt.Key_PageDown)
+            verify(flick.contentY > 0)
+            const bottom = flick.contentHeight - flick.height
+            keyClick(Qt.Key_End, Qt.ControlModifier)
+            compare(flick.contentY, bottom)
+            keyClick(Qt.Key_PageUp)
+            verify(flick.contentY < bottom)
+            keyClick(Qt.Key_Home, Qt.ControlModifier)
+            compare(flick.contentY, 0)
         }
 
         function test_defaultsAppliedOnce() {

@@ -193,6 +193,10 @@ Item {
             verify(!line.visible)
             breakFolder("records")
             mouseClick(child(sheet.contentItem, "historyClear"))
+            // 清空 asks first.
+            const question = child(sheet.contentItem, "confirmQuestion")
+            tryVerify(() => question.opened)
+            mouseClick(child(question.contentItem, "confirmButton"))
             verifyLine(line, "历史记录没能保存：", "records")
             mendFolder("records")
             HistoryStore.removeAll()

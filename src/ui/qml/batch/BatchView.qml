@@ -37,6 +37,25 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: AppScrollBar {}
+        // Keys the focused control leaves alone scroll the tab: PageUp/PageDown by a screen less
+        // a line, Ctrl+Home/Ctrl+End to either end (the log under the last control included).
+        Keys.onPressed: event => {
+            const bottom = Math.max(0, contentHeight - height)
+            const page = Math.max(40, height - 40)
+            let y
+            if (event.key === Qt.Key_PageDown)
+                y = contentY + page
+            else if (event.key === Qt.Key_PageUp)
+                y = contentY - page
+            else if (event.key === Qt.Key_End && (event.modifiers & Qt.ControlModifier))
+                y = bottom
+            else if (event.key === Qt.Key_Home && (event.modifiers & Qt.ControlModifier))
+                y = 0
+            else
+                return
+            contentY = Math.max(0, Math.min(bottom, y))
+            event.accepted = true
+        }
 
         ColumnLayout {
             id: column

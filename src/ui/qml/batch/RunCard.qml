@@ -12,6 +12,27 @@ Card {
     signal startRequested()
 
     objectName: "runCard"
+
+    // The start button hides while a run goes on and 中止 shows in its place: the focus moves
+    // between them, and the run's last line (its totals) is said when it ends.
+    Connections {
+        target: card.model
+        function onIsRunningChanged() {
+            if (card.model.isRunning) {
+                if (startButton.activeFocus)
+                    stopButton.forceActiveFocus(startButton.visualFocus ? Qt.TabFocusReason : Qt.MouseFocusReason)
+                return
+            }
+            if (stopButton.activeFocus)
+                startButton.forceActiveFocus(stopButton.visualFocus ? Qt.TabFocusReason : Qt.MouseFocusReason)
+            Qt.callLater(card.sayLastLine)
+        }
+    }
+    function sayLastLine() {
+        const last = logView.count > 0 ? logView.itemAt(logView.count - 1) : null
+        if (last)
+            ScreenReader.announce(last)
+    }
     SectionLabel { text: qsTr("执行") }
 
     LinearProgress {
@@ -30,6 +51,7 @@ Card {
         font.family: Theme.monoFamily
     }
     GhostButton {
+        id: stopButton
         objectName: "stopButton"
         visible: card.model.isRunning
         title: qsTr("中止")
@@ -69,45 +91,57 @@ Card {
         implicitHeight: 1
         color: Theme.line
     }
-    // A plain column, not a layout: lines come and go while a run goes on, and a wrapped line
-    // changing its height inside a layout's arranging crashes Qt 6.4's layout engine.
-    Column {
-        id: logLines
-        objectName: "logLines"
+    // A stop of its own in the Tab order, so a keyboard user reaches (and scrolls to) the log.
+    Item {
+        id: logBox
+        objectName: "log"
         visible: logView.count > 0
         Layout.fillWidth: true
-        spacing: 4
-        Repeater {
-            id: logView
-            model: card.model.logModel
-            delegate: Text {
-                required property var model
-                objectName: "logLine"
-                width: logLines.width
-                // A count stays on the line of its unit ("1201 点" did not fit and left "点" alone).
-                text: model.text.replace(/(\d) (?=[点条个天])/g, "$1\u00a0")
-                Accessible.role: model.isFailure ? Accessible.AlertMessage : Accessible.StaticText
-                Accessible.name: model.text
-                color: model.isFailure ? Theme.danger : Theme.dim
-                font.pixelSize: 11
-                font.family: Theme.monoFamily
-                horizontalAlignment: Text.AlignLeft
-                wrapMode: Text.Wrap
+        implicitHeight: logLines.implicitHeight
+        activeFocusOnTab: true
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("日志")
+        FocusRing { shown: logBox.activeFocus; cornerRadius: 4 }
+        // A plain column, not a layout: lines come and go while a run goes on, and a wrapped line
+        // changing its height inside a layout's arranging crashes Qt 6.4's layout engine.
+        Column {
+            id: logLines
+            objectName: "logLines"
+            width: parent.width
+            spacing: 4
+            Repeater {
+                id: logView
+                model: card.model.logModel
+                // A failure is said as it comes.
+                onItemAdded: (index, item) => {
+                    if (item.isFailure)
+                        Qt.callLater(ScreenReader.announce, item)
+                }
+                delegate: Text {
+                    required property var model
+                    readonly property bool isFailure: model.isFailure
+                    objectName: "logLine"
+                    width: logLines.width
+                    // A count stays on the line of its unit ("1201 点" did not fit and left "点" alone).
+                    text: model.text.replace(/(\d) (?=[点条个天])/g, "$1\u00a0")
+                    Accessible.role: model.isFailure ? Accessible.AlertMessage : Accessible.StaticText
+                    Accessible.name: model.text
+                    color: model.isFailure ? Theme.danger : Theme.dim
+                    font.pixelSize: 11
+                    font.family: Theme.monoFamily
+                    horizontalAlignment: Text.AlignLeft
+                    wrapMode: Text.Wrap
+                }
             }
         }
     }
 
-    Text {
+    Announcement {
         objectName: "errorText"
-        visible: card.model.errorText !== ""
-        Layout.fillWidth: true
+        alert: true
         text: card.model.errorText
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: text
-        Accessible.ignored: text === ""
         color: Theme.danger
         font.pixelSize: 12
-        wrapMode: Text.Wrap
     }
     // Workouts written but not recorded on disk.
     StoreErrorLine {

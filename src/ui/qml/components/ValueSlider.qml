@@ -7,8 +7,10 @@ import Paceloom.UI
 // A titled slider with the caller's display text. It shows `value` and reports the user's change
 // with `moved(value)` snapped to `step`; the owner writes it back, e.g.
 //   ValueSlider { value: model.cadence; onMoved: v => model.cadence = v }
-// Assistive technology reads the title as its name and the display text as its description; its
-// Increase and Decrease actions move one step and a value it sets is snapped and reported alike.
+// Assistive technology reads the title as its name, the display text as its description and the
+// range and value as numbers; its Increase and Decrease actions move one step and a value it
+// sets is snapped and reported alike. Arrows move one step, PageUp/PageDown a tenth of the range,
+// Home/End to its ends.
 ColumnLayout {
     id: root
 
@@ -29,6 +31,13 @@ ColumnLayout {
         const v = snapped(value + count * (step > 0 ? step : (to - from) / 100))
         if (v !== value)
             moved(v)
+    }
+    // Steps in a tenth of the range, at least one.
+    readonly property int pageSteps: step > 0 ? Math.max(1, Math.round((to - from) / step / 10)) : 10
+    function moveTo(v) {
+        const n = snapped(v)
+        if (n !== value)
+            moved(n)
     }
 
     Layout.fillWidth: true
@@ -74,6 +83,22 @@ ColumnLayout {
         Accessible.description: root.display
         Accessible.onIncreaseAction: root.stepBy(1)
         Accessible.onDecreaseAction: root.stepBy(-1)
+        // Qt 6.4 reads a Quick item's range from these names, not from `from` and `to`.
+        readonly property real minimumValue: from
+        readonly property real maximumValue: to
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_PageUp)
+                root.stepBy(root.pageSteps)
+            else if (event.key === Qt.Key_PageDown)
+                root.stepBy(-root.pageSteps)
+            else if (event.key === Qt.Key_Home)
+                root.moveTo(root.from)
+            else if (event.key === Qt.Key_End)
+                root.moveTo(root.to)
+            else
+                return
+            event.accepted = true
+        }
         onMoved: {
             const v = value
             value = Qt.binding(() => root.value)
@@ -81,7 +106,10 @@ ColumnLayout {
         }
         // A value set from outside a drag or a key (assistive technology sets `value` itself) is
         // reported like a move; a value only clamped to a changed range is not.
-        onValueChanged: Qt.callLater(adoptSetValue)
+        onValueChanged: {
+            ScreenReader.valueChanged(slider, value)
+            Qt.callLater(adoptSetValue)
+        }
         function adoptSetValue() {
             if (value === root.value || root.value < from || root.value > to)
                 return

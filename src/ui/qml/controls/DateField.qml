@@ -143,7 +143,8 @@ PlainButton {
                 hours.positionViewAtIndex(hours.currentIndex, Tumbler.Center)
                 minutes.positionViewAtIndex(minutes.currentIndex, Tumbler.Center)
                 // Ringed when opened from the keyboard, not after a click.
-                grid.forceActiveFocus(root.openedByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                // (A click's reason, not Other: focus given for no key or click is drawn.)
+                grid.forceActiveFocus(root.openedByKeyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
             }
 
             contentItem: ColumnLayout {
@@ -199,7 +200,9 @@ PlainButton {
                     month: root.shownMonth
                     activeFocusOnTab: true
                     Accessible.role: Accessible.Table
-                    Accessible.name: monthTitleText()
+                    // Named by the highlighted day, so a reader says each day the arrows move to.
+                    Accessible.name: qsTr("%1年%2月%3日").arg(root.draft.getFullYear()).arg(root.draft.getMonth() + 1).arg(root.draft.getDate())
+                    Accessible.description: monthTitleText()
                     function monthTitleText() { return root.monthTitle(root.shownYear, root.shownMonth) }
                     Keys.onLeftPressed: root.moveDraft(-1)
                     Keys.onRightPressed: root.moveDraft(1)
@@ -262,6 +265,10 @@ PlainButton {
                         property int from: 0
                         property int to: count - 1
                         property int value: currentIndex
+                        // Qt 6.4 reads a Quick item's range from these names.
+                        readonly property int minimumValue: from
+                        readonly property int maximumValue: to
+                        readonly property int stepSize: 1
                         onValueChanged: {
                             if (value !== currentIndex)
                                 currentIndex = Math.max(0, Math.min(count - 1, value))
@@ -284,7 +291,11 @@ PlainButton {
                             verticalAlignment: Text.AlignVCenter
                             opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
                         }
-                        onCurrentIndexChanged: if (popup.opened) root.draft = root.withTime(currentIndex, minutes.currentIndex)
+                        onCurrentIndexChanged: {
+                            ScreenReader.valueChanged(hours, currentIndex)
+                            if (popup.opened)
+                                root.draft = root.withTime(currentIndex, minutes.currentIndex)
+                        }
                     }
                     Text { text: ":"; color: Theme.dim; font.pixelSize: 15 }
                     Tumbler {
@@ -299,6 +310,10 @@ PlainButton {
                         property int from: 0
                         property int to: count - 1
                         property int value: currentIndex
+                        // Qt 6.4 reads a Quick item's range from these names.
+                        readonly property int minimumValue: from
+                        readonly property int maximumValue: to
+                        readonly property int stepSize: 1
                         onValueChanged: {
                             if (value !== currentIndex)
                                 currentIndex = Math.max(0, Math.min(count - 1, value))
@@ -321,7 +336,11 @@ PlainButton {
                             verticalAlignment: Text.AlignVCenter
                             opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
                         }
-                        onCurrentIndexChanged: if (popup.opened) root.draft = root.withTime(hours.currentIndex, currentIndex)
+                        onCurrentIndexChanged: {
+                            ScreenReader.valueChanged(minutes, currentIndex)
+                            if (popup.opened)
+                                root.draft = root.withTime(hours.currentIndex, currentIndex)
+                        }
                     }
                     Item { Layout.fillWidth: true }
                     PrimaryButton {

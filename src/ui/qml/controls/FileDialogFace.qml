@@ -25,6 +25,14 @@ DialogsQuickImpl.FileDialogImpl {
     DialogsQuickImpl.FileDialogImpl.fileNameTextField: fileNameTextField
 
     readonly property real margin: 16
+    // The stop after the list: the name field when saving, else the type box.
+    readonly property Item afterList: fileNameTextField.visible ? fileNameTextField : nameFiltersComboBox
+    // What the accept button does, as Return in the name field does it.
+    function acceptIfAble() {
+        const button = buttonBox.standardButton(T.Dialog.Open)
+        if (button && button.enabled)
+            button.clicked()
+    }
 
     // Qt centres the dialog in the window; it takes the window, less a margin, up to a size that
     // still reads as a dialog on a wide one.
@@ -73,7 +81,8 @@ DialogsQuickImpl.FileDialogImpl {
                 implicitHeight: 36
                 padding: 2
                 upButtonSpacing: 4
-                KeyNavigation.tab: fileDialogListView
+                // Forward into the list, at its current row (or on, where it is empty).
+                KeyNavigation.tab: fileDialogListView.currentItem ? fileDialogListView.currentItem : control.afterList
 
                 background: Rectangle {
                     radius: 10
@@ -222,10 +231,14 @@ DialogsQuickImpl.FileDialogImpl {
             topPadding: 8
             bottomPadding: 8
             KeyNavigation.backtab: breadcrumbBar
-            KeyNavigation.tab: nameFiltersComboBox
-            // A button to assistive technology, whose Press selects the row as a click does.
+            KeyNavigation.tab: control.afterList
+            focusPolicy: Qt.StrongFocus
+            // A button to assistive technology, whose Press selects the row as a click does; the
+            // chosen file's row reads as selected.
             Accessible.role: Accessible.Button
             Accessible.name: fileName
+            Accessible.selectable: true
+            Accessible.selected: highlighted
             Accessible.onPressAction: row.clicked()
             Accessible.description: fileIsDir ? qsTr("文件夹，%1").arg(details) : details
 
@@ -315,6 +328,9 @@ DialogsQuickImpl.FileDialogImpl {
                 Layout.fillWidth: true
                 text: control.fileName
                 Accessible.name: fileNameLabel.text
+                KeyNavigation.backtab: fileDialogListView.currentItem ? fileDialogListView.currentItem : breadcrumbBar
+                // Return saves, as the accept button does (once Qt has read the typed name).
+                onAccepted: Qt.callLater(control.acceptIfAble)
             }
 
             Text {
@@ -333,6 +349,8 @@ DialogsQuickImpl.FileDialogImpl {
                 Layout.fillWidth: true
                 model: control.nameFilters
                 Accessible.name: qsTr("类型")
+                KeyNavigation.backtab: fileNameTextField.visible ? fileNameTextField
+                                     : (fileDialogListView.currentItem ? fileDialogListView.currentItem : breadcrumbBar)
             }
 
             DialogButtonBox {

@@ -15,6 +15,10 @@ ProgressBar {
     to: 1
     implicitHeight: 6
     Accessible.role: Accessible.ProgressBar
+    // Qt 6.4 reads a Quick item's range from these names, not from `from` and `to`.
+    readonly property real minimumValue: from
+    readonly property real maximumValue: to
+    onValueChanged: ScreenReader.valueChanged(control, value)
 
     background: Rectangle {
         implicitWidth: 200

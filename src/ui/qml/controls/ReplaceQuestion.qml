@@ -34,7 +34,7 @@ Popup {
     anchors.centerIn: T.Overlay.overlay
     width: Math.min(T.Overlay.overlay ? T.Overlay.overlay.width - 48 : 320, 380)
     padding: 18
-    onOpened: keepButton.forceActiveFocus()
+    onOpened: keepButton.forceActiveFocus(Qt.TabFocusReason)
     onClosed: replacing ? replace() : kept()
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     background: Rectangle {

@@ -10,11 +10,13 @@ import Paceloom.UI
 // whole or not at all.
 Menu {
     id: menu
+    title: fileName
 
     property string filePath
     property string fileName
     signal failed(string reason)
     signal saved(url destination)
+    signal copied()
 
     // Where the first "另存为…" starts; later ones start where the last copy went.
     property url saveFolder: Toolkit.homeFolder()
@@ -104,7 +106,10 @@ Menu {
         objectName: "copyPath"
         text: qsTr("复制路径")
         icon.name: "doc.on.doc"
-        onTriggered: Toolkit.copyText(menu.filePath)
+        onTriggered: {
+            Toolkit.copyText(menu.filePath)
+            menu.copied()
+        }
     }
 
     property FileDialog saveDialog: FileDialog {

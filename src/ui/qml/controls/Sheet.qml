@@ -10,6 +10,8 @@ Popup {
     id: sheet
 
     default property alias content: body.data
+    // Its name for assistive technology.
+    property string title
 
     parent: T.Overlay.overlay
     modal: true
@@ -45,5 +47,7 @@ Popup {
 
     contentItem: Item {
         id: body
+        Accessible.role: Accessible.Pane
+        Accessible.name: sheet.title
     }
 }

@@ -43,6 +43,19 @@ RowLayout {
         Accessible.name: root.title
         Accessible.onIncreaseAction: spin.stepBy(1)
         Accessible.onDecreaseAction: spin.stepBy(-1)
+        // Qt 6.4 reads a Quick item's range from these names, not from `from` and `to`.
+        readonly property int minimumValue: from
+        readonly property int maximumValue: to
+        // PageUp/PageDown step ten times (Up/Down once; Home and End move in the typed number).
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_PageUp)
+                spin.stepBy(10)
+            else if (event.key === Qt.Key_PageDown)
+                spin.stepBy(-10)
+            else
+                return
+            event.accepted = true
+        }
         function stepBy(count) {
             const v = Math.min(to, Math.max(from, value + count * stepSize))
             if (v !== value) {
@@ -50,7 +63,10 @@ RowLayout {
                 valueModified()
             }
         }
-        onValueChanged: Qt.callLater(adoptSetValue)
+        onValueChanged: {
+            ScreenReader.valueChanged(spin, value)
+            Qt.callLater(adoptSetValue)
+        }
         function adoptSetValue() {
             if (value === root.value || root.value < from || root.value > to)
                 return

@@ -5,9 +5,12 @@ import QtQuick.Layouts
 import Paceloom.UI
 
 // The few seconds after a deletion in which "撤销" brings it back, at the bottom of its parent:
-// the deletion stays one step, and a stray Enter loses nothing. offer(text, undo) shows it;
+// the deletion stays one step, and a stray Enter loses nothing. offer(text, undo, focusAfter)
+// shows it, said by a screen reader, and takes the focus (the deleted thing's button is gone);
 // a later offer replaces the earlier one. It stays while it has the focus or the pointer, so
-// nobody is timed out mid-reading; Ctrl+Z undoes while it shows.
+// nobody is timed out mid-reading; Ctrl+Z undoes while it shows. After the undo it says
+// "已撤销" and `focusAfter()` puts the focus back where it belongs (also when it goes away while
+// it had the focus).
 Rectangle {
     id: bar
     objectName: "undoBar"
@@ -16,27 +19,45 @@ Rectangle {
     property var undoAction: null
     // How long it stays, in milliseconds.
     property int timeout: 6000
-    readonly property bool shown: opacity > 0 && visible
+    readonly property bool shown: visible
     property bool showing: false
 
-    function offer(text, action, takeFocus) {
+    property var focusAfter: null
+    function offer(text, action, focusAfterward) {
         message = text
         undoAction = action
+        focusAfter = focusAfterward || null
         showing = true
         hideTimer.restart()
-        if (takeFocus)
-            undoButton.forceActiveFocus(Qt.TabFocusReason)
+        undoButton.forceActiveFocus(Qt.TabFocusReason)
+        Qt.callLater(say)
     }
     function undo() {
         const action = undoAction
-        dismiss()
+        const refocus = focusAfter
+        undoAction = null
+        focusAfter = null
         if (action)
             action()
+        // The outcome stays a moment, for the reader; the focus goes back to the list.
+        message = qsTr("已撤销")
+        hideTimer.restart()
+        if (refocus)
+            refocus()
+        Qt.callLater(say)
     }
     function dismiss() {
+        const refocus = undoButton.activeFocus ? focusAfter : null
         undoAction = null
+        focusAfter = null
         hideTimer.stop()
         showing = false
+        if (refocus)
+            refocus()
+    }
+    function say() {
+        if (showing)
+            ScreenReader.announce(bar)
     }
 
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
@@ -49,7 +70,7 @@ Rectangle {
     border.color: Theme.line
     z: 100
     opacity: 0
-    visible: opacity > 0
+    visible: showing || opacity > 0
     Accessible.role: Accessible.AlertMessage
     Accessible.name: message
     Accessible.ignored: !shown
@@ -97,6 +118,7 @@ Rectangle {
         PlainButton {
             id: undoButton
             objectName: "undoButton"
+            visible: bar.undoAction !== null
             text: qsTr("撤销")
             padding: 6
             ringRadius: 6

@@ -12,6 +12,22 @@ Card {
     signal historyRequested()
 
     objectName: "actionCard"
+
+    // The write button is disabled while it writes (and a consent dialog may take the focus), so
+    // the focus it had comes back with the outcome, which shows right under it.
+    property bool refocusAfterWrite: false
+    // Ringed again only if it was ringed (a click's focus comes back without the ring).
+    property int refocusReason: Qt.TabFocusReason
+    Connections {
+        target: card.model
+        function onIsWritingChanged() {
+            if (card.model.isWriting || !card.refocusAfterWrite)
+                return
+            card.refocusAfterWrite = false
+            writeButton.forceActiveFocus(card.refocusReason)
+            Toolkit.revealItem(card.model.errorText !== "" ? errorLine : statusLine)
+        }
+    }
     PrimaryButton {
         id: writeButton
         objectName: "writeButton"
@@ -19,7 +35,11 @@ Card {
         title: card.model.isWriting ? qsTr("正在写入健康…") : qsTr("生成并写入「健康」")
         isEnabled: !card.model.isWriting
         Accessible.description: "Ctrl+Enter"
-        onClicked: card.model.write(AppSettings, QuotaStore)
+        onClicked: {
+            card.refocusAfterWrite = writeButton.activeFocus
+            card.refocusReason = writeButton.visualFocus ? Qt.TabFocusReason : Qt.MouseFocusReason
+            card.model.write(AppSettings, QuotaStore)
+        }
         Shortcut {
             sequences: ["Ctrl+Return", "Ctrl+Enter"]
             onActivated: writeButton.activate()
@@ -35,29 +55,20 @@ Card {
         font.pixelSize: 11
         wrapMode: Text.Wrap
     }
-    Text {
+    Announcement {
+        id: statusLine
         objectName: "statusText"
-        visible: text !== ""
-        Layout.fillWidth: true
         text: card.model.statusText
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
-        Accessible.ignored: text === ""
         color: Theme.ok
         font.pixelSize: 12
-        wrapMode: Text.Wrap
     }
-    Text {
+    Announcement {
+        id: errorLine
         objectName: "errorText"
-        visible: text !== ""
-        Layout.fillWidth: true
+        alert: true
         text: Formatter.keepTail(card.model.errorText)
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: text
-        Accessible.ignored: text === ""
         color: Theme.danger
         font.pixelSize: 12
-        wrapMode: Text.Wrap
     }
     // A write that went through but could not be recorded on disk.
     StoreErrorLine {

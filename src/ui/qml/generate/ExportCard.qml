@@ -12,6 +12,11 @@ Card {
 
     objectName: "exportCard"
     property string shareError: ""
+    // What the last share action did, said to a screen reader.
+    property string shareStatus: ""
+    // The rows replace the button's hint: a keyboard user who asked for them lands on the first.
+    property bool focusFirstRow: false
+    property int firstRowReason: Qt.TabFocusReason
     SectionLabel { text: qsTr("导出文件") }
     GhostButton {
         objectName: "prepareExports"
@@ -20,11 +25,21 @@ Card {
         tint: Theme.accent
         onClicked: {
             card.shareError = ""
+            card.shareStatus = ""
+            card.focusFirstRow = activeFocus
+            card.firstRowReason = visualFocus ? Qt.TabFocusReason : Qt.MouseFocusReason
             card.model.prepareExports()
         }
     }
     Repeater {
+        id: exportRows
         model: card.model.exports
+        onItemAdded: (index, item) => {
+            if (index === 0 && card.focusFirstRow) {
+                card.focusFirstRow = false
+                item.forceActiveFocus(card.firstRowReason)
+            }
+        }
         delegate: PlainButton {
             id: exportRow
             required property var modelData
@@ -33,7 +48,8 @@ Card {
             text: modelData.name
             ringRadius: 10
             Accessible.description: Formatter.dataSize(modelData.byteCount)
-            onClicked: share.popup()
+            // Opened under its row, wherever the pointer is.
+            onClicked: share.popup(exportRow, 0, exportRow.height)
             padding: 0
             implicitHeight: rowContent.implicitHeight + 16
             contentItem: Item {
@@ -83,8 +99,18 @@ Card {
                 objectName: "shareMenu"
                 filePath: exportRow.modelData.path
                 fileName: exportRow.modelData.name
-                onFailed: reason => card.shareError = reason
-                onSaved: card.shareError = ""
+                onFailed: reason => {
+                    card.shareStatus = ""
+                    card.shareError = reason
+                }
+                onSaved: destination => {
+                    card.shareError = ""
+                    card.shareStatus = qsTr("已另存到 %1").arg(decodeURIComponent(String(destination).replace(/^file:\/\//, "")))
+                }
+                onCopied: {
+                    card.shareError = ""
+                    card.shareStatus = qsTr("已复制路径")
+                }
             }
         }
     }
@@ -93,16 +119,17 @@ Card {
         visible: card.model.exports.length === 0
         text: Formatter.keepTail(qsTr("TCX / FIT / GPX 三份，纯本地拼装；点一行可另存到任意文件夹，或在文件夹中显示。"))
     }
-    Text {
+    Announcement {
+        objectName: "exportStatus"
+        text: card.shareStatus
+        color: Theme.ok
+        font.pixelSize: 11
+    }
+    Announcement {
         objectName: "exportError"
-        visible: text !== ""
-        Layout.fillWidth: true
+        alert: true
         text: card.model.exportError !== "" ? card.model.exportError : card.shareError
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: text
-        Accessible.ignored: text === ""
         color: Theme.danger
         font.pixelSize: 11
-        wrapMode: Text.Wrap
     }
 }

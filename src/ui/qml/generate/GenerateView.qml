@@ -77,7 +77,8 @@ Item {
                 console.warn(component.errorString())
                 return
             }
-            historySheet.closed.connect(() => screen.showHistory = false)
+            // (The sheet may close as the screen goes, when the screen is no more.)
+            historySheet.closed.connect(() => { if (screen) screen.showHistory = false })
         }
         if (historySheet)
             showHistory ? historySheet.open() : historySheet.close()
@@ -89,6 +90,8 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
+        // Nothing scrolls sideways: no nameless bar for it in the accessibility tree.
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         ScrollBar.vertical: AppScrollBar {
             parent: scroll
             x: scroll.width - width

@@ -62,6 +62,8 @@ Card {
     }
     SegmentedPicker {
         objectName: "routeModePicker"
+        // Each choice shows its own editor: tabs.
+        switchesPage: true
         visible: card.kindInfo.supportsRoute
         title: qsTr("路线来源")
         options: InterfaceLanguage.language !== "" ? card.model.routeModeOptions : []  // read again in a new language
@@ -177,6 +179,8 @@ Card {
             ScrollView {
                 anchors.fill: parent
                 clip: true
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                ScrollBar.vertical: AppScrollBar {}
                 PlainTextArea {
                     id: pasteArea
                     objectName: "pasteArea"

@@ -13,21 +13,50 @@ Sheet {
 
     property QtObject history: HistoryStore
 
-    function removeEntry(id, fromKeyboard) {
+    // After a deletion is undone or let go: the entry now at `index`, else the toolbar.
+    function focusEntry(index) {
+        if (!sheet.opened)
+            return
+        if (entryList.count > 0) {
+            const i = Math.max(0, Math.min(index, entryList.count - 1))
+            entryList.positionViewAtIndex(i, ListView.Contain)
+            const card = entryList.itemAtIndex(i)
+            if (card) {
+                card.focusDelete()
+                return
+            }
+        }
+        (entries.count > 0 ? clearButton : closeButton).forceActiveFocus(Qt.TabFocusReason)
+    }
+    function removeEntry(id, index) {
         if (!history)
             return
         history.remove(id)
-        undoBar.offer(qsTr("已删除 1 条记录"), () => sheet.history.restoreRemoved(), fromKeyboard)
+        undoBar.offer(qsTr("已删除 1 条记录"), () => sheet.history.restoreRemoved(), () => Qt.callLater(sheet.focusEntry, index))
+    }
+    // Asked first: all of it goes at once.
+    function askRemoveAll() {
+        if (history && history.count > 0)
+            clearQuestion.ask()
     }
     function removeAll() {
         if (!history || history.count === 0)
             return
         const count = history.count
         history.removeAll()
-        undoBar.offer(qsTr("已清空 %n 条记录", "", count), () => sheet.history.restoreRemoved(), false)
+        undoBar.offer(qsTr("已清空 %n 条记录", "", count), () => sheet.history.restoreRemoved(), () => Qt.callLater(sheet.focusEntry, 0))
     }
     onClosed: undoBar.dismiss()
     onOpened: closeButton.forceActiveFocus(Qt.TabFocusReason)
+    title: qsTr("历史记录")
+
+    ConfirmQuestion {
+        id: clearQuestion
+        title: qsTr("清空全部 %n 条记录？", "", sheet.history ? sheet.history.count : 0)
+        message: qsTr("删除记录不会删健康里的数据。清空后几秒内可以撤销。")
+        confirmTitle: qsTr("清空")
+        onConfirmed: sheet.removeAll()
+    }
 
     HistoryListModel {
         id: entries
@@ -80,7 +109,7 @@ Sheet {
                 ringRadius: 6
                 contentItem: Text { text: clearButton.text; color: clearButton.enabled ? Theme.danger : Theme.faint; font.pixelSize: 15; Accessible.ignored: true }
                 background: Item {}
-                onClicked: sheet.removeAll()
+                onClicked: sheet.askRemoveAll()
             }
         }
 
@@ -137,6 +166,7 @@ Sheet {
 
                     delegate: Card {
                         id: entryCard
+                        required property int index
                         required property string entryId
                         required property string kindTitle
                         required property string symbol
@@ -146,6 +176,7 @@ Sheet {
                         required property string message
                         readonly property color badgeColor: wroteToHealth ? Theme.ok : Theme.danger
                         objectName: "historyEntry"
+                        function focusDelete() { deleteButton.forceActiveFocus(Qt.TabFocusReason) }
                         x: 16
                         width: entryList.width - 32
                         // The entry as one sentence for assistive technology.
@@ -240,14 +271,15 @@ Sheet {
                                 implicitHeight: 24
                                 text: qsTr("删除")
                                 ringRadius: 12
-                                Accessible.description: entryCard.kindTitle + " " + entryCard.figures
+                                // Each entry's own: the kind and figures tell one 删除 from the next.
+                                Accessible.name: qsTr("删除 %1").arg(entryCard.kindTitle + " " + entryCard.figures)
                                 contentItem: SymbolIcon {
                                     name: "trash"
                                     size: 12
                                     color: deleteButton.hovered ? Theme.danger : Theme.faint
                                 }
                                 background: Item {}
-                                onClicked: sheet.removeEntry(entryCard.entryId, deleteButton.visualFocus)
+                                onClicked: sheet.removeEntry(entryCard.entryId, entryCard.index)
                             }
                         }
                     }

@@ -23,6 +23,25 @@ Card {
 
     objectName: "libraryCard"
 
+    // After a deletion is undone or let go: the route's row, else the first one's.
+    function focusRoute(routeID) {
+        for (let i = 0; i < routeList.count; ++i) {
+            let row = routeList.itemAtIndex(i)
+            if (!row) {
+                routeList.positionViewAtIndex(i, ListView.Contain)
+                row = routeList.itemAtIndex(i)
+            }
+            if (row && row.routeID === routeID) {
+                routeList.positionViewAtIndex(i, ListView.Contain)
+                row.focusRow()
+                return
+            }
+        }
+        const first = routeList.itemAtIndex(0)
+        if (first)
+            first.focusRow()
+    }
+
     RowLayout {
         Layout.fillWidth: true
         SectionLabel { text: qsTr("路线库") }
@@ -96,6 +115,19 @@ Card {
                 objectName: "route_" + index
                 width: ListView.view.width
                 spacing: 0
+                function focusRow() { rowButton.forceActiveFocus(Qt.TabFocusReason) }
+                // Tab goes through the rows in the order they show (newest first), not in the
+                // order they were made: the rows are kept in that order among their siblings.
+                function keepOrder() {
+                    const before = routeList.itemAtIndex(index - 1)
+                    const after = routeList.itemAtIndex(index + 1)
+                    if (before)
+                        Toolkit.stackAfter(block, before)
+                    if (after)
+                        Toolkit.stackAfter(after, block)
+                }
+                Component.onCompleted: Qt.callLater(keepOrder)
+                onIndexChanged: Qt.callLater(keepOrder)
 
                 ColumnLayout {
                     Layout.fillWidth: true

@@ -92,6 +92,7 @@ Card {
         Layout.preferredHeight: Math.max(110, Math.min(150, coordinates.implicitHeight))
         clip: true
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical: AppScrollBar {}
         background: Rectangle {
             radius: 10
             color: Theme.surface2
@@ -158,18 +159,14 @@ Card {
         source: qsTr("一行一个 `lat,lng`；同名会覆盖。")
     }
 
-    Text {
+    Announcement {
         objectName: "message"
-        Layout.fillWidth: true
         // "已保存" is not said over the library's failed write: that line below says what happened.
         visible: card.editor.message !== "" && !(card.editor.messageIsSuccess && saveWriteError.visible)
         text: card.editor.message
-        Accessible.role: card.editor.messageIsSuccess ? Accessible.StaticText : Accessible.AlertMessage
-        Accessible.name: text
-        Accessible.ignored: text === ""
+        alert: !card.editor.messageIsSuccess
         color: card.editor.messageIsSuccess ? Theme.ok : Theme.warn
         font.pixelSize: 11
-        wrapMode: Text.Wrap
     }
 
     StoreErrorLine {

@@ -69,6 +69,7 @@ Item {
             }
 
             LibraryCard {
+                id: libraryCard
                 editor: routeEditor
                 library: screen.library
                 libraryAction: screen.libraryAction
@@ -77,7 +78,8 @@ Item {
                     screen.libraryAction = "delete"
                     routeEditor.remove(routeID)
                     if (screen.library.removedCount > 0)
-                        undoBar.offer(qsTr("已删除路线「%1」").arg(name), () => screen.library.restoreRemoved(), fromKeyboard)
+                        undoBar.offer(qsTr("已删除路线「%1」").arg(name), () => screen.library.restoreRemoved(),
+                                      () => Qt.callLater(libraryCard.focusRoute, routeID))
                 }
             }
         }
