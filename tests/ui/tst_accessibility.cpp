@@ -524,6 +524,8 @@ private slots:
         QVERIFY(app.act(QAccessible::RadioButton, u"晚跑"_s, QAccessibleActionInterface::setFocusAction()));
         QVERIFY(app.focusOn(QAccessible::RadioButton, u"晚跑"_s));
         QTest::keyClick(app.window, Qt::Key_Tab);
+        QVERIFY(app.focusOn(QAccessible::Button, u"晚跑 的更多操作"_s));
+        QTest::keyClick(app.window, Qt::Key_Tab);
         QVERIFY(app.focusOn(QAccessible::Button, u"删除 晚跑"_s));
         QTest::keyClick(app.window, Qt::Key_Tab);
         QVERIFY(app.focusOn(QAccessible::RadioButton, u"晨跑操场"_s));
