@@ -160,6 +160,10 @@ private slots:
         QTest::newRow("just below 180 east: 180 at six decimals only") << 0.000688 << 179.9999997
             << QByteArray(R"(lat="0.000688" lon="-180.000000")") << tcx("0.00068800", "179.99999970")
             << qint32(8208) << qint32(2147483644);
+        // 179.99999992° rounds to 2^31 - 1 semicircles, the field's "no value": one semicircle west.
+        QTest::newRow("just below 180 east: not the missing value") << 0.000688 << 179.99999992
+            << QByteArray(R"(lat="0.000688" lon="-180.000000")") << tcx("0.00068800", "179.99999992")
+            << qint32(8208) << qint32(2147483646);
         QTest::newRow("just below 180 east: 180 at every precision") << 0.000688 << 179.999999996
             << QByteArray(R"(lat="0.000688" lon="-180.000000")") << tcx("0.00068800", "-180.00000000")
             << qint32(8208) << std::numeric_limits<qint32>::min();

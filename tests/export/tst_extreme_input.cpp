@@ -311,7 +311,9 @@ void TestExtremeInput::pastedMeridianWrittenValidly()
     const QJsonArray records = fit.messages().value(u"recordMesgs"_s).toArray();
     QCOMPARE(records.size(), longitudes.size());
     for (qsizetype i = 0; i < records.size(); ++i)
-        QVERIFY(std::abs(records[i][u"positionLong"_s].toDouble() * Exporters::degreePerSemicircle - longitudes[i]) < 1e-7);
+        // A point within half a semicircle of 180 is written as -180: the same place.
+        QVERIFY2(std::abs(std::remainder(records[i][u"positionLong"_s].toDouble() * Exporters::degreePerSemicircle - longitudes[i], 360.0)) < 1e-7,
+                 qPrintable(QString::number(longitudes[i], 'g', 17)));
 }
 
 // ---- the range table ----------------------------------------------------------------------------

@@ -298,6 +298,8 @@ private slots:
         QVERIFY(app.window);
         QCOMPARE(app.root()->text(QAccessible::Name), u"Paceloom"_s);
         QVERIFY(!app.find(QAccessible::PageTab, u"生成"_s));
+        QVERIFY(app.act(QAccessible::Button, u"我已阅读并同意"_s, QAccessibleActionInterface::setFocusAction()));
+        QVERIFY(app.focusOn(QAccessible::Button, u"我已阅读并同意"_s));
         QVERIFY(app.press(u"我已阅读并同意"_s));
         QVERIFY(app.waitFor(QAccessible::PageTab, u"生成"_s));
         QCOMPARE(app.stores.preferences.boolValue(u"terms_v1"_s), std::optional(true));
@@ -524,6 +526,22 @@ private slots:
         QVERIFY(app.announced(QAccessible::AlertMessage, u"已撤销"_s));
         QVERIFY(app.focusOn(QAccessible::RadioButton, u"晨跑操场"_s));
         QCOMPARE(RouteLibrary(app.stores.path(u"routes.json"_s)).count(), 1);
+
+        // A newer route shows first, and Tab goes through the rows in that order.
+        QVERIFY(app.press(u"填入田径场示例"_s));
+        name = app.find(QAccessible::EditableText, u"路线名字"_s);
+        QVERIFY(name);
+        name->setText(QAccessible::Value, u"晚跑"_s);
+        QVERIFY(app.press(u"保存路线"_s));
+        QVERIFY(app.waitFor(QAccessible::RadioButton, u"晚跑"_s));
+        QVERIFY(app.act(QAccessible::RadioButton, u"晚跑"_s, QAccessibleActionInterface::setFocusAction()));
+        QVERIFY(app.focusOn(QAccessible::RadioButton, u"晚跑"_s));
+        QTest::keyClick(app.window, Qt::Key_Tab);
+        QVERIFY(app.focusOn(QAccessible::Button, u"晚跑 的更多操作"_s));
+        QTest::keyClick(app.window, Qt::Key_Tab);
+        QVERIFY(app.focusOn(QAccessible::Button, u"删除 晚跑"_s));
+        QTest::keyClick(app.window, Qt::Key_Tab);
+        QVERIFY(app.focusOn(QAccessible::RadioButton, u"晨跑操场"_s));
     }
 
     // "导入文件…" where the desktop has no dialog: Qt's own, in the app's look, operated the same

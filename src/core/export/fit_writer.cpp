@@ -211,8 +211,8 @@ constexpr double semicirclesPerDegree = 2147483648.0 / 180.0;
 
 double latitudeSemicircles(double degrees) { return degrees * semicirclesPerDegree; }
 
-// Rounded to whole semicircles first, then wrapped into [-2^31, 2^31): 179.99999997° rounds to
-// 2^31, which a sint32 cannot hold, and is the same meridian as -2^31.
+// Rounded to whole semicircles first, then wrapped into [-2^31, 2^31 - 1): 179.99999997° rounds
+// to 2^31, which a sint32 cannot hold, and is the same meridian as -2^31.
 double longitudeSemicircles(double degrees)
 {
     const double scaled = degrees * semicirclesPerDegree;
@@ -226,6 +226,10 @@ double longitudeSemicircles(double degrees)
             n += 2 * half;
         n -= half;
     }
+    // 2^31 - 1 is the field's "no value": a longitude that rounds to it is written one semicircle
+    // (a centimetre) west, or readers would drop the point.
+    if (n == half - 1)
+        n = half - 2;
     return double(n);
 }
 

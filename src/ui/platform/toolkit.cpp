@@ -152,6 +152,12 @@ void Toolkit::exitNow(int status)
     std::_Exit(status);
 }
 
+void Toolkit::stackAfter(QQuickItem *item, QQuickItem *sibling)
+{
+    if (item && sibling && item != sibling && item->parentItem() && item->parentItem() == sibling->parentItem())
+        item->stackAfter(sibling);
+}
+
 bool Toolkit::revealFocus(QQuickItem *item)
 {
     if (!item)

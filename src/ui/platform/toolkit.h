@@ -68,6 +68,10 @@ public:
     // the window's first focus, some 2 ms of its first frame.
     Q_INVOKABLE static bool revealFocus(QQuickItem *item);
 
+    // Puts `item` right after `sibling` among their parent's children, which is the order Tab
+    // follows (a list's rows are made in no particular order). Nothing when they are not siblings.
+    Q_INVOKABLE static void stackAfter(QQuickItem *item, QQuickItem *sibling);
+
     // Where the window opens on a screen whose free area is `available`: the saved geometry when
     // it is valid and meets the area, else `preferred` centred; either way shrunk to the area and
     // moved wholly inside it, in both directions (a 360-point-wide screen gets a 360-point-wide

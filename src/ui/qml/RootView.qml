@@ -32,15 +32,18 @@ Rectangle {
     property Component firstScreenTypes: termsAccepted ? Qt.createComponent(screenFile(tab), Component.Asynchronous) : null
 
     function acceptTerms() {
+        // The gate and its button go: the focus starts on the selected tab, ringed when the
+        // button was pressed from the keyboard.
+        const pressed = Window.window ? Window.window.activeFocusItem : null
+        const reason = pressed && pressed.visualFocus === true ? Qt.TabFocusReason : Qt.MouseFocusReason
         PreferencesStore.setBool(termsKey, true)
         termsAccepted = true
-        // The gate and its button are gone: the focus starts on the selected tab.
-        Qt.callLater(focusTab)
+        Qt.callLater(focusTab, reason)
     }
-    // The selected tab's button takes the keyboard focus (its ring shows).
-    function focusTab() {
+    // The selected tab's button takes the keyboard focus.
+    function focusTab(reason) {
         if (main.item)
-            main.item.focusTab()
+            main.item.focusTab(reason === undefined ? Qt.TabFocusReason : reason)
     }
     function select(id) {
         if (id !== tab)
@@ -124,11 +127,11 @@ Rectangle {
         Item {
             id: column
             readonly property alias screen: content.item
-            function focusTab() {
+            function focusTab(reason) {
                 for (let i = 0; i < tabButtons.count; ++i) {
                     const button = tabButtons.itemAt(i)
                     if (button && button.isSelected)
-                        button.forceActiveFocus(Qt.TabFocusReason)
+                        button.forceActiveFocus(reason)
                 }
             }
 

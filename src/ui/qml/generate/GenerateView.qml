@@ -79,7 +79,8 @@ Item {
                 console.warn(component.errorString())
                 return
             }
-            historySheet.closed.connect(() => screen.showHistory = false)
+            // (The sheet may close as the screen goes, when the screen is no more.)
+            historySheet.closed.connect(() => { if (screen) screen.showHistory = false })
         }
         if (historySheet)
             showHistory ? historySheet.open() : historySheet.close()

@@ -121,10 +121,10 @@ Card {
                 function keepOrder() {
                     const before = routeList.itemAtIndex(index - 1)
                     const after = routeList.itemAtIndex(index + 1)
-                    if (before && before !== block)
-                        block.stackAfter(before)
-                    else if (after && after !== block)
-                        block.stackBefore(after)
+                    if (before)
+                        Toolkit.stackAfter(block, before)
+                    if (after)
+                        Toolkit.stackAfter(after, block)
                 }
                 Component.onCompleted: Qt.callLater(keepOrder)
                 onIndexChanged: Qt.callLater(keepOrder)
