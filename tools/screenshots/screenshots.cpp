@@ -440,6 +440,10 @@ int shootAll(const QDir &out)
         ok &= shoot(*window, out, u"terms-gate"_s);
 
         QMetaObject::invokeMethod(root, "acceptTerms");
+        settle();
+        // The pictures show a mouse user's window: the terms accepted by a click draw no focus ring
+        // on the first tab, which would stay there while the others are shown.
+        QMetaObject::invokeMethod(root, "focusTab", Q_ARG(QVariant, QVariant(int(Qt::MouseFocusReason))));
         stores.quota.record(3);
         for (const QString &tab : {u"generate"_s, u"batch"_s, u"routes"_s, u"settings"_s}) {
             root->setProperty("tab", tab);
