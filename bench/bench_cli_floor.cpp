@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "child_usage.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,69 +20,18 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Times {
-    double wall = 0;
-    double cpu = 0;
-};
+using Times = paceloom::bench::ChildUsage;
+using paceloom::bench::copyFolder;
 
-// Runs `arguments` in `folder` with the home's folders set to it; nothing when it failed to
-// start or did not exit with `expectedExit`.
+// The tool or the floor in `folder`, its output captured.
 std::optional<Times> run(const QStringList &arguments, const QString &folder, const QString &stdoutPath, int expectedExit = 0)
 {
-    std::vector<QByteArray> bytes;
-    for (const QString &a : arguments)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> envBytes;
-    for (char **e = environ; *e; ++e) {
-        const QByteArray entry(*e);
-        if (!entry.startsWith("XDG_CONFIG_HOME=") && !entry.startsWith("XDG_DATA_HOME=") && !entry.startsWith("XDG_RUNTIME_DIR="))
-            envBytes.push_back(entry);
-    }
-    envBytes.push_back("XDG_CONFIG_HOME=" + QFile::encodeName(folder + u"/config"_s));
-    envBytes.push_back("XDG_DATA_HOME=" + QFile::encodeName(folder + u"/data"_s));
-    envBytes.push_back("XDG_RUNTIME_DIR=" + QFile::encodeName(folder + u"/runtime"_s));
-    std::vector<char *> envp;
-    for (QByteArray &e : envBytes)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const QByteArray out = QFile::encodeName(stdoutPath), cwd = QFile::encodeName(folder);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.constData());
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    int status = 0;
-    rusage usage{};
-    const bool ran = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0
-        && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == expectedExit;
-    const double wall = double(clock.nsecsElapsed()) / 1e9;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!ran)
-        return std::nullopt;
-    return Times{wall, double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6};
-}
-
-bool copyFolder(const QString &from, const QString &to)
-{
-    return QProcess::execute(u"cp"_s, {u"-a"_s, from, to}) == 0;
+    return paceloom::bench::runInHome(arguments, folder, stdoutPath, expectedExit);
 }
 
 QByteArray contentOf(const QString &path)

@@ -17,78 +17,29 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "child_usage.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Usage {
-    double wall = 0;
-    double cpu = 0;
-    double peakMb = 0;
-};
+using Usage = paceloom::bench::ChildUsage;
+using paceloom::bench::copyFolder;
 
-// Runs the tool with `arguments` in `folder`, its home's folders set to it; nothing when it did
-// not start or did not exit with 0.
+// The tool with `arguments` in `folder`; nothing when it did not start or did not exit with 0.
 std::optional<Usage> run(const QStringList &arguments, const QString &folder)
 {
     const QString cli = qEnvironmentVariable("PACELOOM_BENCH_CLI", QStringLiteral(PACELOOM_CLI));
-    std::vector<QByteArray> bytes{QFile::encodeName(cli)};
-    for (const QString &a : arguments)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> envBytes;
-    for (char **e = environ; *e; ++e) {
-        const QByteArray entry(*e);
-        if (!entry.startsWith("XDG_CONFIG_HOME=") && !entry.startsWith("XDG_DATA_HOME=") && !entry.startsWith("XDG_RUNTIME_DIR="))
-            envBytes.push_back(entry);
-    }
-    envBytes.push_back("XDG_CONFIG_HOME=" + QFile::encodeName(folder + u"/config"_s));
-    envBytes.push_back("XDG_DATA_HOME=" + QFile::encodeName(folder + u"/data"_s));
-    envBytes.push_back("XDG_RUNTIME_DIR=" + QFile::encodeName(folder + u"/runtime"_s));
-    std::vector<char *> envp;
-    for (QByteArray &e : envBytes)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const QByteArray cwd = QFile::encodeName(folder);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.constData());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    int status = 0;
-    rusage usage{};
-    const bool ran = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0
-        && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const double wall = double(clock.nsecsElapsed()) / 1e9;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!ran)
-        return std::nullopt;
-    return Usage{wall,
-                 double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                     + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
-                 double(usage.ru_maxrss) / 1024.0};
+    return paceloom::bench::runInHome(QStringList{cli} + arguments, folder);
 }
-
-bool copyFolder(const QString &from, const QString &to) { return QProcess::execute(u"cp"_s, {u"-a"_s, from, to}) == 0; }
 
 // A history of `count` written entries, newest first, in the file's own form. Written one entry
 // at a time: this process's peak memory is what its children's peaks start from (they are spawned
