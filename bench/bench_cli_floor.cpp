@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -25,7 +25,6 @@
 #include <optional>
 #include <vector>
 
-
 using namespace paceloom;
 using namespace Qt::StringLiterals;
 

@@ -22,8 +22,8 @@
 namespace paceloom::bench {
 
 struct ChildUsage {
-    double wall = 0;    // seconds
-    double cpu = 0;     // seconds, user and system
+    double wall = 0;  // seconds
+    double cpu = 0;  // seconds, user and system
     double peakMb = 0;  // peak resident memory
 };
 
@@ -44,7 +44,8 @@ inline std::optional<ChildUsage> runInHome(const QStringList &arguments, const Q
     std::vector<QByteArray> envBytes;
     for (char **e = environ; *e; ++e) {
         const QByteArray entry(*e);
-        if (!entry.startsWith("XDG_CONFIG_HOME=") && !entry.startsWith("XDG_DATA_HOME=") && !entry.startsWith("XDG_RUNTIME_DIR="))
+        if (!entry.startsWith("XDG_CONFIG_HOME=") && !entry.startsWith("XDG_DATA_HOME=")
+            && !entry.startsWith("XDG_RUNTIME_DIR="))
             envBytes.push_back(entry);
     }
     envBytes.push_back("XDG_CONFIG_HOME=" + QFile::encodeName(folder + QStringLiteral("/config")));
