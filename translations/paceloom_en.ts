@@ -333,6 +333,13 @@
     </message>
 </context>
 <context>
+    <name>FileCopy</name>
+    <message>
+        <source>「%1」不是普通文件（管道、设备或文件夹）</source>
+        <translation>&quot;%1&quot; is not a regular file (a pipe, device or folder)</translation>
+    </message>
+</context>
+<context>
     <name>FileDialogFace</name>
     <message>
         <source>上一级文件夹</source>

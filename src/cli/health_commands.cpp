@@ -214,7 +214,10 @@ WriteOutcome write(const WorkoutRecorder &recorder, HealthStore &store, const Ru
 {
     if (!recorder.canRecordOne())
         return {false, WorkoutRecorder::dailyLimitMessage(recorder.used())};
-    const WorkoutRecorder::Outcome outcome = recorder.writeAndWait(result, options);
+    // The history keeps what is printed, not the app's wording of a refusal.
+    WorkoutRecorder described = recorder;
+    described.describeFailuresWith([&store](const WorkoutRecorder::Outcome &outcome) { return failureLine(store, outcome); });
+    const WorkoutRecorder::Outcome outcome = described.writeAndWait(result, options);
     QString text = outcome.written ? WorkoutRecorder::statusText(outcome.report) : outcome.errorText;
     if (const auto found = refusal(store, outcome)) {
         if (found->undecided)

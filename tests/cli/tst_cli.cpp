@@ -378,6 +378,50 @@ private slots:
         QCOMPARE(run.out.count(listed), 2);
     }
 
+    void undecidedConsentIsWhatTheHistorySays_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("generate --write-health") << u"generate"_s;
+        QTest::newRow("health write") << u"health write"_s;
+        QTest::newRow("batch --write-health") << u"batch"_s;
+    }
+
+    // Nothing refused the write, so the history does not say so: it keeps the line printed.
+    void undecidedConsentIsWhatTheHistorySays()
+    {
+        QFETCH(QString, command);
+        QTemporaryDir own;
+        const QString resultPath = own.filePath(u"result.json"_s);
+        Run run;
+        if (command == u"generate"_s) {
+            run = runCli({u"generate"_s, u"--plan"_s, u"-"_s, u"--out"_s, own.path(), u"--format"_s, u"gpx"_s,
+                          u"--write-health"_s},
+                         defaultPlan(), {}, {}, own.path());
+        } else if (command == u"health write"_s) {
+            QCOMPARE(runCli({u"generate"_s, u"--plan"_s, u"-"_s, u"--out"_s, own.path(), u"--format"_s, u"gpx"_s,
+                             u"--result-json"_s, resultPath},
+                            defaultPlan(), {}, {}, own.path())
+                         .exitCode,
+                     0);
+            run = runCli({u"health"_s, u"write"_s, resultPath}, {}, {}, {}, own.path());
+        } else {
+            run = runCli({u"batch"_s, u"--from"_s, u"2024-05-01"_s, u"--to"_s, u"2024-05-01"_s, u"--per-day"_s, u"1"_s,
+                          u"--out"_s, own.path(), u"--write-health"_s},
+                         {}, {}, {}, own.path());
+        }
+        QVERIFY2(run.finished && !run.crashed && run.exitCode != 0, qPrintable(run.out + run.err));
+        const std::optional<QList<HistoryEntry>> history =
+            HistoryStore::readFile(own.filePath(u"data/Paceloom/history.json"_s));
+        QVERIFY(history);
+        QCOMPARE(history->size(), 1);
+        const HistoryEntry &entry = history->first();
+        QVERIFY(!entry.wroteToHealth);
+        QVERIFY2(entry.message.startsWith(u"nothing is decided yet about writing "_s), qPrintable(entry.message));
+        QVERIFY2(entry.message.endsWith(u"; run 'paceloom-cli health authorize' to decide"_s), qPrintable(entry.message));
+        QVERIFY2(!entry.message.contains(u"拒绝"_s), qPrintable(entry.message));
+        QVERIFY2((run.out + run.err).contains(entry.message), qPrintable(run.out + run.err));
+    }
+
     void planHasTheAppDefaults()
     {
         const qint64 before = QDateTime::currentSecsSinceEpoch();

@@ -21,6 +21,8 @@
 #include <cmath>
 #include <list>
 
+#include <sys/stat.h>
+
 using namespace paceloom;
 using namespace Qt::StringLiterals;
 
@@ -87,6 +89,9 @@ public:
     Q_INVOKABLE bool copyFile(const QString &from, const QString &to) { return QFile::copy(from, to); }
     Q_INVOKABLE QString readFile(const QString &path) const;
     Q_INVOKABLE bool exists(const QString &path) const { return QFileInfo::exists(path); }
+    Q_INVOKABLE bool isRegularFile(const QString &path) const { return QFileInfo(path).isFile(); }
+    // A named pipe with no writer: what must never be opened in a blocking way.
+    Q_INVOKABLE bool makeFifo(const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
     Q_INVOKABLE bool removeFolder(const QString &path) { return QDir(path).removeRecursively(); }
     Q_INVOKABLE QStringList entries(const QString &folder) const
     {

@@ -3,10 +3,12 @@
 // table against every symbol the screens name, the desktop share actions, the drag out of the
 // window, the dark palette and one instance per user across real processes.
 #include "child_process.h"
+#include "file_copy.h"
 #include "file_dialog_face.h"
 #include "file_transfer.h"
 #include "single_instance.h"
 #include "temporary_stores.h"
+#include "test_files.h"
 #include "theme_palette.h"
 #include "toolkit.h"
 #include "synthesis/models.h"
@@ -37,6 +39,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <optional>
 
 using namespace paceloom;
@@ -306,7 +309,7 @@ private slots:
         out.close();
 
         const QString target = dir.filePath(u"copy.fit"_s);
-        QCOMPARE(Toolkit::copyFile(source, QUrl::fromLocalFile(target)), QString());
+        QCOMPARE(FileCopy::copy(source, QUrl::fromLocalFile(target)), QString());
         QFile copied(target);
         QVERIFY(copied.open(QIODevice::ReadOnly));
         QCOMPARE(copied.readAll(), bytes);
@@ -314,13 +317,60 @@ private slots:
         // Failures name their reason and leave nothing behind.
         const QString missing = dir.filePath(u"gone.fit"_s);
         const QString elsewhere = dir.filePath(u"other.fit"_s);
-        QVERIFY(!Toolkit::copyFile(missing, QUrl::fromLocalFile(elsewhere)).isEmpty());
+        QVERIFY(!FileCopy::copy(missing, QUrl::fromLocalFile(elsewhere)).isEmpty());
         QVERIFY(!QFile::exists(elsewhere));
-        QVERIFY(!Toolkit::copyFile(source, QUrl::fromLocalFile(dir.filePath(u"no/such/folder/x.fit"_s))).isEmpty());
-        QVERIFY(!Toolkit::copyFile(source, QUrl(u"https://example.com/x.fit"_s)).isEmpty());
+        QVERIFY(!FileCopy::copy(source, QUrl::fromLocalFile(dir.filePath(u"no/such/folder/x.fit"_s))).isEmpty());
+        QVERIFY(!FileCopy::copy(source, QUrl(u"https://example.com/x.fit"_s)).isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 
         QCOMPARE(Toolkit::folderOf(source), QUrl::fromLocalFile(dir.path()));
+    }
+
+    // A named pipe with no writer, as the source or at the chosen name, is refused at once by
+    // name; nothing waits on it, nothing is written.
+    void copyRefusesWhatIsNotARegularFile()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(u"run.gpx"_s);
+        QFile out(source);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write("<gpx/>") == 6);
+        out.close();
+        const QString pipe = dir.filePath(u"pipe.gpx"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+        QCOMPARE(FileCopy::copy(pipe, QUrl::fromLocalFile(dir.filePath(u"copy.gpx"_s))),
+                 u"「pipe.gpx」不是普通文件（管道、设备或文件夹）"_s);
+        QVERIFY(!QFile::exists(dir.filePath(u"copy.gpx"_s)));
+        QCOMPARE(FileCopy::copy(source, QUrl::fromLocalFile(pipe)), u"「pipe.gpx」不是普通文件（管道、设备或文件夹）"_s);
+        QCOMPARE(FileCopy::copy(source, QUrl::fromLocalFile(dir.path())),
+                 u"「"_s + QFileInfo(dir.path()).fileName() + u"」不是普通文件（管道、设备或文件夹）"_s);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 2);
+        QVERIFY(!FileTransfer::fileMimeData({pipe}));
+    }
+
+    // start() copies off this thread and reports on it, busy meanwhile.
+    void copyInTheBackground()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(u"run.gpx"_s);
+        QFile out(source);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write("<gpx/>") == 6);
+        out.close();
+        FileCopy copy;
+        QSignalSpy finished(&copy, &FileCopy::finished);
+        const QUrl target = QUrl::fromLocalFile(dir.filePath(u"copy.gpx"_s));
+        copy.start(source, target);
+        QVERIFY(copy.busy());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().at(0).toUrl(), target);
+        QCOMPARE(finished.first().at(1).toString(), QString());
+        QVERIFY(!copy.busy());
+        QCOMPARE(testing::readFile(target.toLocalFile()), QByteArray("<gpx/>"));
+
+        copy.start(dir.filePath(u"gone.gpx"_s), QUrl::fromLocalFile(dir.filePath(u"other.gpx"_s)));
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!finished.last().at(1).toString().isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath(u"other.gpx"_s)));
     }
 
     void dragCarriesTheFile_data()
@@ -336,7 +386,7 @@ private slots:
     }
 
     // What a file manager or a browser's upload field gets from a dragged export row: the file's
-    // URL, and its bytes under its format's type.
+    // URL only. Its bytes are not read for the drag, which starts on the GUI thread.
     void dragCarriesTheFile()
     {
         QFETCH(QString, name);
@@ -356,15 +406,9 @@ private slots:
         const QByteArray list = data->data(u"text/uri-list"_s);
         QCOMPARE(list.trimmed(), QUrl::fromLocalFile(path).toEncoded());
         QVERIFY(list.startsWith("file:///"));
-        QStringList expectedFormats{u"text/uri-list"_s};
-        if (!mimeType.isEmpty()) {
-            expectedFormats.prepend(mimeType);
-            QCOMPARE(data->data(mimeType), bytes);
-        }
-        QStringList formats = data->formats();
-        formats.sort();
-        expectedFormats.sort();
-        QCOMPARE(formats, expectedFormats);
+        QCOMPARE(data->formats(), QStringList{u"text/uri-list"_s});
+        if (!mimeType.isEmpty())
+            QVERIFY(!data->hasFormat(mimeType));
     }
 
     // A file that is gone is not offered; two files travel as two URLs.
@@ -383,8 +427,8 @@ private slots:
         }
         const std::unique_ptr<QMimeData> data = FileTransfer::fileMimeData(paths);
         QVERIFY(data);
-        QCOMPARE(data->urls().size(), 2);
-        QCOMPARE(data->data(u"application/gpx+xml"_s), QByteArray("a.gpx"));
+        QCOMPARE(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])}));
+        QCOMPARE(data->formats(), QStringList{u"text/uri-list"_s});
         QCOMPARE(FileTransfer::localFiles({QUrl(u"https://example.com/a.gpx"_s), QUrl::fromLocalFile(paths[1]), QUrl()}),
                  QList<QUrl>{QUrl::fromLocalFile(paths[1])});
     }

@@ -66,6 +66,9 @@ BatchRun::BatchRun(Setup setup, QObject *parent) : QObject(parent), m_setup(std:
     // One history write a workout rather than two: each outcome goes with the next pending entry.
     if (m_setup.recorder)
         m_setup.recorder->holdOutcomes();
+    // The history keeps the line shown for a failed write, not the writer's own wording.
+    if (m_setup.recorder && m_setup.describeFailure)
+        m_setup.recorder->describeFailuresWith(m_setup.describeFailure);
 }
 
 BatchRun::~BatchRun()

@@ -50,8 +50,9 @@ public:
         HealthWriteOptions healthOptions;
         Export exports;
         BatchPlanner planner;
-        // The text after "写入失败：" for a failed write; the writer's error text when unset. The
-        // command-line tool names its own command that changes a refusal.
+        // The text after "写入失败：" for a failed write, and its history entry's message; the
+        // writer's error text when unset. The command-line tool names its own command that
+        // changes a refusal.
         std::function<QString(const WorkoutRecorder::Outcome &)> describeFailure;
         // How many later workouts may be generated and their files written aside while the files
         // of the one in progress go to disk, so the waits for the disk overlap the work. They are

@@ -114,9 +114,10 @@ QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result
     promise->start();
     QThreadPool::globalInstance()->start([promise, quota = m_quota, history = m_history,
                                           writer = HealthWriter(m_writer->store()), result, options, pending,
-                                          reservedAt, held = m_held] {
+                                          reservedAt, held = m_held, describe = m_describeFailure] {
         try {
-            promise->addResult(record(*quota, *history, writer, result, options, pending, reservedAt, held.get()));
+            promise->addResult(
+                record(*quota, *history, writer, result, options, pending, reservedAt, held.get(), describe));
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -128,7 +129,7 @@ QFuture<WorkoutRecorder::Outcome> WorkoutRecorder::write(const RunResult &result
 WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore &history, const HealthWriter &writer,
                                                  const RunResult &result, const HealthWriteOptions &options,
                                                  const HistoryEntry &pending, const QDateTime &reservedAt,
-                                                 Held *held)
+                                                 Held *held, const FailureDescriber &describeFailure)
 {
     Outcome outcome;
     // The user's answer to the consent dialog comes first: a workout is counted against today's
@@ -202,6 +203,10 @@ WorkoutRecorder::Outcome WorkoutRecorder::record(QuotaStore &quota, HistoryStore
     outcome.entry = pending;
     outcome.entry.wroteToHealth = outcome.written;
     outcome.entry.message = outcome.written ? joinedWarnings(outcome.report.warnings) : outcome.errorText;
+    if (!outcome.written && describeFailure) {
+        if (QString described = describeFailure(outcome); !described.isEmpty())
+            outcome.entry.message = std::move(described);
+    }
     if (!outcome.written && !refused)
         quota.releaseDetached(1, reservedAt);  // nothing was written, so nothing counts
     // A second write of the history for this workout, and it stays for a workout written on its

@@ -35,6 +35,8 @@ public:
     };
 
     using Clock = std::function<QDateTime()>;
+    // The history message for a write that failed, in place of the writer's error text.
+    using FailureDescriber = std::function<QString(const Outcome &)>;
 
     WorkoutRecorder(QuotaStore &quota, HistoryStore &history, const HealthWriter &writer,
                     Clock clock = &QDateTime::currentDateTime);
@@ -82,6 +84,11 @@ public:
 
     QDateTime now() const { return m_clock(); }
 
+    // From now on a failed write's history entry carries `describe(outcome)` rather than the
+    // writer's error text (a tool's own wording of a refusal). Called on the thread pool, before
+    // the entry is completed; empty text keeps the writer's.
+    void describeFailuresWith(FailureDescriber describe) { m_describeFailure = std::move(describe); }
+
     // For a batch, whose workouts are written one after another: from now on a written workout's
     // outcome is shown but held, with its mark, and goes to the history file with the next
     // workout's pending entry, one write for both; storeHeldOutcome() stores the last one. A
@@ -102,7 +109,7 @@ private:
     // The steps of write(), on the calling thread. `held`: null unless holdOutcomes() was called.
     static Outcome record(QuotaStore &quota, HistoryStore &history, const HealthWriter &writer,
                           const RunResult &result, const HealthWriteOptions &options, const HistoryEntry &pending,
-                          const QDateTime &reservedAt, Held *held);
+                          const QDateTime &reservedAt, Held *held, const FailureDescriber &describeFailure);
     static QString storeHeld(Held &held, HistoryStore &history);
 
     QuotaStore *m_quota;
@@ -110,6 +117,7 @@ private:
     const HealthWriter *m_writer;
     Clock m_clock;
     std::shared_ptr<Held> m_held;
+    FailureDescriber m_describeFailure;
 };
 
 }  // namespace paceloom

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_transfer.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -37,18 +36,14 @@ std::unique_ptr<QMimeData> fileMimeData(const QStringList &paths)
 {
     if (paths.isEmpty())
         return nullptr;
-    auto data = std::make_unique<QMimeData>();
     QList<QUrl> urls;
     for (const QString &path : paths) {
-        QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        const QFileInfo info(path);
+        if (!info.isFile())
             return nullptr;
-        urls.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-        const QString type = exportMimeType(path);
-        // One file per type: a second file of the same format is offered by its URL only.
-        if (!type.isEmpty() && !data->hasFormat(type))
-            data->setData(type, file.readAll());
+        urls.append(QUrl::fromLocalFile(info.absoluteFilePath()));
     }
+    auto data = std::make_unique<QMimeData>();
     data->setUrls(urls);
     return data;
 }

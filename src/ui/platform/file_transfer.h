@@ -17,9 +17,9 @@ namespace paceloom::FileTransfer {
 // for any other file.
 QString exportMimeType(const QString &path);
 
-// text/uri-list with the files' file: URLs, which file managers and browsers' upload fields take,
-// plus each file's bytes under its format's MIME type for targets that take data. Null when a
-// file cannot be read, so no drag offers a file that is not there.
+// text/uri-list with the files' file: URLs, which file managers and browsers' upload fields take.
+// No bytes: the drag starts on the GUI thread, which reads no file. Null when a path is not a
+// regular file, so no drag offers a file that is not there.
 std::unique_ptr<QMimeData> fileMimeData(const QStringList &paths);
 
 // The local files among URLs, in order; other schemes are left out.

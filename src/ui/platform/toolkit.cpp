@@ -14,7 +14,6 @@
 #include <QDrag>
 #include <QPointer>
 #include <QQuickItem>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,38 +50,6 @@ QString Toolkit::upperLatin(const QString &text)
             c = c.toUpper();
     }
     return out;
-}
-
-QString Toolkit::copyFile(const QString &sourcePath, const QUrl &destination)
-{
-    if (!destination.isLocalFile())
-        return QCoreApplication::translate("Toolkit", "只能存到本机的文件夹");
-    const QString target = destination.toLocalFile();
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly))
-        return source.errorString();
-    // Saving the file onto itself: it is already there.
-    if (QFileInfo::exists(target) && QFileInfo(target).canonicalFilePath() == QFileInfo(sourcePath).canonicalFilePath())
-        return {};
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    // Whole-file copy through a temporary, so a failure never leaves half a file behind.
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            return source.errorString();
-        }
-        if (out.write(chunk) != chunk.size()) {
-            const QString reason = out.errorString();
-            out.cancelWriting();
-            return reason;
-        }
-    }
-    if (!out.commit())
-        return out.errorString();
-    return {};
 }
 
 bool Toolkit::showInFolder(const QString &filePath)

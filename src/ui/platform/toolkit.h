@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers the QML layer needs from C++: icon glyphs, the Latin-only upper-casing of section
-// labels, the desktop stand-ins for the share sheet (copy, open, show, drag out) and for ending the
-// process.
+// labels, the desktop stand-ins for the share sheet (open, show, drag out; a copy is FileCopy's) and
+// for ending the process.
 #pragma once
 
 #include <QObject>
@@ -32,9 +32,6 @@ public:
     // Upper case for Latin letters only: "Karvonen 心率" becomes "KARVONEN 心率".
     Q_INVOKABLE static QString upperLatin(const QString &text);
 
-    // Copies a file whole to the chosen place (written atomically); empty text on success,
-    // otherwise the reason.
-    Q_INVOKABLE static QString copyFile(const QString &sourcePath, const QUrl &destination);
     // Opens the folder that holds the file in the desktop's file manager.
     Q_INVOKABLE static bool showInFolder(const QString &filePath);
     Q_INVOKABLE static void copyText(const QString &text);
@@ -46,7 +43,7 @@ public:
     Q_INVOKABLE static bool fileExists(const QUrl &file);
 
     // Drags the file out of the window as a file (see FileTransfer::fileMimeData); the drag starts
-    // once the event that asked for it is handled. False when the file cannot be read.
+    // once the event that asked for it is handled. False when it is not a regular file.
     Q_INVOKABLE static bool dragFile(QQuickItem *source, const QString &filePath);
     // The local files among a drop's URLs.
     Q_INVOKABLE static QList<QUrl> localFiles(const QList<QUrl> &urls);

@@ -182,7 +182,10 @@ Item {
             const s = saveDialog()
             const savedName = data.chosen === "" ? s.name : data.chosen
             chooseAndAccept(s.dialog, fileUrl(home + "/out/" + savedName))
-            tryVerify(() => fixture.exists(home + "/out/" + savedName))
+            // The copy runs off the window's thread; its announcement says when it is done.
+            const status = child(s.view, "exportStatus")
+            tryVerify(() => status.text !== "", 5000, "the copy announced")
+            compare(status.text, "已另存到 " + home + "/out/" + savedName)
             compare(fixture.entries(home + "/out"), [savedName])
             compare(fixture.readFile(home + "/out/" + savedName), fixture.readFile(s.source))
             compare(child(s.view, "exportError").visible, false)
@@ -240,6 +243,7 @@ Item {
             tryVerify(() => confirm.opened)
             mouseClick(child(confirm.contentItem, "replaceButton"))
             tryVerify(() => !confirm.visible)
+            tryVerify(() => child(s.view, "exportStatus").text !== "", 5000, "the copy announced")
             compare(fixture.readFile(target), fixture.readFile(s.source))
             compare(fixture.entries(home + "/out"), [s.name])
             verify(!s.dialog.visible)
@@ -252,6 +256,19 @@ Item {
             tryVerify(() => error.visible)
             verify(error.text.startsWith("另存失败："), error.text)
             compare(fixture.entries(home), [])
+        }
+
+        // A named pipe at the chosen name is refused by name, not waited on or replaced.
+        function test_saveOntoAPipeSaysWhy() {
+            const s = saveDialog()
+            const target = home + "/" + s.name
+            verify(fixture.makeFifo(target))
+            s.menu.saveTo(fileUrl(target))
+            const error = child(s.view, "exportError")
+            tryVerify(() => error.visible, 5000, "the refusal shown")
+            compare(error.text, "另存失败：「" + s.name + "」不是普通文件（管道、设备或文件夹）")
+            verify(!fixture.isRegularFile(target))
+            compare(child(s.view, "exportStatus").text, "")
         }
 
         function test_openAFileThatIsGoneSaysWhy() {

@@ -32,12 +32,9 @@ Menu {
         dialog.selectedFile = String(folder).replace(/\/$/, "") + "/" + encodeURIComponent(menu.fileName)
         dialog.open()
     }
+    // The copy runs off the window's thread; saved() or failed() follows when it is done.
     function saveTo(file) {
-        const reason = Toolkit.copyFile(menu.filePath, file)
-        if (reason === "")
-            menu.saved(file)
-        else
-            menu.failed(qsTr("另存失败：%1").arg(reason))
+        menu.copier.start(menu.filePath, file)
     }
 
     background: Rectangle {
@@ -130,6 +127,15 @@ Menu {
                 menu.replaceQuestion.ask(file)
             else
                 menu.saveTo(file)
+        }
+    }
+
+    property FileCopy copier: FileCopy {
+        onFinished: (destination, reason) => {
+            if (reason === "")
+                menu.saved(destination)
+            else
+                menu.failed(qsTr("另存失败：%1").arg(reason))
         }
     }
 
