@@ -75,6 +75,30 @@ struct CommandUsage {
     QString positionalHelp;
 };
 
+// One command of a group ("health write", "route export"), as its table lists it.
+struct Subcommand {
+    const char16_t *name;
+    const char16_t *description;
+    const char16_t *positional;
+    const char16_t *positionalHelp;
+
+    CommandUsage usage(const QString &group) const
+    {
+        return {group + u' ' + QString::fromUtf16(name), QString::fromUtf16(description),
+                QString::fromUtf16(positional), QString::fromUtf16(positionalHelp)};
+    }
+};
+
+// The entry of `table` named `command`, or nothing.
+template <typename Table>
+const Subcommand *findSubcommand(const Table &table, QStringView command)
+{
+    for (const Subcommand &s : table)
+        if (command == QStringView(s.name))
+            return &s;
+    return nullptr;
+}
+
 // Why parsing stopped the command: help on stdout (exit 0) or an error for stderr (exit 2).
 struct ParseStop {
     int exitCode;

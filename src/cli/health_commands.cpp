@@ -250,12 +250,7 @@ QString usage()
 
 namespace {
 
-struct Subcommand {
-    const char16_t *name;
-    const char16_t *description;
-    const char16_t *positional;
-    const char16_t *positionalHelp;
-};
+using cli::Subcommand;
 
 constexpr std::array subcommands{
     Subcommand{u"authorize",
@@ -340,9 +335,8 @@ int run(cli::CliStores &stores, const QStringList &args, Console &console)
         console.out.flush();
         return cli::ok;
     }
-    const auto found = std::find_if(subcommands.begin(), subcommands.end(),
-                                    [&](const Subcommand &s) { return command == QStringView(s.name); });
-    if (found == subcommands.end()) {
+    const Subcommand *found = cli::findSubcommand(subcommands, command);
+    if (!found) {
         printError(console, u"unknown health command "_s + cli::quoted(command) +
                                 u"; run 'paceloom-cli health --help' for the list"_s);
         return cli::badInput;
@@ -360,9 +354,7 @@ int run(cli::CliStores &stores, const QStringList &args, Console &console)
     if (command == u"authorize"_s)
         parser.addOption(yesOption);
     // The parser takes the program's name first.
-    const cli::CommandUsage commandUsage{u"health "_s + command, QString::fromUtf16(found->description),
-                                         QString::fromUtf16(found->positional),
-                                         QString::fromUtf16(found->positionalHelp)};
+    const cli::CommandUsage commandUsage = found->usage(u"health"_s);
     if (const auto stop = cli::parseCommandLine(parser, QStringList{u"health"_s} + args.mid(1), commandUsage)) {
         if (stop->exitCode == cli::ok) {
             console.out << stop->text;

@@ -22,13 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Subcommand {
-    const char16_t *name;
-    const char16_t *description;
-    const char16_t *positional;
-    const char16_t *positionalHelp;
-};
-
 constexpr std::array subcommands{
     Subcommand{u"list",
                u"Lists the saved routes, newest first, one a line: id, distance, number of points, when it\n"
@@ -184,9 +177,8 @@ int runRoute(CliStores &stores, const QStringList &arguments)
         printOut(usage());
         return ok;
     }
-    const auto found = std::find_if(subcommands.begin(), subcommands.end(),
-                                    [&](const Subcommand &s) { return command == QStringView(s.name); });
-    if (found == subcommands.end()) {
+    const Subcommand *found = findSubcommand(subcommands, command);
+    if (!found) {
         printError(u"unknown route command "_s + quoted(command) + u"; run 'paceloom-cli route --help' for the list"_s);
         return badInput;
     }
@@ -199,8 +191,7 @@ int runRoute(CliStores &stores, const QStringList &arguments)
         parser.addOption(nameOption);
     if (command == u"export"_s)
         parser.addOption(outOption);
-    const CommandUsage commandUsage{u"route "_s + command, QString::fromUtf16(found->description),
-                                    QString::fromUtf16(found->positional), QString::fromUtf16(found->positionalHelp)};
+    const CommandUsage commandUsage = found->usage(u"route"_s);
     const int stop = parseOrExit(parser, QStringList{u"route"_s} + args.mid(1), commandUsage);
     if (stop >= 0)
         return stop;
