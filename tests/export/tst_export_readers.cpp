@@ -78,7 +78,9 @@ private slots:
         QTest::newRow("5.5 km walk") << plan(ActivityKind::outdoorWalk, 5.5, 66);
         QTest::newRow("50 km ride") << plan(ActivityKind::outdoorRide, 50, 150);
         QTest::newRow("11 pasted points") << pasted();
-        QTest::newRow("treadmill") << plan(ActivityKind::indoorRun, 5, 30);
+        RunPlan treadmill = plan(ActivityKind::indoorRun, 5, 30);
+        treadmill.cadence = 171;
+        QTest::newRow("treadmill at an odd cadence") << treadmill;
     }
 
     void workoutsReadRight()
@@ -146,6 +148,18 @@ private slots:
         QCOMPARE(int(number(session, "avgHeartRate")), result.averageHeartRate);
         QCOMPARE(int(number(session, "maxHeartRate")), result.maxHeartRate);
         QVERIFY(number(session, "totalTrainingEffect") <= 5);
+        // The app's cadence and steps as a watch writes them on foot: strides, which readers
+        // double (the SDK names them avg_running_cadence in strides/min and total_strides).
+        const bool onFoot = countsSteps(result.kind);
+        QCOMPARE(session.contains(u"avgCadence"_s), onFoot);
+        QCOMPARE(session.contains(u"totalStrides"_s), onFoot);
+        if (onFoot) {
+            QCOMPARE(2 * (number(session, "avgCadence") + number(session, "avgFractionalCadence")),
+                     double(result.cadence));
+            QCOMPARE(2 * (number(session, "totalCycles") + number(session, "totalFractionalCycles")),
+                     double(result.steps));
+            QCOMPARE(session.contains(u"avgRunningCadence"_s), result.kind != ActivityKind::outdoorWalk);
+        }
         // A ride's heart rate is a ride's effort, not pinned at the profile's maximum.
         QVERIFY2(result.averageHeartRate < 180, qPrintable(QString::number(result.averageHeartRate)));
 
@@ -163,6 +177,9 @@ private slots:
             for (const auto &row : fromFit.rows)
                 seconds.insert(row.value(u"Date"_s) + u' ' + row.value(u"Time"_s));
             QCOMPARE(seconds.size(), fromFit.rows.size());
+            // gpsbabel gives the FIT's whole strides a minute, none for a ride.
+            for (const auto &row : fromFit.rows)
+                QCOMPARE(row.value(u"Cadence"_s), onFoot ? QString::number(result.cadence / 2) : QString());
         }
 
         if (!located)

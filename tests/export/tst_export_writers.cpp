@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <tuple>
 
 #include <sys/resource.h>
 
@@ -51,10 +52,10 @@ std::uint16_t le16(const QByteArray &b, qsizetype at)
     return std::uint16_t(static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8));
 }
 
-// Fixed offsets of the FIT layout: header 14, file_id 21 + 14, event 18 + 8, record definition 33,
-// lap definition 57.
-constexpr qsizetype firstRecord = 165;
-constexpr qsizetype recordSize = 27;
+// Fixed offsets of the FIT layout: header 14, file_id 21 + 14, event 18 + 8, record definition 36,
+// lap definition 66.
+constexpr qsizetype firstRecord = 177;
+constexpr qsizetype recordSize = 28;
 // The lap of a workout without splits, after its records and the timer stop event.
 qsizetype firstLap(qsizetype points) { return firstRecord + recordSize * points + 8; }
 
@@ -503,6 +504,10 @@ private slots:
                                               << QByteArray("running") << QByteArray("treadmill");
         QTest::newRow("walk") << fixtures::withRoute(ActivityKind::outdoorWalk, 3000, 4000, 61) << QByteArray("walking")
                               << QByteArray("generic");
+        RunResult odd = fixtures::withRoute(ActivityKind::outdoorRun, 1200, 3000, 40);
+        odd.cadence = 171;
+        odd.steps = 3421;
+        QTest::newRow("run, odd cadence and steps") << odd << QByteArray("running") << QByteArray("generic");
         QTest::newRow("ride") << fixtures::withRoute(ActivityKind::outdoorRide, 3600, 25000, 200) << QByteArray("cycling")
                               << QByteArray("generic");
         RunResult bare = fixtures::plain(ActivityKind::outdoorRun, 6, 0);
@@ -521,7 +526,7 @@ private slots:
         const qsizetype points = Exporters::points(result).size();
         const qsizetype laps = std::max<qsizetype>(1, result.splits.size());
 
-        QCOMPARE(fit.size(), 325 + 27 * points + 51 * laps);
+        QCOMPARE(fit.size(), 349 + 28 * points + 54 * laps);
         QCOMPARE(qsizetype(le32(fit, 4)), fit.size() - 16);
         QCOMPARE(fit.mid(0, 4), QByteArray::fromHex("0e208808"));
         QCOMPARE(fit.mid(8, 4), QByteArray(".FIT"));
@@ -567,8 +572,16 @@ private slots:
             if (p.heartRate)
                 QCOMPARE(int(number(rec, "heartRate")), *p.heartRate);
             QCOMPARE(has(rec, "cadence"), !ride);
+            QCOMPARE(has(rec, "fractionalCadence"), !ride);
             QCOMPARE(has(rec, "totalCycles"), !ride && result.steps >= 1);
+            // On foot in strides a minute, as watches count it: half the app's steps a minute,
+            // an odd count's half stride in fractional_cadence.
+            if (!ride)
+                QCOMPARE(number(rec, "cadence") + number(rec, "fractionalCadence"), result.cadence / 2.0);
         }
+        // The strides so far: the last record's are the session's whole strides.
+        if (!ride && result.steps >= 1)
+            QCOMPARE(number(records.last().toObject(), "totalCycles"), std::floor(result.steps / 2.0));
 
         const QJsonArray lapList = m[u"lapMesgs"_s].toArray();
         QCOMPARE(lapList.size(), laps);
@@ -582,6 +595,18 @@ private slots:
         QCOMPARE(number(session, "totalDistance"), result.distanceMeters);
         QCOMPARE(number(session, "totalCalories"), std::round(result.activeEnergyKcal));
         QCOMPARE(has(session, "totalCycles"), !ride);
+        for (const char *key : {"totalFractionalCycles", "avgFractionalCadence", "maxFractionalCadence"})
+            QVERIFY2(has(session, key) == !ride, key);
+        if (!ride) {
+            // Strides, as the profile counts running and walking (its total_strides,
+            // avg_running_cadence in strides/min): half the app's steps and steps a minute.
+            QCOMPARE(number(session, "totalCycles") + number(session, "totalFractionalCycles"), result.steps / 2.0);
+            QCOMPARE(number(session, "avgCadence") + number(session, "avgFractionalCadence"), result.cadence / 2.0);
+            QCOMPARE(number(session, "maxCadence") + number(session, "maxFractionalCadence"), result.cadence / 2.0);
+            QCOMPARE(number(session, "totalStrides"), std::floor(result.steps / 2.0));
+            if (result.kind != ActivityKind::outdoorWalk)
+                QCOMPARE(number(session, "avgRunningCadence"), std::floor(result.cadence / 2.0));
+        }
         QCOMPARE(number(session, "totalTrainingEffect"), 2.5);  // on the profile's 0–5 scale
         QCOMPARE(qsizetype(number(session, "numLaps")), laps);
         QCOMPARE(session[u"trigger"_s].toString(), u"activityEnd"_s);
@@ -622,6 +647,9 @@ private slots:
             if (record < records.size())
                 QVERIFY(number(records[record].toObject(), "timestamp") >= lapEnd - 1);
             QVERIFY2(number(lap, "maxSpeed") >= number(lap, "avgSpeed"), qPrintable(QString::number(lapIndex)));
+            QCOMPARE(has(lap, "avgFractionalCadence"), !ride);
+            if (!ride)
+                QCOMPARE(number(lap, "avgCadence") + number(lap, "avgFractionalCadence"), result.cadence / 2.0);
             if (!result.heartRates.isEmpty() && !result.splits.isEmpty()) {
                 QCOMPARE(number(lap, "avgHeartRate"), std::round(double(hrSum) / double(record - lapFirst)));
                 QCOMPARE(number(lap, "maxHeartRate"), hrMax);
@@ -651,9 +679,10 @@ private slots:
         QCOMPARE(m[u"recordMesgs"_s].toArray().size(), 181);
         const QJsonObject lap = m[u"lapMesgs"_s].toArray().at(0).toObject();
         const QJsonObject session = m[u"sessionMesgs"_s].toArray().at(0).toObject();
-        for (const char *key : {"timestamp", "startTime", "totalElapsedTime", "totalTimerTime", "totalDistance",
-                                "totalCycles", "totalCalories", "avgSpeed", "maxSpeed", "avgHeartRate",
-                                "maxHeartRate", "avgCadence", "maxCadence"})
+        for (const char *key :
+             {"timestamp", "startTime", "totalElapsedTime", "totalTimerTime", "totalDistance", "totalCycles",
+              "totalCalories", "avgSpeed", "maxSpeed", "avgHeartRate", "maxHeartRate", "avgCadence", "maxCadence",
+              "avgFractionalCadence", "maxFractionalCadence", "totalFractionalCycles"})
             QVERIFY2(has(lap, key) && lap.value(QLatin1String(key)) == session.value(QLatin1String(key)), key);
         // The app's average: rounded over the heart-rate samples, not truncated over the points.
         qint64 sum = 0;
@@ -664,7 +693,11 @@ private slots:
         }
         QCOMPARE(number(session, "avgHeartRate"), std::round(double(sum) / double(r.heartRates.size())));
         QCOMPARE(number(session, "maxHeartRate"), double(max));
-        QCOMPARE(number(session, "avgCadence"), 172.0);
+        // 172 steps a minute are 86 strides; 5160 steps 2580.
+        QCOMPARE(number(session, "avgCadence"), 86.0);
+        QCOMPARE(number(session, "avgFractionalCadence"), 0.0);
+        QCOMPARE(number(session, "totalCycles"), 2580.0);
+        QCOMPARE(number(session, "totalFractionalCycles"), 0.0);
         QCOMPARE(number(session, "avgSpeed"), 2.778);
     }
 
@@ -681,6 +714,15 @@ private slots:
         const readers::FitDecode treadDecoded = readers::decodeFit(fit);
         QVERIFY2(readers::fitProblems(treadDecoded).isEmpty(), qPrintable(readers::fitProblems(treadDecoded)));
 
+        // Cadence on foot in strides a minute, the half of an odd count in 1/128: 172 steps a
+        // minute are 86 + 0, 171 are 85 + 64/128.
+        for (const auto &[stepsPerMinute, whole, half] : {std::tuple{172, 86, 0}, std::tuple{171, 85, 64}}) {
+            tread.cadence = stepsPerMinute;
+            const QByteArray bytes = Exporters::fitData(tread);
+            QCOMPARE(static_cast<std::uint8_t>(bytes[firstRecord + 16]), std::uint8_t(whole));
+            QCOMPARE(static_cast<std::uint8_t>(bytes[firstRecord + 27]), std::uint8_t(half));
+        }
+
         // A ride: absent cadence and total_cycles; latitude -33.5 and 30 m altitude encoded exactly.
         RunResult ride = fixtures::plain(ActivityKind::outdoorRide, 20, 100);
         ride.cadence = 85;
@@ -691,10 +733,12 @@ private slots:
         QCOMPARE(le16(rideFit, at + 13), std::uint16_t(2650));
         QCOMPARE(static_cast<std::uint8_t>(rideFit[at + 16]), std::uint8_t(0xFF));
         QCOMPARE(le32(rideFit, at + 23), 0xFFFFFFFFu);
+        QCOMPARE(static_cast<std::uint8_t>(rideFit[at + 27]), std::uint8_t(0xFF));  // fractional_cadence
         const qsizetype lap = firstLap(Exporters::points(ride).size());
         QCOMPARE(static_cast<std::uint8_t>(rideFit[lap]), std::uint8_t(3));
         QCOMPARE(le32(rideFit, lap + 37), 0xFFFFFFFFu);                    // total_cycles
         QCOMPARE(rideFit.mid(lap + 49, 2), QByteArray::fromHex("ffff"));  // avg/max cadence
+        QCOMPARE(rideFit.mid(lap + 51, 3), QByteArray::fromHex("ffffff"));  // their fractions, total_fractional_cycles
         const readers::FitDecode decoded = readers::decodeFit(rideFit);
         QVERIFY2(readers::fitProblems(decoded).isEmpty(), qPrintable(readers::fitProblems(decoded)));
     }
@@ -730,7 +774,9 @@ private slots:
             QCOMPARE(qint64(number(lap, "timestamp")), start + qint64(std::round((i + 1) * 330.25)));
             QCOMPARE(number(lap, "totalElapsedTime"), 330.25);
             QCOMPARE(number(lap, "totalDistance"), 1000.0);
-            QCOMPARE(number(lap, "totalCycles"), std::round(1000.0 * r.steps / (splits * 1000.0)));
+            // The lap's share of the steps, in strides.
+            QCOMPARE(number(lap, "totalCycles") + number(lap, "totalFractionalCycles"),
+                     std::round(1000.0 * r.steps / (splits * 1000.0)) / 2);
             QCOMPARE(number(lap, "avgSpeed"), 3.028);
         }
     }

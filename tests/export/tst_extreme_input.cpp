@@ -539,6 +539,9 @@ void TestExtremeInput::fitFieldsNeverWrap()
     QVERIFY2(!session.contains(u"totalCycles"_s), qPrintable(QString::number(session.value(u"totalCycles"_s).toDouble())));
     QVERIFY(!session.contains(u"totalCalories"_s));
     QVERIFY(!session.contains(u"avgCadence"_s));
+    // Nor their fractions, which alone would read as the whole value.
+    QVERIFY(!session.contains(u"totalFractionalCycles"_s));
+    QVERIFY(!session.contains(u"avgFractionalCadence"_s));
     QCOMPARE(session.value(u"totalDistance"_s).toDouble(), 2000.0);
 }
 

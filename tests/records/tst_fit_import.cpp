@@ -5,6 +5,7 @@
 #include "export/exporters.h"
 #include "export/fit_writer.h"
 #include "records/fit_import.h"
+#include "records/recording_import.h"
 #include "records/route_import.h"
 #include "synthesis/generator.h"
 
@@ -181,8 +182,9 @@ private slots:
         QCOMPARE(a.timerSeconds.value_or(-1), result.durationSeconds);
         QVERIFY(std::abs(a.distanceMeters.value_or(-1) - result.distanceMeters) < 0.01);
         QCOMPARE(a.firstRecord, result.startDate);
+        // On foot the file counts strides: half the app's steps a minute.
         if (countsSteps(kind))
-            QCOMPARE(a.avgCadence.value_or(-1), result.cadence);
+            QCOMPARE(a.avgCadence.value_or(-1), result.cadence / 2.0);
 
         const RouteImport::Result route = RouteImport::parse(bytes);
         if (supportsRoute(kind)) {
@@ -216,7 +218,7 @@ private slots:
         QCOMPARE(a.sport, 2);
         QCOMPARE(a.sessionStart, QDateTime::fromString(u"2024-03-02T22:10:05Z"_s, Qt::ISODate));
         QCOMPARE(a.timerSeconds, 599.0 * 2);
-        QCOMPARE(a.avgCadence, 88);
+        QCOMPARE(a.avgCadence, 88.0);
         QCOMPARE(a.restingHeartRate, 49);
         QCOMPARE(a.profileMaxHeartRate, 191);
         QCOMPARE(a.lastRecord, a.firstRecord->addSecs(599 * 2));
@@ -229,6 +231,74 @@ private slots:
         QVERIFY(std::holds_alternative<ImportedRoute>(route));
         QCOMPARE(std::get<ImportedRoute>(route).name, u"Harbour loop"_s);
         QCOMPARE(std::get<ImportedRoute>(route).points.size(), 40);
+    }
+
+    // A recording's cadence in the app's steps a minute: on foot a FIT file counts strides (the
+    // profile's avg_running_cadence in strides/min, total_strides for running and walking), with
+    // the half stride in a fractional field, so a watch's 79.5 is 159 steps; a ride's revolutions
+    // stay as they are, and so does a figure without a sport to say what it counts.
+    void cadenceAsStepsAMinute_data()
+    {
+        QTest::addColumn<QJsonObject>("sdk");  // a file the FIT SDK writes, else `bytes`
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("cadence");
+        const QJsonObject watch{
+            {u"file"_s, u"activity"_s}, {u"start"_s, u"2024-03-02T22:10:05Z"_s}, {u"points"_s, spiral(60)}};
+        auto with = [&](const QString &sport, int cadence, double fraction) {
+            QJsonObject o = watch;
+            o[u"sport"_s] = sport;
+            o[u"cadence"_s] = cadence;
+            if (fraction > 0)
+                o[u"fractionalCadence"_s] = fraction;
+            return o;
+        };
+        QTest::newRow("a watch's run, 79.5 strides") << with(u"running"_s, 79, 0.5) << QByteArray() << 159;
+        QTest::newRow("a watch's walk, 57.5 strides") << with(u"walking"_s, 57, 0.5) << QByteArray() << 115;
+        QTest::newRow("a ride's revolutions") << with(u"cycling"_s, 88, 0) << QByteArray() << 88;
+
+        const QByteArray startRecord =
+            definition(0, 20, {{253, 4, 0x86}}) + QByteArray(1, '\0') + QByteArray::fromHex("00ca9a3b");
+        // The session's fields in any order: the fraction and the sport after the cadence's.
+        const QByteArray session = definition(1, 18, {{92, 1, 0x02}, {18, 1, 0x02}, {2, 4, 0x86}, {5, 1, 0x00}})
+            + QByteArray::fromHex("01"
+                                  "40"
+                                  "4f"
+                                  "00ca9a3b"
+                                  "01");
+        QTest::newRow("session 79 + 64/128, running") << QJsonObject() << fitFile(startRecord + session) << 159;
+        // No session: the records' mean, with the sport message's sport.
+        QByteArray records = definition(2, 12, {{0, 1, 0x00}}) + QByteArray::fromHex("020b");  // walking
+        records += definition(3, 20, {{253, 4, 0x86}, {4, 1, 0x02}, {53, 1, 0x02}});
+        // 57.5, 57.5, 58.5: 115.7 steps, where the whole strides alone would make 114.7.
+        for (const char *record : {"0300ca9a3b3940", "0301ca9a3b3940", "0302ca9a3b3a40"})
+            records += QByteArray::fromHex(record);
+        QTest::newRow("records 57.5, 57.5, 58.5, walking") << QJsonObject() << fitFile(records) << 116;
+        QByteArray unknown = definition(3, 20, {{253, 4, 0x86}, {4, 1, 0x02}}) + QByteArray::fromHex("0300ca9a3b55");
+        QTest::newRow("records without a sport") << QJsonObject() << fitFile(unknown) << 85;
+
+        // Our own files come back at the cadence they were made with, odd or even.
+        for (ActivityKind k : {ActivityKind::outdoorRun, ActivityKind::indoorRun, ActivityKind::outdoorWalk})
+            for (int c : {171, 172}) {
+                RunPlan p = plan(k);
+                p.cadence = c;
+                QTest::newRow(qPrintable(u"ours: "_s + rawValue(k) + u' ' + QString::number(c)))
+                    << QJsonObject() << Exporters::fitData(Generator::generate(p)) << c;
+            }
+    }
+    void cadenceAsStepsAMinute()
+    {
+        QFETCH(QJsonObject, sdk);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, cadence);
+        if (!sdk.isEmpty()) {
+            QString problem;
+            bytes = sdkFile(sdk, problem);
+            if (bytes.isEmpty())
+                QSKIP(qPrintable(problem));
+        }
+        const RecordingImport::Result r = RecordingImport::parse(bytes);
+        QVERIFY(std::holds_alternative<Recording>(r));
+        QCOMPARE(std::get<Recording>(r).cadence.value_or(-1), cadence);
     }
 
     // What the FIT protocol allows and neither writer uses.

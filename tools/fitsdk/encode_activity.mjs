@@ -3,8 +3,9 @@
 // the FIT import is tested on files another writer made:
 //   node encode_activity.mjs DESCRIPTION.json OUT.fit
 // DESCRIPTION: { file: "activity"|"course", sport, subSport, start (ISO time), stepSeconds,
-//         points: [[lat, lng], ...], cadence, restingHeartRate, maxHeartRate, name,
-//         developerField (a developer field on every record), noSession }
+//         points: [[lat, lng], ...], cadence, fractionalCadence (on records and the session, as
+//         watches write a running cadence: strides a minute and its half), restingHeartRate,
+//         maxHeartRate, name, developerField (a developer field on every record), noSession }
 import { readFileSync, writeFileSync } from "node:fs";
 import { Encoder, Profile } from "@garmin/fitsdk";
 
@@ -65,6 +66,7 @@ points.forEach((p, i) => {
   const record = {
     timestamp: at(i * step), positionLat: semicircles(p[0]), positionLong: semicircles(p[1]), distance,
     altitude: 10, heartRate: course ? undefined : 140, cadence: description.cadence,
+    fractionalCadence: description.fractionalCadence,
   };
   if (description.developerField)
     record.developerFields = { 0: i * 0.5 };
@@ -90,6 +92,7 @@ if (!course && !description.noSession) {
   encoder.onMesg(Profile.MesgNum.SESSION, {
     timestamp: end, startTime: start, sport: description.sport ?? "running", subSport: description.subSport ?? "generic",
     totalElapsedTime: seconds, totalTimerTime: seconds, totalDistance: distance, avgCadence: description.cadence,
+    avgFractionalCadence: description.fractionalCadence,
     maxHeartRate: 150, avgHeartRate: 140, numLaps: 1, firstLapIndex: 0,
   });
   encoder.onMesg(Profile.MesgNum.ACTIVITY, { timestamp: end, numSessions: 1, type: "manual", totalTimerTime: seconds });

@@ -2,6 +2,9 @@
 // FIT activity file: file_id, timer events, one record per export point with each lap after its
 // own records, session and activity, each layout declared once. Times are UTC seconds from the
 // FIT epoch, but for the activity's local_timestamp, which the profile gives in local time.
+// On foot the profile counts cycles in strides, two steps each (total_strides, avg_running_cadence
+// in strides/min, for running and walking), as watches write them: the app's steps and steps a
+// minute are written halved, an odd count's half stride in the fractional field beside each.
 #include "export/fit_writer.h"
 
 #include "export/exporters.h"
@@ -241,6 +244,31 @@ struct SportValues {
     double subSport;
 };
 
+// A whole number of steps (or steps a minute) as strides: the whole strides and the half stride
+// left over, for the fractional field (1/128 units, so 0.5 is exact). Both are absent when the
+// whole strides are, or do not fit the field of `type`: a fraction alone would read as the value.
+struct Strides {
+    double whole = absent;
+    double half = absent;
+};
+
+Strides strides(double steps, std::uint8_t type)
+{
+    const double whole = std::floor(steps / 2);
+    if (!(whole >= 0 && whole <= valueRange(type).highest))
+        return {};
+    return {whole, (steps - 2 * whole) / 2};
+}
+
+Strides cadenceStrides(double stepsPerMinute)
+{
+    return strides(stepsPerMinute, uint8Type);
+}
+Strides cycleStrides(double steps)
+{
+    return strides(steps, uint32Type);
+}
+
 SportValues sportValues(ActivityKind kind)
 {
     switch (kind) {
@@ -285,7 +313,7 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
     const double start = fitTime(result.startDate.toMSecsSinceEpoch());
     const double end = fitTime(result.endDate().toMSecsSinceEpoch());
     const double elapsed = std::max(1.0, result.durationSeconds);
-    const double totalCycles = ride ? absent : double(result.steps);
+    const Strides totalStrides = cycleStrides(ride ? absent : double(result.steps));
     const double calories = std::round(result.activeEnergyKcal);
 
     const std::uint64_t s = static_cast<std::uint64_t>(result.startDate.toMSecsSinceEpoch() / 1000);
@@ -295,7 +323,7 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
         serial = 1;
 
     const qsizetype laps = std::max<qsizetype>(1, result.splits.size());
-    FitWriter w(325 - 16 + 27 * points.size() + 51 * laps);
+    FitWriter w(349 - 16 + 28 * points.size() + 54 * laps);
 
     w.definition(0, fileIdMessage);
     dataOf<fileIdLayout>(w, 0,
@@ -315,6 +343,7 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
 
     const bool cyclesPerPoint = !ride && result.steps >= 1;
     const std::optional<int> &cadence = points.cadence();
+    const Strides pace = cadenceStrides(cadence ? double(*cadence) : absent);
     const bool located = !indoor && points.located();
     const bool heartRate = points.hasHeartRate();
 
@@ -353,6 +382,7 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
         }
         double avgHeartRate() const { return hrCount ? std::round(double(hrSum) / double(hrCount)) : absent; }
         double maxHeartRate() const { return hrCount ? double(hrMax) : absent; }
+        // Steps a minute, as the app counts them.
         double avgCadence() const { return cadCount ? double(cadSum / cadCount) : absent; }
         double maxCadence() const { return cadCount ? double(cadMax) : absent; }
     };
@@ -371,19 +401,22 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
             const double distance = points.distance(i);
             double cycles = absent;
             if (cyclesPerPoint) {
+                // The steps so far in whole strides: the last record holds the session's.
                 const double f = result.distanceMeters > 0 ? distance / result.distanceMeters : 0.0;
-                cycles = f * double(result.steps);
+                cycles = cycleStrides(std::round(f * double(result.steps))).whole;
             }
-            dataOf<recordLayout>(w, 2,
-                                 RecordValues{.timestamp = fitTime(points.msecs(i)),
-                                              .positionLat = located ? latitudeSemicircles(points.latitude(i)) : absent,
-                                              .positionLong = located ? longitudeSemicircles(points.longitude(i)) : absent,
-                                              .altitude = points.altitude(i) + 500,
-                                              .heartRate = bpm ? double(*bpm) : absent,
-                                              .cadence = cadence ? double(*cadence) : absent,
-                                              .distance = distance,
-                                              .speed = speed,
-                                              .totalCycles = cycles});
+            dataOf<recordLayout>(
+                w, 2,
+                RecordValues{.timestamp = fitTime(points.msecs(i)),
+                             .positionLat = located ? latitudeSemicircles(points.latitude(i)) : absent,
+                             .positionLong = located ? longitudeSemicircles(points.longitude(i)) : absent,
+                             .altitude = points.altitude(i) + 500,
+                             .heartRate = bpm ? double(*bpm) : absent,
+                             .cadence = pace.whole,
+                             .distance = distance,
+                             .speed = speed,
+                             .totalCycles = cycles,
+                             .fractionalCadence = pace.half});
         }
     };
     const auto stopEvent = [&] {
@@ -394,20 +427,24 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
         Summary lap;
         writeRecords(lap, std::nullopt);
         stopEvent();
+        const Strides avgStrides = cadenceStrides(lap.avgCadence()), maxStrides = cadenceStrides(lap.maxCadence());
         dataOf<lapLayout>(w, 3,
                           LapValues{.timestamp = end,
                                     .startTime = start,
                                     .totalElapsedTime = elapsed,
                                     .totalTimerTime = elapsed,
                                     .totalDistance = result.distanceMeters,
-                                    .totalCycles = totalCycles,
+                                    .totalCycles = totalStrides.whole,
                                     .totalCalories = calories,
                                     .avgSpeed = result.distanceMeters / elapsed,
                                     .maxSpeed = lap.any ? lap.maxSpeed : 0.0,
                                     .avgHeartRate = avgHR,
                                     .maxHeartRate = maxHR,
-                                    .avgCadence = lap.avgCadence(),
-                                    .maxCadence = lap.maxCadence()});
+                                    .avgCadence = avgStrides.whole,
+                                    .maxCadence = maxStrides.whole,
+                                    .avgFractionalCadence = avgStrides.half,
+                                    .maxFractionalCadence = maxStrides.half,
+                                    .totalFractionalCycles = totalStrides.half});
     } else {
         double offset = 0;
         for (qsizetype k = 0; k < result.splits.size(); ++k) {
@@ -418,8 +455,10 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
             if (last)
                 stopEvent();
             const double lapStart = start + offset;
-            const double cycles =
-                ride ? absent : split.distanceMeters * double(result.steps) / std::max(1.0, result.distanceMeters);
+            const Strides cycles = cycleStrides(
+                ride ? absent
+                     : std::round(split.distanceMeters * double(result.steps) / std::max(1.0, result.distanceMeters)));
+            const Strides avgStrides = cadenceStrides(lap.avgCadence()), maxStrides = cadenceStrides(lap.maxCadence());
             const double avgSpeed = split.distanceMeters / std::max(1.0, split.durationSeconds);
             dataOf<lapLayout>(w, 3,
                               LapValues{.timestamp = lapStart + split.durationSeconds,
@@ -427,20 +466,24 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
                                         .totalElapsedTime = split.durationSeconds,
                                         .totalTimerTime = split.durationSeconds,
                                         .totalDistance = split.distanceMeters,
-                                        .totalCycles = cycles,
+                                        .totalCycles = cycles.whole,
                                         .totalCalories = std::round(result.activeEnergyKcal * split.distanceMeters
                                                                     / std::max(1.0, result.distanceMeters)),
                                         .avgSpeed = avgSpeed,
                                         .maxSpeed = lap.any ? std::max(lap.maxSpeed, avgSpeed) : avgSpeed,
                                         .avgHeartRate = lap.avgHeartRate(),
                                         .maxHeartRate = lap.maxHeartRate(),
-                                        .avgCadence = lap.avgCadence(),
-                                        .maxCadence = lap.maxCadence()});
+                                        .avgCadence = avgStrides.whole,
+                                        .maxCadence = maxStrides.whole,
+                                        .avgFractionalCadence = avgStrides.half,
+                                        .maxFractionalCadence = maxStrides.half,
+                                        .totalFractionalCycles = cycles.half});
             offset += split.durationSeconds;
         }
     }
 
     const SportValues sport = sportValues(result.kind);
+    const Strides avgStrides = cadenceStrides(whole.avgCadence()), maxStrides = cadenceStrides(whole.maxCadence());
     w.definition(4, sessionMessage);
     dataOf<sessionLayout>(w, 4,
                           SessionValues{.timestamp = end,
@@ -450,17 +493,20 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
                                         .totalElapsedTime = elapsed,
                                         .totalTimerTime = elapsed,
                                         .totalDistance = result.distanceMeters,
-                                        .totalCycles = totalCycles,
+                                        .totalCycles = totalStrides.whole,
                                         .totalCalories = calories,
                                         .avgSpeed = result.distanceMeters / elapsed,
                                         .maxSpeed = whole.any ? whole.maxSpeed : 0.0,
                                         .avgHeartRate = avgHR,
                                         .maxHeartRate = maxHR,
-                                        .avgCadence = whole.avgCadence(),
-                                        .maxCadence = whole.maxCadence(),
+                                        .avgCadence = avgStrides.whole,
+                                        .maxCadence = maxStrides.whole,
                                         .totalTrainingEffect = 2.5,  // a moderate, maintaining workout
                                         .numLaps = double(laps),
-                                        .trigger = 0 /* activity_end */});
+                                        .trigger = 0 /* activity_end */,
+                                        .avgFractionalCadence = avgStrides.half,
+                                        .maxFractionalCadence = maxStrides.half,
+                                        .totalFractionalCycles = totalStrides.half});
 
     // The end in local time: readers take the zone from its difference to the timestamp.
     const qint64 endMsecs = result.endDate().toMSecsSinceEpoch();

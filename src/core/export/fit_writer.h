@@ -81,10 +81,11 @@ struct RecordValues {
     double positionLong = absent;  // semicircles
     double altitude = absent;      // metres + 500
     double heartRate = absent;
-    double cadence = absent;
+    double cadence = absent;  // whole revolutions, or strides on foot, a minute
     double distance = absent;
     double speed = absent;
     double totalCycles = absent;
+    double fractionalCadence = absent;  // the half stride the whole cadence leaves out
 };
 
 struct LapValues {
@@ -105,6 +106,9 @@ struct LapValues {
     double maxHeartRate = absent;
     double avgCadence = absent;
     double maxCadence = absent;
+    double avgFractionalCadence = absent;
+    double maxFractionalCadence = absent;
+    double totalFractionalCycles = absent;
 };
 
 struct SessionValues {
@@ -126,6 +130,9 @@ struct SessionValues {
     double totalTrainingEffect = absent;
     double numLaps = absent;
     double trigger = absent;
+    double avgFractionalCadence = absent;
+    double maxFractionalCadence = absent;
+    double totalFractionalCycles = absent;
 };
 
 struct ActivityValues {
@@ -155,7 +162,7 @@ inline constexpr std::array<NamedField<EventValues>, 4> eventLayout{{
     {{4, uint8Type, 0, "event_group"}, &EventValues::eventGroup},
 }};
 
-inline constexpr std::array<NamedField<RecordValues>, 9> recordLayout{{
+inline constexpr std::array<NamedField<RecordValues>, 10> recordLayout{{
     {{253, uint32Type, 0, "timestamp"}, &RecordValues::timestamp},
     {{0, sint32Type, 0, "position_lat"}, &RecordValues::positionLat},
     {{1, sint32Type, 0, "position_long"}, &RecordValues::positionLong},
@@ -165,9 +172,10 @@ inline constexpr std::array<NamedField<RecordValues>, 9> recordLayout{{
     {{5, uint32Type, 100, "distance"}, &RecordValues::distance},
     {{6, uint16Type, 1000, "speed"}, &RecordValues::speed},
     {{19, uint32Type, 0, "total_cycles"}, &RecordValues::totalCycles},
+    {{53, uint8Type, 128, "fractional_cadence"}, &RecordValues::fractionalCadence},
 }};
 
-inline constexpr std::array<NamedField<LapValues>, 17> lapLayout{{
+inline constexpr std::array<NamedField<LapValues>, 20> lapLayout{{
     {{253, uint32Type, 0, "timestamp"}, &LapValues::timestamp},
     {{2, uint32Type, 0, "start_time"}, &LapValues::startTime},
     {{3, sint32Type, 0, "start_position_lat"}, &LapValues::startPositionLat},
@@ -185,9 +193,12 @@ inline constexpr std::array<NamedField<LapValues>, 17> lapLayout{{
     {{16, uint8Type, 0, "max_heart_rate"}, &LapValues::maxHeartRate},
     {{17, uint8Type, 0, "avg_cadence"}, &LapValues::avgCadence},
     {{18, uint8Type, 0, "max_cadence"}, &LapValues::maxCadence},
+    {{80, uint8Type, 128, "avg_fractional_cadence"}, &LapValues::avgFractionalCadence},
+    {{81, uint8Type, 128, "max_fractional_cadence"}, &LapValues::maxFractionalCadence},
+    {{82, uint8Type, 128, "total_fractional_cycles"}, &LapValues::totalFractionalCycles},
 }};
 
-inline constexpr std::array<NamedField<SessionValues>, 18> sessionLayout{{
+inline constexpr std::array<NamedField<SessionValues>, 21> sessionLayout{{
     {{253, uint32Type, 0, "timestamp"}, &SessionValues::timestamp},
     {{2, uint32Type, 0, "start_time"}, &SessionValues::startTime},
     {{5, enumType, 0, "sport"}, &SessionValues::sport},
@@ -206,6 +217,9 @@ inline constexpr std::array<NamedField<SessionValues>, 18> sessionLayout{{
     {{24, uint8Type, 10, "total_training_effect"}, &SessionValues::totalTrainingEffect},
     {{26, uint16Type, 0, "num_laps"}, &SessionValues::numLaps},
     {{28, enumType, 0, "trigger"}, &SessionValues::trigger},
+    {{92, uint8Type, 128, "avg_fractional_cadence"}, &SessionValues::avgFractionalCadence},
+    {{93, uint8Type, 128, "max_fractional_cadence"}, &SessionValues::maxFractionalCadence},
+    {{94, uint8Type, 128, "total_fractional_cycles"}, &SessionValues::totalFractionalCycles},
 }};
 
 inline constexpr std::array<NamedField<ActivityValues>, 8> activityLayout{{

@@ -241,7 +241,7 @@ void Decoder::take(const Definition &d, const unsigned char *p, std::optional<st
     case Mesg::coursePoint: {
         const bool record = d.global == Mesg::record;
         const std::uint8_t latField = record ? 0 : 2, lngField = record ? 1 : 3;
-        std::optional<std::int64_t> lat, lng;
+        std::optional<std::int64_t> lat, lng, cadence, fractionalCadence;
         each([&](const FieldDef &f, const unsigned char *q) {
             if (f.number == latField)
                 lat = integer(q, f, d.bigEndian);
@@ -251,12 +251,15 @@ void Decoder::take(const Definition &d, const unsigned char *p, std::optional<st
                 if (auto v = integer(q, f, d.bigEndian))
                     m_out.lastRecordDistance = double(*v) / 100.0;
             } else if (record && f.number == 4) {
-                if (auto v = integer(q, f, d.bigEndian)) {
-                    m_out.cadenceSum += *v;
-                    ++m_out.cadenceCount;
-                }
+                cadence = integer(q, f, d.bigEndian);
+            } else if (record && f.number == 53) {
+                fractionalCadence = integer(q, f, d.bigEndian);
             }
         });
+        if (cadence) {
+            m_out.cadenceSum += double(*cadence) + double(fractionalCadence.value_or(0)) / 128.0;
+            ++m_out.cadenceCount;
+        }
         if (record && timed) {
             const QDateTime at = fitDate(timestamp);
             if (!m_out.firstRecord)
@@ -282,6 +285,7 @@ void Decoder::take(const Definition &d, const unsigned char *p, std::optional<st
         if (m_sessionSeen)
             break;
         m_sessionSeen = true;
+        std::optional<std::int64_t> cadence, fractionalCadence;
         each([&](const FieldDef &f, const unsigned char *q) {
             const auto v = integer(q, f, d.bigEndian);
             if (!v)
@@ -295,10 +299,17 @@ void Decoder::take(const Definition &d, const unsigned char *p, std::optional<st
             case 9: m_out.distanceMeters = double(*v) / 100.0; break;
             case 16: m_out.avgHeartRate = int(*v); break;
             case 17: m_out.maxHeartRate = int(*v); break;
-            case 18: m_out.avgCadence = int(*v); break;
+            case 18:
+                cadence = v;
+                break;
+            case 92:  // avg_fractional_cadence, in 1/128
+                fractionalCadence = v;
+                break;
             default: break;
             }
         });
+        if (cadence)
+            m_out.avgCadence = double(*cadence) + double(fractionalCadence.value_or(0)) / 128.0;
         break;
     }
     case Mesg::sport:

@@ -24,12 +24,16 @@ struct FitActivity {
     std::optional<int> sport, subSport;                // session's, else sport's or course's
     std::optional<QDateTime> sessionStart;             // session.start_time
     std::optional<double> timerSeconds, elapsedSeconds, distanceMeters;  // session totals
-    std::optional<int> avgCadence, avgHeartRate, maxHeartRate;          // session averages
+    std::optional<int> avgHeartRate, maxHeartRate;  // session figures
+    // Cadence as the file counts it, with its fractional part: strides a minute on foot,
+    // revolutions on a bike. Session avg_cadence, and record.cadence summed over the records.
+    std::optional<double> avgCadence;
     std::optional<int> restingHeartRate;               // user_profile.resting_heart_rate
     std::optional<int> profileMaxHeartRate;            // zones_target.max_heart_rate
     std::optional<QDateTime> firstRecord, lastRecord;  // record timestamps
     std::optional<double> lastRecordDistance;          // record.distance of the last record with one
-    qint64 cadenceSum = 0, cadenceCount = 0;           // record.cadence
+    double cadenceSum = 0;  // record.cadence with its fraction, as avgCadence counts
+    qint64 cadenceCount = 0;
 };
 
 namespace FitImport {

@@ -256,10 +256,14 @@ Result fromFit(const QByteArray &document)
         r.distanceMeters = a.lastRecordDistance;
     else if (!r.points.isEmpty())
         r.distanceMeters = Geo::pathLength(r.points);
+    // On foot FIT counts strides, two steps each (the profile's total_strides for running and
+    // walking); hiking is a walk here. Without a sport the figure is taken as it stands.
+    const bool strides = a.sport && (*a.sport == 1 || *a.sport == 11 || *a.sport == 17);
+    const double perStep = strides ? 2 : 1;
     if (a.avgCadence)
-        r.cadence = a.avgCadence;
+        r.cadence = int(std::lround(*a.avgCadence * perStep));
     else if (a.cadenceCount)
-        r.cadence = int(std::lround(double(a.cadenceSum) / double(a.cadenceCount)));
+        r.cadence = int(std::lround(a.cadenceSum / double(a.cadenceCount) * perStep));
     r.restBpm = a.restingHeartRate;
     r.maxBpm = a.profileMaxHeartRate;
     return r;

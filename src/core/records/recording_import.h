@@ -23,7 +23,7 @@ struct Recording {
     std::optional<ActivityKind> kind;
     std::optional<double> durationSeconds;
     std::optional<double> distanceMeters;
-    std::optional<int> cadence;  // as the file counts it: steps, or revolutions for a ride
+    std::optional<int> cadence;  // steps a minute, or revolutions for a ride (a file's strides doubled)
     std::optional<int> restBpm, maxBpm;  // only from a profile the file carries
     QList<RoutePoint> points;  // by the route import's rules; empty when the file has none
 };
