@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quitting while a write or a batch runs: the app's composition (stores first, the screens' models
-// over them) in a child process, quit at a chosen moment with the app's own shutdown step, then
-// the stores it leaves read back. Without that step the stores went while the thread pool still
+// or its whole window over them) in a child process, quit at a chosen moment with the app's own
+// shutdown step, then the stores it leaves read back. Without that step the stores went while the thread pool still
 // wrote through them ("QMutex destroyed locked", then heap corruption).
 #include "batch_model.h"
 #include "child_process.h"
+#include "app_stores.h"
 #include "generate_model.h"
 #include "health_access.h"
 #include "work_in_flight.h"
@@ -13,11 +14,15 @@
 #include "prefs/preferences.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
+#include "records/route_library.h"
 #include "recording/pending_mark.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,21 +54,25 @@ QString settingsPath(const QString &folder)
 }
 
 // The stores as the app's main makes them, in the folder given.
-struct AppStores {
-    explicit AppStores(const QString &folder)
+struct Stores {
+    explicit Stores(const QString &folder)
         : preferences(settingsPath(folder)),
           settings(preferences),
           quota(preferences, QTimeZone::systemTimeZone()),
           history(historyPath(folder)),
+          routes(folder + u"/routes.json"_s),
           database(std::make_shared<SqliteHealthStore>(databasePath(folder), u"org.paceloom.tests"_s)),
-          health(database)
+          health(database),
+          preferencesStore(preferences)
     { }
     SettingsPreferences preferences;
     AppSettings settings;
     QuotaStore quota;
     HistoryStore history;
+    RouteLibrary routes;
     std::shared_ptr<SqliteHealthStore> database;
     HealthAccess health;
+    PreferencesStore preferencesStore;
 };
 
 // Another program holding the database's write lock, so a save waits for it.
@@ -95,11 +104,48 @@ bool hasPendingEntry(const HistoryStore &history)
     return false;
 }
 
+// The child with the app's window over the stores: the terms accepted, "生成并写入「健康」"
+// pressed, then the window closed and the app quit as a signal does, once the write waits for
+// consent or at once. The screens' models belong to the window's engine here.
+int windowChild(const QString &folder, const QString &moment)
+{
+    SettingsPreferences(settingsPath(folder)).setBool(u"terms_v1"_s, true);
+    std::optional<Stores> stores(std::in_place, folder);
+    const bool decided = moment == u"window-write"_s;
+    if (decided)
+        stores->database->setAuthorization(HealthWriter::shareTypes(*stores->database),
+                                           AuthorizationStatus::sharingAuthorized);
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    installStores(engine,
+                  {&stores->preferencesStore, &stores->settings, &stores->quota, &stores->history, &stores->routes,
+                   &stores->health});
+    engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
+    auto *window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window)
+        return 20;
+    window->show();
+    QQuickItem *write = nullptr;
+    if (!QTest::qWaitFor([&] { return (write = window->findChild<QQuickItem *>(u"writeButton"_s)); }, 20000))
+        return 21;
+    QMetaObject::invokeMethod(write, "activate");
+    if (!decided && !QTest::qWaitFor([&] { return stores->health.consentPending(); }, 60000))
+        return 22;
+    QTimer::singleShot(0, window, [window] {
+        window->close();
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    const bool settled = WorkInFlight::settle(stores->health, std::chrono::seconds(30));
+    return settled ? 0 : 23;
+}
+
 // The child: starts the work, quits at `moment`, and ends as main does. 0 when the shutdown step
 // saw the work done; any crash shows in the parent as the child's exit status.
 int quitChild(const QString &folder, const QString &moment)
 {
-    std::optional<AppStores> stores(std::in_place, folder);
+    std::optional<Stores> stores(std::in_place, folder);
     const bool decided = moment != u"consent"_s && moment != u"batch-consent"_s;
     if (decided)
         stores->database->setAuthorization(HealthWriter::shareTypes(*stores->database),
@@ -174,6 +220,8 @@ private slots:
         QTest::newRow("at once after the write starts") << u"write-at-once"_s << 0 << 1;
         QTest::newRow("during a batch") << u"batch"_s << 1 << 39;
         QTest::newRow("a batch before consent") << u"batch-consent"_s << 0 << 0;
+        QTest::newRow("the window, before consent") << u"window-consent"_s << 0 << 0;
+        QTest::newRow("the window, at once after the write starts") << u"window-write"_s << 0 << 1;
     }
 
     void storesStayWholeAndConsistent()
@@ -185,6 +233,7 @@ private slots:
         QVERIFY(folder.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
         const testing::ChildRun child = testing::runChild(
             QCoreApplication::applicationFilePath(), {u"--quit-child"_s, folder.path(), moment}, env, {}, {}, 120000);
         QVERIFY2(child.finished && !child.crashed, qPrintable(child.err.right(3000)));
@@ -239,6 +288,8 @@ private slots:
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--quit-child" && QByteArray(argv[3]).startsWith("window"))
+        return windowChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 4 && QByteArray(argv[1]) == "--quit-child")
         return quitChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     TestQuitDuringWork test;
