@@ -276,21 +276,18 @@ int runGenerate(CliStores &stores, const QStringList &arguments)
     parser.addOptions(options.all());
     const int stop = parseOrExit(
         parser, arguments,
-        {u"generate"_s,
-         u"Generates one workout from a plan and writes its export files, named\n"
-         "paceloom-<local start yyyy-MM-dd-HHmm>-<run|tread|walk|bike>.<tcx|fit|gpx>, replacing files of the\n"
-         "same name. Prints one line per file: its name and size in bytes. The files appear together or\n"
-         "not at all: when one cannot be written, none of them replaces anything.\n\n"
-         "With --write-health the workout also goes into the health store, after the files; the report\n"
-         "(or the store's refusal) is printed. Ctrl-C (or SIGTERM, SIGHUP) while it is written waits for\n"
-         "the write to end whole; a second one quits at once.\n\n"
-         "Exit codes: 0 success; 1 the plan was refused (its reason is printed), a file could not be\n"
-         "written (its path and the system's reason are printed), today's limit is used up or the health\n"
-         "store refused the workout; 2 usage error, or an unreadable or\n"
-         "malformed plan (the file and the key at fault are printed).\n\n"
-         "Example: paceloom-cli plan | paceloom-cli generate --plan - --format fit --distance 10"_s,
-         {},
-         {}});
+        {u"generate"_s, u"Generates one workout from a plan and writes its export files, named\n"
+        "paceloom-<local start yyyy-MM-dd-HHmm>-<run|tread|walk|bike>.<tcx|fit|gpx>, replacing files of the\n"
+        "same name. Prints one line per file: its name and size in bytes. The files appear together or\n"
+        "not at all: when one cannot be written, none of them replaces anything.\n\n"
+        "With --write-health the workout also goes into the health store, after the files; the report\n"
+        "(or the store's refusal) is printed.\n\n"
+        "Exit codes: 0 success; 1 the plan was refused (its reason is printed), a file could not be\n"
+        "written (its path and the system's reason are printed), today's limit is used up or the health\n"
+        "store refused the workout; 2 usage error, or an unreadable or\n"
+        "malformed plan (the file and the key at fault are printed).\n\n"
+        "Example: paceloom-cli plan | paceloom-cli generate --plan - --format fit --distance 10"_s,
+         {}, {}});
     if (stop >= 0)
         return stop;
 
