@@ -11,6 +11,7 @@
 #include "file_dialog_face.h"
 #include "theme_palette.h"
 #include "toolkit.h"
+#include "work_in_flight.h"
 #include "health/sqlite_health_store.h"
 #include "prefs/app_settings.h"
 #include "prefs/language.h"
@@ -249,5 +250,15 @@ int main(int argc, char *argv[])
         window->close();
         QCoreApplication::quit();
     });
-    return app.exec();
+    const int exitCode = app.exec();
+    // The window is gone; the writes and batches still running end before the engine and the
+    // stores they use do. A launch meanwhile opens a window of its own rather than handing over to
+    // this one. The bound is past the health database's lock wait (10 s); beyond it the stores are
+    // left as a crash leaves them, which the next start completes.
+    instance.release();
+    if (!WorkInFlight::settle(stores->health, std::chrono::seconds(30))) {
+        std::fprintf(stderr, "Paceloom: work still running 30 s after quitting; the next start completes it\n");
+        std::_Exit(1);
+    }
+    return exitCode;
 }

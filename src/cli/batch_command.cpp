@@ -7,6 +7,7 @@
 #include "export/exporters.h"
 #include "health/sqlite_health_store.h"
 #include "health_commands.h"
+#include "interrupt_watch.h"
 #include "health/health_writer.h"
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
@@ -21,17 +22,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <array>
-#include <cerrno>
-#include <csignal>
 #include <cmath>
 #include <optional>
 #include <variant>
 
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -40,65 +36,6 @@ namespace paceloom::cli {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Written by the stop signals' handler, read by the event loop.
-int interruptPipe[2] = {-1, -1};
-
-extern "C" void onInterrupt(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(interruptPipe[1], &byte, 1);
-    errno = saved;
-}
-
-// Ctrl-C, SIGTERM (kill, a service manager) and SIGHUP (the terminal closed) ask the run to stop
-// after the workout in progress; each handler is reset by its first use, so a second signal of
-// the same kind ends the process at once (every file and save is atomic).
-constexpr std::array stopSignals{SIGINT, SIGTERM, SIGHUP};
-
-class InterruptWatch {
-public:
-    explicit InterruptWatch(std::function<void()> onInterrupt) : m_onInterrupt(std::move(onInterrupt))
-    {
-        if (::pipe2(interruptPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        struct sigaction action = {};
-        action.sa_handler = &paceloom::cli::onInterrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
-        for (std::size_t i = 0; i < stopSignals.size(); ++i)
-            m_installed[i] = ::sigaction(stopSignals[i], &action, &m_previous[i]) == 0;
-        m_notifier = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
-            char byte;
-            while (::read(interruptPipe[0], &byte, 1) > 0) {
-            }
-            m_onInterrupt();
-        });
-    }
-    ~InterruptWatch()
-    {
-        for (std::size_t i = 0; i < stopSignals.size(); ++i) {
-            if (m_installed[i])
-                ::sigaction(stopSignals[i], &m_previous[i], nullptr);
-        }
-        m_notifier.reset();
-        for (int &fd : interruptPipe) {
-            if (fd >= 0)
-                ::close(fd);
-            fd = -1;
-        }
-    }
-    InterruptWatch(const InterruptWatch &) = delete;
-    InterruptWatch &operator=(const InterruptWatch &) = delete;
-
-private:
-    std::function<void()> m_onInterrupt;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    std::array<struct sigaction, stopSignals.size()> m_previous = {};
-    std::array<bool, stopSignals.size()> m_installed = {};
-};
 
 // Columns a text takes on a terminal: East Asian wide characters take two.
 int displayWidth(QStringView text, qsizetype *cutAt = nullptr, int limit = -1)

@@ -4,6 +4,7 @@
 #include "cli_stores.h"
 #include "command.h"
 #include "files/user_folders.h"
+#include "interrupt_watch.h"
 #include "prefs/app_settings.h"
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
@@ -217,7 +218,14 @@ WriteOutcome write(const WorkoutRecorder &recorder, HealthStore &store, const Ru
     // The history keeps what is printed, not the app's wording of a refusal.
     WorkoutRecorder described = recorder;
     described.describeFailuresWith([&store](const WorkoutRecorder::Outcome &outcome) { return failureLine(store, outcome); });
-    const WorkoutRecorder::Outcome outcome = described.writeAndWait(result, options);
+    // A stop signal meanwhile waits for the write, which commits or rolls back whole, completes its
+    // history entry and is reported as usual (ended by the signal's default action, it left a
+    // pending entry for the next start); a second one ends the tool at once.
+    WorkoutRecorder::Outcome outcome;
+    {
+        const cli::InterruptWatch watch([] {});
+        outcome = described.writeAndWait(result, options);
+    }
     QString text = outcome.written ? WorkoutRecorder::statusText(outcome.report) : outcome.errorText;
     if (const auto found = refusal(store, outcome)) {
         if (found->undecided)
@@ -268,7 +276,8 @@ constexpr std::array subcommands{
                u"Writes a result saved by 'paceloom-cli generate --result-json' into the health store as the app\n"
                "does: with heart rate, steps and route as switched on in the app's settings, counted against\n"
                "the app's daily limit of 50, and added to the app's history. Run 'paceloom-cli health authorize'\n"
-               "once first.\n\n"
+               "once first. Ctrl-C (or SIGTERM, SIGHUP) during the write waits for it to end whole; a second one\n"
+               "quits at once.\n\n"
                "Exit codes: 0 written; 1 the health store refused or failed, or today's limit is used up;\n"
                "2 usage error, or an unreadable or malformed result.",
                u"RESULT.json", u"The result as JSON."},

@@ -9,6 +9,7 @@
 #include "prefs/quota_store.h"
 #include "private_mounts.h"
 #include "records/history_store.h"
+#include "recording/pending_mark.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -406,6 +407,72 @@ private slots:
         QVERIFY(!history.first().wroteToHealth);
         SettingsPreferences prefs(home.iniPath());
         QCOMPARE(prefs.intValue(QString::fromUtf16(QuotaStore::countStorageKey)), std::optional(0));
+    }
+
+    // Ctrl-C or SIGTERM while a workout is written (held here at another program's lock, its
+    // pending entry in the history): the write goes on once the lock is let go and commits whole,
+    // its entry is completed and counted; the batch then stops, generate reports as usual. The
+    // signal's default action ended generate halfway, its entry left pending.
+    void stopSignalWaitsForTheWrite_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("exitCode");
+        const QStringList generate{u"generate"_s, u"--plan"_s, u"PLAN"_s, u"--out"_s, u"OUT"_s, u"--write-health"_s};
+        QTest::newRow("generate, SIGINT") << generate << int(SIGINT) << 0;
+        QTest::newRow("generate, SIGTERM") << generate << int(SIGTERM) << 0;
+        QTest::newRow("health write, SIGTERM")
+            << QStringList{u"health"_s, u"write"_s, u"RESULT"_s} << int(SIGTERM) << 0;
+        QTest::newRow("batch, SIGINT") << batchOf(20) << int(SIGINT) << 1;
+        QTest::newRow("batch, SIGTERM") << batchOf(20) << int(SIGTERM) << 1;
+    }
+
+    void stopSignalWaitsForTheWrite()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, signalNumber);
+        QFETCH(int, exitCode);
+        Home home;
+        QVERIFY(home.authorize());
+        QTemporaryDir out;
+        writeFile(out.filePath(u"plan.json"_s), plan);
+        QVERIFY(home.run({u"generate"_s, u"--plan"_s, out.filePath(u"plan.json"_s), u"--out"_s, out.path(),
+                          u"--format"_s, u"gpx"_s, u"--result-json"_s, out.filePath(u"result.json"_s)})
+                    .exitCode
+                == 0);
+        arguments.replaceInStrings(u"PLAN"_s, out.filePath(u"plan.json"_s));
+        arguments.replaceInStrings(u"OUT"_s, out.path());
+        arguments.replaceInStrings(u"RESULT"_s, out.filePath(u"result.json"_s));
+
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(home.databasePath()).constData(), &db), SQLITE_OK);
+        const auto close = qScopeGuard([&] { sqlite3_close(db); });
+        QCOMPARE(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QProcess tool;
+        tool.setProcessEnvironment(home.environment());
+        tool.start(QStringLiteral(PACELOOM_CLI), arguments);
+        QVERIFY(tool.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!home.history().isEmpty() && home.history().last().isPending(), 20000);
+        QCOMPARE(::kill(pid_t(tool.processId()), signalNumber), 0);
+        QCOMPARE(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(tool.waitForFinished(60000));
+        const QString said = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        QVERIFY2(tool.exitStatus() == QProcess::NormalExit, qPrintable(said));
+        QVERIFY2(tool.exitCode() == exitCode, qPrintable(said));
+
+        QCOMPARE(integrity(home.databasePath()), u"ok"_s);
+        const QList<HistoryEntry> history = home.history();
+        QVERIFY(!history.isEmpty());
+        qsizetype written = 0;
+        for (const HistoryEntry &entry : history) {
+            QVERIFY2(!entry.isPending(), qPrintable(said));
+            written += entry.wroteToHealth ? 1 : 0;
+        }
+        QVERIFY(written >= 1 && written < 20);
+        QCOMPARE(home.workoutCount(), written);
+        SettingsPreferences prefs(home.iniPath());
+        QCOMPARE(prefs.intValue(QString::fromUtf16(QuotaStore::countStorageKey)), std::optional(int(written)));
+        QVERIFY(PendingMark::marksBeside(home.historyPath()).isEmpty());
     }
 
     // A writer killed after its pending entry: the next batch completes the entry before it

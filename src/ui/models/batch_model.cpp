@@ -98,7 +98,15 @@ void BatchModel::setHealth(HealthAccess *health)
 {
     if (m_health == health)
         return;
+    if (m_health)
+        disconnect(m_health, &HealthAccess::closing, this, nullptr);
     m_health = health;
+    // A quit stops the run after the workout in progress, as the stop button does.
+    if (m_health)
+        connect(m_health, &HealthAccess::closing, this, [this] {
+            if (m_run)
+                m_run->batch->cancel();
+        });
     emit healthChanged();
 }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps a view model alive while a task of its runs, even when the screen that owns it is
-// destroyed meanwhile; the task then finishes its work and the model goes away afterwards.
+// destroyed meanwhile; the task then finishes its work and the model goes away afterwards. A quit
+// waits for it (WorkInFlight).
 #pragma once
+
+#include "work_in_flight.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +22,7 @@ public:
         if (m_holding)
             return;
         m_holding = true;
+        WorkInFlight::started();
         m_owner = m_model->parent();
         m_hadOwner = m_owner != nullptr;
         m_ownership = QQmlEngine::objectOwnership(m_model);
@@ -32,6 +36,7 @@ public:
         if (!m_holding)
             return;
         m_holding = false;
+        WorkInFlight::ended();
         if (m_hadOwner && !m_owner) {
             m_model->deleteLater();
             return;

@@ -77,6 +77,20 @@ HealthAccess::~HealthAccess()
     m_channel->answered.wakeAll();
 }
 
+void HealthAccess::close()
+{
+    {
+        QMutexLocker lock(&m_channel->mutex);
+        m_channel->closed = true;
+        m_channel->answered.wakeAll();
+    }
+    if (!m_pending.isEmpty()) {
+        m_pending.clear();
+        emit consentChanged();
+    }
+    emit closing();
+}
+
 HealthAccess *HealthAccess::create(QQmlEngine *engine, QJSEngine *)
 {
     return installedStore(engine, &AppStores::health, "HealthAccess");

@@ -40,6 +40,10 @@ public:
     // A write still waiting gets "dismissed", so its thread never hangs.
     ~HealthAccess() override;
 
+    // The app is quitting: a question still open and every later one end as dismissed, so no
+    // write waits for a dialog that is gone, and closing() asks the running batches to stop.
+    void close();
+
     // Published to QML from what the composition root installed in the engine.
     static HealthAccess *create(QQmlEngine *engine, QJSEngine *);
 
@@ -67,6 +71,7 @@ public:
 signals:
     void consentChanged();
     void decisionsChanged();
+    void closing();
 
 private:
     struct Channel;
