@@ -32,7 +32,7 @@ static void BM_BatchOfFifty(benchmark::State &state)
     QTemporaryDir dir;
     auto database = std::make_shared<SqliteHealthStore>(dir.filePath(QStringLiteral("health.sqlite")));
     database->setAuthorization(HealthWriter::shareTypes(*database), AuthorizationStatus::sharingAuthorized);
-    const HealthWriter writer(database);
+    HealthAccess health(database);
     MemoryPreferences prefs;
     AppSettings settings(prefs);
     QuotaStore quota(prefs, QTimeZone::systemTimeZone());
@@ -43,7 +43,7 @@ static void BM_BatchOfFifty(benchmark::State &state)
         quota.reset(QDateTime::currentDateTime());
         BatchModel model;
         model.setHistory(&history);
-        model.setHealthWriter(&writer);
+        model.setHealth(&health);
         model.setSettings(&settings);
         model.setQuota(&quota);
         model.setRunsPerDay(50);

@@ -338,6 +338,10 @@
         <source>「%1」不是普通文件（管道、设备或文件夹）</source>
         <translation>&quot;%1&quot; is not a regular file (a pipe, device or folder)</translation>
     </message>
+    <message>
+        <source>只能存到本机的文件夹</source>
+        <translation>Only a folder on this computer can be chosen</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogFace</name>
@@ -1800,13 +1804,6 @@
     <message>
         <source>配速由「时长 ÷ 距离」推得，不需要手填。</source>
         <translation>Pace follows from duration ÷ distance; there is nothing to enter.</translation>
-    </message>
-</context>
-<context>
-    <name>Toolkit</name>
-    <message>
-        <source>只能存到本机的文件夹</source>
-        <translation>Only a folder on this computer can be chosen</translation>
     </message>
 </context>
 <context>

@@ -10,7 +10,7 @@
 #include "single_instance.h"
 #include "file_dialog_face.h"
 #include "theme_palette.h"
-#include "toolkit.h"
+#include "window_placement.h"
 #include "work_in_flight.h"
 #include "health/sqlite_health_store.h"
 #include "prefs/app_settings.h"
@@ -71,7 +71,7 @@ void restoreGeometry(QQuickWindow &window, const Preferences &stored)
     if (screen && screen != window.screen())
         window.setScreen(const_cast<QScreen *>(screen));
     window.setMinimumSize(window.minimumSize().boundedTo(available.size()));
-    window.setGeometry(Toolkit::fitWindow(saved, QSize(430, 900), window.minimumSize(), available));
+    window.setGeometry(fitWindow(saved, QSize(430, 900), window.minimumSize(), available));
 }
 
 // Every size the build rendered from the SVG; the window manager picks what fits. Qt decodes

@@ -181,7 +181,7 @@ std::optional<Refusal> refusal(HealthStore &store, const WorkoutRecorder::Outcom
         || *outcome.errorCase == HealthWriterError::Case::authorizationFailed
         || *outcome.errorCase == HealthWriterError::Case::unavailable)
         return std::nullopt;
-    if (auto *sqlite = dynamic_cast<SqliteHealthStore *>(&store); sqlite && sqlite->readProblem())
+    if (store.readProblem())
         return std::nullopt;
     // The app would ask or send the user to its Settings screen; here the fix is a command.
     QList<HealthObjectType> undecided;

@@ -34,6 +34,11 @@ public:
     // Types the decorated platform does not know.
     std::set<HealthObjectType> unknownTypes;
 
+    QString databasePath() const override { return m_inner->databasePath(); }
+    void setAuthorizationPrompt(AuthorizationPrompt prompt) override
+    {
+        m_inner->setAuthorizationPrompt(std::move(prompt));
+    }
     bool isHealthDataAvailable() const override
     {
         return !has(Fault::unavailable) && m_inner->isHealthDataAvailable();
@@ -52,6 +57,10 @@ public:
     AuthorizationStatus authorizationStatus(HealthObjectType type) override
     {
         return m_inner->authorizationStatus(type);
+    }
+    HealthStoreOutcome setAuthorization(const QList<HealthObjectType> &types, AuthorizationStatus status) override
+    {
+        return m_inner->setAuthorization(types, status);
     }
     HealthStoreOutcome save(const QList<HealthObject> &objects) override
     {
@@ -72,6 +81,7 @@ public:
         return std::make_unique<Builder>(this, m_inner->makeRouteBuilder());
     }
     std::optional<bool> hasWorkout(const QString &externalUuid) override { return m_inner->hasWorkout(externalUuid); }
+    std::optional<QString> readProblem() override { return m_inner->readProblem(); }
     HealthStoreOutcome performAtomically(const std::function<bool()> &work) override
     {
         if (!has(Fault::commitUnit))

@@ -10,7 +10,9 @@
 #include "temporary_stores.h"
 #include "test_files.h"
 #include "theme_palette.h"
-#include "toolkit.h"
+#include "icon_table.h"
+#include "formatter.h"
+#include "window_placement.h"
 #include "synthesis/models.h"
 
 #include <QDirIterator>
@@ -173,7 +175,8 @@ int dialogChild()
     auto *dialog = window->property("dialog").value<QObject *>();
     QMetaObject::invokeMethod(dialog, "open");
     (void)QTest::qWaitFor([dialog] { return dialog->property("visible").toBool(); }, 10000);
-    std::printf("%s %s\n", Toolkit::isQuickDialog(dialog) ? "quick" : "platform", dialog->property("visible").toBool() ? "shown" : "hidden");
+    std::printf("%s %s\n", FileDialogs::isQuickDialog(dialog) ? "quick" : "platform",
+                dialog->property("visible").toBool() ? "shown" : "hidden");
     std::fflush(stdout);
     QMetaObject::invokeMethod(dialog, "reject");
     return 0;
@@ -288,14 +291,15 @@ private slots:
         QVERIFY(used.contains(u"point.topleft.down.curvedto.point.bottomright.up"_s));
 
         for (const QString &symbol : std::as_const(used))
-            QVERIFY2(Toolkit::hasGlyph(symbol), qPrintable(u"no icon for "_s + symbol));
+            QVERIFY2(SymbolIcons::hasGlyph(symbol), qPrintable(u"no icon for "_s + symbol));
 
         const QFont iconFont(u"Material Icons"_s);
         QCOMPARE(QFontInfo(iconFont).family(), u"Material Icons"_s);
         const QRawFont raw = QRawFont::fromFont(iconFont);
-        for (const QString &symbol : Toolkit::symbolNames())
-            QVERIFY2(raw.supportsCharacter(Toolkit::glyph(symbol).at(0)), qPrintable(u"the font lacks "_s + symbol));
-        QVERIFY(Toolkit::glyph(u"no.such.symbol"_s).isEmpty());
+        for (const QString &symbol : SymbolIcons::symbolNames())
+            QVERIFY2(raw.supportsCharacter(SymbolIcons::glyph(symbol).at(0)),
+                     qPrintable(u"the font lacks "_s + symbol));
+        QVERIFY(SymbolIcons::glyph(u"no.such.symbol"_s).isEmpty());
     }
 
     void copyFile()
@@ -323,7 +327,7 @@ private slots:
         QVERIFY(!FileCopy::copy(source, QUrl(u"https://example.com/x.fit"_s)).isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 
-        QCOMPARE(Toolkit::folderOf(source), QUrl::fromLocalFile(dir.path()));
+        QCOMPARE(FileTransfer::folderOf(source), QUrl::fromLocalFile(dir.path()));
     }
 
     // A named pipe with no writer, as the source or at the chosen name, is refused at once by
@@ -418,7 +422,7 @@ private slots:
         QVERIFY(!FileTransfer::fileMimeData({dir.filePath(u"gone.fit"_s)}));
         QVERIFY(!FileTransfer::fileMimeData({dir.path()}));
         QVERIFY(!FileTransfer::fileMimeData({}));
-        QVERIFY(!Toolkit::dragFile(nullptr, dir.filePath(u"gone.fit"_s)));
+        QVERIFY(!FileTransfer::dragFile(nullptr, dir.filePath(u"gone.fit"_s)));
         QStringList paths;
         for (const QString &name : {u"a.gpx"_s, u"b.gpx"_s}) {
             QFile file(dir.filePath(name));
@@ -709,7 +713,8 @@ private slots:
         QFETCH(QRect, saved);
         QFETCH(QRect, available);
         QFETCH(QRect, expected);
-        const QRect fitted = Toolkit::fitWindow(saved, QSize(430, 900), QSize(360, 600).boundedTo(available.size()), available);
+        const QRect fitted =
+            paceloom::fitWindow(saved, QSize(430, 900), QSize(360, 600).boundedTo(available.size()), available);
         QCOMPARE(fitted, expected);
         QVERIFY(available.contains(fitted));
     }
@@ -729,7 +734,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(Toolkit::upperLatin(text), expected);
+        QCOMPARE(Formatter::upperLatin(text), expected);
     }
 };
 

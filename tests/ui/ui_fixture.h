@@ -31,6 +31,11 @@ public:
     QSemaphore entered;  // released when a workout save arrives
     QSemaphore gate;     // the save goes on once this is released
 
+    QString databasePath() const override { return m_inner->databasePath(); }
+    void setAuthorizationPrompt(AuthorizationPrompt prompt) override
+    {
+        m_inner->setAuthorizationPrompt(std::move(prompt));
+    }
     bool isHealthDataAvailable() const override { return m_inner->isHealthDataAvailable(); }
     bool supportsType(HealthObjectType type) const override { return m_inner->supportsType(type); }
     HealthStoreOutcome requestAuthorization(const QList<HealthObjectType> &share,
@@ -39,6 +44,10 @@ public:
         return m_inner->requestAuthorization(share, read);
     }
     AuthorizationStatus authorizationStatus(HealthObjectType type) override { return m_inner->authorizationStatus(type); }
+    HealthStoreOutcome setAuthorization(const QList<HealthObjectType> &types, AuthorizationStatus status) override
+    {
+        return m_inner->setAuthorization(types, status);
+    }
     HealthStoreOutcome save(const QList<HealthObject> &objects) override
     {
         if (!objects.isEmpty() && std::holds_alternative<Workout>(objects.first())) {
@@ -53,6 +62,7 @@ public:
     }
     std::unique_ptr<WorkoutRouteBuilder> makeRouteBuilder() override { return m_inner->makeRouteBuilder(); }
     std::optional<bool> hasWorkout(const QString &externalUuid) override { return m_inner->hasWorkout(externalUuid); }
+    std::optional<QString> readProblem() override { return m_inner->readProblem(); }
     HealthStoreOutcome performAtomically(const std::function<bool()> &work) override
     {
         return m_inner->performAtomically(work);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QUuid>
 #include <QVariantMap>
@@ -161,7 +162,18 @@ public:
 // Implementations are safe to call from several threads at once.
 class HealthStore {
 public:
+    // The platform's permission sheet: answers the share request for the listed undecided
+    // types: true grants, false denies, a type left out stays undecided. std::nullopt means the
+    // prompt was dismissed. Called on the writer's thread, never with the store locked.
+    using AuthorizationPrompt = std::function<std::optional<QMap<HealthObjectType, bool>>(
+        const QString &appId, const QList<HealthObjectType> &undecided)>;
+
     virtual ~HealthStore() = default;
+
+    // Where the store keeps its data, as the user is shown it.
+    virtual QString databasePath() const = 0;
+    // Without a prompt every undecided type stays undecided.
+    virtual void setAuthorizationPrompt(AuthorizationPrompt prompt) = 0;
 
     // Cheap, no I/O: whether a health store exists here at all.
     virtual bool isHealthDataAvailable() const = 0;
@@ -172,6 +184,8 @@ public:
     virtual HealthStoreOutcome requestAuthorization(const QList<HealthObjectType> &shareTypes,
                                                     const QList<HealthObjectType> &readTypes) = 0;
     virtual AuthorizationStatus authorizationStatus(HealthObjectType type) = 0;
+    // The user's own switch for this app, as a settings page would set it; replaces any decision.
+    virtual HealthStoreOutcome setAuthorization(const QList<HealthObjectType> &types, AuthorizationStatus status) = 0;
     // All objects or none.
     virtual HealthStoreOutcome save(const QList<HealthObject> &objects) = 0;
     // Saves the samples attached to an already saved workout; all or none.
@@ -187,6 +201,9 @@ public:
     // Whether a saved workout carries this external identifier (HealthMetadataKey::externalUuid);
     // nothing when the store cannot tell now. Reading only.
     virtual std::optional<bool> hasWorkout(const QString &externalUuid) = 0;
+    // Why the store's data cannot be read (not ours, damaged, from a newer version); nothing
+    // when it can, or when there is none yet. Reading only.
+    virtual std::optional<QString> readProblem() = 0;
 };
 
 }  // namespace paceloom

@@ -30,12 +30,6 @@ struct StoredWorkout {
 
 class SqliteHealthStore final : public HealthStore {
 public:
-    // Answers the share request for the listed undecided types: true grants, false denies, a type
-    // left out stays undecided. std::nullopt means the prompt was dismissed. Called on the
-    // writer's thread, never with the store locked.
-    using AuthorizationPrompt = std::function<std::optional<QMap<HealthObjectType, bool>>(
-        const QString &appId, const QList<HealthObjectType> &undecided)>;
-
     static constexpr int schemaVersion = 2;
 
     // GenericDataLocation/PaceloomHealth/health.sqlite; empty when the system names no data location.
@@ -50,13 +44,11 @@ public:
     SqliteHealthStore(const SqliteHealthStore &) = delete;
     SqliteHealthStore &operator=(const SqliteHealthStore &) = delete;
 
-    const QString &databasePath() const { return m_path; }
     const QString &appId() const { return m_appId; }
 
-    // Without a prompt every undecided type stays undecided.
-    void setAuthorizationPrompt(AuthorizationPrompt prompt);
-
     // HealthStore
+    QString databasePath() const override { return m_path; }
+    void setAuthorizationPrompt(AuthorizationPrompt prompt) override;
     bool isHealthDataAvailable() const override;
     bool supportsType(HealthObjectType type) const override;
     HealthStoreOutcome requestAuthorization(const QList<HealthObjectType> &shareTypes,
@@ -67,9 +59,8 @@ public:
     std::unique_ptr<WorkoutRouteBuilder> makeRouteBuilder() override;
     HealthStoreOutcome performAtomically(const std::function<bool()> &work) override;
     std::optional<bool> hasWorkout(const QString &externalUuid) override;
-
-    // The user's own switch for this app, as a settings page would set it; replaces any decision.
-    HealthStoreOutcome setAuthorization(const QList<HealthObjectType> &types, AuthorizationStatus status);
+    HealthStoreOutcome setAuthorization(const QList<HealthObjectType> &types, AuthorizationStatus status) override;
+    std::optional<QString> readProblem() override;
 
     // Reading back. These open the file read-only and never create, convert or migrate it: a
     // missing file reads as empty. On failure they return nothing and put the reason into
@@ -80,9 +71,6 @@ public:
     QList<QuantitySample> unattachedSamples(QString *error = nullptr);
     QList<WorkoutRoute> routes(const QUuid &workoutUuid, QString *error = nullptr);
     QList<Location> routeLocations(const QUuid &routeUuid, QString *error = nullptr);
-    // Why the file cannot be read (not ours, damaged, from a newer version); nothing when it
-    // can, or when it is still missing.
-    std::optional<QString> readProblem();
 
 private:
     class RouteBuilder;

@@ -404,16 +404,9 @@ void HistoryStore::apply(Listing &listing, const Change &change)
         listing.encoded.clear();
         break;
     case Change::Kind::restore:
-        // Places count from the oldest end, so entries added in front meanwhile do not move them.
-        for (const auto &[fromEnd, entry] : change.restored) {
-            const bool listed = std::any_of(listing.entries.cbegin(), listing.entries.cend(),
-                                            [&entry](const HistoryEntry &e) { return e.id == entry.id; });
-            if (listed)
-                continue;
-            const qsizetype at = std::clamp(listing.entries.size() - fromEnd, qsizetype(0), listing.entries.size());
-            listing.entries.insert(at, entry);
-            listing.encoded.insert(at, encodedElement(entry));
-        }
+        RemovalUndo<HistoryEntry>::putBack(
+            listing.entries, change.restored, [](const HistoryEntry &a, const HistoryEntry &b) { return a.id == b.id; },
+            [&listing](qsizetype at, const HistoryEntry &entry) { listing.encoded.insert(at, encodedElement(entry)); });
         if (listing.entries.size() > maxEntries) {
             listing.entries.resize(maxEntries);
             listing.encoded.resize(maxEntries);
@@ -585,27 +578,16 @@ QString HistoryStore::storeUnsavedDetached()
 
 void HistoryStore::remove(const QUuid &id)
 {
-    rememberRemoved([&id](const HistoryEntry &e) { return e.id == id; });
+    if (m_removed.remember(m_entries, [&id](const HistoryEntry &e) { return e.id == id; }))
+        emit removedChanged();
     storeAndPublish(Change{Change::Kind::remove, {}, id}, true);
 }
 
 void HistoryStore::removeAll()
 {
-    rememberRemoved([](const HistoryEntry &) { return true; });
+    if (m_removed.remember(m_entries, [](const HistoryEntry &) { return true; }))
+        emit removedChanged();
     storeAndPublish(Change{Change::Kind::removeAll, {}, {}}, true);
-}
-
-void HistoryStore::rememberRemoved(const std::function<bool(const HistoryEntry &)> &removes)
-{
-    QList<std::pair<qsizetype, HistoryEntry>> removed;
-    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
-        if (removes(m_entries[i]))
-            removed.append({m_entries.size() - 1 - i, m_entries[i]});
-    }
-    if (removed.isEmpty() && m_removed.isEmpty())
-        return;
-    m_removed = std::move(removed);
-    emit removedChanged();
 }
 
 int HistoryStore::restoreRemoved()
@@ -613,7 +595,7 @@ int HistoryStore::restoreRemoved()
     if (m_removed.isEmpty())
         return 0;
     const qsizetype before = m_entries.size();
-    Change change{Change::Kind::restore, {}, {}, std::exchange(m_removed, {})};
+    Change change{Change::Kind::restore, {}, {}, m_removed.take()};
     emit removedChanged();
     storeAndPublish(change, true);
     return static_cast<int>(std::max<qsizetype>(0, m_entries.size() - before));

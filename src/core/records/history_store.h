@@ -2,6 +2,7 @@
 // The history of generated workouts: newest first, at most 500, mirrored to "history.json".
 #pragma once
 
+#include "removal_undo.h"
 #include "synthesis/coding.h"
 #include "synthesis/models.h"
 
@@ -136,7 +137,7 @@ private:
         HistoryEntry entry;  // add; complete: the id, wroteToHealth and message
         QUuid id;            // remove
         // restore: each entry with its place counted from the oldest end, in rising order
-        QList<std::pair<qsizetype, HistoryEntry>> restored = {};
+        RemovalUndo<HistoryEntry>::Removed restored = {};
     };
     // Entries with each one's encoded form, in step, so an add encodes one entry rather than 500.
     struct Listing {
@@ -162,8 +163,6 @@ private:
     static void apply(Listing &listing, const Change &change);
     void setWriteError(const QString &error);
     void publish(Listing listing);
-    // Keeps the shown entries `removes` picks, with their places, for restoreRemoved().
-    void rememberRemoved(const std::function<bool(const HistoryEntry &)> &removes);
 
     QString m_filePath;
     SharedFile *m_file;
@@ -171,7 +170,7 @@ private:
     QList<HistoryEntry> m_entries;
     QString m_writeError;
     // What the last removal took, as a restore change would put it back.
-    QList<std::pair<qsizetype, HistoryEntry>> m_removed;
+    RemovalUndo<HistoryEntry> m_removed;
     // Shared with the threads of detached changes, under m_mutex: the changes not yet stored,
     // and the file's content as last read or written with its listing.
     mutable QMutex m_mutex;

@@ -304,7 +304,8 @@ void RouteLibrary::rename(const QUuid &id, const QString &name)
 
 void RouteLibrary::remove(const QUuid &id)
 {
-    rememberRemoved([&id](const SavedRoute &r) { return r.id == id; });
+    if (m_removed.remember(m_routes, [&id](const SavedRoute &r) { return r.id == id; }))
+        emit removedChanged();
     persist([id](QList<SavedRoute> &routes) {
         routes.removeIf([&id](const SavedRoute &r) { return r.id == id; });
         return true;
@@ -313,46 +314,25 @@ void RouteLibrary::remove(const QUuid &id)
 
 void RouteLibrary::removeAll()
 {
-    rememberRemoved([](const SavedRoute &) { return true; });
+    if (m_removed.remember(m_routes, [](const SavedRoute &) { return true; }))
+        emit removedChanged();
     persist([](QList<SavedRoute> &routes) {
         routes.clear();
         return true;
     });
 }
 
-void RouteLibrary::rememberRemoved(const std::function<bool(const SavedRoute &)> &removes)
-{
-    QList<std::pair<qsizetype, SavedRoute>> removed;
-    for (qsizetype i = m_routes.size() - 1; i >= 0; --i) {
-        if (removes(m_routes[i]))
-            removed.append({m_routes.size() - 1 - i, m_routes[i]});
-    }
-    if (removed.isEmpty() && m_removed.isEmpty())
-        return;
-    m_removed = std::move(removed);
-    emit removedChanged();
-}
-
 int RouteLibrary::restoreRemoved()
 {
     if (m_removed.isEmpty())
         return 0;
-    const QList<std::pair<qsizetype, SavedRoute>> restored = std::exchange(m_removed, {});
+    const RemovalUndo<SavedRoute>::Removed restored = m_removed.take();
     emit removedChanged();
     const qsizetype before = m_routes.size();
-    // Places count from the oldest end, so routes saved in front meanwhile do not move them.
     persist([restored](QList<SavedRoute> &routes) {
-        bool changed = false;
-        for (const auto &[fromEnd, route] : restored) {
-            const bool listed = std::any_of(routes.cbegin(), routes.cend(), [&route](const SavedRoute &r) {
-                return r.id == route.id || r.name == route.name;
-            });
-            if (listed)
-                continue;
-            routes.insert(std::clamp(routes.size() - fromEnd, qsizetype(0), routes.size()), route);
-            changed = true;
-        }
-        return changed;
+        return RemovalUndo<SavedRoute>::putBack(routes, restored, [](const SavedRoute &a, const SavedRoute &b) {
+            return a.id == b.id || a.name == b.name;
+        });
     });
     return static_cast<int>(std::max<qsizetype>(0, m_routes.size() - before));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "content_fingerprint.h"
+#include "removal_undo.h"
 #include "synthesis/coding.h"
 #include "synthesis/models.h"
 
@@ -167,9 +168,8 @@ private:
     QString m_filePath;
     SharedFile *m_file;
     QList<SavedRoute> m_routes;
-    // What the last removal took: each route with its place counted from the oldest end.
-    QList<std::pair<qsizetype, SavedRoute>> m_removed;
-    void rememberRemoved(const std::function<bool(const SavedRoute &)> &removes);
+    // What the last removal took, for restoreRemoved().
+    RemovalUndo<SavedRoute> m_removed;
     QList<Change> m_unsaved;
     // What the file held when last read or written here, known by its fingerprint rather than by
     // its bytes, which may run to hundreds of megabytes.

@@ -112,8 +112,6 @@ void BatchModel::setHealth(HealthAccess *health)
 
 const HealthWriter *BatchModel::healthWriter() const
 {
-    if (m_writer)
-        return m_writer;
     return m_health ? &m_health->writer() : nullptr;
 }
 

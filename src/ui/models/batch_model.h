@@ -109,10 +109,9 @@ public:
     void setHistory(HistoryStore *store);
     HealthAccess *health() const { return m_health.data(); }
     void setHealth(HealthAccess *health);
-    // The writer set for a test, else the health access's; null when neither is set.
+    // The health access's writer; null when none is set.
     const HealthWriter *healthWriter() const;
-    // for unit testing: a writer without the app's consent dialog, the clock and the calendar's zone.
-    void setHealthWriter(const HealthWriter *writer) { m_writer = writer; }
+    // for unit testing: the clock and the calendar's zone.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     void setTimeZone(const QTimeZone &zone) { m_zone = zone; }
 
@@ -175,7 +174,6 @@ private:
     std::unique_ptr<Run> m_run;
     QPointer<HistoryStore> m_history;
     QPointer<HealthAccess> m_health;
-    const HealthWriter *m_writer = nullptr;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
     QTimeZone m_zone;
 };

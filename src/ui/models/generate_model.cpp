@@ -155,8 +155,6 @@ void GenerateModel::setHealth(HealthAccess *health)
 
 const HealthWriter *GenerateModel::healthWriter() const
 {
-    if (m_writer)
-        return m_writer;
     return m_health ? &m_health->writer() : nullptr;
 }
 

@@ -193,10 +193,9 @@ public:
     void setRoutes(RouteLibrary *library);
     HealthAccess *health() const { return m_health.data(); }
     void setHealth(HealthAccess *health);
-    // The writer set for a test, else the health access's; null when neither is set.
+    // The health access's writer; null when none is set.
     const HealthWriter *healthWriter() const;
-    // for unit testing: a writer without the app's consent dialog, and the clock of the write.
-    void setHealthWriter(const HealthWriter *writer) { m_writer = writer; }
+    // for unit testing: the clock of the write.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // for unit testing: where export files go (default: the temporary directory).
     void setExportDirectory(const QString &directory) { m_exportDirectory = directory; }
@@ -294,7 +293,6 @@ private:
     QPointer<HistoryStore> m_history;
     QPointer<RouteLibrary> m_routes;
     QPointer<HealthAccess> m_health;
-    const HealthWriter *m_writer = nullptr;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
     QString m_exportDirectory;
     QString m_recordingSummary;

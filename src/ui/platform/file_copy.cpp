@@ -46,7 +46,7 @@ void FileCopy::start(const QString &sourcePath, const QUrl &destination)
 QString FileCopy::copy(const QString &sourcePath, const QUrl &destination)
 {
     if (!destination.isLocalFile())
-        return QCoreApplication::translate("Toolkit", "只能存到本机的文件夹");
+        return QCoreApplication::translate("FileCopy", "只能存到本机的文件夹");
     const QString target = destination.toLocalFile();
     // A pipe, a device or a folder at the chosen name is not replaced by a copy.
     struct stat st {};

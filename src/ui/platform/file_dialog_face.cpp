@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_dialog_face.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlEngine>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +49,27 @@ void useFileDialogFace(QQmlEngine &engine)
     static FaceInterceptor interceptor;
     if (!engine.urlInterceptors().contains(&interceptor))
         engine.addUrlInterceptor(&interceptor);
+}
+
+QUrl FileDialogs::homeFolder()
+{
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
+bool FileDialogs::fileExists(const QUrl &file)
+{
+    return file.isLocalFile() && QFileInfo::exists(file.toLocalFile());
+}
+
+bool FileDialogs::isQuickDialog(QObject *dialog)
+{
+    // QtQuick.Dialogs makes its Quick fallback as a child helper of the dialog; a platform dialog
+    // helper is not a child. There is no public property that says which one a dialog uses.
+    if (!dialog)
+        return false;
+    const QObjectList children = dialog->children();
+    return std::any_of(children.begin(), children.end(),
+                       [](const QObject *child) { return child->inherits("QQuickPlatformFileDialog"); });
 }
 
 }  // namespace paceloom

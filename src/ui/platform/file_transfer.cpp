@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_transfer.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDrag>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTimer>
 
 #include <array>
 #include <utility>
 
-namespace paceloom::FileTransfer {
+namespace paceloom {
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +29,7 @@ constexpr std::array<std::pair<const char16_t *, const char16_t *>, 3> exportTyp
 
 }  // namespace
 
-QString exportMimeType(const QString &path)
+QString FileTransfer::exportMimeType(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     for (const auto &[ext, type] : exportTypes) {
@@ -32,7 +39,7 @@ QString exportMimeType(const QString &path)
     return {};
 }
 
-std::unique_ptr<QMimeData> fileMimeData(const QStringList &paths)
+std::unique_ptr<QMimeData> FileTransfer::fileMimeData(const QStringList &paths)
 {
     if (paths.isEmpty())
         return nullptr;
@@ -48,7 +55,7 @@ std::unique_ptr<QMimeData> fileMimeData(const QStringList &paths)
     return data;
 }
 
-QList<QUrl> localFiles(const QList<QUrl> &urls)
+QList<QUrl> FileTransfer::localFiles(const QList<QUrl> &urls)
 {
     QList<QUrl> files;
     for (const QUrl &url : urls) {
@@ -58,11 +65,53 @@ QList<QUrl> localFiles(const QList<QUrl> &urls)
     return files;
 }
 
-QUrl chosenFile(const QUrl &url)
+QUrl FileTransfer::chosenFile(const QUrl &url)
 {
     if (url.scheme().isEmpty() && url.host().isEmpty() && url.path().startsWith(u'/'))
         return QUrl::fromLocalFile(url.path());
     return url;
 }
 
-}  // namespace paceloom::FileTransfer
+bool FileTransfer::dragFile(QQuickItem *source, const QString &filePath)
+{
+    std::unique_ptr<QMimeData> data = fileMimeData({filePath});
+    if (!source || !data)
+        return false;
+    // QDrag::exec runs its own event loop; started from inside a pointer handler's signal it would
+    // leave that handler's grab half-done.
+    QPointer<QQuickItem> item(source);
+    QTimer::singleShot(0, source, [item, mime = data.release()] {
+        if (!item) {
+            delete mime;
+            return;
+        }
+        auto *drag = new QDrag(item);
+        drag->setMimeData(mime);
+        drag->exec(Qt::CopyAction, Qt::CopyAction);
+        drag->deleteLater();
+    });
+    return true;
+}
+
+bool FileTransfer::openFile(const QString &filePath)
+{
+    return QFileInfo(filePath).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
+}
+
+bool FileTransfer::showInFolder(const QString &filePath)
+{
+    return QDesktopServices::openUrl(folderOf(filePath));
+}
+
+QUrl FileTransfer::folderOf(const QString &filePath)
+{
+    return QUrl::fromLocalFile(QFileInfo(filePath).absolutePath());
+}
+
+void FileTransfer::copyText(const QString &text)
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+}  // namespace paceloom

@@ -42,6 +42,16 @@ QString Formatter::keepTail(const QString &text)
     return out;
 }
 
+QString Formatter::upperLatin(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.script() == QChar::Script_Latin)
+            c = c.toUpper();
+    }
+    return out;
+}
+
 QString Formatter::dataSize(qint64 bytes)
 {
     // The C locale's IEC units, but "B" where it writes the English word "bytes".

@@ -37,6 +37,9 @@ public:
     // The text with its last two characters (and the punctuation after them) joined, so that a
     // wrapped text never ends on a line of one character ("…显示。" does not leave "示。").
     Q_INVOKABLE static QString keepTail(const QString &text);
+    // Upper case for Latin letters only, as a section label shows it: "Karvonen 心率" becomes
+    // "KARVONEN 心率".
+    Q_INVOKABLE static QString upperLatin(const QString &text);
     // A file's size the same way in every language: "13 B", "99.7 KiB", "1.2 MiB".
     Q_INVOKABLE static QString dataSize(qint64 bytes);
     // Truncated toward zero, as the integer a slider's display shows.

@@ -43,8 +43,11 @@ QString symbolOf(HealthObjectType type)
 
 }  // namespace
 
-HealthAccess::HealthAccess(std::shared_ptr<SqliteHealthStore> store, QObject *parent)
-    : QObject(parent), m_store(std::move(store)), m_writer(m_store), m_channel(std::make_shared<Channel>())
+HealthAccess::HealthAccess(std::shared_ptr<HealthStore> store, QObject *parent)
+    : QObject(parent),
+      m_store(std::move(store)),
+      m_writer(m_store),
+      m_channel(std::make_shared<Channel>())
 {
     std::weak_ptr<Channel> weak = m_channel;
     HealthAccess *self = this;

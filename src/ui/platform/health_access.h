@@ -4,8 +4,8 @@
 // the main thread and the writer's thread waits for the answer, so the event loop keeps running.
 #pragma once
 
+#include "health/health_store.h"
 #include "health/health_writer.h"
-#include "health/sqlite_health_store.h"
 
 #include <QList>
 #include <QObject>
@@ -36,7 +36,7 @@ class HealthAccess : public QObject {
 
 public:
     // Installs itself as the store's authorization prompt.
-    explicit HealthAccess(std::shared_ptr<SqliteHealthStore> store, QObject *parent = nullptr);
+    explicit HealthAccess(std::shared_ptr<HealthStore> store, QObject *parent = nullptr);
     // A write still waiting gets "dismissed", so its thread never hangs.
     ~HealthAccess() override;
 
@@ -48,7 +48,7 @@ public:
     static HealthAccess *create(QQmlEngine *engine, QJSEngine *);
 
     const HealthWriter &writer() const { return m_writer; }
-    SqliteHealthStore &store() const { return *m_store; }
+    HealthStore &store() const { return *m_store; }
 
     bool isAvailable() const { return m_writer.isAvailable(); }
     QString databasePath() const { return m_store->databasePath(); }
@@ -78,7 +78,7 @@ private:
     void showConsent(const QList<HealthObjectType> &types);
     void finish(std::optional<QMap<HealthObjectType, bool>> answer);
 
-    std::shared_ptr<SqliteHealthStore> m_store;
+    std::shared_ptr<HealthStore> m_store;
     HealthWriter m_writer;
     std::shared_ptr<Channel> m_channel;
     QList<HealthObjectType> m_pending;

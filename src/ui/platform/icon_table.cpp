@@ -15,4 +15,23 @@ std::optional<QChar> symbolGlyph(QStringView symbol)
     return QChar(it->glyph);
 }
 
+QString SymbolIcons::glyph(const QString &symbol)
+{
+    const auto glyph = symbolGlyph(symbol);
+    return glyph ? QString(*glyph) : QString();
+}
+
+bool SymbolIcons::hasGlyph(const QString &symbol)
+{
+    return symbolGlyph(symbol).has_value();
+}
+
+QStringList SymbolIcons::symbolNames()
+{
+    QStringList names;
+    for (const SymbolIconTraits &t : symbolIconTable)
+        names.append(QString::fromUtf16(t.symbol.data(), qsizetype(t.symbol.size())));
+    return names;
+}
+
 }  // namespace paceloom

@@ -3,8 +3,11 @@
 // as text so they take their label's size and colour.
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+#include <QtQml/qqmlregistration.h>
 
 #include <array>
 #include <optional>
@@ -75,5 +78,20 @@ inline constexpr std::array<SymbolIconTraits, 44> symbolIconTable{{
 
 // The glyph of a symbol name; nothing for a name the table lacks.
 std::optional<QChar> symbolGlyph(QStringView symbol);
+
+// The table as the screens read it.
+class SymbolIcons : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit SymbolIcons(QObject *parent = nullptr) : QObject(parent) { }
+
+    // The icon font's glyph for a system symbol name; empty text for an unknown name.
+    Q_INVOKABLE static QString glyph(const QString &symbol);
+    Q_INVOKABLE static bool hasGlyph(const QString &symbol);
+    Q_INVOKABLE static QStringList symbolNames();
+};
 
 }  // namespace paceloom

@@ -46,7 +46,7 @@ Popup {
         // that is no control: only a control focused by a click says the pointer asked.
         askedFromKeyboard = prior === null || prior.visualFocus !== false
     }
-    // (A click's reason, not Other: focus given for no key or click is drawn, see Toolkit.revealFocus.)
+    // (A click's reason, not Other: focus given for no key or click is drawn, see KeyboardFocus.revealFocus.)
     onOpened: allowButton.forceActiveFocus(askedFromKeyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
     // Closed without an answer (Esc): the types stay undecided.
     onClosed: if (pending) access.dismissConsent()

@@ -56,7 +56,7 @@ Rectangle {
     // Routes tab's form, as "导入文件…" does (after the terms, when they are still open).
     property var pendingFiles: []
     function openFiles(urls) {
-        const files = Toolkit.localFiles(urls)
+        const files = FileTransfer.localFiles(urls)
         if (files.length === 0)
             return false
         pendingFiles = files
@@ -83,7 +83,7 @@ Rectangle {
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {
-            Toolkit.revealFocus(root.Window.window ? root.Window.window.activeFocusItem : null)
+            KeyboardFocus.revealFocus(root.Window.window ? root.Window.window.activeFocusItem : null)
         }
     }
 
@@ -160,7 +160,7 @@ Rectangle {
                 anchors.fill: parent
                 z: 1
                 keys: ["text/uri-list"]
-                onEntered: drag => drag.accepted = Toolkit.localFiles(drag.urls).length > 0
+                onEntered: drag => drag.accepted = FileTransfer.localFiles(drag.urls).length > 0
                                                    && !(drag.source && drag.source.objectName === "exportRow")
                 onDropped: drop => {
                     if (root.openFiles(drop.urls))

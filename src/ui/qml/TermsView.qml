@@ -18,7 +18,7 @@ Rectangle {
     signal closeRequested()
 
     // "不同意，退出": ends the process at once and stores nothing.
-    function quit() { Toolkit.exitNow(0) }
+    function quit() { AppProcess.exitNow(0) }
 
     // The binding text is the Chinese one in every language: it is shown as written, and when the
     // interface is English its reading follows each block, marked as a translation.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch_model.h"
+#include "health_access.h"
 #include "recording/workout_recorder.h"
 #include "synthesis/format.h"
 #include "synthesis/generator.h"
@@ -16,13 +17,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A model wired to the fixture's stores as the app wires it, the health store through the app's
+// health access (owned by the model here; the fixture has granted every type, so it never asks).
 std::unique_ptr<BatchModel> makeModel(Stores &s, QObject *parent = nullptr)
 {
     auto model = std::make_unique<BatchModel>(parent);
     model->setHistory(&s.history);
     model->setSettings(&s.settings);
     model->setQuota(&s.quota);
-    model->setHealthWriter(s.writer.get());
+    model->setHealth(new HealthAccess(s.store, model.get()));
     model->setClock(s.clockFunction());
     model->setTimeZone(s.zone);
     model->setStartDay(s.clock);
@@ -322,7 +325,8 @@ private slots:
         BatchModel model;
         model.setClock(s.clockFunction());
         model.setTimeZone(s.zone);
-        model.setHealthWriter(s.writer.get());
+        HealthAccess health(s.store);
+        model.setHealth(&health);
         model.setSettings(&s.settings);
         model.setQuota(&s.quota);
         QSignalSpy finished(&model, &BatchModel::runFinished);

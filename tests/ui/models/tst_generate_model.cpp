@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "generate_model.h"
+#include "health_access.h"
 #include "synthesis/generator.h"
 #include "synthesis/track_shape.h"
 #include "ui_fixture.h"
@@ -17,7 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A model wired to the fixture's stores.
+// A model wired to the fixture's stores as the app wires it, the health store through the app's
+// health access (owned by the model here; the fixture has granted every type, so it never asks).
 std::unique_ptr<GenerateModel> makeModel(Stores &s, QObject *parent = nullptr)
 {
     auto model = std::make_unique<GenerateModel>(parent);
@@ -25,7 +27,7 @@ std::unique_ptr<GenerateModel> makeModel(Stores &s, QObject *parent = nullptr)
     model->setRoutes(&s.routes);
     model->setSettings(&s.settings);
     model->setQuota(&s.quota);
-    model->setHealthWriter(s.writer.get());
+    model->setHealth(new HealthAccess(s.store, model.get()));
     model->setClock(s.clockFunction());
     model->setStartDate(QDateTime(QDate(2024, 5, 1), QTime(7, 30), s.zone));
     return model;
@@ -347,7 +349,7 @@ private slots:
         if (!history)
             model->setHistory(nullptr);
         if (!writer)
-            model->setHealthWriter(nullptr);
+            model->setHealth(nullptr);
         QVERIFY(!model->routes() || model->routes() == &s.routes);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"GenerateModel: write\\(\\) needs"_s));
         QVERIFY(writeAndWait(*model, s));

@@ -38,7 +38,7 @@ Item {
             for (const title of ["体能训练", "体能训练路线", "步行 + 跑步距离", "活动能量", "步数", "心率"])
                 verify(titles.indexOf(title) >= 0, title)
             for (const t of dialog.shownTypes)
-                verify(Toolkit.hasGlyph(t.symbol), t.symbol)
+                verify(SymbolIcons.hasGlyph(t.symbol), t.symbol)
             // Each type its own picture: two rows with one icon read as one type twice.
             const symbols = dialog.shownTypes.map(t => t.symbol)
             compare(new Set(symbols).size, symbols.length, symbols.join(", "))

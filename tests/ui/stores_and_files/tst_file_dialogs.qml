@@ -214,7 +214,7 @@ Item {
             const s = saveDialog()
             const target = home + "/out/" + s.name
             fixture.writeFile(target, "old content")
-            verify(Toolkit.isQuickDialog(s.dialog))
+            verify(FileDialogs.isQuickDialog(s.dialog))
             const confirm = s.menu.replaceQuestion
 
             // Keeping the file: nothing written, the dialog back at the same name.

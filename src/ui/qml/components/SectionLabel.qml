@@ -21,7 +21,7 @@ Item {
         objectName: "label"
         Accessible.ignored: true
         width: root.width
-        text: Toolkit.upperLatin(root.text)
+        text: Formatter.upperLatin(root.text)
         color: Theme.faint
         font.pixelSize: 11
         font.weight: Font.DemiBold

@@ -7,7 +7,7 @@ Text {
     property string name
     property real size: 14
 
-    text: Toolkit.glyph(name)
+    text: SymbolIcons.glyph(name)
     visible: name !== ""
     font.family: Theme.iconFamily
     font.pixelSize: size

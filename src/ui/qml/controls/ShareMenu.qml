@@ -19,7 +19,7 @@ Menu {
     signal copied()
 
     // Where the first "另存为…" starts; later ones start where the last copy went.
-    property url saveFolder: Toolkit.homeFolder()
+    property url saveFolder: FileDialogs.homeFolder()
     readonly property string suffix: {
         const dot = fileName.lastIndexOf(".")
         return dot > 0 ? fileName.substring(dot + 1) : ""
@@ -83,7 +83,7 @@ Menu {
         text: qsTr("打开")
         icon.name: "arrow.up.forward.app"
         onTriggered: {
-            if (!Toolkit.openFile(menu.filePath))
+            if (!FileTransfer.openFile(menu.filePath))
                 menu.failed(qsTr("没有能打开「%1」的应用").arg(menu.fileName))
         }
     }
@@ -97,14 +97,14 @@ Menu {
         objectName: "showInFolder"
         text: qsTr("在文件夹中显示")
         icon.name: "folder"
-        onTriggered: Toolkit.showInFolder(menu.filePath)
+        onTriggered: FileTransfer.showInFolder(menu.filePath)
     }
     Action {
         objectName: "copyPath"
         text: qsTr("复制路径")
         icon.name: "doc.on.doc"
         onTriggered: {
-            Toolkit.copyText(menu.filePath)
+            FileTransfer.copyText(menu.filePath)
             menu.copied()
         }
     }
@@ -120,10 +120,10 @@ Menu {
         nameFilters: menu.suffix !== "" ? [qsTr("%1 文件 (*.%2)").arg(menu.suffix.toUpperCase()).arg(menu.suffix), qsTr("所有文件 (*)")] : []
         defaultSuffix: menu.suffix
         onAccepted: {
-            const file = Toolkit.chosenFile(selectedFile)
+            const file = FileTransfer.chosenFile(selectedFile)
             lastFolder = String(file).substring(0, String(file).lastIndexOf("/"))
             // The platform's dialog has asked already; Qt's own does not.
-            if (Toolkit.isQuickDialog(menu.saveDialog) && Toolkit.fileExists(file))
+            if (FileDialogs.isQuickDialog(menu.saveDialog) && FileDialogs.fileExists(file))
                 menu.replaceQuestion.ask(file)
             else
                 menu.saveTo(file)

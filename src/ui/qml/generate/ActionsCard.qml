@@ -25,7 +25,7 @@ Card {
                 return
             card.refocusAfterWrite = false
             writeButton.forceActiveFocus(card.refocusReason)
-            Toolkit.revealItem(card.model.errorText !== "" ? errorLine : statusLine)
+            KeyboardFocus.revealItem(card.model.errorText !== "" ? errorLine : statusLine)
         }
     }
     PrimaryButton {

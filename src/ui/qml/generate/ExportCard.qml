@@ -92,7 +92,7 @@ Card {
             DragHandler {
                 objectName: "fileDrag"
                 target: null
-                onActiveChanged: if (active) Toolkit.dragFile(exportRow, exportRow.modelData.path)
+                onActiveChanged: if (active) FileTransfer.dragFile(exportRow, exportRow.modelData.path)
             }
             ShareMenu {
                 id: share

@@ -16,6 +16,6 @@ FileDialog {
     acceptLabel: qsTr("导入")
     rejectLabel: qsTr("取消")
     nameFilters: [qsTr("运动记录 (*.fit *.tcx *.gpx)"), qsTr("所有文件 (*)")]
-    Component.onCompleted: currentFolder = Toolkit.homeFolder()
-    onAccepted: dialog.model.applyRecording(Toolkit.chosenFile(selectedFile))
+    Component.onCompleted: currentFolder = FileDialogs.homeFolder()
+    onAccepted: dialog.model.applyRecording(FileTransfer.chosenFile(selectedFile))
 }

@@ -122,9 +122,9 @@ Card {
                     const before = routeList.itemAtIndex(index - 1)
                     const after = routeList.itemAtIndex(index + 1)
                     if (before)
-                        Toolkit.stackAfter(block, before)
+                        KeyboardFocus.stackAfter(block, before)
                     if (after)
-                        Toolkit.stackAfter(after, block)
+                        KeyboardFocus.stackAfter(after, block)
                 }
                 Component.onCompleted: Qt.callLater(keepOrder)
                 onIndexChanged: Qt.callLater(keepOrder)
@@ -303,7 +303,7 @@ Card {
             text: qsTr("导出 GPX…")
             icon.name: "square.and.arrow.up"
             onTriggered: {
-                const folder = String(exportDialog.lastFolder) !== "" ? exportDialog.lastFolder : Toolkit.homeFolder()
+                const folder = String(exportDialog.lastFolder) !== "" ? exportDialog.lastFolder : FileDialogs.homeFolder()
                 exportDialog.currentFolder = folder
                 exportDialog.selectedFile = String(folder).replace(/\/$/, "") + "/"
                     + encodeURIComponent(routeModel.gpxFileName(rowMenu.routeID))
@@ -323,10 +323,10 @@ Card {
         nameFilters: [qsTr("GPX 文件 (*.gpx)"), qsTr("所有文件 (*)")]
         defaultSuffix: "gpx"
         onAccepted: {
-            const file = Toolkit.chosenFile(selectedFile)
+            const file = FileTransfer.chosenFile(selectedFile)
             lastFolder = String(file).substring(0, String(file).lastIndexOf("/"))
             // The platform's dialog has asked already; Qt's own does not.
-            if (Toolkit.isQuickDialog(exportDialog) && Toolkit.fileExists(file))
+            if (FileDialogs.isQuickDialog(exportDialog) && FileDialogs.fileExists(file))
                 replaceQuestion.ask(file)
             else
                 card.exportTo(file)

@@ -99,7 +99,7 @@ Item {
         acceptLabel: qsTr("导入")
         rejectLabel: qsTr("取消")
         nameFilters: [qsTr("GPX / TCX / FIT 文件 (*.gpx *.tcx *.fit)"), qsTr("所有文件 (*)")]
-        Component.onCompleted: currentFolder = Toolkit.homeFolder()
-        onAccepted: screen.importFile(Toolkit.chosenFile(selectedFile))
+        Component.onCompleted: currentFolder = FileDialogs.homeFolder()
+        onAccepted: screen.importFile(FileTransfer.chosenFile(selectedFile))
     }
 }

@@ -71,7 +71,7 @@ Card {
         title: qsTr("在文件夹中显示")
         systemImage: "folder"
         tint: Theme.ink
-        onClicked: Toolkit.showInFolder(HealthAccess.databasePath)
+        onClicked: FileTransfer.showInFolder(HealthAccess.databasePath)
     }
     Text {
         Layout.fillWidth: true
