@@ -335,7 +335,8 @@ void TestSqliteHealthStore::workoutsKeepTheirCounts()
         SqliteHealthStore store(path);
         QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
         for (int n = 0; n < 3; ++n) {
-            const Workout w = workoutAt(fixtures::fixtureStart().addDays(n));
+            Workout w = workoutAt(fixtures::fixtureStart().addDays(n));
+            w.metadata = {{u"note"_s, u"day %1"_s.arg(n)}, {u"flag"_s, n == 1}};
             QVERIFY(store.save({w, sampleAt(HealthObjectType::heartRate, w.startDate)}).success);  // not attached
             QList<QuantitySample> samples;
             for (int k = 0; k <= n * 40; ++k)
@@ -355,11 +356,25 @@ void TestSqliteHealthStore::workoutsKeepTheirCounts()
                            "(SELECT count(*) FROM route_locations l JOIN workout_routes r ON l.route_id = r.id "
                            "WHERE r.workout_id = w.id) FROM workouts w ORDER BY w.start_ms DESC, w.id DESC");
     };
+    // Both readings: the full rows, and the summaries a listing steps through, which must agree
+    // with them on every field they share.
     const auto listed = [&] {
         QStringList out;
-        for (const StoredWorkout &w : SqliteHealthStore(path).workouts())
+        const QList<StoredWorkout> rows = SqliteHealthStore(path).workouts();
+        for (const StoredWorkout &w : rows)
             out.append(QString::number(w.sampleCount) + u'/' + QString::number(w.routeLocationCount));
-        return out;
+        QStringList summaries;
+        qsizetype n = 0;
+        const auto error = SqliteHealthStore(path).forEachWorkoutSummary(u"note"_s, [&](const WorkoutSummary &s) {
+            const StoredWorkout *row = n < rows.size() ? &rows[n++] : nullptr;
+            const bool same = row && s.startMs == row->workout.startDate.toMSecsSinceEpoch()
+                && s.endMs == row->workout.endDate.toMSecsSinceEpoch() && s.activityType == row->workout.activityType
+                && s.totalDistanceMeters == row->workout.totalDistanceMeters
+                && QString::fromUtf8(s.keyText) == row->workout.metadata.value(u"note"_s).toString();
+            summaries.append(same ? QString::number(s.sampleCount) + u'/' + QString::number(s.routeLocationCount)
+                                  : u"differs"_s);
+        });
+        return error ? QStringList{*error} : summaries == out ? out : summaries;
     };
     QCOMPARE(truth(), (QStringList{u"81/301"_s, u"41/150"_s, u"1/0"_s}));
     QCOMPARE(listed(), truth());
