@@ -280,6 +280,9 @@ std::optional<Inspection> inspect(sqlite3 *db, QString *error, const std::option
 
 std::optional<QString> migrate(sqlite3 *db)
 {
+    // A file of this version needs no step: no write transaction is begun for nothing.
+    if (Sql::userVersion(db) == currentVersion)
+        return std::nullopt;
     for (int target = 1; target <= currentVersion; ++target) {
         Sql::Transaction txn(db);
         if (!txn.isOpen())
