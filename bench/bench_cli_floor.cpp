@@ -167,6 +167,8 @@ void BM_CommandAgainstFloor(benchmark::State &state)
     state.counters["ratio"] = w1 > 0 ? w0 / w1 : 0;
     state.counters["cpu_ratio"] = c1 > 0 ? c0 / c1 : 0;
     state.counters["files"] = double(written);
+    // The goal for every command: within 1.3 times its floor's wall time (1 when met).
+    state.counters["within_goal"] = w1 > 0 && w0 / w1 <= 1.3 ? 1 : 0;
 }
 BENCHMARK(BM_CommandAgainstFloor)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
@@ -225,6 +227,8 @@ void BM_ListAtScale(benchmark::State &state)
     state.counters["empty_cpu_ms"] = median(cpu[1]) * 1e3;
     state.counters["ratio_to_empty"] = none > 0 ? full / none : 0;
     state.counters["ratio_to_floor"] = same > 0 ? full / same : 0;
+    // The goal: within 3 times the listing of an empty store (1 when met).
+    state.counters["within_goal"] = none > 0 && full / none <= 3 ? 1 : 0;
 }
 BENCHMARK(BM_ListAtScale)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
