@@ -94,8 +94,6 @@ char *twoDigits(char *p, int n)
 // 40,000-workout listing.
 class LocalMinutes {
 public:
-    LocalMinutes() : m_zone(QTimeZone::systemTimeZone()) { }
-
     void append(QByteArray &out, qint64 utcMs)
     {
         if (utcMs < m_from || utcMs >= m_until)
@@ -135,6 +133,10 @@ public:
 private:
     void learnOffset(qint64 utcMs)
     {
+        if (!m_zoneRead) {
+            m_zone = QTimeZone::systemTimeZone();  // read at the first row: an empty list needs none
+            m_zoneRead = true;
+        }
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(utcMs, QTimeZone::utc());
         m_offsetMs = qint64(m_zone.offsetFromUtc(at)) * 1000;
         m_from = std::numeric_limits<qint64>::min();
@@ -153,6 +155,7 @@ private:
     }
 
     QTimeZone m_zone;
+    bool m_zoneRead = false;
     qint64 m_from = 0;
     qint64 m_until = 0;  // the offset holds for [m_from, m_until)
     qint64 m_offsetMs = 0;
