@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include "child_usage.h"
+#include "store_fixture.h"
+
+#include "health/sqlite_health_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -164,8 +167,70 @@ void BM_CommandAgainstFloor(benchmark::State &state)
     state.counters["ratio"] = w1 > 0 ? w0 / w1 : 0;
     state.counters["cpu_ratio"] = c1 > 0 ? c0 / c1 : 0;
     state.counters["files"] = double(written);
+    // The goal for every command: within 1.3 times its floor's wall time (1 when met).
+    state.counters["within_goal"] = w1 > 0 && w0 / w1 <= 1.3 ? 1 : 0;
 }
 BENCHMARK(BM_CommandAgainstFloor)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// `health list` over a store of 40,000 workouts (3.2 GB) against the same command over an empty
+// store, and against the floor printing the same 40,000 lines. The store is built once and kept in
+// PACELOOM_BENCH_CACHE (default: the temporary folder), as building it takes minutes.
+void BM_ListAtScale(benchmark::State &state)
+{
+    const int workouts = int(state.range(0));
+    const QString cli = qEnvironmentVariable("PACELOOM_BENCH_CLI", QStringLiteral(PACELOOM_CLI));
+    const QString cache = qEnvironmentVariable("PACELOOM_BENCH_CACHE", QDir::tempPath());
+    const QString big =
+        cache + u"/paceloom-bench-health-%1-v%2"_s.arg(workouts).arg(paceloom::SqliteHealthStore::schemaVersion);
+    if (!paceloom::bench::writeHealthHome(QStringLiteral(PACELOOM_CLI), big, workouts)) {
+        state.SkipWithError("the store could not be built");
+        return;
+    }
+    QTemporaryDir scratch;
+    const QString empty = scratch.filePath(u"empty"_s), printed = scratch.filePath(u"printed"_s);
+    for (const char *sub : {"config", "data", "runtime"})
+        QDir().mkpath(empty + u'/' + QLatin1String(sub));
+    QFile::setPermissions(empty + u"/runtime"_s,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QStringList list{cli, u"health"_s, u"list"_s};
+    // Once to warm the page cache and keep what it prints for the floor.
+    if (!run(list, big, printed) || !run(list, empty, scratch.filePath(u"out"_s))) {
+        state.SkipWithError("the command failed");
+        return;
+    }
+    const qsizetype lines = contentOf(printed).count('\n');
+    if (lines != workouts + 1) {
+        state.SkipWithError("the list does not name every workout");
+        return;
+    }
+    const QStringList floor{QStringLiteral(PACELOOM_CLI_FLOOR), printed};
+    std::vector<double> wall[3], cpu[3];
+    for (auto _ : state) {
+        std::optional<Times> times[3] = {run(list, big, scratch.filePath(u"out"_s)),
+                                         run(list, empty, scratch.filePath(u"out"_s)),
+                                         run(floor, empty, scratch.filePath(u"out"_s))};
+        if (!times[0] || !times[1] || !times[2]) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        for (int side = 0; side < 3; ++side) {
+            wall[side].push_back(times[side]->wall);
+            cpu[side].push_back(times[side]->cpu);
+        }
+        state.SetIterationTime(times[0]->wall);
+    }
+    const double full = median(wall[0]), none = median(wall[1]), same = median(wall[2]);
+    state.counters["list_ms"] = full * 1e3;
+    state.counters["empty_ms"] = none * 1e3;
+    state.counters["floor_ms"] = same * 1e3;
+    state.counters["list_cpu_ms"] = median(cpu[0]) * 1e3;
+    state.counters["empty_cpu_ms"] = median(cpu[1]) * 1e3;
+    state.counters["ratio_to_empty"] = none > 0 ? full / none : 0;
+    state.counters["ratio_to_floor"] = same > 0 ? full / same : 0;
+    // The goal: within 3 times the listing of an empty store (1 when met).
+    state.counters["within_goal"] = none > 0 && full / none <= 3 ? 1 : 0;
+}
+BENCHMARK(BM_ListAtScale)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

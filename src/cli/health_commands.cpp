@@ -15,12 +15,15 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QTimeZone>
 #include <QFile>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
+#include <limits>
+#include <vector>
 #include <unistd.h>
 
 namespace paceloom::HealthCommands {
@@ -52,19 +55,127 @@ QString statusText(AuthorizationStatus status)
     return u"not decided"_s;
 }
 
-QString kindText(const Workout &w)
-{
-    if (auto kind = parseActivityKind(w.metadata.value(HealthWriter::activityMetadataKey.toString()).toString()))
-        return title(*kind);
-    switch (w.activityType) {
-    case WorkoutActivityType::running:
-        return QCoreApplication::translate("HealthCommands", "跑步");
-    case WorkoutActivityType::walking:
-        return QCoreApplication::translate("HealthCommands", "步行");
-    case WorkoutActivityType::cycling:
-        break;
+// The kind a listed workout shows: the app's own kind when the row names one, else its type.
+// Each title is looked up and encoded once, not once a row.
+class KindTitles {
+public:
+    KindTitles()
+    {
+        for (ActivityKind kind : allActivityKinds)
+            m_kinds.push_back({rawValue(kind).toUtf8(), title(kind).toUtf8()});
+        m_types = {QCoreApplication::translate("HealthCommands", "跑步").toUtf8(),
+                   QCoreApplication::translate("HealthCommands", "步行").toUtf8(),
+                   QCoreApplication::translate("HealthCommands", "骑行").toUtf8()};
     }
-    return QCoreApplication::translate("HealthCommands", "骑行");
+
+    const QByteArray &of(const WorkoutSummary &w) const
+    {
+        for (const auto &[raw, text] : m_kinds) {
+            if (raw == w.keyText)
+                return text;
+        }
+        return m_types[std::size_t(w.activityType)];
+    }
+
+private:
+    std::vector<std::pair<QByteArray, QByteArray>> m_kinds;
+    std::array<QByteArray, 3> m_types;
+};
+
+char *twoDigits(char *p, int n)
+{
+    p[0] = char('0' + n / 10);
+    p[1] = char('0' + n % 10);
+    return p + 2;
+}
+
+// "yyyy-MM-dd HH:mm" in the system's zone. The zone's offset is kept until its next change
+// (twice a year where clocks change) and the day's text until the day changes: converting each
+// row through QDateTime::toTimeZone and formatting it with a pattern took 60 ms of a
+// 40,000-workout listing.
+class LocalMinutes {
+public:
+    void append(QByteArray &out, qint64 utcMs)
+    {
+        if (utcMs < m_from || utcMs >= m_until)
+            learnOffset(utcMs);
+        constexpr qint64 dayMs = 86'400'000;
+        const qint64 local = utcMs + m_offsetMs;
+        const qint64 days = local / dayMs - (local % dayMs < 0 ? 1 : 0);
+        if (days != m_day || !m_dayKnown) {
+            const QDate date = QDate(1970, 1, 1).addDays(days);
+            m_day = days;
+            m_dayKnown = m_zone.isValid() && date.year() >= 1 && date.year() <= 9999;
+            if (m_dayKnown) {
+                char *p = twoDigits(m_text, date.year() / 100);
+                p = twoDigits(p, date.year() % 100);
+                *p++ = '-';
+                p = twoDigits(p, date.month());
+                *p++ = '-';
+                p = twoDigits(p, date.day());
+                *p = ' ';
+            }
+        }
+        if (!m_dayKnown) {
+            // What the pattern makes of a zone it cannot read or a year of other than four digits.
+            out += QDateTime::fromMSecsSinceEpoch(utcMs, QTimeZone::utc())
+                       .toTimeZone(m_zone)
+                       .toString(u"yyyy-MM-dd HH:mm"_s)
+                       .toUtf8();
+            return;
+        }
+        const int minutes = int((local - days * dayMs) / 60'000);
+        char *p = twoDigits(m_text + 11, minutes / 60);
+        *p++ = ':';
+        twoDigits(p, minutes % 60);
+        out.append(m_text, sizeof m_text);
+    }
+
+private:
+    void learnOffset(qint64 utcMs)
+    {
+        if (!m_zoneRead) {
+            m_zone = QTimeZone::systemTimeZone();  // read at the first row: an empty list needs none
+            m_zoneRead = true;
+        }
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(utcMs, QTimeZone::utc());
+        m_offsetMs = qint64(m_zone.offsetFromUtc(at)) * 1000;
+        m_from = std::numeric_limits<qint64>::min();
+        m_until = std::numeric_limits<qint64>::max();
+        if (!m_zone.hasTransitions())
+            return;
+        // The offset holds from the last change at or before this instant until the next after it.
+        const QTimeZone::OffsetData before = m_zone.previousTransition(at.addMSecs(1));
+        const QTimeZone::OffsetData after = m_zone.nextTransition(at);
+        if (before.atUtc.isValid())
+            m_from = before.atUtc.toMSecsSinceEpoch();
+        if (after.atUtc.isValid())
+            m_until = after.atUtc.toMSecsSinceEpoch();
+        if (m_from > utcMs || m_until <= utcMs)
+            m_from = m_until = utcMs;  // no range to trust: learn again for the next row
+    }
+
+    QTimeZone m_zone;
+    bool m_zoneRead = false;
+    qint64 m_from = 0;
+    qint64 m_until = 0;  // the offset holds for [m_from, m_until)
+    qint64 m_offsetMs = 0;
+    qint64 m_day = 0;
+    bool m_dayKnown = false;
+    char m_text[16] = {};  // "yyyy-MM-dd HH:mm", the day's part that of m_day
+};
+
+// "  N samples  M route points\n", the end of a listed workout's line.
+void appendCounts(QByteArray &out, qint64 samples, qint64 routePoints)
+{
+    char first[24], second[24];
+    const char *firstEnd = std::to_chars(first, first + sizeof first, samples).ptr;
+    const char *secondEnd = std::to_chars(second, second + sizeof second, routePoints).ptr;
+    out.append("  ", 2)
+        .append(first, firstEnd - first)
+        .append(" samples  ", 10)
+        .append(second, secondEnd - second)
+        .append(" route points\n", 14);
 }
 
 // One error line (or several) on the console's error stream, each marked with the program.
@@ -144,26 +255,37 @@ int authorize(SqliteHealthStore &store, bool yes, Console &console)
 int list(SqliteHealthStore &store, Console &console)
 {
     console.out << u"Health database: "_s << QDir::toNativeSeparators(store.databasePath()) << u'\n';
-    // Reading opens the file read-only: a missing store lists as empty and is not created.
-    QString error;
-    const QList<StoredWorkout> workouts = store.workouts(&error);
-    if (!error.isEmpty()) {
-        printError(console, error);
+    // Reading opens the file read-only: a missing store lists as empty and is not created. The
+    // lines are made as UTF-8 in one buffer and written at once when the whole listing is read.
+    const KindTitles kinds;
+    LocalMinutes clock;
+    QByteArray text;
+    qsizetype rows = 0;
+    const auto error =
+        store.forEachWorkoutSummary(HealthWriter::activityMetadataKey.toString(), [&](const WorkoutSummary &w) {
+            if (text.capacity() - text.size() < 256)
+                text.reserve(text.capacity() * 2 + 65536);
+            ++rows;
+            clock.append(text, w.startMs);
+            text += "  ";
+            text += kinds.of(w);
+            text += "  ";
+            Format::appendDistance(text, w.totalDistanceMeters, Units::metric);
+            text += " km  ";
+            Format::appendDuration(text, double(w.endMs - w.startMs) / 1000.0);
+            appendCounts(text, w.sampleCount, w.routeLocationCount);
+        });
+    if (error) {
+        printError(console, *error);
         return 1;
     }
-    if (workouts.isEmpty())
+    if (rows == 0)
         console.out << u"(no workouts yet)"_s << u'\n';
-    // The system's zone read once: each conversion to local time through the C library looks at
-    // the zone file again, two file lookups a row.
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    for (const StoredWorkout &row : workouts) {
-        const Workout &w = row.workout;
-        const double seconds = double(w.startDate.msecsTo(w.endDate)) / 1000.0;
-        console.out << w.startDate.toTimeZone(zone).toString(u"yyyy-MM-dd HH:mm"_s)
-                    << u"  "_s << kindText(w) << u"  "_s << Format::distance(w.totalDistanceMeters, Units::metric)
-                    << u" km  "_s << Format::duration(seconds) << u"  "_s << row.sampleCount << u" samples  "_s
-                    << row.routeLocationCount << u" route points\n"_s;
-    }
+    console.out.flush();
+    // The standard output takes the bytes as they are; a console kept in memory takes text.
+    if (QIODevice *device = console.out.device())
+        return device->write(text) == text.size() ? 0 : 1;
+    console.out << QString::fromUtf8(text);
     console.out.flush();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "prefs/quota_store.h"
 #include "records/history_store.h"
 #include "synthesis/coding.h"
+#include "test_environment.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,6 +91,7 @@ private slots:
     void authorize();
     void authorizeReplacesEarlierDecision();
     void listShowsNewestFirst();
+    void listShowsLocalTimesAndKinds();
     void listDoesNotCreateTheStore();
     void refusesForeignDatabase();
     void writeReportsOrFails();
@@ -219,6 +221,49 @@ void TestHealthCommands::listShowsNewestFirst()
                               u"2024-05-02 15:30  户外骑行  30.25 km  1:30:00  543 samples  0 route points\n"_s
                               u"2024-05-01 15:30  户外跑步  5.00 km  30:00  184 samples  61 route points\n"_s
                               u"2024-04-30 15:30  室内跑步  10.00 km  1:06:40  404 samples  0 route points\n"_s);
+    QVERIFY(term.errors.isEmpty());
+}
+
+// Local times on both sides of each change of the clocks and before 1970, and the kind: the app's
+// own kind where the row keeps one as text, else the workout's type.
+void TestHealthCommands::listShowsLocalTimesAndKinds()
+{
+    const auto zone = testing::overrideEnvironment("TZ", "Europe/Berlin");
+    tzset();
+    QTemporaryDir dir;
+    SqliteHealthStore store(dir.filePath(u"health.sqlite"_s));
+    grantAll(store);
+    const QString kindKey = HealthWriter::activityMetadataKey.toString();
+    const auto at = [](const char *utc) { return QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODateWithMs); };
+    const auto workout = [](WorkoutActivityType type, const QDateTime &start, qint64 ms, double meters,
+                            QVariantMap metadata) {
+        return Workout{QUuid::createUuid(), type, start, start.addMSecs(ms), 10, meters, std::move(metadata)};
+    };
+    QVERIFY(
+        store
+            .save({workout(WorkoutActivityType::walking, at("2024-03-31T00:59:59.999Z"), 3'600'000, 12'345.678,
+                           {{kindKey, u"outdoor_walk"_s}}),
+                   workout(WorkoutActivityType::cycling, at("2024-03-31T01:00:00Z"), 59'500, 0, {}),
+                   workout(WorkoutActivityType::walking, at("2024-10-27T00:59:00Z"), 400, 5, {{kindKey, u"skating"_s}}),
+                   workout(WorkoutActivityType::running, at("2024-10-27T01:00:00Z"), 36'000'000, 42'195,
+                           {{kindKey, true}, {u"HKIndoorWorkout"_s, false}}),
+                   workout(WorkoutActivityType::running, at("1969-12-31T22:59:30Z"), 1'800'000, 5'000,
+                           {{kindKey, u"indoor_run"_s}}),
+                   workout(WorkoutActivityType::cycling, at("1969-12-31T23:00:00Z"), 5'400'000, 30'000,
+                           {{kindKey, u"outdoor_ride"_s}})})
+            .success);
+
+    ScriptedConsole term{QString()};
+    QCOMPARE(HealthCommands::list(store, term.console), 0);
+    QCOMPARE(term.output,
+             u"Health database: "_s + store.databasePath()
+                 + u"\n"_s
+                   u"2024-10-27 02:00  跑步  42.20 km  10:00:00  0 samples  0 route points\n"_s
+                   u"2024-10-27 02:59  步行  0.01 km  0:00  0 samples  0 route points\n"_s
+                   u"2024-03-31 03:00  骑行  0.00 km  1:00  0 samples  0 route points\n"_s
+                   u"2024-03-31 01:59  户外行走  12.35 km  1:00:00  0 samples  0 route points\n"_s
+                   u"1970-01-01 00:00  户外骑行  30.00 km  1:30:00  0 samples  0 route points\n"_s
+                   u"1969-12-31 23:59  室内跑步  5.00 km  30:00  0 samples  0 route points\n"_s);
     QVERIFY(term.errors.isEmpty());
 }
 

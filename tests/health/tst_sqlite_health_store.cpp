@@ -5,6 +5,7 @@
 #include "health_fixtures.h"
 #include "kill_delays.h"
 
+#include "health/health_schema.h"
 #include "health/health_writer.h"
 #include "health/sqlite_health_store.h"
 
@@ -205,6 +206,9 @@ private slots:
     void readerMeetsSetupAtAnyPoint();
     void refusesForeignFiles_data();
     void refusesForeignFiles();
+    void fileChangedAfterItsCheckIsCheckedAgain_data();
+    void fileChangedAfterItsCheckIsCheckedAgain();
+    void writtenShapesAreTheMigrations();
     void killedWriterLeavesWholeWorkouts();
 };
 
@@ -335,7 +339,8 @@ void TestSqliteHealthStore::workoutsKeepTheirCounts()
         SqliteHealthStore store(path);
         QVERIFY(store.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
         for (int n = 0; n < 3; ++n) {
-            const Workout w = workoutAt(fixtures::fixtureStart().addDays(n));
+            Workout w = workoutAt(fixtures::fixtureStart().addDays(n));
+            w.metadata = {{u"note"_s, u"day %1"_s.arg(n)}, {u"flag"_s, n == 1}};
             QVERIFY(store.save({w, sampleAt(HealthObjectType::heartRate, w.startDate)}).success);  // not attached
             QList<QuantitySample> samples;
             for (int k = 0; k <= n * 40; ++k)
@@ -355,11 +360,25 @@ void TestSqliteHealthStore::workoutsKeepTheirCounts()
                            "(SELECT count(*) FROM route_locations l JOIN workout_routes r ON l.route_id = r.id "
                            "WHERE r.workout_id = w.id) FROM workouts w ORDER BY w.start_ms DESC, w.id DESC");
     };
+    // Both readings: the full rows, and the summaries a listing steps through, which must agree
+    // with them on every field they share.
     const auto listed = [&] {
         QStringList out;
-        for (const StoredWorkout &w : SqliteHealthStore(path).workouts())
+        const QList<StoredWorkout> rows = SqliteHealthStore(path).workouts();
+        for (const StoredWorkout &w : rows)
             out.append(QString::number(w.sampleCount) + u'/' + QString::number(w.routeLocationCount));
-        return out;
+        QStringList summaries;
+        qsizetype n = 0;
+        const auto error = SqliteHealthStore(path).forEachWorkoutSummary(u"note"_s, [&](const WorkoutSummary &s) {
+            const StoredWorkout *row = n < rows.size() ? &rows[n++] : nullptr;
+            const bool same = row && s.startMs == row->workout.startDate.toMSecsSinceEpoch()
+                && s.endMs == row->workout.endDate.toMSecsSinceEpoch() && s.activityType == row->workout.activityType
+                && s.totalDistanceMeters == row->workout.totalDistanceMeters
+                && QString::fromUtf8(s.keyText) == row->workout.metadata.value(u"note"_s).toString();
+            summaries.append(same ? QString::number(s.sampleCount) + u'/' + QString::number(s.routeLocationCount)
+                                  : u"differs"_s);
+        });
+        return error ? QStringList{*error} : summaries == out ? out : summaries;
     };
     QCOMPARE(truth(), (QStringList{u"81/301"_s, u"41/150"_s, u"1/0"_s}));
     QCOMPARE(listed(), truth());
@@ -833,6 +852,76 @@ void TestSqliteHealthStore::readerMeetsSetupAtAnyPoint()
         ++gaps;
     }
     QVERIFY(gaps >= 2);  // at least the look at the version and the look at the tables
+}
+
+void TestSqliteHealthStore::fileChangedAfterItsCheckIsCheckedAgain_data()
+{
+    QTest::addColumn<QByteArray>("change");  // made by another connection, or "replace"
+    QTest::addColumn<QString>("error");  // {path} stands for the file
+    const QString foreign = u"「{path}」不是 Paceloom 的健康数据库，已拒绝使用，文件保持原样"_s;
+    QTest::newRow("a column added") << QByteArray("ALTER TABLE workouts ADD COLUMN note TEXT") << foreign;
+    QTest::newRow("a table of another program")
+        << QByteArray("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)") << foreign;
+    QTest::newRow("a newer version") << QByteArray("PRAGMA user_version = 7")
+                                     << u"健康数据库来自更新版本的 Paceloom（版本 7），这一版无法使用它"_s;
+    // Another program's file renamed over ours: the same schema cookie, another file.
+    QTest::newRow("another file under the name") << QByteArray("replace") << foreign;
+}
+
+// A store keeps what it found of the file it checked and reads the tables again only when SQLite's
+// count of schema changes moved: a change made between its read and its first write, or another
+// file under the name, is still refused by that write, as by the next store's read.
+void TestSqliteHealthStore::fileChangedAfterItsCheckIsCheckedAgain()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"health.sqlite"_s);
+    error.replace(u"{path}"_s, path);
+    {
+        SqliteHealthStore writer(path);
+        QVERIFY(writer.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+        QVERIFY(writer.save({workoutAt(fixtures::fixtureStart())}).success);
+    }
+    // Read first: the store has checked the file and keeps its read-only connection until it writes.
+    SqliteHealthStore store(path);
+    QCOMPARE(store.workouts().size(), 1);
+
+    if (change == "replace") {
+        const QString other = dir.filePath(u"other.sqlite"_s);
+        QCOMPARE(query(other, "CREATE TABLE notes (body TEXT)"), QStringList());
+        QCOMPARE(
+            query(other, qPrintable(u"PRAGMA user_version = "_s + QString::number(SqliteHealthStore::schemaVersion))),
+            QStringList());
+        // Our version and as many schema changes as ours has seen: only the file tells them apart.
+        const QString cookie = scalar(path, "PRAGMA schema_version");
+        QCOMPARE(query(other, qPrintable(u"PRAGMA schema_version = "_s + cookie)), QStringList());
+        QCOMPARE(scalar(other, "PRAGMA schema_version"), cookie);
+        QFile::remove(path + u"-wal"_s);
+        QFile::remove(path + u"-shm"_s);
+        QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    } else {
+        QCOMPARE(query(path, change.constData()), QStringList());
+    }
+    const QByteArray before = digest(path);
+    QCOMPARE(store.save({workoutAt(fixtures::fixtureStart().addDays(1))}).error.value_or(QString()), error);
+    QCOMPARE(store.setAuthorization(allTypes(), AuthorizationStatus::sharingDenied).error.value_or(QString()), error);
+    QString readError;
+    QVERIFY(SqliteHealthStore(path).workouts(&readError).isEmpty());
+    QCOMPARE(readError, error);
+    QCOMPARE(digest(path), before);
+}
+
+// The shapes a file of each version must have are written out in the code; they are the ones the
+// migrations make.
+void TestSqliteHealthStore::writtenShapesAreTheMigrations()
+{
+    QVERIFY(HealthSchema::expectedShape(0).isEmpty());
+    for (int version = 1; version <= HealthSchema::currentVersion; ++version) {
+        QVERIFY(!HealthSchema::expectedShape(version).isEmpty());
+        QCOMPARE(HealthSchema::expectedShape(version), HealthSchema::migratedShape(version));
+    }
+    QVERIFY(HealthSchema::expectedShape(HealthSchema::currentVersion + 1).isEmpty());
 }
 
 void TestSqliteHealthStore::refusesForeignFiles_data()

@@ -70,11 +70,12 @@ std::optional<QString> refusal(const HealthSchema::Inspection &found, const QStr
 
 // Whether there is a file at `path`. Only a name that is really missing is missing: a folder on
 // the way that cannot be entered, a path through a file or a name too long is a reason.
-std::optional<QString> lookUp(const QString &path, bool *exists)
+std::optional<QString> lookUp(const QString &path, bool *exists, HealthDatabase::FileId *id)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
         *exists = true;
+        *id = {st.st_dev, st.st_ino};
         // SQLite would wait on a pipe for good and read a device as a database.
         if (S_ISDIR(st.st_mode))
             return u"is a folder, not a database file"_s;
@@ -128,7 +129,7 @@ std::optional<QString> HealthDatabase::openReadOnly(HealthSchema::Inspection *fo
     sqlite3_busy_timeout(m_db, 10000);
     sqlite3_extended_result_codes(m_db, 1);
     QString why;
-    const auto inspection = HealthSchema::inspect(m_db, &why);
+    const auto inspection = HealthSchema::inspect(m_db, &why, m_trusted);
     if (!inspection) {
         // Reading a database in WAL mode makes a shared-memory file beside it; SQLite names only
         // its last attempt at that, so ask the folder itself.
@@ -140,6 +141,7 @@ std::optional<QString> HealthDatabase::openReadOnly(HealthSchema::Inspection *fo
     }
     *found = *inspection;
     m_version = inspection->version;
+    trust(*inspection);
     return std::nullopt;
 }
 
@@ -154,8 +156,12 @@ std::optional<QString> HealthDatabase::open(Access access)
     // Looked at read-only first, so a file that is not ours is left exactly as it was: no
     // journal rolled back, no WAL switch, no tables, no version.
     bool exists = false;
-    if (auto why = lookUp(m_path, &exists))
+    FileId id;
+    if (auto why = lookUp(m_path, &exists, &id))
         return refused(cannotOpen(*why));
+    if (!exists || id != m_trustedFile)
+        m_trusted.reset();  // another file under the name: what was found of the last one is void
+    m_trustedFile = id;
     if (exists) {
         bool foreign = false;
         if (auto why = headerProblem(m_path, &foreign))
@@ -214,11 +220,12 @@ std::optional<QString> HealthDatabase::configureForWriting()
 
     // Again on the writable connection: another program may have changed the file meanwhile.
     QString why;
-    const auto found = HealthSchema::inspect(m_db, &why);
+    const auto found = HealthSchema::inspect(m_db, &why, m_trusted);
     if (!found)
         return cannotOpen(why);
     if (auto error = refusal(*found, m_path, false))
         return error;
+    trust(*found);
     // Only takes effect on a new, empty file: routes arrive in long runs of rows, and larger pages
     // mean fewer writes per save.
     if (!Sql::exec(m_db, "PRAGMA page_size = 16384"))

@@ -93,6 +93,13 @@ public:
 
     void close();
 
+    // A file by its device and inode, to tell whether the name still holds the file looked at.
+    struct FileId {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileId &) const = default;
+    };
+
 private:
     // Opens the file read-only and inspects it; the connection stays in m_db.
     std::optional<QString> openReadOnly(HealthSchema::Inspection *found);
@@ -107,6 +114,16 @@ private:
         if (error)
             close();
         return error;
+    }
+
+    // What was found of the file at m_trustedFile, when it was ours: each connection made after it
+    // in this process reads the tables again only when SQLite's schema cookie changed.
+    void trust(const HealthSchema::Inspection &found)
+    {
+        if (found.kind == HealthSchema::Inspection::Kind::ours)
+            m_trusted = found;
+        else
+            m_trusted.reset();
     }
 
     // Notes whether the connection's last error is a lock held elsewhere.
@@ -124,6 +141,8 @@ private:
     bool m_writable = false;
     int m_version = 0;
     int m_unitDepth = 0;
+    std::optional<HealthSchema::Inspection> m_trusted;
+    FileId m_trustedFile;
     std::unordered_map<const char *, sqlite3_stmt *> m_statements;
 };
 

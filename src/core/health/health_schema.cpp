@@ -147,28 +147,92 @@ QStringList tableShape(sqlite3 *db, QString *error)
     return rc == SQLITE_DONE ? lines : QStringList();
 }
 
-// The shape of each version, built once by running the migrations on a database in memory.
-const QList<QStringList> &expectedShapes()
+// The shape of each version as the migrations leave it, written out: building it by running them
+// on a database in memory took 1.1 to 1.6 ms of every process that opened the store. The test of
+// the schema builds it that way and compares (migratedShape).
+constexpr std::array shapeV1{
+    "authorizations.app_id TEXT",
+    "authorizations.type TEXT",
+    "authorizations.status TEXT",
+    "authorizations.decided_ms INTEGER",
+    "quantity_samples.id INTEGER",
+    "quantity_samples.uuid BLOB",
+    "quantity_samples.app_id TEXT",
+    "quantity_samples.type TEXT",
+    "quantity_samples.value REAL",
+    "quantity_samples.unit TEXT",
+    "quantity_samples.start_ms INTEGER",
+    "quantity_samples.end_ms INTEGER",
+    "quantity_samples.workout_id INTEGER",
+    "route_locations.route_id INTEGER",
+    "route_locations.seq INTEGER",
+    "route_locations.timestamp_ms INTEGER",
+    "route_locations.latitude REAL",
+    "route_locations.longitude REAL",
+    "route_locations.altitude REAL",
+    "route_locations.horizontal_accuracy REAL",
+    "route_locations.vertical_accuracy REAL",
+    "route_locations.course REAL",
+    "route_locations.speed REAL",
+    "workout_metadata.workout_id INTEGER",
+    "workout_metadata.key TEXT",
+    "workout_metadata.value_type TEXT",
+    "workout_metadata.value ",
+    "workout_routes.id INTEGER",
+    "workout_routes.uuid BLOB",
+    "workout_routes.app_id TEXT",
+    "workout_routes.workout_id INTEGER",
+    "workouts.id INTEGER",
+    "workouts.uuid BLOB",
+    "workouts.app_id TEXT",
+    "workouts.activity_type TEXT",
+    "workouts.start_ms INTEGER",
+    "workouts.end_ms INTEGER",
+    "workouts.total_energy_kcal REAL",
+    "workouts.total_distance_m REAL",
+};
+constexpr std::array shapeV2Added{
+    "workouts.sample_count INTEGER",
+    "workouts.route_location_count INTEGER",
+};
+
+QStringList linesOf(const auto &...parts)
 {
-    static const QList<QStringList> shapes = [] {
-        QList<QStringList> out{QStringList()};
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK) {
-            for (Migration step : migrations) {
-                if (!step(db))
-                    break;
-                out.append(tableShape(db, nullptr));
-            }
-        }
-        sqlite3_close(db);
-        return out;
-    }();
-    return shapes;
+    QStringList out;
+    (..., [&] {
+        for (const char *line : parts)
+            out.append(QString::fromLatin1(line));
+    }());
+    return out;
 }
 
 }  // namespace
 
-std::optional<Inspection> inspect(sqlite3 *db, QString *error)
+const QStringList &expectedShape(int version)
+{
+    static const std::array<QStringList, currentVersion + 1> shapes{QStringList(), linesOf(shapeV1),
+                                                                    linesOf(shapeV1, shapeV2Added)};
+    static const QStringList none;
+    return version >= 0 && version <= currentVersion ? shapes[std::size_t(version)] : none;
+}
+
+QStringList migratedShape(int version)
+{
+    QStringList shape;
+    sqlite3 *db = nullptr;
+    if (version >= 0 && version <= currentVersion
+        && sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK) {
+        bool built = true;
+        for (int step = 0; step < version && built; ++step)
+            built = migrations[std::size_t(step)](db);
+        if (built)
+            shape = tableShape(db, nullptr);
+    }
+    sqlite3_close(db);
+    return shape;
+}
+
+std::optional<Inspection> inspect(sqlite3 *db, QString *error, const std::optional<Inspection> &trusted)
 {
     // The version and the tables are read in one transaction: read apart, another connection's
     // first migration can commit between them, and its new tables under the old version 0 would
@@ -181,11 +245,25 @@ std::optional<Inspection> inspect(sqlite3 *db, QString *error)
         return std::nullopt;
     }
     const int version = *stored;
+    sqlite3_stmt *cookieQuery = nullptr;
+    std::optional<int> cookie;
+    if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &cookieQuery, nullptr) == SQLITE_OK
+        && sqlite3_step(cookieQuery) == SQLITE_ROW)
+        cookie = sqlite3_column_int(cookieQuery, 0);
+    sqlite3_finalize(cookieQuery);
+    if (!cookie) {
+        if (error)
+            *error = Sql::lastError(db);
+        return std::nullopt;
+    }
+    if (trusted && trusted->kind == Inspection::Kind::ours && trusted->version == version
+        && trusted->schemaCookie == *cookie)
+        return trusted;
     // No version of ours is below 0: another program's number.
     if (version < 0)
-        return Inspection{Inspection::Kind::foreign, version};
+        return Inspection{Inspection::Kind::foreign, version, *cookie};
     if (version > currentVersion)
-        return Inspection{Inspection::Kind::newer, version};
+        return Inspection{Inspection::Kind::newer, version, *cookie};
     QString why;
     const QStringList shape = tableShape(db, &why);
     if (!why.isEmpty()) {
@@ -194,15 +272,17 @@ std::optional<Inspection> inspect(sqlite3 *db, QString *error)
         return std::nullopt;
     }
     if (version == 0 && shape.isEmpty())
-        return Inspection{Inspection::Kind::empty, 0};
-    const QList<QStringList> &expected = expectedShapes();
-    if (version == 0 || version >= expected.size() || shape != expected[version])
-        return Inspection{Inspection::Kind::foreign, version};
-    return Inspection{Inspection::Kind::ours, version};
+        return Inspection{Inspection::Kind::empty, 0, *cookie};
+    if (version == 0 || shape != expectedShape(version))
+        return Inspection{Inspection::Kind::foreign, version, *cookie};
+    return Inspection{Inspection::Kind::ours, version, *cookie};
 }
 
 std::optional<QString> migrate(sqlite3 *db)
 {
+    // A file of this version needs no step: no write transaction is begun for nothing.
+    if (Sql::userVersion(db) == currentVersion)
+        return std::nullopt;
     for (int target = 1; target <= currentVersion; ++target) {
         Sql::Transaction txn(db);
         if (!txn.isOpen())

@@ -13,6 +13,8 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <array>
 #include <set>
 
 namespace paceloom {
@@ -695,6 +697,67 @@ QList<StoredWorkout> SqliteHealthStore::workouts(QString *error)
     if (rc != SQLITE_DONE)
         return failedRead<StoredWorkout>(error, m_db->errorText());
     return out;
+}
+
+std::optional<QString> SqliteHealthStore::forEachWorkoutSummary(const QString &metadataKey,
+                                                                const std::function<void(const WorkoutSummary &)> &row)
+{
+    QMutexLocker lock(&m_db->mutex);
+    if (auto openError = m_db->open(HealthDatabase::Access::read))
+        return openError;
+    if (!m_db->handle())
+        return std::nullopt;
+    Sql::Transaction snapshot = m_db->begin(Sql::Transaction::Mode::read);
+    // Only text is a kind: a number or a truth value under the key never names one.
+    sqlite3_stmt *list = m_db->version() >= HealthSchema::countsKept
+        ? m_db->statement("SELECT w.activity_type, w.start_ms, w.end_ms, w.total_distance_m, w.sample_count, "
+                          "w.route_location_count, m.value FROM workouts w LEFT JOIN workout_metadata m "
+                          "ON m.workout_id = w.id AND m.key = ?1 AND m.value_type = 'text' "
+                          "ORDER BY w.start_ms DESC, w.id DESC")
+        : m_db->statement("SELECT w.activity_type, w.start_ms, w.end_ms, w.total_distance_m, "
+                          "(SELECT count(*) FROM quantity_samples s WHERE s.workout_id = w.id), "
+                          "(SELECT count(*) FROM route_locations l JOIN workout_routes r ON l.route_id = r.id "
+                          "WHERE r.workout_id = w.id), m.value FROM workouts w LEFT JOIN workout_metadata m "
+                          "ON m.workout_id = w.id AND m.key = ?1 AND m.value_type = 'text' "
+                          "ORDER BY w.start_ms DESC, w.id DESC");
+    if (!snapshot.isOpen() || !list)
+        return m_db->errorText();
+    Sql::StatementUse use(list);
+    const QByteArray key = metadataKey.toUtf8();
+    Sql::bindBytes(list, 1, key);
+    // The activity types' names, matched as bytes.
+    static const auto names = [] {
+        std::array<QByteArray, 3> out;
+        for (WorkoutActivityType t :
+             {WorkoutActivityType::running, WorkoutActivityType::walking, WorkoutActivityType::cycling})
+            out[std::size_t(t)] = identifier(t).toUtf8();
+        return out;
+    }();
+    const auto bytesOf = [list](int column) {
+        return QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(list, column)),
+                              sqlite3_column_bytes(list, column));
+    };
+    WorkoutSummary summary;
+    int rc;
+    while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
+        const QByteArrayView activity = bytesOf(0);
+        const auto found = std::find(names.begin(), names.end(), activity);
+        if (found == names.end()) {
+            known(std::optional<WorkoutActivityType>(), "activity type", QString::fromUtf8(activity), m_path);
+            continue;
+        }
+        summary.activityType = WorkoutActivityType(found - names.begin());
+        summary.startMs = sqlite3_column_int64(list, 1);
+        summary.endMs = sqlite3_column_int64(list, 2);
+        summary.totalDistanceMeters = sqlite3_column_double(list, 3);
+        summary.sampleCount = sqlite3_column_int64(list, 4);
+        summary.routeLocationCount = sqlite3_column_int64(list, 5);
+        summary.keyText = bytesOf(6);
+        row(summary);
+    }
+    if (rc != SQLITE_DONE)
+        return m_db->errorText();
+    return std::nullopt;
 }
 
 QList<QuantitySample> SqliteHealthStore::samples(const QUuid &workoutUuid, QString *error)

@@ -6,6 +6,7 @@
 
 #include "health_store.h"
 
+#include <QByteArrayView>
 #include <QMap>
 #include <QMutex>
 #include <QString>
@@ -26,6 +27,18 @@ struct StoredWorkout {
     qsizetype routeLocationCount = 0;  // locations of all its routes
 
     bool operator==(const StoredWorkout &) const = default;
+};
+
+// A workout as a listing shows it, read straight from its row: no metadata but the text kept under
+// one key, no dates made.
+struct WorkoutSummary {
+    qint64 startMs = 0;  // since the epoch, UTC
+    qint64 endMs = 0;
+    WorkoutActivityType activityType = WorkoutActivityType::running;
+    double totalDistanceMeters = 0;
+    qint64 sampleCount = 0;
+    qint64 routeLocationCount = 0;
+    QByteArrayView keyText;  // UTF-8, empty when the key holds no text; valid during the call only
 };
 
 class SqliteHealthStore final : public HealthStore {
@@ -66,6 +79,11 @@ public:
     // missing file reads as empty. On failure they return nothing and put the reason into
     // `error` when given.
     QList<StoredWorkout> workouts(QString *error = nullptr);  // newest start first
+    // The same workouts in the same order, each handed to `row` as the query steps to it and
+    // kept nowhere: a listing of 40,000 workouts decodes no 120,000 metadata values into maps
+    // of variants. `metadataKey` names the one metadata text each summary carries.
+    std::optional<QString> forEachWorkoutSummary(const QString &metadataKey,
+                                                 const std::function<void(const WorkoutSummary &)> &row);
     QList<QuantitySample> samples(const QUuid &workoutUuid, QString *error = nullptr);
     // Samples saved without a workout.
     QList<QuantitySample> unattachedSamples(QString *error = nullptr);

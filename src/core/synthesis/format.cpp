@@ -34,15 +34,26 @@ QString twoDigits(qint64 n)
 
 }  // namespace
 
-QString fixed(double value, int decimals)
+void appendFixed(QByteArray &out, double value, int decimals)
 {
-    if (std::isnan(value))
-        return u"nan"_s;
-    if (std::isinf(value))
-        return value < 0 ? u"-inf"_s : u"inf"_s;
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return;
+    }
     char buffer[400];
     const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return QString::fromLatin1(buffer, res.ptr - buffer);
+    out.append(buffer, res.ptr - buffer);
+}
+
+QString fixed(double value, int decimals)
+{
+    QByteArray text;
+    appendFixed(text, value, decimals);
+    return QString::fromLatin1(text);
 }
 
 QString pace(double secondsPerKm)
@@ -53,14 +64,35 @@ QString pace(double secondsPerKm)
     return QString::number(s / 60) + u'\'' + twoDigits(s % 60) + u'"';
 }
 
+void appendDuration(QByteArray &out, double seconds)
+{
+    if (!(seconds >= 0) || !std::isfinite(seconds)) {
+        out += "0:00";
+        return;
+    }
+    const qint64 s = wholeSeconds(seconds);
+    char buffer[48];
+    char *end = buffer + sizeof buffer;
+    const auto pair = [](char *p, qint64 n) {
+        p[0] = char('0' + n / 10);
+        p[1] = char('0' + n % 10);
+        return p + 2;
+    };
+    char *p = std::to_chars(buffer, end, s < 3600 ? (s % 3600) / 60 : s / 3600).ptr;
+    if (s >= 3600) {
+        *p++ = ':';
+        p = pair(p, (s % 3600) / 60);
+    }
+    *p++ = ':';
+    p = pair(p, s % 60);
+    out.append(buffer, p - buffer);
+}
+
 QString duration(double seconds)
 {
-    if (!(seconds >= 0) || !std::isfinite(seconds))
-        return u"0:00"_s;
-    const qint64 s = wholeSeconds(seconds);
-    if (s < 3600)
-        return QString::number((s % 3600) / 60) + u':' + twoDigits(s % 60);
-    return QString::number(s / 3600) + u':' + twoDigits((s % 3600) / 60) + u':' + twoDigits(s % 60);
+    QByteArray text;
+    appendDuration(text, seconds);
+    return QString::fromLatin1(text);
 }
 
 QString clock(int hour) { return twoDigits(hour) + u":00"_s; }
@@ -68,6 +100,11 @@ QString clock(int hour) { return twoDigits(hour) + u":00"_s; }
 QString distance(double meters, Units units)
 {
     return fixed(meters / 1000.0 * distanceFactor(units), 2);
+}
+
+void appendDistance(QByteArray &out, double meters, Units units)
+{
+    appendFixed(out, meters / 1000.0 * distanceFactor(units), 2);
 }
 
 QString speed(double kmh, Units units)

@@ -5,6 +5,7 @@
 
 #include "models.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -31,5 +32,11 @@ QString hrSummary(const HrProfile &profile);
 
 // Fixed-point text with `decimals` digits, independent of the C locale ("%.Nf").
 QString fixed(double value, int decimals);
+
+// The texts of fixed(), duration() and distance() appended to `out` (they are ASCII): a listing of
+// many rows makes no string of its own for each.
+void appendFixed(QByteArray &out, double value, int decimals);
+void appendDuration(QByteArray &out, double seconds);
+void appendDistance(QByteArray &out, double meters, Units units);
 
 }  // namespace paceloom::Format
