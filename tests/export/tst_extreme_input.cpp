@@ -313,7 +313,8 @@ void TestExtremeInput::pastedMeridianWrittenValidly()
     for (qsizetype i = 0; i < records.size(); ++i)
         // A point within half a semicircle of 180 is written as -180: the same place. One that
         // rounds to the field's "no value" moves a semicircle west, so it may be off by one and a half.
-        QVERIFY2(std::abs(std::remainder(records[i][u"positionLong"_s].toDouble() * Exporters::degreePerSemicircle - longitudes[i], 360.0))
+        QVERIFY2(std::abs(std::remainder(
+                     records[i][u"positionLong"_s].toDouble() * Exporters::degreePerSemicircle - longitudes[i], 360.0))
                      <= 1.5 * Exporters::degreePerSemicircle + 1e-12,
                  qPrintable(QString::number(longitudes[i], 'g', 17)));
 }
