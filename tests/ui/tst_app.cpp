@@ -51,19 +51,13 @@ namespace {
 // One launch of the app over the stores kept in `folder`.
 struct Launch {
     explicit Launch(const QString &folder)
-        : preferences(folder + u"/Paceloom.ini"_s),
-          settings(preferences),
-          quota(preferences, QTimeZone::systemTimeZone()),
-          history(folder + u"/history.json"_s),
-          routes(folder + u"/routes.json"_s),
-          health(std::make_shared<SqliteHealthStore>(folder + u"/health/health.sqlite"_s, u"org.paceloom.tests"_s)),
-          preferencesStore(preferences)
+        : stores(StoreFiles{.preferences = folder + u"/Paceloom.ini"_s,
+                            .history = folder + u"/history.json"_s,
+                            .routes = folder + u"/routes.json"_s,
+                            .health = folder + u"/health/health.sqlite"_s,
+                            .healthAppId = u"org.paceloom.tests"_s})
     {
-        engine.addImportPath(u"qrc:/"_s);
-        useFileDialogFace(engine);
-        installStores(engine, {&preferencesStore, &settings, &quota, &history, &routes, &health});
-        engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
-        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        window = start.loadWindow(stores);
         if (window) {
             window->resize(430, 900);
             window->show();
@@ -94,14 +88,8 @@ struct Launch {
         return true;
     }
 
-    SettingsPreferences preferences;
-    AppSettings settings;
-    QuotaStore quota;
-    HistoryStore history;
-    RouteLibrary routes;
-    HealthAccess health;
-    PreferencesStore preferencesStore;
-    QQmlApplicationEngine engine;  // last: destroyed before the stores
+    StartStores stores;
+    AppStart start;  // last: destroyed before the stores
     QQuickWindow *window = nullptr;
 };
 
@@ -548,7 +536,7 @@ private slots:
         Launch app(dir.path());
         QVERIFY(app.window);
         const QPalette before = QGuiApplication::palette();
-        QVERIFY(applyThemePalette(app.engine));
+        QVERIFY(applyThemePalette(app.start.engine()));
         const QPalette palette = QGuiApplication::palette();
         QGuiApplication::setPalette(before);
         // Theme's colours as a screen reads them.
