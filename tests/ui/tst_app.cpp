@@ -39,6 +39,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <sys/stat.h>
 #include <optional>
 
@@ -228,6 +229,40 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(storedFlag(dir.path()), storedFalse ? std::optional(QVariant(false)) : std::nullopt);
+    }
+
+    // The fonts made while the window's types load are those its first frame lays out: none
+    // missing (made then on the frame's time), none made for nothing.
+    void firstFrameFontsAreTheFrames()
+    {
+        QTemporaryDir dir;
+        SettingsPreferences(dir.filePath(u"Paceloom.ini"_s)).setBool(u"terms_v1"_s, true);
+        Launch app(dir.path());
+        QVERIFY(app.window);
+        const auto name = [](const QFont &font) {
+            return u"%1 %2 px %3"_s.arg(font.family()).arg(QFontInfo(font).pixelSize()).arg(font.weight());
+        };
+        QStringList drawn;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
+                const QString font = name(item->property("font").value<QFont>());
+                if (!drawn.contains(font))
+                    drawn.append(font);
+            }
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        QObject::connect(app.window, &QQuickWindow::frameSwapped, app.window, [&] {
+            if (drawn.isEmpty())
+                collect(app.window->contentItem());
+        });
+        QTRY_VERIFY(!drawn.isEmpty());
+        QStringList listed;
+        for (const QFont &font : AppStart::firstFrameFonts())
+            listed.append(name(font));
+        drawn.sort();
+        listed.sort();
+        QCOMPARE(drawn, listed);
     }
 
     // Tooltips are dark like everything else in the window: the import button's, as a mouse user

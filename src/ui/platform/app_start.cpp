@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -47,6 +48,10 @@ const StoreFiles &watchingFrom(const StoreFiles &files)
 // the family name resolves to; without it the WOFF2 serves as before.
 void preferPlainIconFont()
 {
+    // Once a process: the tests start the window many times.
+    static bool added = false;
+    if (std::exchange(added, true))
+        return;
     const QString file = QStandardPaths::locate(QStandardPaths::FontsLocation,
                                                 u"truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"_s);
     if (!file.isEmpty() && QFontDatabase::hasFamily(u"Material Icons"_s))
@@ -70,6 +75,34 @@ StartStores::StartStores(const StoreFiles &files)
       preferencesStore(preferences)
 { }
 
+QList<QFont> AppStart::firstFrameFonts()
+{
+    struct Face {
+        const char16_t *family;
+        int pixelSize;
+        QFont::Weight weight;
+    };
+    static constexpr const char16_t *sans = u"Noto Sans CJK SC", *mono = u"Noto Sans Mono CJK SC",
+                                    *icons = u"Material Icons";
+    static constexpr Face faces[] = {
+        {sans, 10, QFont::Normal},   {sans, 11, QFont::Normal},   {sans, 12, QFont::Normal},
+        {sans, 13, QFont::Normal},   {sans, 10, QFont::Medium},   {sans, 14, QFont::Medium},
+        {sans, 11, QFont::DemiBold}, {sans, 13, QFont::DemiBold}, {sans, 19, QFont::Bold},
+        {mono, 11, QFont::Normal},   {mono, 13, QFont::Normal},   {mono, 11, QFont::Medium},
+        {mono, 13, QFont::DemiBold}, {mono, 14, QFont::DemiBold}, {icons, 13, QFont::Normal},
+        {icons, 15, QFont::Normal},  {icons, 16, QFont::Normal},
+    };
+    QList<QFont> fonts;
+    for (const Face &face : faces) {
+        QFont font = QGuiApplication::font();
+        font.setFamily(QString::fromUtf16(face.family));
+        font.setPixelSize(face.pixelSize);
+        font.setWeight(face.weight);
+        fonts.append(font);
+    }
+    return fonts;
+}
+
 void prepareEngine(QQmlEngine &engine, const AppStores &stores)
 {
     engine.addImportPath(u"qrc:/"_s);
@@ -87,7 +120,13 @@ AppStart::AppStart()
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
     // Reading the system's fonts into Qt's database takes some 8 ms; a worker does it while this
     // thread makes the engine and the caller the stores (QFontDatabase is thread-safe).
-    m_fontDatabase = std::jthread([] { QFontDatabase::families(); });
+    m_fontDatabase = std::jthread([this] {
+        QFontDatabase::families();
+        m_fontsRead = true;
+        // Wakes the main thread where it waits for the window's types.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    });
     m_engine.addImportPath(u"qrc:/"_s);
     useFileDialogFace(m_engine);
     // Installed, the module's qmldir and plugin sit in the app's own QML folder beside the
@@ -101,6 +140,38 @@ AppStart::AppStart()
 
 AppStart::~AppStart() = default;
 
+// The QML loader thread reads the window's types, and has each module's plugin initialised on this
+// thread, waiting for it; this thread meanwhile takes in the system's fonts once the worker has read
+// them and makes the engines of `fonts` (some 0.6 ms of fontconfig matching each, made by Qt on the
+// thread that first lays out text in them). Only queued calls and timers are served until the
+// window is made: no input, no socket (a later launch's files wait for the window).
+void AppStart::waitForWindowTypes(QList<QFont> fonts)
+{
+    constexpr auto serve = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
+    bool fontsTakenIn = false;
+    const auto takeInFonts = [&] {
+        m_fontDatabase.join();
+        // Here, so that the database's change signal reaches its receivers at once, as before;
+        // before the engines, since a font added empties their cache.
+        preferPlainIconFont();
+        fontsTakenIn = true;
+    };
+    while (m_windowTypes->isLoading()) {
+        if (!fontsTakenIn && m_fontsRead.load())
+            takeInFonts();
+        if (fontsTakenIn && !fonts.isEmpty()) {
+            (void)QFontMetricsF(fonts.takeFirst()).height();
+            QCoreApplication::processEvents(serve);
+        } else {
+            QCoreApplication::processEvents(serve | QEventLoop::WaitForMoreEvents);
+        }
+    }
+    if (!fontsTakenIn)
+        takeInFonts();
+    for (const QFont &font : std::as_const(fonts))
+        (void)QFontMetricsF(font).height();
+}
+
 QQuickWindow *AppStart::loadWindow(StartStores &stores, const Window &options)
 {
     // No text exists before the window is made, so the language applies to all of it.
@@ -109,10 +180,7 @@ QQuickWindow *AppStart::loadWindow(StartStores &stores, const Window &options)
     // Writes a crash or a kill cut short last time get their history entries completed.
     WorkoutRecorder(stores.quota, stores.history, stores.health.writer()).settleInterrupted(&stores.history);
     installStores(m_engine, stores.stores());
-    if (m_fontDatabase.joinable())
-        m_fontDatabase.join();
-    // Here, so that the database's change signal reaches its receivers at once, as before.
-    preferPlainIconFont();
+    waitForWindowTypes(stores.preferencesStore.boolValue(u"terms_v1"_s, false) ? firstFrameFonts() : QList<QFont>{});
     // Waits for the window's types where the loader thread is still at them.
     m_engine.load(windowUrl());
     auto *window =

@@ -15,9 +15,12 @@
 #include "records/route_library.h"
 
 #include <QQmlApplicationEngine>
+#include <QFont>
+#include <QList>
 #include <QQmlComponent>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -93,7 +96,15 @@ public:
 
     static QUrl windowUrl();
 
+    // The fonts the window's first frame draws once the terms are accepted (the header, the
+    // Generate screen above the fold, the tab bar), made while the window's types load; a font
+    // missing here is made when its first text is laid out. tst_app holds the list to the frame.
+    static QList<QFont> firstFrameFonts();
+
 private:
+    void waitForWindowTypes(QList<QFont> fonts);
+
+    std::atomic<bool> m_fontsRead = false;
     std::jthread m_fontDatabase;
     QQmlApplicationEngine m_engine;
     std::unique_ptr<QQmlComponent> m_windowTypes;
