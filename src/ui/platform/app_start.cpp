@@ -150,7 +150,8 @@ void AppStart::waitForWindowTypes(QList<QFont> fonts)
     constexpr auto serve = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
     bool fontsTakenIn = false;
     const auto takeInFonts = [&] {
-        m_fontDatabase.join();
+        if (m_fontDatabase.joinable())
+            m_fontDatabase.join();
         // Here, so that the database's change signal reaches its receivers at once, as before;
         // before the engines, since a font added empties their cache.
         preferPlainIconFont();
@@ -180,8 +181,10 @@ QQuickWindow *AppStart::loadWindow(StartStores &stores, const Window &options)
     // Writes a crash or a kill cut short last time get their history entries completed.
     WorkoutRecorder(stores.quota, stores.history, stores.health.writer()).settleInterrupted(&stores.history);
     installStores(m_engine, stores.stores());
-    waitForWindowTypes(stores.preferencesStore.boolValue(u"terms_v1"_s, false) ? firstFrameFonts() : QList<QFont>{});
-    // Waits for the window's types where the loader thread is still at them.
+    // The terms gate (until RootView's termsKey is stored) draws other fonts.
+    const bool mainScreens = stores.preferencesStore.boolValue(u"terms_v1"_s, false);
+    waitForWindowTypes(mainScreens ? firstFrameFonts() : QList<QFont>{});
+    // The types are in: the window is made at once.
     m_engine.load(windowUrl());
     auto *window =
         m_engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
