@@ -1,46 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Paceloom's composition root: every store is created here once, installed in the QML engine and
-// shown in the one window — one per user: a later launch hands its route files to it and leaves.
-#include "app_stores.h"
+// Paceloom's composition root: the stores made once and shown in the one window (AppStart), one
+// window per user: a later launch hands its route files to it and leaves.
+#include "app_start.h"
 #include "command_line.h"
-#include "files/shared_file.h"
 #include "files/user_folders.h"
-#include "health_access.h"
 #include "quit_signals.h"
 #include "single_instance.h"
-#include "file_dialog_face.h"
-#include "theme_palette.h"
 #include "window_placement.h"
 #include "work_in_flight.h"
-#include "health/sqlite_health_store.h"
-#include "prefs/app_settings.h"
-#include "prefs/language.h"
 #include "prefs/preferences.h"
-#include "prefs/quota_store.h"
-#include "records/history_store.h"
-#include "records/route_library.h"
-#include "recording/workout_recorder.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QStandardPaths>
-#include <QTimeZone>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
-#include <thread>
-#include <utility>
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
@@ -120,32 +98,6 @@ void openFiles(QQuickWindow &window, const QList<QUrl> &files)
     QMetaObject::invokeMethod(&window, "openFiles", Q_ARG(QVariant, QVariant(urls)));
 }
 
-// The icon font as plain TrueType where the package installs one beside the WOFF2 that
-// fontconfig lists last: the same glyphs without decoding brotli at start (0.4 ms to open the face
-// against 8 ms). Registered after the system's fonts (hasFamily reads those in), it is the file
-// the family name resolves to; without it the WOFF2 serves as before.
-void preferPlainIconFont()
-{
-    const QString file = QStandardPaths::locate(QStandardPaths::FontsLocation,
-                                                u"truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"_s);
-    if (!file.isEmpty() && QFontDatabase::hasFamily(u"Material Icons"_s))
-        QFontDatabase::addApplicationFont(file);
-}
-
-// The stores the screens are handed, made once.
-struct Stores {
-    SettingsPreferences preferences;
-    SettingsPreferences windowPlace{SettingsPreferences::standardFile(u"window.ini"_s)};
-    AppSettings settings{preferences};
-    QuotaStore quota{preferences, QTimeZone::systemTimeZone()};
-    HistoryStore history;
-    // Read on a worker once the first frame is out: that frame does not show the routes, and a
-    // large library takes seconds to decode.
-    RouteLibrary routes{{}, nullptr, RouteLibrary::Loading::later};
-    HealthAccess health{std::make_shared<SqliteHealthStore>()};
-    PreferencesStore preferencesStore{preferences};
-};
-
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -158,11 +110,6 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(u"Paceloom"_s);
     // Names the desktop entry: Wayland's app id, and how a desktop matches the window to its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(PACELOOM_APP_ID));
-    QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
-    // Reading the system's fonts into Qt's database takes some 8 ms; a worker does it while this
-    // thread makes the engine and the stores (QFontDatabase is thread-safe).
-    std::jthread fontDatabase([] { QFontDatabase::families(); });
-
     // Without a home for its stores the app would scatter them somewhere else; say why and stop.
     if (const auto why = UserFolders::problem()) {
         std::fprintf(stderr, "Paceloom: %s\n", qUtf8Printable(*why));
@@ -181,39 +128,17 @@ int main(int argc, char *argv[])
 
     // The engine is made before the stores, so that the QML loader thread reads the window's types
     // while this thread opens them; declared first, the stores still outlive it.
-    std::optional<Stores> stores;
-    QQmlApplicationEngine engine;
-    engine.addImportPath(u"qrc:/"_s);
-    useFileDialogFace(engine);
-    // Installed, the module's qmldir and plugin sit in the app's own QML folder beside the
-    // libraries; in the build tree that folder does not exist and the resources serve alone.
-    const QString installedQml = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PACELOOM_QML_DIR_FROM_BIN));
-    if (QFileInfo::exists(installedQml))
-        engine.addImportPath(installedQml);
-    const QUrl windowUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s);
-    const QQmlComponent windowTypes(&engine, windowUrl, QQmlComponent::Asynchronous);
-
-    // Watchers of the stores' files come after the first frame, which does not need them.
-    SharedFile::setWatching(SharedFile::Watching::later);
-    stores.emplace();
-    // No text exists before the window is made, so the language applies to all of it.
-    Language::applyStored(stores->preferences);
-    // Writes a crash or a kill cut short last time get their history entries completed.
-    WorkoutRecorder(stores->quota, stores->history, stores->health.writer()).settleInterrupted(&stores->history);
-    installStores(engine, AppStores{&stores->preferencesStore, &stores->settings, &stores->quota, &stores->history,
-                                    &stores->routes, &stores->health});
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-                     Qt::QueuedConnection);
-    fontDatabase.join();
-    // Here, so that the database's change signal reaches its receivers at once, as before.
-    preferPlainIconFont();
-    // Waits for the window's types where the loader thread is still at them.
-    engine.load(windowUrl);
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    std::optional<StartStores> stores;
+    AppStart start;
+    stores.emplace(StoreFiles{.afterFirstFrame = true});
+    QObject::connect(
+        &start.engine(), &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    // The window's icon waits for the first frame too: its nine sizes are decoded PNGs (some 15 ms).
+    QQuickWindow *window = start.loadWindow(
+        *stores, {.storedLanguage = true, .afterFirstFrame = [] { QGuiApplication::setWindowIcon(appIcon()); }});
     if (!window)
         return 1;
-    // Whatever Qt draws by itself (the Quick file dialog, menus) is as dark as the screens.
-    applyThemePalette(engine);
     restoreGeometry(*window, stores->windowPlace);
     // For the start-up benchmark and the install tests: leave once the first frame is on screen,
     // the socket and the lock let go as a quit lets go of them.
@@ -222,20 +147,6 @@ int main(int argc, char *argv[])
             instance.release();
             std::_Exit(0);
         });
-    // What the first frame does not show waits for it: the routes (read on a worker), the
-    // watchers of the stores' files, and the window's icon, whose nine sizes are decoded PNGs
-    // (some 15 ms). A window that never draws (hidden, minimised at start) gets them all the same.
-    bool settled = false;
-    const auto settle = [&settled, &routes = stores->routes] {
-        if (std::exchange(settled, true))
-            return;
-        routes.loadInBackground();
-        SharedFile::startWatchingAll();
-        QGuiApplication::setWindowIcon(appIcon());
-    };
-    QObject::connect(window, &QQuickWindow::frameSwapped, &stores->routes, settle,
-                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(2000, &stores->routes, settle);
     window->show();
     openFiles(*window, files);
     QObject::connect(&instance, &SingleInstance::activated, window, [window](const QList<QUrl> &handed) {

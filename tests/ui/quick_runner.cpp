@@ -242,9 +242,7 @@ public slots:
         QDir().mkpath(home);
         qputenv("TMPDIR", stores.root().toUtf8());
         qputenv("HOME", home.toUtf8());
-        engine->addImportPath(u"qrc:/"_s);
-        useFileDialogFace(*engine);
-        installStores(*engine, stores.stores());
+        prepareEngine(*engine, stores.stores());
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(u"fixture"_s, &stores.fixture);
         context->setContextProperty(u"fixtureDir"_s, QUrl::fromLocalFile(QStringLiteral(PACELOOM_TEST_DATA "/routes/")));

@@ -3,14 +3,7 @@
 // a screenshot does never reaches the user's files.
 #pragma once
 
-#include "app_stores.h"
-#include "health_access.h"
-#include "health/sqlite_health_store.h"
-#include "prefs/app_settings.h"
-#include "prefs/preferences.h"
-#include "prefs/quota_store.h"
-#include "records/history_store.h"
-#include "records/route_library.h"
+#include "app_start.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,13 +11,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimeZone>
-
-#include <memory>
 
 namespace paceloom::fixtures {
 
-class TemporaryStores {
+namespace detail {
+// What the stores need before they are made: their folder and the quota's clock.
+struct TemporaryFolder {
+    QTemporaryDir dir;
+    QDateTime clockBase;
+    QElapsedTimer clockRun;
+
+    QDateTime now() const
+    {
+        return clockBase.isValid() ? clockBase.addMSecs(clockRun.elapsed()) : QDateTime::currentDateTimeUtc();
+    }
+};
+}  // namespace detail
+
+// The app's own set of stores (StartStores), made in the temporary folder.
+class TemporaryStores : public detail::TemporaryFolder, public StartStores {
 public:
     struct Options {
         // The settings in "prefs", the history and routes in "records", the database in "health":
@@ -34,19 +39,16 @@ public:
     };
 
     TemporaryStores() : TemporaryStores(Options{}) {}
-    explicit TemporaryStores(Options options) : m_options(std::move(options)) {}
-    TemporaryStores(const TemporaryStores &) = delete;
-    TemporaryStores &operator=(const TemporaryStores &) = delete;
+    explicit TemporaryStores(const Options &options) : StartStores(files(*this, options)) { }
 
-    AppStores stores() { return {&preferencesStore, &settings, &quota, &history, &routes, &health}; }
     QString root() const { return dir.path(); }
     QString path(const QString &relative) const { return dir.filePath(relative); }
 
     // The quota's clock from now on reads `moment` and runs on from there.
     void startClockAt(const QDateTime &moment)
     {
-        m_clockBase = moment;
-        m_clockRun.start();
+        clockBase = moment;
+        clockRun.start();
     }
 
     // Puts a file where the folder `name` was, so nothing can be written in it (root ignores file
@@ -66,32 +68,25 @@ public:
     }
 
 private:
-    // The file's path, its folder made first.
-    QString file(const QString &folder, const QString &name) const
+    // From the folder, made before the stores.
+    static StoreFiles files(detail::TemporaryFolder &folder, const Options &options)
     {
-        const QString relative = m_options.separateFolders ? folder + u'/' + name : name;
-        QDir().mkpath(QFileInfo(path(relative)).path());
-        return path(relative);
+        const QDir dir(folder.dir.path());
+        // The file's path, its folder made first.
+        const auto file = [&](const QString &subfolder, const QString &name) {
+            const QString path = dir.filePath(options.separateFolders ? subfolder + u'/' + name : name);
+            QDir().mkpath(QFileInfo(path).path());
+            return path;
+        };
+        return StoreFiles{
+            .preferences = file(QStringLiteral("prefs"), QStringLiteral("Paceloom.ini")),
+            .history = file(QStringLiteral("records"), QStringLiteral("history.json")),
+            .routes = file(QStringLiteral("records"), QStringLiteral("routes.json")),
+            .health = dir.filePath(QStringLiteral("health/health.sqlite")),
+            .healthAppId = options.appId,
+            .clock = [&folder] { return folder.now(); },  // for unit testing
+        };
     }
-
-    Options m_options;
-    QDateTime m_clockBase;
-    QElapsedTimer m_clockRun;
-
-public:
-    QTemporaryDir dir;
-    SettingsPreferences preferences{file(QStringLiteral("prefs"), QStringLiteral("Paceloom.ini"))};
-    AppSettings settings{preferences};
-    QuotaStore quota{preferences, QTimeZone::systemTimeZone(), [this] {  // for unit testing
-                         return m_clockBase.isValid() ? m_clockBase.addMSecs(m_clockRun.elapsed())
-                                                      : QDateTime::currentDateTimeUtc();
-                     }};
-    HistoryStore history{file(QStringLiteral("records"), QStringLiteral("history.json"))};
-    RouteLibrary routes{file(QStringLiteral("records"), QStringLiteral("routes.json"))};
-    std::shared_ptr<SqliteHealthStore> database =
-        std::make_shared<SqliteHealthStore>(path(QStringLiteral("health/health.sqlite")), m_options.appId);
-    HealthAccess health{database};
-    PreferencesStore preferencesStore{preferences};
 };
 
 }  // namespace paceloom::fixtures

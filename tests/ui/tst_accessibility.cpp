@@ -110,12 +110,9 @@ public:
     {
         heard().clear();
         stores.preferences.setBool(u"terms_v1"_s, termsAccepted);
-        engine.addImportPath(u"qrc:/"_s);
-        useFileDialogFace(engine);
-        installStores(engine, stores.stores());
-        engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
-        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        if (auto *reader = engine.singletonInstance<ScreenReader *>(qmlTypeId("Paceloom.UI", 1, 0, "ScreenReader")))
+        window = start.loadWindow(stores);
+        if (auto *reader =
+                start.engine().singletonInstance<ScreenReader *>(qmlTypeId("Paceloom.UI", 1, 0, "ScreenReader")))
             QObject::connect(reader, &ScreenReader::told, reader, hear);
         if (window) {
             QObject::connect(window, &QQuickWindow::activeFocusItemChanged, window, [w = window] {
@@ -280,7 +277,7 @@ public:
     }
 
     TemporaryStores stores;
-    QQmlApplicationEngine engine;  // after the stores: destroyed first
+    AppStart start;  // after the stores: destroyed first
     QQuickWindow *window = nullptr;
 };
 

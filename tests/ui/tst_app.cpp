@@ -41,6 +41,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <sys/stat.h>
 #include <optional>
 
@@ -53,19 +54,13 @@ namespace {
 // One launch of the app over the stores kept in `folder`.
 struct Launch {
     explicit Launch(const QString &folder)
-        : preferences(folder + u"/Paceloom.ini"_s),
-          settings(preferences),
-          quota(preferences, QTimeZone::systemTimeZone()),
-          history(folder + u"/history.json"_s),
-          routes(folder + u"/routes.json"_s),
-          health(std::make_shared<SqliteHealthStore>(folder + u"/health/health.sqlite"_s, u"org.paceloom.tests"_s)),
-          preferencesStore(preferences)
+        : stores(StoreFiles{.preferences = folder + u"/Paceloom.ini"_s,
+                            .history = folder + u"/history.json"_s,
+                            .routes = folder + u"/routes.json"_s,
+                            .health = folder + u"/health/health.sqlite"_s,
+                            .healthAppId = u"org.paceloom.tests"_s})
     {
-        engine.addImportPath(u"qrc:/"_s);
-        useFileDialogFace(engine);
-        installStores(engine, {&preferencesStore, &settings, &quota, &history, &routes, &health});
-        engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
-        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        window = start.loadWindow(stores);
         if (window) {
             window->resize(430, 900);
             window->show();
@@ -96,14 +91,8 @@ struct Launch {
         return true;
     }
 
-    SettingsPreferences preferences;
-    AppSettings settings;
-    QuotaStore quota;
-    HistoryStore history;
-    RouteLibrary routes;
-    HealthAccess health;
-    PreferencesStore preferencesStore;
-    QQmlApplicationEngine engine;  // last: destroyed before the stores
+    StartStores stores;
+    AppStart start;  // last: destroyed before the stores
     QQuickWindow *window = nullptr;
 };
 
@@ -243,6 +232,40 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(storedFlag(dir.path()), storedFalse ? std::optional(QVariant(false)) : std::nullopt);
+    }
+
+    // The fonts made while the window's types load are those its first frame lays out: none
+    // missing (made then on the frame's time), none made for nothing.
+    void firstFrameFontsAreTheFrames()
+    {
+        QTemporaryDir dir;
+        SettingsPreferences(dir.filePath(u"Paceloom.ini"_s)).setBool(u"terms_v1"_s, true);
+        Launch app(dir.path());
+        QVERIFY(app.window);
+        const auto name = [](const QFont &font) {
+            return u"%1 %2 px %3"_s.arg(font.family()).arg(QFontInfo(font).pixelSize()).arg(font.weight());
+        };
+        QStringList drawn;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
+                const QString font = name(item->property("font").value<QFont>());
+                if (!drawn.contains(font))
+                    drawn.append(font);
+            }
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        QObject::connect(app.window, &QQuickWindow::frameSwapped, app.window, [&] {
+            if (drawn.isEmpty())
+                collect(app.window->contentItem());
+        });
+        QTRY_VERIFY(!drawn.isEmpty());
+        QStringList listed;
+        for (const QFont &font : AppStart::firstFrameFonts())
+            listed.append(name(font));
+        drawn.sort();
+        listed.sort();
+        QCOMPARE(drawn, listed);
     }
 
     // Tooltips are dark like everything else in the window: the import button's, as a mouse user
@@ -552,7 +575,7 @@ private slots:
         Launch app(dir.path());
         QVERIFY(app.window);
         const QPalette before = QGuiApplication::palette();
-        QVERIFY(applyThemePalette(app.engine));
+        QVERIFY(applyThemePalette(app.start.engine()));
         const QPalette palette = QGuiApplication::palette();
         QGuiApplication::setPalette(before);
         // Theme's colours as a screen reads them.

@@ -358,9 +358,7 @@ bool shootWriteErrors(const QDir &out)
     bool ok = true;
     const auto screen = [&](const QString &file, int height) {
         auto view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/"_s);
-        useFileDialogFace(*view->engine());
-        installStores(*view->engine(), stores.stores());
+        prepareEngine(*view->engine(), stores.stores());
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setColor(QColor::fromRgbF(0.016f, 0.055f, 0.055f));
         view->resize(passWidth, height);
@@ -423,16 +421,10 @@ int shootAll(const QDir &out)
     bool ok = true;
     TemporaryStores stores;
     {
-        QQmlApplicationEngine engine;
-        engine.addImportPath(u"qrc:/"_s);
-        useFileDialogFace(engine);
-        installStores(engine, stores.stores());
-        engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
-        auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        AppStart start;
+        QQuickWindow *window = start.loadWindow(stores);
         if (!window)
             return 1;
-        // As the app does: what Qt draws by itself (the Quick file dialog) in Theme's colours.
-        applyThemePalette(engine);
         window->resize(passWidth, 900);
         window->show();
         auto *root = window->findChild<QQuickItem *>(u"rootView"_s);
@@ -480,7 +472,7 @@ int shootAll(const QDir &out)
             ok &= shoot(*window, out, u"keyboard-generate-write"_s);
         }
 
-        if (QObject *sheet = create(engine, "import Paceloom.UI\nTermsSheet {}\n", root)) {
+        if (QObject *sheet = create(start.engine(), "import Paceloom.UI\nTermsSheet {}\n", root)) {
             QMetaObject::invokeMethod(sheet, "open");
             ok &= shoot(*window, out, u"terms-sheet"_s);
             QMetaObject::invokeMethod(sheet, "close");
@@ -607,8 +599,7 @@ int shootAll(const QDir &out)
     }
     {
         QQuickView view;
-        view.engine()->addImportPath(u"qrc:/"_s);
-        installStores(*view.engine(), stores.stores());
+        prepareEngine(*view.engine(), stores.stores());
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.setColor(QColor::fromRgbF(0.016f, 0.055f, 0.055f));
         view.resize(passWidth, 1500);
@@ -621,8 +612,7 @@ int shootAll(const QDir &out)
     {
         // The Generate screen in each state, tall enough to show the whole column.
         QQuickView view;
-        view.engine()->addImportPath(u"qrc:/"_s);
-        installStores(*view.engine(), stores.stores());
+        prepareEngine(*view.engine(), stores.stores());
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.setColor(QColor::fromRgbF(0.016f, 0.055f, 0.055f));
         view.resize(passWidth, 3000);
