@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formatter.h"
 
+#include "prefs/language.h"
 #include "synthesis/format.h"
 #include "synthesis/models.h"
 
@@ -17,6 +18,11 @@ using namespace Qt::StringLiterals;
 namespace {
 Units unitsOf(const QString &raw) { return parseUnits(raw).value_or(Units::metric); }
 }  // namespace
+
+Formatter::Formatter(QObject *parent) : QObject(parent)
+{
+    Language::watchChanges(this, [this] { emit languageChanged(); });
+}
 
 QString Formatter::fixed(double value, int decimals) { return Format::fixed(value, decimals); }
 QString Formatter::pace(double secondsPerKm) { return Format::pace(secondsPerKm); }
@@ -48,13 +54,6 @@ QString Formatter::dataSize(qint64 bytes)
     return bytes < 1024 ? QString::number(bytes) + u" B"_s : QLocale::c().formattedDataSize(bytes, 1);
 }
 QString Formatter::hour(int hour) { return QString::asprintf("%02d:00", hour); }
-
-QString Formatter::truncated(double value)
-{
-    if (!std::isfinite(value))
-        return u"0"_s;
-    return QString::number(qint64(std::trunc(std::clamp(value, -9e15, 9e15))));
-}
 
 int Formatter::roundedHalfAway(double value)
 {

@@ -163,7 +163,7 @@ Card {
                    ? qsTr("%1 点 · 心率 %2 个采样").arg(card.model.preview.routePointCount).arg(card.model.preview.heartRateCount)
                    : qsTr("无（不写路线）")
         }
-        KVRow { objectName: "rowModel"; key: qsTr("心率模型"); value: InterfaceLanguage.language !== "" ? card.model.hrSummary : "" }
+        KVRow { objectName: "rowModel"; key: qsTr("心率模型"); value: card.model.hrSummary }
         KVRow { objectName: "rowSteady"; key: qsTr("该配速稳态心率"); value: card.model.steadyBpm + " bpm" }
         KVRow {
             objectName: "rowHeartRange"

@@ -66,7 +66,7 @@ Card {
         switchesPage: true
         visible: card.kindInfo.supportsRoute
         title: qsTr("路线来源")
-        options: InterfaceLanguage.language !== "" ? card.model.routeModeOptions : []  // read again in a new language
+        options: card.model.routeModeOptions
         selection: card.model.routeMode
         onSelected: value => card.model.routeMode = value
     }
@@ -251,7 +251,7 @@ Card {
             objectName: "routePicker"
             visible: savedRoutes.count > 0
             title: qsTr("已保存路线")
-            options: InterfaceLanguage.language !== "" ? [{ value: "", title: qsTr("未选择") }].concat(Array.from(savedRoutes.pickerOptions)) : []
+            options: [{ value: "", title: qsTr("未选择") }].concat(Array.from(savedRoutes.pickerOptions))
             selection: card.model.selectedRouteID
             onSelected: value => card.model.selectedRouteID = value
         }

@@ -73,7 +73,7 @@ Card {
     Text {
         objectName: "paceWarning"
         visible: card.model.paceWarning !== ""
-        text: InterfaceLanguage.language !== "" ? card.model.paceWarning : ""  // read again in a new language
+        text: card.model.paceWarning
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
         Layout.fillWidth: true
