@@ -102,6 +102,9 @@ class GenerateModel : public WorkoutFieldsModel {
     // The track editor's sketch: the track shape of the current fields at 5-metre spacing, as a
     // QList<RoutePoint> (built when first read after a change).
     Q_PROPERTY(QVariant trackSketch READ trackSketch NOTIFY planChanged)
+    // The track card's figures: laps of the lane the track is laid out with, and the sketch's points.
+    Q_PROPERTY(double trackLaps READ trackLaps NOTIFY planChanged)
+    Q_PROPERTY(int trackPointCount READ trackPointCount NOTIFY planChanged)
     Q_PROPERTY(bool healthAvailable READ healthAvailable NOTIFY healthChanged)
     // What the last "从记录导入…" took from its file and what the file did not carry, or why the
     // file could not be taken (then recordingFailed).
@@ -178,6 +181,8 @@ public:
     // Why the plan would be refused, or empty.
     QString paceWarning() const;
     double planDistanceMeters() const { return makePlan().distanceMeters(); }
+    double trackLaps() const;
+    int trackPointCount() const;
     double planAveragePaceSecondsPerKm() const { return makePlan().averagePaceSecondsPerKm(); }
     double planSpeedKmh() const { return makePlan().speedKmh(); }
     QString hrSummary() const { return Format::hrSummary(hrProfile()); }

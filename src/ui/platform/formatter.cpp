@@ -30,6 +30,10 @@ QString Formatter::duration(double seconds) { return Format::duration(seconds); 
 QString Formatter::clock(double seconds) { return Format::clock(seconds); }
 QString Formatter::distance(double meters, const QString &units) { return Format::distance(meters, unitsOf(units)); }
 QString Formatter::speed(double kmh, const QString &units) { return Format::speed(kmh, unitsOf(units)); }
+QString Formatter::distanceSuffix(const QString &units)
+{
+    return paceloom::distanceSuffix(unitsOf(units));
+}
 QString Formatter::dateTime(const QDateTime &date) { return Format::dateTime(date); }
 QString Formatter::keepTail(const QString &text)
 {

@@ -34,6 +34,8 @@ public:
     // `units` is the raw value of Units ("metric", "imperial"); anything else reads as metric.
     Q_INVOKABLE static QString distance(double meters, const QString &units);
     Q_INVOKABLE static QString speed(double kmh, const QString &units);
+    // "km" or "mi".
+    Q_INVOKABLE static QString distanceSuffix(const QString &units);
     // "MM-dd HH:mm" in the local zone.
     Q_INVOKABLE static QString dateTime(const QDateTime &date);
     // "%02d:00".

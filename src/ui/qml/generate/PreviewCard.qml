@@ -10,7 +10,8 @@ Card {
 
     required property GenerateModel model
     property bool imperial: false
-    readonly property string distanceUnit: imperial ? "mi" : "km"
+    readonly property string units: imperial ? "imperial" : "metric"
+    readonly property string distanceUnit: Formatter.distanceSuffix(units)
 
     objectName: "previewCard"
     RowLayout {
@@ -64,7 +65,7 @@ Card {
                 objectName: "tileDistance"
                 Layout.preferredWidth: 1; Layout.minimumWidth: 10
                 label: qsTr("距离")
-                value: Formatter.distance(card.model.preview.distanceMeters, card.imperial ? "imperial" : "metric")
+                value: Formatter.distance(card.model.preview.distanceMeters, card.units)
                 unit: card.distanceUnit
             }
             StatTile {

@@ -119,9 +119,7 @@ Card {
                 id: lapsText
                 Accessible.ignored: true
                 objectName: "lapsText"
-                readonly property real meters: card.model.planDistanceMeters
-                text: qsTr("%1 圈 / %2 点").arg(Formatter.fixed(meters / Math.max(card.model.trackLaneMeters, 50), 2))
-                      .arg(Formatter.fixed(Math.max(Math.floor(meters / 5) + 1, 2), 0))
+                text: qsTr("%1 圈 / %2 点").arg(Formatter.fixed(card.model.trackLaps, 2)).arg(card.model.trackPointCount)
                 color: Theme.accent
                 font.pixelSize: 12
                 font.weight: Font.Medium
