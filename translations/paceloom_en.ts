@@ -205,18 +205,6 @@
         <translation>Heart rate (Karvonen HR reserve) · Cadence · Weight</translation>
     </message>
     <message>
-        <source>静息心率（bpm）</source>
-        <translation>Resting HR (bpm)</translation>
-    </message>
-    <message>
-        <source>最高心率（bpm）</source>
-        <translation>Max HR (bpm)</translation>
-    </message>
-    <message>
-        <source>最快 1 公里配速</source>
-        <translation>Fastest 1 km pace</translation>
-    </message>
-    <message>
         <source>步频（步/分钟）</source>
         <translation>Cadence (steps/min)</translation>
     </message>
@@ -661,6 +649,13 @@
         <translation>Heart rate model (Karvonen HR reserve)</translation>
     </message>
     <message>
+        <source>HRR = 最高 − 静息；%HRR = clamp(0.35 + 0.65 × (速度/最快配速速度)^0.8, 0.30, 1.00)；再叠热身 180 s、漂移 +3%/h、末段冲刺 90 s。</source>
+        <translation>HRR = max − resting; %HRR = clamp(0.35 + 0.65 × (speed/fastest-pace speed)^0.8, 0.30, 1.00); plus a 180 s warm-up, +3%/h drift and a 90 s final sprint.</translation>
+    </message>
+</context>
+<context>
+    <name>HeartRateSliders</name>
+    <message>
         <source>静息心率（bpm）</source>
         <translation>Resting HR (bpm)</translation>
     </message>
@@ -671,10 +666,6 @@
     <message>
         <source>最快 1 公里配速</source>
         <translation>Fastest 1 km pace</translation>
-    </message>
-    <message>
-        <source>HRR = 最高 − 静息；%HRR = clamp(0.35 + 0.65 × (速度/最快配速速度)^0.8, 0.30, 1.00)；再叠热身 180 s、漂移 +3%/h、末段冲刺 90 s。</source>
-        <translation>HRR = max − resting; %HRR = clamp(0.35 + 0.65 × (speed/fastest-pace speed)^0.8, 0.30, 1.00); plus a 180 s warm-up, +3%/h drift and a 90 s final sprint.</translation>
     </message>
 </context>
 <context>
@@ -1632,18 +1623,6 @@
     <message>
         <source>距离（km）</source>
         <translation>Distance (km)</translation>
-    </message>
-    <message>
-        <source>静息心率（bpm）</source>
-        <translation>Resting HR (bpm)</translation>
-    </message>
-    <message>
-        <source>最高心率（bpm）</source>
-        <translation>Max HR (bpm)</translation>
-    </message>
-    <message>
-        <source>最快 1 公里配速</source>
-        <translation>Fastest 1 km pace</translation>
     </message>
     <message>
         <source>体重（kg）</source>

@@ -7,7 +7,11 @@
 #include "synthesis/models.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 using namespace paceloom;
 using namespace Qt::StringLiterals;
@@ -117,6 +121,36 @@ private slots:
         QCOMPARE(Language::current(), u"zh"_s);
         QCOMPARE(title(ActivityKind::outdoorRun), u"户外跑步"_s);
         QCOMPARE(GenerationError::distanceTooLong().errorDescription(), u"距离超过 50 公里"_s);
+    }
+
+    // A watcher hears each installation and removal of the catalogue, nothing else, and only while
+    // its owner lives; one in another thread is never called.
+    void watchChangesFollowsTheCatalogue()
+    {
+        auto owner = std::make_unique<QObject>();
+        QStringList heard;
+        Language::watchChanges(owner.get(), [&] { heard.append(title(ActivityKind::outdoorRun)); });
+        QThread other;
+        QObject stranger;
+        stranger.moveToThread(&other);
+        int strangerCalls = 0;
+        Language::watchChanges(&stranger, [&] { ++strangerCalls; });
+
+        QEvent locale(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &locale);
+        QCOMPARE(heard.size(), 0);
+        QVERIFY(Language::apply(u"en"_s));
+        QCOMPARE(heard, QStringList{u"Outdoor run"_s});
+        QVERIFY(Language::apply(u"en"_s));  // already installed: no change, no call
+        QCOMPARE(heard.size(), 1);
+        QVERIFY(Language::apply(u"zh"_s));
+        QCOMPARE(heard, (QStringList{u"Outdoor run"_s, u"户外跑步"_s}));
+
+        owner.reset();
+        QVERIFY(Language::apply(u"en"_s));
+        QVERIFY(Language::apply(u"zh"_s));
+        QCOMPARE(heard.size(), 2);
+        QCOMPARE(strangerCalls, 0);
     }
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app_settings.h"
 
+#include "language.h"
 #include "synthesis/format.h"
 #include "synthesis/value_ranges.h"
 
@@ -52,6 +53,8 @@ AppSettings::AppSettings(Preferences &preferences, QObject *parent) : QObject(pa
     load();
     connect(&m_preferences, &Preferences::changedElsewhere, this, &AppSettings::load);
     connect(&m_preferences, &Preferences::writeErrorChanged, this, &AppSettings::writeErrorChanged);
+    connect(this, &AppSettings::hrProfileChanged, this, &AppSettings::hrSummaryChanged);
+    Language::watchChanges(this, [this] { emit hrSummaryChanged(); });
 }
 
 void AppSettings::load()

@@ -33,7 +33,8 @@ class AppSettings : public QObject {
     Q_PROPERTY(int restBpm READ restBpm WRITE setRestBpm NOTIFY restBpmChanged)
     Q_PROPERTY(int maxBpm READ maxBpm WRITE setMaxBpm NOTIFY maxBpmChanged)
     Q_PROPERTY(int paceMaxSec READ paceMaxSec WRITE setPaceMaxSec NOTIFY paceMaxSecChanged)
-    Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY hrProfileChanged)
+    // In the interface language: read again when the profile or the language changes.
+    Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY hrSummaryChanged)
     Q_PROPERTY(QString defaultPaceText READ defaultPaceText NOTIFY defaultPaceSecondsPerKmChanged)
     // Why the last assignment could not be stored (the settings file or its lock, and the
     // system's reason); the property then keeps the stored value. Empty once one is stored.
@@ -132,6 +133,7 @@ signals:
     void paceMaxSecChanged();
     // Any of restBpm, maxBpm, paceMaxSec changed, so hrProfile and hrSummary did.
     void hrProfileChanged();
+    void hrSummaryChanged();
     void writeErrorChanged();
 
 private:

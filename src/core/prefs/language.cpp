@@ -4,6 +4,7 @@
 #include "files/user_folders.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTranslator>
@@ -23,6 +24,24 @@ QPointer<QTranslator> &installed()
     static QPointer<QTranslator> translator;
     return translator;
 }
+
+// An event filter on the application object: installTranslator and removeTranslator send it
+// QEvent::LanguageChange. A filter there sees every event of the thread, so it only compares
+// two words before passing the event on.
+class ChangeWatch final : public QObject {
+public:
+    ChangeWatch(QObject *owner, std::function<void()> changed) : QObject(owner), m_changed(std::move(changed)) { }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+            m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
 
 // "zh_CN.UTF-8" → "zh"; "C.UTF-8", "POSIX" → "" (no language of its own).
 QString languageOf(QStringView locale)
@@ -145,6 +164,14 @@ QString applyStoredIfAny(const std::function<const Preferences &()> &open, QStri
         return applyStored(open(), neutral);
     apply(effective(LanguageChoice::system, QProcessEnvironment::systemEnvironment(), neutral));
     return current();
+}
+
+void watchChanges(QObject *owner, std::function<void()> changed)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !owner || owner->thread() != app->thread())
+        return;
+    app->installEventFilter(new ChangeWatch(owner, std::move(changed)));
 }
 
 }  // namespace paceloom::Language

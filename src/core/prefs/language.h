@@ -7,6 +7,7 @@
 
 #include "preferences.h"
 
+#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringView>
@@ -57,6 +58,12 @@ QString applyStored(const Preferences &preferences, QStringView neutral = chines
 // there (the system's choice otherwise): paceloom-cli's start, so a command it refuses leaves no
 // settings folder behind.
 QString applyStoredIfAny(const std::function<const Preferences &()> &open, QStringView neutral = chinese);
+
+// Calls `changed` each time a catalogue is installed or removed, for as long as `owner` lives: a
+// property whose texts are translated when read gives its NOTIFY signal from here, so a binding
+// reads it again in the new language. Nothing happens without a QCoreApplication or when `owner`
+// lives in another thread.
+void watchChanges(QObject *owner, std::function<void()> changed);
 
 }  // namespace Language
 

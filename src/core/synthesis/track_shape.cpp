@@ -182,12 +182,8 @@ double TrackShape::bendFactor(double s, double straight, double curveLength, dou
 
 TrackShape::TrackShape(const TrackConfig &config, double distanceMeters, qint64 seed)
 {
-    // Dimensions, scaled from the nominal 400 m lap (NaN falls back to the smallest lane too). The
-    // calibration walks a whole lap, so a lane beyond the longest a plan may carry is held there.
-    const double lane = config.laneLengthMeters >= minLaneLength
-        ? std::min(config.laneLengthMeters, ValueRanges::maximum(RangedValue::laneLengthMeters))
-        : minLaneLength;
-    const double k = lane / nominalLap;
+    // Dimensions, scaled from the nominal 400 m lap.
+    const double k = lapLength(config.laneLengthMeters) / nominalLap;
     Layout &l = m_layout;
     l.straight = nominalStraight * k;
     l.radius = nominalRadius * k;
@@ -315,6 +311,15 @@ QList<RoutePoint> TrackShape::coordinates(double distanceMeters, double spacing)
         result.append(RoutePoint{QUuid(), latitude, longitude});
     });
     return result;
+}
+
+double TrackShape::lapLength(double laneLengthMeters)
+{
+    // NaN falls back to the smallest lane too. The calibration walks a whole lap, so a lane beyond
+    // the longest a plan may carry is held there.
+    return laneLengthMeters >= minLaneLength
+        ? std::min(laneLengthMeters, ValueRanges::maximum(RangedValue::laneLengthMeters))
+        : minLaneLength;
 }
 
 qsizetype TrackShape::pointCount(double distanceMeters, double spacing)

@@ -68,6 +68,9 @@ public:
     void walk(double distanceMeters, double spacing, Visit &&visit) const;
     // How many points walk() and points() yield.
     static qsizetype pointCount(double distanceMeters, double spacing);
+    // The lap length a lane of `laneLengthMeters` is laid out with: held within the lanes a
+    // track can have (NaN reads as the shortest).
+    static double lapLength(double laneLengthMeters);
     Point centerline(double s) const { return m_layout.centerline(s); }
     double sway(double s) const { return m_layout.lateral(s); }
     double loopPolylineLength(double step) const { return m_layout.loopLength(step); }

@@ -56,7 +56,7 @@ class BatchModel : public WorkoutFieldsModel {
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(qint64 totalRuns READ totalRuns NOTIFY planChanged)
     Q_PROPERTY(int dayCount READ dayCount NOTIFY planChanged)
-    Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY planChanged)
+    Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY planTextsChanged)
 
     // Dependencies, set by whoever creates the model; there is no fallback to shared instances.
     Q_PROPERTY(paceloom::HistoryStore *history READ history WRITE setHistory NOTIFY historyChanged)

@@ -38,6 +38,9 @@ void assign(GenerateModel *model, T &field, const T &value, Signal signal, bool 
         emit model->planChanged();
 }
 
+// The track sketch's spacing: fine enough for the bends at the sketch's size.
+constexpr double sketchSpacingMeters = 5;
+
 // Halves away from zero; saturating outside the int range, NaN as 0.
 int roundedInt(double value)
 {
@@ -244,7 +247,18 @@ QList<RoutePoint> GenerateModel::trackSketchPoints() const
 {
     const RunPlan p = makePlan();
     const double distance = p.distanceMeters();
-    return TrackShape(p.track, distance, p.seed).points(distance, 5);
+    return TrackShape(p.track, distance, p.seed).points(distance, sketchSpacingMeters);
+}
+
+double GenerateModel::trackLaps() const
+{
+    const RunPlan p = makePlan();
+    return p.distanceMeters() / TrackShape::lapLength(p.track.laneLengthMeters);
+}
+
+int GenerateModel::trackPointCount() const
+{
+    return int(TrackShape::pointCount(makePlan().distanceMeters(), sketchSpacingMeters));
 }
 
 bool GenerateModel::healthAvailable() const

@@ -93,23 +93,27 @@ class GenerateModel : public WorkoutFieldsModel {
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     // Empty when the plan passes validation.
-    Q_PROPERTY(QString paceWarning READ paceWarning NOTIFY planChanged)
+    Q_PROPERTY(QString paceWarning READ paceWarning NOTIFY planTextsChanged)
     // The plan as the timing card and the laps row read it.
     Q_PROPERTY(double planDistanceMeters READ planDistanceMeters NOTIFY planChanged)
     Q_PROPERTY(double planAveragePaceSecondsPerKm READ planAveragePaceSecondsPerKm NOTIFY planChanged)
     Q_PROPERTY(double planSpeedKmh READ planSpeedKmh NOTIFY planChanged)
-    Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY planChanged)
+    Q_PROPERTY(QString hrSummary READ hrSummary NOTIFY planTextsChanged)
     // The track editor's sketch: the track shape of the current fields at 5-metre spacing, as a
     // QList<RoutePoint> (built when first read after a change).
     Q_PROPERTY(QVariant trackSketch READ trackSketch NOTIFY planChanged)
+    // The track card's figures: laps of the lane the track is laid out with, and the sketch's points.
+    Q_PROPERTY(double trackLaps READ trackLaps NOTIFY planChanged)
+    Q_PROPERTY(int trackPointCount READ trackPointCount NOTIFY planChanged)
     Q_PROPERTY(bool healthAvailable READ healthAvailable NOTIFY healthChanged)
     // What the last "从记录导入…" took from its file and what the file did not carry, or why the
     // file could not be taken (then recordingFailed).
     Q_PROPERTY(QString recordingSummary READ recordingSummary NOTIFY recordingSummaryChanged)
     Q_PROPERTY(bool recordingFailed READ recordingFailed NOTIFY recordingSummaryChanged)
-    // {value, title, subtitle, symbol, supportsRoute, countsSteps, showsPace} per activity kind and {value, title} per route mode.
-    Q_PROPERTY(QVariantList kindOptions READ kindOptions CONSTANT)
-    Q_PROPERTY(QVariantList routeModeOptions READ routeModeOptions CONSTANT)
+    // {value, title, subtitle, symbol, supportsRoute, countsSteps, showsPace} per activity kind and
+    // {value, title} per route mode, titled in the interface language.
+    Q_PROPERTY(QVariantList kindOptions READ kindOptions NOTIFY languageChanged)
+    Q_PROPERTY(QVariantList routeModeOptions READ routeModeOptions NOTIFY languageChanged)
 
     // Dependencies, set by whoever creates the model; there is no fallback to shared instances.
     Q_PROPERTY(paceloom::HistoryStore *history READ history WRITE setHistory NOTIFY historyChanged)
@@ -177,6 +181,8 @@ public:
     // Why the plan would be refused, or empty.
     QString paceWarning() const;
     double planDistanceMeters() const { return makePlan().distanceMeters(); }
+    double trackLaps() const;
+    int trackPointCount() const;
     double planAveragePaceSecondsPerKm() const { return makePlan().averagePaceSecondsPerKm(); }
     double planSpeedKmh() const { return makePlan().speedKmh(); }
     QString hrSummary() const { return Format::hrSummary(hrProfile()); }

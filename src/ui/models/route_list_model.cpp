@@ -2,6 +2,7 @@
 #include "route_list_model.h"
 
 #include "files/private_file.h"
+#include "prefs/language.h"
 #include "records/route_export.h"
 #include "row_sync.h"
 #include "synthesis/coding.h"
@@ -14,7 +15,11 @@ namespace paceloom {
 
 using namespace Qt::StringLiterals;
 
-RouteListModel::RouteListModel(QObject *parent) : QAbstractListModel(parent) {}
+RouteListModel::RouteListModel(QObject *parent) : QAbstractListModel(parent)
+{
+    // The picker's titles are in the interface language.
+    Language::watchChanges(this, [this] { emit pickerOptionsChanged(); });
+}
 
 void RouteListModel::setLibrary(RouteLibrary *library)
 {

@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workout_fields_model.h"
 
+#include "prefs/language.h"
 #include "records/assign_field.h"
 
 namespace paceloom {
+
+WorkoutFieldsModel::WorkoutFieldsModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &WorkoutFieldsModel::planChanged, this, &WorkoutFieldsModel::planTextsChanged);
+    connect(this, &WorkoutFieldsModel::languageChanged, this, &WorkoutFieldsModel::planTextsChanged);
+    Language::watchChanges(this, [this] { emit languageChanged(); });
+}
 
 void WorkoutFieldsModel::assignPlanField(double &field, double value, void (WorkoutFieldsModel::*changed)())
 {

@@ -31,7 +31,7 @@ class WorkoutFieldsModel : public QObject {
     Q_PROPERTY(paceloom::QuotaStore *quota READ quota WRITE setQuota NOTIFY quotaChanged)
 
 public:
-    explicit WorkoutFieldsModel(QObject *parent = nullptr) : QObject(parent) {}
+    explicit WorkoutFieldsModel(QObject *parent = nullptr);
 
     double durationMinutes() const { return m_durationMinutes; }
     void setDurationMinutes(double value);
@@ -72,6 +72,10 @@ signals:
     void quotaChanged();
     // Any field the plan is built from changed.
     void planChanged();
+    // The interface language changed: every text a subclass translates when read.
+    void languageChanged();
+    // The plan or the language changed: a text about the plan (hrSummary, paceWarning).
+    void planTextsChanged();
 
 private:
     void assignPlanField(double &field, double value, void (WorkoutFieldsModel::*changed)());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formatter.h"
 
+#include "prefs/language.h"
 #include "synthesis/format.h"
 #include "synthesis/models.h"
 
@@ -18,12 +19,21 @@ namespace {
 Units unitsOf(const QString &raw) { return parseUnits(raw).value_or(Units::metric); }
 }  // namespace
 
+Formatter::Formatter(QObject *parent) : QObject(parent)
+{
+    Language::watchChanges(this, [this] { emit languageChanged(); });
+}
+
 QString Formatter::fixed(double value, int decimals) { return Format::fixed(value, decimals); }
 QString Formatter::pace(double secondsPerKm) { return Format::pace(secondsPerKm); }
 QString Formatter::duration(double seconds) { return Format::duration(seconds); }
 QString Formatter::clock(double seconds) { return Format::clock(seconds); }
 QString Formatter::distance(double meters, const QString &units) { return Format::distance(meters, unitsOf(units)); }
 QString Formatter::speed(double kmh, const QString &units) { return Format::speed(kmh, unitsOf(units)); }
+QString Formatter::distanceSuffix(const QString &units)
+{
+    return paceloom::distanceSuffix(unitsOf(units));
+}
 QString Formatter::dateTime(const QDateTime &date) { return Format::dateTime(date); }
 QString Formatter::keepTail(const QString &text)
 {
@@ -58,13 +68,6 @@ QString Formatter::dataSize(qint64 bytes)
     return bytes < 1024 ? QString::number(bytes) + u" B"_s : QLocale::c().formattedDataSize(bytes, 1);
 }
 QString Formatter::hour(int hour) { return QString::asprintf("%02d:00", hour); }
-
-QString Formatter::truncated(double value)
-{
-    if (!std::isfinite(value))
-        return u"0"_s;
-    return QString::number(qint64(std::trunc(std::clamp(value, -9e15, 9e15))));
-}
 
 int Formatter::roundedHalfAway(double value)
 {

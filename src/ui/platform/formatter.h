@@ -15,9 +15,13 @@ class Formatter : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The activity kinds and the display units in declaration order with their titles in the
+    // interface language: [{value, title}].
+    Q_PROPERTY(QVariantList activityKinds READ activityKinds NOTIFY languageChanged)
+    Q_PROPERTY(QVariantList unitsOptions READ unitsOptions NOTIFY languageChanged)
 
 public:
-    explicit Formatter(QObject *parent = nullptr) : QObject(parent) {}
+    explicit Formatter(QObject *parent = nullptr);
 
     // printf "%.Nf" with "." as separator.
     Q_INVOKABLE static QString fixed(double value, int decimals);
@@ -30,6 +34,8 @@ public:
     // `units` is the raw value of Units ("metric", "imperial"); anything else reads as metric.
     Q_INVOKABLE static QString distance(double meters, const QString &units);
     Q_INVOKABLE static QString speed(double kmh, const QString &units);
+    // "km" or "mi".
+    Q_INVOKABLE static QString distanceSuffix(const QString &units);
     // "MM-dd HH:mm" in the local zone.
     Q_INVOKABLE static QString dateTime(const QDateTime &date);
     // "%02d:00".
@@ -42,14 +48,14 @@ public:
     Q_INVOKABLE static QString upperLatin(const QString &text);
     // A file's size the same way in every language: "13 B", "99.7 KiB", "1.2 MiB".
     Q_INVOKABLE static QString dataSize(qint64 bytes);
-    // Truncated toward zero, as the integer a slider's display shows.
-    Q_INVOKABLE static QString truncated(double value);
-    // Rounded half away from zero, as the heart-rate settings store it.
+    // Rounded half away from zero, as the heart-rate profile and the stored settings take a
+    // slider's value.
     Q_INVOKABLE static int roundedHalfAway(double value);
-    // The activity kinds in declaration order with their titles: [{value, title}].
-    Q_INVOKABLE static QVariantList activityKinds();
-    // The display units in declaration order with their titles: [{value, title}].
-    Q_INVOKABLE static QVariantList unitsOptions();
+    static QVariantList activityKinds();
+    static QVariantList unitsOptions();
+
+signals:
+    void languageChanged();
 };
 
 }  // namespace paceloom

@@ -2,6 +2,7 @@
 #include "health_access.h"
 
 #include "app_stores.h"
+#include "prefs/language.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -70,6 +71,8 @@ HealthAccess::HealthAccess(std::shared_ptr<HealthStore> store, QObject *parent)
             channel->answered.wait(&channel->mutex);
         return channel->closed ? std::nullopt : channel->answer;
     });
+    // The decisions carry titles in the interface language.
+    Language::watchChanges(this, [this] { emit decisionsChanged(); });
 }
 
 HealthAccess::~HealthAccess()

@@ -67,11 +67,15 @@ Rectangle {
     // The Routes screen reads the file once it is there: the terms accepted and the tab made.
     function importPending() {
         const screen = currentScreen
-        if (pendingFiles.length === 0 || !termsAccepted || tab !== "routes" || !screen || screen.objectName !== "RouteView")
+        if (pendingFiles.length === 0 || !termsAccepted || tab !== "routes" || !(screen instanceof RouteView))
             return
         const files = pendingFiles
         pendingFiles = []
         screen.importFile(files[0])
+    }
+    // A drag brings route files unless it comes from one of this app's export rows.
+    function takesDrop(urls, source) {
+        return FileTransfer.localFiles(urls).length > 0 && !(source && source.isOwnExport === true)
     }
     onTermsAcceptedChanged: importPending()
     onCurrentScreenChanged: importPending()
@@ -160,8 +164,7 @@ Rectangle {
                 anchors.fill: parent
                 z: 1
                 keys: ["text/uri-list"]
-                onEntered: drag => drag.accepted = FileTransfer.localFiles(drag.urls).length > 0
-                                                   && !(drag.source && drag.source.objectName === "exportRow")
+                onEntered: drag => drag.accepted = root.takesDrop(drag.urls, drag.source)
                 onDropped: drop => {
                     if (root.openFiles(drop.urls))
                         drop.accept(Qt.CopyAction)

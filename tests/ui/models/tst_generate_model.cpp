@@ -636,6 +636,33 @@ private slots:
         QVERIFY(planChanged.count() >= 1);
         QVERIFY(coordinates(model->trackSketchPoints()) != expected);
     }
+
+    // The track card's laps and points are those of the track the sketch draws, also where a
+    // distance is no multiple of the spacing or a lane is out of range.
+    void trackFiguresAreTheSketchs_data()
+    {
+        QTest::addColumn<double>("km");
+        QTest::addColumn<double>("lane");
+        QTest::addColumn<double>("laps");
+        QTest::addColumn<int>("points");
+        QTest::newRow("10 km on 400 m") << 10.0 << 400.0 << 25.0 << 2001;
+        QTest::newRow("6.002 km: the end is a point of its own") << 6.002 << 400.0 << 15.005 << 1202;
+        QTest::newRow("a lane below the shortest") << 1.0 << 20.0 << 20.0 << 201;
+    }
+    void trackFiguresAreTheSketchs()
+    {
+        QFETCH(double, km);
+        QFETCH(double, lane);
+        QFETCH(double, laps);
+        QFETCH(int, points);
+        Stores s;
+        auto model = makeModel(s);
+        model->setDistanceKm(km);
+        model->setTrackLaneMeters(lane);
+        QCOMPARE(model->trackPointCount(), points);
+        QCOMPARE(model->trackPointCount(), model->trackSketchPoints().size());
+        QVERIFY2(std::abs(model->trackLaps() - laps) < 1e-9, qPrintable(QString::number(model->trackLaps(), 'g', 17)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGenerateModel)

@@ -16,6 +16,42 @@ Item {
     Component { id: dateField; DateField { date: new Date(2027, 0, 4) } }
     Component { id: storeErrorLine; StoreErrorLine { what: "The history could not be saved:" } }
     Component { id: batchView; BatchView { anchors.fill: parent } }
+    // Every list and text of the view models that carries titles, read through bindings as the
+    // screens read them.
+    Component {
+        id: modelTexts
+        Item {
+            readonly property alias generate: generateModel
+            GenerateModel { id: generateModel; distanceKm: 60 }
+            BatchModel { id: batchModel }
+            RouteListModel { id: routeList; library: RouteLibrary }
+            readonly property var kindTitles: generateModel.kindOptions.map(o => o.title)
+            readonly property var routeModeTitles: generateModel.routeModeOptions.map(o => o.title)
+            readonly property string paceWarning: generateModel.paceWarning
+            readonly property string generateSummary: generateModel.hrSummary
+            readonly property string batchSummary: batchModel.hrSummary
+            readonly property string settingsSummary: AppSettings.hrSummary
+            readonly property var formatterKinds: Formatter.activityKinds.map(o => o.title)
+            readonly property var unitsTitles: Formatter.unitsOptions.map(o => o.title)
+            readonly property var decisionTitles: HealthAccess.shareDecisions.map(o => o.title)
+            readonly property var pickerTitles: Array.from(routeList.pickerOptions).map(o => o.title)
+            // The same, read now.
+            function fresh() {
+                return {
+                    kindTitles: generateModel.kindOptions.map(o => o.title),
+                    routeModeTitles: generateModel.routeModeOptions.map(o => o.title),
+                    paceWarning: generateModel.paceWarning,
+                    generateSummary: generateModel.hrSummary,
+                    batchSummary: batchModel.hrSummary,
+                    settingsSummary: AppSettings.hrSummary,
+                    formatterKinds: Formatter.activityKinds.map(o => o.title),
+                    unitsTitles: Formatter.unitsOptions.map(o => o.title),
+                    decisionTitles: HealthAccess.shareDecisions.map(o => o.title),
+                    pickerTitles: Array.from(routeList.pickerOptions).map(o => o.title),
+                }
+            }
+        }
+    }
 
     TestCase {
         name: "Language"
@@ -89,6 +125,34 @@ Item {
             compare(findChild(bar, "undoMessage").text, "3 entries cleared")
             bar.offer(qsTranslate("HistoryView", "已清空 %n 条记录", "", 1), () => {}, false)
             compare(bar.Accessible.name, "1 entry cleared")
+        }
+
+        // The options and texts the models title when read follow the language in the bindings
+        // that show them, both ways, without a screen reading the language itself.
+        function test_modelTitlesFollowTheLanguage() {
+            fixture.saveRoute("湖边", 20)
+            const texts = createTemporaryObject(modelTexts, top)
+            const names = Object.keys(texts.fresh())
+            compare(texts.kindTitles[0], "户外跑步")
+            compare(texts.paceWarning, "距离超过 50 公里")
+            compare(texts.pickerTitles, ["湖边 · 20 点"])
+            const chinese = texts.fresh()
+
+            InterfaceLanguage.choice = "en"
+            const english = texts.fresh()
+            compare(texts.kindTitles[0], "Outdoor run")
+            compare(texts.formatterKinds[0], "Outdoor run")
+            compare(texts.unitsTitles[0], "Kilometres")
+            compare(texts.paceWarning, "Distance over 50 km")
+            for (const name of names) {
+                compare(texts[name], english[name], name)
+                verify(JSON.stringify(english[name]) !== JSON.stringify(chinese[name]), name + " reads " + JSON.stringify(english[name]))
+            }
+
+            InterfaceLanguage.choice = "zh"
+            for (const name of names)
+                compare(texts[name], chinese[name], name)
+            RouteLibrary.removeAll()
         }
 
         function test_choiceIsStored() {

@@ -201,6 +201,12 @@ Item {
             const menu = findChild(row, "shareMenu")
             tryVerify(() => menu.opened)
             compare(menu.filePath, row.modelData.path)
+            // Dragged onto the window, the row's file is not taken back as a route; the same file
+            // from elsewhere is.
+            const file = "file://" + row.modelData.path
+            verify(!root.takesDrop([file], row))
+            verify(root.takesDrop([file], null))
+            verify(root.takesDrop([file], screen))
         }
 
         function test_buttonFillsSample() {

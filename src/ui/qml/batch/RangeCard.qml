@@ -103,7 +103,7 @@ Card {
             Accessible.ignored: true
             objectName: "summary"
             text: qsTr("%1 条 / %2 天 · 今日余量 %3 条").arg(card.model.totalRuns).arg(card.model.dayCount)
-                  .arg(Math.max(QuotaStore.dailyLimit - QuotaStore.used, 0))
+                  .arg(QuotaStore.remaining)
             color: Theme.accent
             font.pixelSize: 12
             font.weight: Font.Medium

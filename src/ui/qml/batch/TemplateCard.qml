@@ -26,31 +26,18 @@ Card {
         display: Formatter.fixed(card.model.distanceKm, 1) + " km"
         onMoved: v => card.model.distanceKm = v
     }
-    ValueSlider {
-        objectName: "restSlider"
-        title: qsTr("静息心率（bpm）"); from: 35; to: 110; step: 1
-        value: card.model.restBpm
-        display: Formatter.truncated(card.model.restBpm) + " bpm"
-        onMoved: v => card.model.restBpm = v
-    }
-    ValueSlider {
-        objectName: "maxSlider"
-        title: qsTr("最高心率（bpm）"); from: 120; to: 230; step: 1
-        value: card.model.maxBpm
-        display: Formatter.truncated(card.model.maxBpm) + " bpm"
-        onMoved: v => card.model.maxBpm = v
-    }
-    ValueSlider {
-        objectName: "paceMaxSlider"
-        title: qsTr("最快 1 公里配速"); from: 150; to: 600; step: 5
-        value: card.model.paceMaxSeconds
-        display: Formatter.clock(card.model.paceMaxSeconds) + " /km"
-        onMoved: v => card.model.paceMaxSeconds = v
+    HeartRateSliders {
+        restBpm: card.model.restBpm
+        maxBpm: card.model.maxBpm
+        paceMaxSeconds: card.model.paceMaxSeconds
+        onRestMoved: v => card.model.restBpm = v
+        onMaxMoved: v => card.model.maxBpm = v
+        onPaceMaxMoved: v => card.model.paceMaxSeconds = v
     }
     Text {
         objectName: "hrSummary"
         Layout.fillWidth: true
-        text: InterfaceLanguage.language !== "" ? card.model.hrSummary : ""  // read again in a new language
+        text: card.model.hrSummary
         Accessible.name: text
         color: Theme.accent
         font.pixelSize: 11

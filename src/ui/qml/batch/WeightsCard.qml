@@ -9,7 +9,7 @@ Card {
     id: card
 
     required property BatchModel model
-    readonly property var kinds: InterfaceLanguage.language !== "" ? Formatter.activityKinds() : []  // read again in a new language
+    readonly property var kinds: Formatter.activityKinds
 
     function weightOf(kind) {
         const w = card.model.weights[kind]

@@ -19,7 +19,7 @@ Card {
         columnSpacing: 10
         rowSpacing: 10
         Repeater {
-            model: InterfaceLanguage.language !== "" ? card.model.kindOptions : []  // read again in a new language
+            model: card.model.kindOptions
             delegate: SelectableButton {
                 id: tile
                 required property var modelData

@@ -13,34 +13,18 @@ Card {
 
     objectName: "bodyCard"
     SectionLabel { text: qsTr("心率（Karvonen 心率储备）· 步频 · 体重") }
-    ValueSlider {
-        objectName: "restSlider"
-        title: qsTr("静息心率（bpm）")
-        from: 35; to: 110; step: 1
-        value: card.model.restBpm
-        display: Math.trunc(value) + " bpm"
-        onMoved: v => card.model.restBpm = v
-    }
-    ValueSlider {
-        objectName: "maxSlider"
-        title: qsTr("最高心率（bpm）")
-        from: 120; to: 230; step: 1
-        value: card.model.maxBpm
-        display: Math.trunc(value) + " bpm"
-        onMoved: v => card.model.maxBpm = v
-    }
-    ValueSlider {
-        objectName: "paceMaxSlider"
-        title: qsTr("最快 1 公里配速")
-        from: 150; to: 600; step: 5
-        value: card.model.paceMaxSeconds
-        display: Formatter.clock(value) + " /km"
-        onMoved: v => card.model.paceMaxSeconds = v
+    HeartRateSliders {
+        restBpm: card.model.restBpm
+        maxBpm: card.model.maxBpm
+        paceMaxSeconds: card.model.paceMaxSeconds
+        onRestMoved: v => card.model.restBpm = v
+        onMaxMoved: v => card.model.maxBpm = v
+        onPaceMaxMoved: v => card.model.paceMaxSeconds = v
     }
     Text {
         objectName: "profileSummary"
         Layout.fillWidth: true
-        text: InterfaceLanguage.language !== "" ? card.model.hrSummary : ""  // read again in a new language
+        text: card.model.hrSummary
         Accessible.name: text
         color: Theme.accent
         font.pixelSize: 11
@@ -53,7 +37,7 @@ Card {
         title: qsTr("步频（步/分钟）")
         from: 120; to: 220; step: 1
         value: card.model.cadence
-        display: Math.trunc(value) + " spm"
+        display: Formatter.roundedHalfAway(value) + " spm"
         onMoved: v => card.model.cadence = v
     }
     ValueSlider {

@@ -44,6 +44,8 @@ Card {
             id: exportRow
             required property var modelData
             objectName: "exportRow"
+            // A drag from here is a file this app just wrote: the window does not take it back as a route.
+            readonly property bool isOwnExport: true
             Layout.fillWidth: true
             text: modelData.name
             ringRadius: 10

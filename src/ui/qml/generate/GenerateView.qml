@@ -16,7 +16,7 @@ Item {
     readonly property alias model: generate
     readonly property bool imperial: AppSettings.units === "imperial"
     // Read again in a new language: C++ makes the titles in the language of the moment.
-    readonly property var kindOptions: InterfaceLanguage.language !== "" ? generate.kindOptions : []
+    readonly property var kindOptions: generate.kindOptions
     readonly property var kindInfo: kindOptions.find(k => k.value === generate.kind) || kindOptions[0]
 
     GenerateModel {

@@ -10,7 +10,8 @@ Card {
 
     required property GenerateModel model
     property bool imperial: false
-    readonly property string distanceUnit: imperial ? "mi" : "km"
+    readonly property string units: imperial ? "imperial" : "metric"
+    readonly property string distanceUnit: Formatter.distanceSuffix(units)
 
     objectName: "previewCard"
     RowLayout {
@@ -64,7 +65,7 @@ Card {
                 objectName: "tileDistance"
                 Layout.preferredWidth: 1; Layout.minimumWidth: 10
                 label: qsTr("距离")
-                value: Formatter.distance(card.model.preview.distanceMeters, card.imperial ? "imperial" : "metric")
+                value: Formatter.distance(card.model.preview.distanceMeters, card.units)
                 unit: card.distanceUnit
             }
             StatTile {
@@ -163,7 +164,7 @@ Card {
                    ? qsTr("%1 点 · 心率 %2 个采样").arg(card.model.preview.routePointCount).arg(card.model.preview.heartRateCount)
                    : qsTr("无（不写路线）")
         }
-        KVRow { objectName: "rowModel"; key: qsTr("心率模型"); value: InterfaceLanguage.language !== "" ? card.model.hrSummary : "" }
+        KVRow { objectName: "rowModel"; key: qsTr("心率模型"); value: card.model.hrSummary }
         KVRow { objectName: "rowSteady"; key: qsTr("该配速稳态心率"); value: card.model.steadyBpm + " bpm" }
         KVRow {
             objectName: "rowHeartRange"

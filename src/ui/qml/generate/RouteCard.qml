@@ -66,7 +66,7 @@ Card {
         switchesPage: true
         visible: card.kindInfo.supportsRoute
         title: qsTr("路线来源")
-        options: InterfaceLanguage.language !== "" ? card.model.routeModeOptions : []  // read again in a new language
+        options: card.model.routeModeOptions
         selection: card.model.routeMode
         onSelected: value => card.model.routeMode = value
     }
@@ -119,9 +119,7 @@ Card {
                 id: lapsText
                 Accessible.ignored: true
                 objectName: "lapsText"
-                readonly property real meters: card.model.planDistanceMeters
-                text: qsTr("%1 圈 / %2 点").arg(Formatter.fixed(meters / Math.max(card.model.trackLaneMeters, 50), 2))
-                      .arg(Formatter.fixed(Math.max(Math.floor(meters / 5) + 1, 2), 0))
+                text: qsTr("%1 圈 / %2 点").arg(Formatter.fixed(card.model.trackLaps, 2)).arg(card.model.trackPointCount)
                 color: Theme.accent
                 font.pixelSize: 12
                 font.weight: Font.Medium
@@ -251,7 +249,7 @@ Card {
             objectName: "routePicker"
             visible: savedRoutes.count > 0
             title: qsTr("已保存路线")
-            options: InterfaceLanguage.language !== "" ? [{ value: "", title: qsTr("未选择") }].concat(Array.from(savedRoutes.pickerOptions)) : []
+            options: [{ value: "", title: qsTr("未选择") }].concat(Array.from(savedRoutes.pickerOptions))
             selection: card.model.selectedRouteID
             onSelected: value => card.model.selectedRouteID = value
         }

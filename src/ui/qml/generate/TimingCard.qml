@@ -12,8 +12,8 @@ Card {
     // Distances are shown in the unit of the settings.
     property bool imperial: false
     required property var kindInfo
-    readonly property string distanceUnit: imperial ? "mi" : "km"
-    readonly property real distanceFactor: imperial ? 0.621371 : 1
+    readonly property string units: imperial ? "imperial" : "metric"
+    readonly property string distanceUnit: Formatter.distanceSuffix(units)
 
     objectName: "timingCard"
     SectionLabel { text: qsTr("时间 · 时长 · 距离") }
@@ -40,7 +40,7 @@ Card {
         title: qsTr("距离（%1）").arg(card.distanceUnit)
         from: 0.5; to: 80; step: 0.1
         value: card.model.distanceKm
-        display: Formatter.fixed(value * card.distanceFactor, 2) + " " + card.distanceUnit
+        display: Formatter.distance(value * 1000, card.units) + " " + card.distanceUnit
         onMoved: v => card.model.distanceKm = v
     }
     RowLayout {
@@ -73,7 +73,7 @@ Card {
     Text {
         objectName: "paceWarning"
         visible: card.model.paceWarning !== ""
-        text: InterfaceLanguage.language !== "" ? card.model.paceWarning : ""  // read again in a new language
+        text: card.model.paceWarning
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
         Layout.fillWidth: true

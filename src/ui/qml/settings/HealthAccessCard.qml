@@ -9,7 +9,7 @@ Card {
     id: card
 
     // The database's decisions, re-read whenever they change.
-    readonly property var decisions: InterfaceLanguage.language !== "" ? HealthAccess.shareDecisions : []  // read again in a new language
+    readonly property var decisions: HealthAccess.shareDecisions
     property string accessError: ""
 
     function statusText(status) {

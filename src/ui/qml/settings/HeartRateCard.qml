@@ -9,31 +9,18 @@ Card {
     id: card
     objectName: "heartRateCard"
     SectionLabel { text: qsTr("心率模型（Karvonen 心率储备）") }
-    ValueSlider {
-        objectName: "restSlider"
-        title: qsTr("静息心率（bpm）"); from: 35; to: 110; step: 1
-        value: AppSettings.restBpm
-        display: AppSettings.restBpm + " bpm"
-        onMoved: v => AppSettings.restBpm = Formatter.roundedHalfAway(v)
-    }
-    ValueSlider {
-        objectName: "maxSlider"
-        title: qsTr("最高心率（bpm）"); from: 120; to: 230; step: 1
-        value: AppSettings.maxBpm
-        display: AppSettings.maxBpm + " bpm"
-        onMoved: v => AppSettings.maxBpm = Formatter.roundedHalfAway(v)
-    }
-    ValueSlider {
-        objectName: "paceMaxSlider"
-        title: qsTr("最快 1 公里配速"); from: 150; to: 600; step: 5
-        value: AppSettings.paceMaxSec
-        display: Formatter.clock(AppSettings.paceMaxSec) + " /km"
-        onMoved: v => AppSettings.paceMaxSec = Formatter.roundedHalfAway(v)
+    HeartRateSliders {
+        restBpm: AppSettings.restBpm
+        maxBpm: AppSettings.maxBpm
+        paceMaxSeconds: AppSettings.paceMaxSec
+        onRestMoved: v => AppSettings.restBpm = v
+        onMaxMoved: v => AppSettings.maxBpm = v
+        onPaceMaxMoved: v => AppSettings.paceMaxSec = v
     }
     Text {
         objectName: "hrSummary"
         Layout.fillWidth: true
-        text: InterfaceLanguage.language !== "" ? AppSettings.hrSummary : ""  // read again in a new language
+        text: AppSettings.hrSummary
         Accessible.name: text
         color: Theme.accent
         font.pixelSize: 12

@@ -18,7 +18,7 @@ Card {
     KVRow {
         objectName: "limitRemaining"
         key: qsTr("剩余")
-        value: String(Math.max(QuotaStore.dailyLimit - QuotaStore.used, 0))
+        value: String(QuotaStore.remaining)
     }
     KVRow {
         objectName: "limitDay"

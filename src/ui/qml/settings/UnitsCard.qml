@@ -12,7 +12,7 @@ Card {
     SegmentedPicker {
         objectName: "unitsPicker"
         title: qsTr("单位")
-        options: InterfaceLanguage.language !== "" ? Formatter.unitsOptions() : []  // read again in a new language
+        options: Formatter.unitsOptions
         selection: AppSettings.units
         onSelected: value => AppSettings.units = value
     }
