@@ -6,6 +6,7 @@
 #include "files/shared_file.h"
 #include "files/user_folders.h"
 #include "health_access.h"
+#include "quick_accessible.h"
 #include "quit_signals.h"
 #include "single_instance.h"
 #include "file_dialog_face.h"
@@ -152,6 +153,8 @@ int main(int argc, char *argv[])
     if (const auto exitCode = answerCommandLine(argc, argv))
         return *exitCode;
     QGuiApplication app(argc, argv);
+    // Before any window: every accessible interface of the screens is made through it.
+    installQuickAccessible();
     QGuiApplication::setApplicationName(u"Paceloom"_s);
     QGuiApplication::setOrganizationName(u"Paceloom"_s);
     QGuiApplication::setApplicationDisplayName(u"Paceloom"_s);

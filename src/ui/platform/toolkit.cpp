@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "toolkit.h"
+#include "pointer_input.h"
 
 #include "file_transfer.h"
 #include "icon_table.h"
@@ -14,6 +15,7 @@
 #include <QDrag>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <algorithm>
@@ -134,9 +136,11 @@ bool Toolkit::revealFocus(QQuickItem *item)
     if (reason.isValid() && reason.toInt() == Qt::MouseFocusReason)
         return false;
     // Focus put there by no key and no click (a closing popup handing it back, assistive
-    // technology's SetFocus, the app's own move) is drawn as the keyboard's is: only a click
-    // goes without the ring.
-    if (reason.isValid() && (reason.toInt() == Qt::OtherFocusReason || reason.toInt() == Qt::PopupFocusReason))
+    // technology's SetFocus, the app's own move) is drawn as the keyboard's is, unless a click
+    // caused it (a popup closed, an action pressed by the mouse): a mouse user sees no ring.
+    if (reason.isValid() && PointerInput::lastPressWasPointer(item->window()))
+        item->setProperty("focusReason", int(Qt::MouseFocusReason));
+    else if (reason.isValid() && (reason.toInt() == Qt::OtherFocusReason || reason.toInt() == Qt::PopupFocusReason))
         item->setProperty("focusReason", int(Qt::TabFocusReason));
     return revealItem(item);
 }
