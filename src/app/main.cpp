@@ -4,6 +4,7 @@
 #include "app_start.h"
 #include "command_line.h"
 #include "files/user_folders.h"
+#include "quick_accessible.h"
 #include "quit_signals.h"
 #include "single_instance.h"
 #include "window_placement.h"
@@ -105,6 +106,8 @@ int main(int argc, char *argv[])
     if (const auto exitCode = answerCommandLine(argc, argv))
         return *exitCode;
     QGuiApplication app(argc, argv);
+    // Before any window: every accessible interface of the screens is made through it.
+    installQuickAccessible();
     QGuiApplication::setApplicationName(u"Paceloom"_s);
     QGuiApplication::setOrganizationName(u"Paceloom"_s);
     QGuiApplication::setApplicationDisplayName(u"Paceloom"_s);

@@ -8,6 +8,7 @@
 // checked: on the control that belongs, drawn and on screen. Real stores in a temporary folder,
 // the real SQLite database.
 #include "file_dialog_face.h"
+#include "quick_accessible.h"
 #include "screen_reader.h"
 #include "temporary_stores.h"
 #include "generate_preview.h"
@@ -19,6 +20,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
@@ -65,6 +68,7 @@ struct Heard {
     QAccessible::Role role;
     QString name;
     QVariant value;
+    QAccessible::State changed = {};  // of a StateChanged
 };
 QList<Heard> &heard()
 {
@@ -75,6 +79,30 @@ void hear(QObject *object, QAccessible::Event type, const QVariant &value)
 {
     QAccessibleInterface *node = object ? QAccessible::queryAccessibleInterface(object) : nullptr;
     heard().append({type, node ? node->role() : QAccessible::NoRole, node ? node->text(QAccessible::Name) : QString(), value});
+}
+
+void hearStateChange(QObject *object, QAccessible::State changed)
+{
+    QAccessibleInterface *node = object ? QAccessible::queryAccessibleInterface(object) : nullptr;
+    heard().append({QAccessible::StateChanged,
+                    node ? node->role() : QAccessible::NoRole,
+                    node ? node->text(QAccessible::Name) : QString(),
+                    {},
+                    changed});
+}
+
+// Where assistive technology is told `item` is: its place on the screen in the window system's
+// pixels (Qt's device-independent ones times the screen's scale; the offscreen screen is at 0, 0).
+QRect nativePlace(const QQuickItem *item)
+{
+    const qreal scale = item->window()->screen()->devicePixelRatio();
+    const QPointF topLeft = QPointF(item->window()->mapToGlobal(item->mapToScene(QPointF(0, 0)).toPoint())) * scale;
+    return QRect(topLeft.toPoint(), (QSizeF(int(item->width()), int(item->height())) * scale).toSize());
+}
+bool near(const QRect &a, const QRect &b, int slack)
+{
+    return std::abs(a.x() - b.x()) <= slack && std::abs(a.y() - b.y()) <= slack
+        && std::abs(a.width() - b.width()) <= slack && std::abs(a.height() - b.height()) <= slack;
 }
 
 bool offers(QAccessibleInterface *node, const QString &action)
@@ -109,6 +137,8 @@ public:
     explicit App(bool termsAccepted = true)
     {
         heard().clear();
+        QObject::connect(QuickAccessibleEvents::instance(), &QuickAccessibleEvents::stateChanged, &engine,
+                         hearStateChange);
         stores.preferences.setBool(u"terms_v1"_s, termsAccepted);
         window = start.loadWindow(stores);
         if (auto *reader =
@@ -227,6 +257,27 @@ public:
             return false;
         }, ms);
     }
+    // Whether a reader was told that the node of `role` named `name` became available or not.
+    bool heardAvailabilityChange(QAccessible::Role role, const QString &name) const
+    {
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(name));
+        return std::any_of(heard().cbegin(), heard().cend(), [&](const Heard &h) {
+            return h.type == QAccessible::StateChanged && h.changed.disabled && h.role == role
+                && pattern.match(h.name).hasMatch();
+        });
+    }
+    // The focus moves a reader heard since event `from`, as "role name" (a move to an item with
+    // no accessible interface, such as the window's root while a popup hands the focus back, is
+    // told to no one).
+    QStringList focusMovesSince(qsizetype from) const
+    {
+        QStringList moves;
+        for (qsizetype i = from; i < heard().size(); ++i) {
+            if (heard()[i].type == QAccessible::Focus && heard()[i].role != QAccessible::NoRole)
+                moves.append(u"%1 \"%2\""_s.arg(int(heard()[i].role), 0, 16).arg(heard()[i].name));
+        }
+        return moves;
+    }
     bool heardFocusOn(QAccessible::Role role, const QString &name) const
     {
         const QRegularExpression pattern(QRegularExpression::anchoredPattern(name));
@@ -337,7 +388,16 @@ private slots:
         QVERIFY(app.press(write));
         QVERIFY(app.waitFor(QAccessible::Heading, u"「健康」数据访问"_s));
         QVERIFY(app.focusOn(QAccessible::Button, u"允许"_s));
+        // Busy behind the dialog: the button reads unavailable, and a reader was told so, but it
+        // can still hold the focus.
+        const QString busy = u"正在写入健康…"_s;
+        // (Checked once the write goes on: it must not be left waiting as the test ends.)
+        QAccessibleInterface *button = app.find(QAccessible::Button, busy);
+        const bool readBusy = button && button->state().disabled && button->state().focusable
+            && app.heardAvailabilityChange(QAccessible::Button, u"(正在写入健康…|生成并写入「健康」)"_s);
+        const qsizetype allowed = heard().size();
         QVERIFY(app.press(u"允许"_s));
+        QVERIFY(readBusy);
         // Said as it appears, and the focus is back on the button, the outcome under it.
         const QString outcome = u"已写入健康：训练 1 条 · 样本 \\d+ 条（心率 \\d+）.*"_s;
         QVERIFY(app.announced(QAccessible::StatusBar, outcome, 30000));
@@ -346,6 +406,20 @@ private slots:
         QCOMPARE(app.stores.history.count(), 1);
         QVERIFY(!app.find(QAccessible::Heading, u"「健康」数据访问"_s));
         QVERIFY(app.find(QAccessible::StaticText, u"今日 1/50"_s));
+        QVERIFY(!app.find(QAccessible::Button, write)->state().disabled);
+        // From the dialog's close to the outcome the focus was only ever on the button.
+        const QRegularExpression onButton(u"2b \"(正在写入健康…|生成并写入「健康」)\""_s);
+        for (const QString &move : app.focusMovesSince(allowed))
+            QVERIFY2(onButton.match(move).hasMatch(), qPrintable(move));
+
+        // Allowed once, the next write asks nothing: the button keeps the focus throughout.
+        const qsizetype second = heard().size();
+        QVERIFY(app.press(write));
+        QTRY_COMPARE_WITH_TIMEOUT(app.stores.history.count(), 2, 30000);
+        QVERIFY(app.focusOn(QAccessible::Button, write));
+        for (const QString &move : app.focusMovesSince(second))
+            QVERIFY2(onButton.match(move).hasMatch(), qPrintable(move));
+        QVERIFY(app.find(QAccessible::StaticText, u"今日 2/50"_s));
     }
 
     // Esc in the consent dialog: the refusal is said, in sight, next to the focus.
@@ -556,7 +630,19 @@ private slots:
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
         QVERIFY(app.press(u"导入文件…"_s));
         QVERIFY(app.waitFor(QAccessible::Heading, u"导入路线文件"_s));
+        // Drawn disabled until a file is chosen, and read so: not focusable, no SetFocus.
+        QAccessibleInterface *accept = app.find(QAccessible::Button, u"导入"_s);
+        QVERIFY(accept);
+        QVERIFY(!qobject_cast<QQuickItem *>(accept->object())->isEnabled());
+        QVERIFY(accept->state().disabled);
+        QVERIFY(!accept->state().focusable);
+        QVERIFY(!offers(accept, QAccessibleActionInterface::setFocusAction()));
         QVERIFY(app.pressAny(u"west-lake.gpx"_s));
+        // Chosen, it is available, and a reader is told.
+        QTRY_VERIFY(!app.find(QAccessible::Button, u"导入"_s)->state().disabled);
+        QVERIFY(app.heardAvailabilityChange(QAccessible::Button, u"导入"_s));
+        QCOMPARE(app.find(QAccessible::Button, u"导入"_s)->actionInterface()->actionNames().first(),
+                 QAccessibleActionInterface::pressAction());
         QVERIFY(app.press(u"导入"_s));
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QAccessibleInterface *name = nullptr;
@@ -601,6 +687,53 @@ private slots:
             QTRY_VERIFY(app.find(QAccessible::RadioButton, language)->state().checked);
             QVERIFY2(app.focusOn(QAccessible::RadioButton, language), qPrintable(language));
         }
+    }
+
+    // Where a closed popup hands the focus back, the ring shows for the keyboard that closed it,
+    // not for a click.
+    void ringAfterAPopupFollowsWhatClosedIt()
+    {
+        App app;
+        QVERIFY(app.window);
+        HistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.startDate = QDateTime(QDate(2024, 5, 1), QTime(7, 30), Qt::UTC);
+        entry.distanceMeters = 5000;
+        entry.durationSeconds = 1800;
+        entry.createdAt = entry.startDate;
+        app.stores.history.add(entry);
+        QVERIFY(app.press(u"历史记录"_s));
+        QVERIFY(app.waitFor(QAccessible::Heading, u"历史记录"_s));
+        QVERIFY(app.act(QAccessible::Button, u"清空"_s, QAccessibleActionInterface::setFocusAction()));
+        QVERIFY(app.focusOn(QAccessible::Button, u"清空"_s));
+
+        const QString question = u"清空全部 1 条记录？"_s;
+        const auto clickCancel = [&] {
+            QAccessibleInterface *cancel =
+                App::findIn(app.find(QAccessible::Dialog, question), QAccessible::Button, u"取消"_s);
+            auto *item = cancel ? qobject_cast<QQuickItem *>(cancel->object()) : nullptr;
+            if (!item)
+                return false;
+            QTest::mouseClick(app.window, Qt::LeftButton, {},
+                              item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+            return true;
+        };
+        // Asked from the keyboard, answered by a click: back on 清空, not ringed.
+        QTest::keyClick(app.window, Qt::Key_Space);
+        QVERIFY(app.waitFor(QAccessible::Dialog, question));
+        QVERIFY(app.focusOn(QAccessible::Button, u"取消"_s));
+        QVERIFY(app.settled());
+        QVERIFY(clickCancel());
+        QTRY_VERIFY(!app.find(QAccessible::Dialog, question));
+        QTRY_COMPARE(app.focusText(), u"2b \"清空\" (no ring)"_s);
+        // Asked and answered from the keyboard (Esc): ringed.
+        QTest::keyClick(app.window, Qt::Key_Space);
+        QVERIFY(app.waitFor(QAccessible::Dialog, question));
+        QVERIFY(app.settled());
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        QTRY_VERIFY(!app.find(QAccessible::Dialog, question));
+        QVERIFY(app.focusOn(QAccessible::Button, u"清空"_s));
+        QCOMPARE(app.stores.history.count(), 1);
     }
 
     void clearHistoryAndUndo()
@@ -716,6 +849,31 @@ private slots:
             if (role == QAccessible::PageTab)
                 QVERIFY2(node->parent() && node->parent()->role() == QAccessible::PageTabList, qPrintable(describe(node)));
             QVERIFY2(!name.startsWith(u'。'), qPrintable(describe(node)));
+            // What Qt Quick 6.4 says wrongly by itself. Each action once, the one that operates
+            // the control first; SetFocus only where the focus can go, which a label's cannot;
+            // a control drawn disabled reads disabled.
+            const QStringList actions =
+                node->actionInterface() ? node->actionInterface()->actionNames() : QStringList();
+            QVERIFY2(actions.size() == QSet<QString>(actions.cbegin(), actions.cend()).size(),
+                     qPrintable(describe(node) + u" "_s + actions.join(u',')));
+            const QString operating = requiredAction(role);
+            if (!operating.isEmpty() && role != QAccessible::EditableText)
+                QVERIFY2(!actions.isEmpty() && actions.first() == operating,
+                         qPrintable(describe(node) + u" "_s + actions.join(u',')));
+            QVERIFY2(
+                actions.contains(QAccessibleActionInterface::setFocusAction()) == bool(node->state().focusable),
+                qPrintable(describe(node) + u" "_s + actions.join(u',')
+                           + (node->object() ? u" "_s + QString::fromLatin1(node->object()->metaObject()->className())
+                                             : QString())));
+            auto *item = qobject_cast<QQuickItem *>(node->object());
+            if (item && (role == QAccessible::StaticText || role == QAccessible::Heading) && !item->activeFocusOnTab())
+                QVERIFY2(!node->state().focusable, qPrintable(describe(node)));
+            if (item && !item->isEnabled())
+                QVERIFY2(node->state().disabled && !node->state().focusable, qPrintable(describe(node)));
+            // In the window system's pixels, where a magnifier looks (the screen's scale is 1.5
+            // in tst_accessibility_scaled).
+            if (item && item->width() >= 1 && item->height() >= 1)
+                QVERIFY2(near(node->rect(), nativePlace(item), 2), qPrintable(describe(node)));
             const QString action = requiredAction(role);
             if (action.isEmpty())
                 continue;
@@ -728,6 +886,26 @@ private slots:
             }
         }
         QVERIFY2(controls >= 2, qPrintable(QString::number(controls)));
+        // The window's place, and what lies at the middle of the focused control, in the same
+        // pixels.
+        const qreal scale = app.window->screen()->devicePixelRatio();
+        const QRect frame(QPointF(QPointF(app.window->position()) * scale).toPoint(),
+                          QSizeF(QSizeF(app.window->size()) * scale).toSize());
+        QVERIFY2(near(app.root()->rect(), frame, 2),
+                 qPrintable(u"%1,%2 %3x%4"_s.arg(app.root()->rect().x())
+                                .arg(app.root()->rect().y())
+                                .arg(app.root()->rect().width())
+                                .arg(app.root()->rect().height())));
+        if (QQuickItem *focus = app.window->activeFocusItem(); focus && QAccessible::queryAccessibleInterface(focus)) {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(focus);
+            const QPoint middle = node->rect().center();
+            // The control itself or a part of it.
+            QAccessibleInterface *hit = app.root()->childAt(middle.x(), middle.y());
+            QAccessibleInterface *up = hit;
+            while (up && up->object() != focus)
+                up = up->parent();
+            QVERIFY2(up, qPrintable(describe(node) + u" hit "_s + describe(hit)));
+        }
 
         // The keyboard's controls, each reachable in the tree by name.
         QList<QQuickItem *> items{app.window->contentItem()};
@@ -760,6 +938,7 @@ private slots:
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    installQuickAccessible();
     QGuiApplication::setFont(QFont(u"Noto Sans CJK SC"_s));
     QStringList args = QCoreApplication::arguments();
     if (args.removeAll(u"--controls"_s) > 0) {

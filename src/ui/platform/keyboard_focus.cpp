@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keyboard_focus.h"
+#include "pointer_input.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QVariant>
 
 #include <algorithm>
@@ -23,9 +25,11 @@ bool KeyboardFocus::revealFocus(QQuickItem *item)
     if (reason.isValid() && reason.toInt() == Qt::MouseFocusReason)
         return false;
     // Focus put there by no key and no click (a closing popup handing it back, assistive
-    // technology's SetFocus, the app's own move) is drawn as the keyboard's is: only a click
-    // goes without the ring.
-    if (reason.isValid() && (reason.toInt() == Qt::OtherFocusReason || reason.toInt() == Qt::PopupFocusReason))
+    // technology's SetFocus, the app's own move) is drawn as the keyboard's is, unless a click
+    // caused it (a popup closed, an action pressed by the mouse): a mouse user sees no ring.
+    if (reason.isValid() && PointerInput::lastPressWasPointer(item->window()))
+        item->setProperty("focusReason", int(Qt::MouseFocusReason));
+    else if (reason.isValid() && (reason.toInt() == Qt::OtherFocusReason || reason.toInt() == Qt::PopupFocusReason))
         item->setProperty("focusReason", int(Qt::TabFocusReason));
     return revealItem(item);
 }

@@ -74,7 +74,9 @@ TestCase {
         tryVerify(() => HealthAccess.consentPending, 5000)
         verify(screen.model.isWriting)
         compare(button.title, "正在写入健康…")
-        verify(!button.enabled)
+        // Unavailable while it writes, yet it keeps the focus it had (see the accessibility test).
+        verify(button.shownDisabled)
+        verify(!button.looksEnabled)
         // Nothing counts or is recorded before the user answers: the header still reads 0.
         compare(QuotaStore.used, 0)
         compare(child(root, "quotaText").text, "今日 0/50")
@@ -84,7 +86,7 @@ TestCase {
         // Closing the dialog decides nothing; the write fails with the store's reason.
         mouseClick(consentButton("consentClose"))
         tryVerify(() => !screen.model.isWriting, 5000)
-        verify(button.enabled)
+        verify(button.looksEnabled && !button.shownDisabled)
         verify(child(screen, "errorText").visible)
         verify(child(screen, "errorText").text !== "")
         compare(child(screen, "statusText").text, "")

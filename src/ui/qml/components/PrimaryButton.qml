@@ -5,23 +5,27 @@ import QtQuick.Layouts
 import Paceloom.UI
 
 // The screen's main action: a full-width accent capsule. `clicked` is its action; a button that
-// is not enabled shows muted colours and ignores taps.
+// is not enabled shows muted colours and ignores taps. A busy one looks and reads the same but
+// keeps the keyboard focus.
 PlainButton {
     id: control
 
     property string title
     property string systemImage: ""
     property bool isEnabled: true
+    property bool busy: false
+    readonly property bool looksEnabled: isEnabled && !busy
 
     text: title
     enabled: isEnabled
+    shownDisabled: busy
     Layout.fillWidth: true
     implicitWidth: label.implicitWidth + 32
     implicitHeight: label.implicitHeight + 26
     padding: 0
     ringRadius: height / 2
 
-    readonly property color foreground: isEnabled ? Theme.accentInk : Theme.faint
+    readonly property color foreground: looksEnabled ? Theme.accentInk : Theme.faint
 
     contentItem: Item {
         implicitWidth: label.implicitWidth
@@ -52,6 +56,6 @@ PlainButton {
     background: Rectangle {
         objectName: "background"
         radius: height / 2
-        color: control.isEnabled ? (control.down ? Qt.darker(Theme.accent, 1.12) : Theme.accent) : Theme.surface2
+        color: control.looksEnabled ? (control.down ? Qt.darker(Theme.accent, 1.12) : Theme.accent) : Theme.surface2
     }
 }

@@ -13,10 +13,14 @@ AbstractButton {
 
     // The corner radius of the ring around it.
     property real ringRadius: 8
+    // Drawn and read as disabled, yet keeping the keyboard focus it has (Qt hands a disabled
+    // item's focus to a nameless pane): a button busy with what it started. It takes no click,
+    // key or action meanwhile.
+    property bool shownDisabled: false
 
     // Does what a click does, when the button is enabled.
     function activate() {
-        if (enabled)
+        if (enabled && !shownDisabled)
             clicked()
     }
 
@@ -27,6 +31,13 @@ AbstractButton {
     Accessible.onPressAction: control.activate()
     Keys.onReturnPressed: control.activate()
     Keys.onEnterPressed: control.activate()
+    Keys.onSpacePressed: (event) => { event.accepted = control.shownDisabled }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: control.shownDisabled
+        acceptedButtons: Qt.AllButtons
+    }
 
     FocusRing {
         shown: control.visualFocus

@@ -13,8 +13,8 @@ Card {
 
     objectName: "actionCard"
 
-    // The write button is disabled while it writes (and a consent dialog may take the focus), so
-    // the focus it had comes back with the outcome, which shows right under it.
+    // The write button keeps its focus while it writes, read as unavailable; a consent dialog may
+    // take the focus, so the focus it had comes back with the outcome, which shows right under it.
     property bool refocusAfterWrite: false
     // Ringed again only if it was ringed (a click's focus comes back without the ring).
     property int refocusReason: Qt.TabFocusReason
@@ -33,7 +33,7 @@ Card {
         objectName: "writeButton"
         systemImage: "heart.text.square"
         title: card.model.isWriting ? qsTr("正在写入健康…") : qsTr("生成并写入「健康」")
-        isEnabled: !card.model.isWriting
+        busy: card.model.isWriting
         Accessible.description: "Ctrl+Enter"
         onClicked: {
             card.refocusAfterWrite = writeButton.activeFocus
