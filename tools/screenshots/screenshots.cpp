@@ -122,6 +122,19 @@ QObject *create(QQmlEngine &engine, const QByteArray &qml, QQuickItem *parent)
 }
 
 // Scrolls a screen's Flickable so that `item` sits at its top (or the end is reached).
+// A popup closed from here hands the focus back as Esc does, ringed, at the end of its exit
+// transition; the pictures show a mouse user's window, as a click in the popup leaves it.
+void leftByClick(QQuickWindow &window)
+{
+    QElapsedTimer closing;
+    closing.start();
+    while (window.activeFocusItem() && window.activeFocusItem()->inherits("QQuickPopupItem") && closing.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
+    if (QQuickItem *focused = window.activeFocusItem())
+        focused->setProperty("focusReason", int(Qt::MouseFocusReason));
+}
+
 void scrollTo(QQuickItem &screen, QQuickItem *item)
 {
     auto *flick = screen.findChild<QQuickItem *>(u"scroll"_s);
@@ -167,8 +180,9 @@ bool shootBatchRun(QQuickWindow &window, const QDir &out, QQuickItem &root, Temp
     QMetaObject::invokeMethod(screen, "startRun");
     QElapsedTimer timer;
     timer.start();
-    while (model->property("doneCount").toInt() + model->property("failCount").toInt() < 9 && timer.elapsed() < 20000)
+    while (model->property("doneCount").toInt() + model->property("failCount").toInt() < 9 && timer.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
     scrollToEnd(*screen, screen->findChild<QQuickItem *>(u"runCard"_s));
     bool ok = shoot(window, out, u"batch-running"_s, 0);
     while (model->property("isRunning").toBool() && timer.elapsed() < 60000)
@@ -192,7 +206,7 @@ bool shootBatchRun(QQuickWindow &window, const QDir &out, QQuickItem &root, Temp
         ok &= shoot(window, out, u"batch-date-picker"_s, 500);
         if (auto *popup = field->property("popup").value<QObject *>())
             QMetaObject::invokeMethod(popup, "close");
-        settle();
+        leftByClick(window);
     } else {
         std::fprintf(stderr, "paceloom-screenshots: no date field on the Batch screen\n");
         ok = false;
@@ -460,6 +474,8 @@ int shootAll(const QDir &out)
         } catch (const HealthWriterError &) {
             // Dismissed, as intended.
         }
+        // Dismissed here as by Esc; the pictures that follow show a mouse user's window.
+        leftByClick(*window);
 
         ok &= shootBatchRun(*window, out, *root, stores);
         ok &= shootSettingsCards(*window, out, *root, stores);
