@@ -137,7 +137,7 @@ public:
     explicit App(bool termsAccepted = true)
     {
         heard().clear();
-        QObject::connect(QuickAccessibleEvents::instance(), &QuickAccessibleEvents::stateChanged, &engine,
+        QObject::connect(QuickAccessibleEvents::instance(), &QuickAccessibleEvents::stateChanged, &start.engine(),
                          hearStateChange);
         stores.preferences.setBool(u"terms_v1"_s, termsAccepted);
         window = start.loadWindow(stores);
