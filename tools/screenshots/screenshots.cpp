@@ -121,20 +121,21 @@ QObject *create(QQmlEngine &engine, const QByteArray &qml, QQuickItem *parent)
     return object;
 }
 
-// Scrolls a screen's Flickable so that `item` sits at its top (or the end is reached).
 // A popup closed from here hands the focus back as Esc does, ringed, at the end of its exit
 // transition; the pictures show a mouse user's window, as a click in the popup leaves it.
 void leftByClick(QQuickWindow &window)
 {
     QElapsedTimer closing;
     closing.start();
-    while (window.activeFocusItem() && window.activeFocusItem()->inherits("QQuickPopupItem") && closing.elapsed() < 5000)
+    while (window.activeFocusItem() && window.activeFocusItem()->inherits("QQuickPopupItem")
+           && closing.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     settle();
     if (QQuickItem *focused = window.activeFocusItem())
         focused->setProperty("focusReason", int(Qt::MouseFocusReason));
 }
 
+// Scrolls a screen's Flickable so that `item` sits at its top (or the end is reached).
 void scrollTo(QQuickItem &screen, QQuickItem *item)
 {
     auto *flick = screen.findChild<QQuickItem *>(u"scroll"_s);
@@ -180,9 +181,8 @@ bool shootBatchRun(QQuickWindow &window, const QDir &out, QQuickItem &root, Temp
     QMetaObject::invokeMethod(screen, "startRun");
     QElapsedTimer timer;
     timer.start();
-    while (model->property("doneCount").toInt() + model->property("failCount").toInt() < 9 && timer.elapsed() < 20000) {
+    while (model->property("doneCount").toInt() + model->property("failCount").toInt() < 9 && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
     scrollToEnd(*screen, screen->findChild<QQuickItem *>(u"runCard"_s));
     bool ok = shoot(window, out, u"batch-running"_s, 0);
     while (model->property("isRunning").toBool() && timer.elapsed() < 60000)
