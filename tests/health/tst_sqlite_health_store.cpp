@@ -1079,12 +1079,15 @@ void TestSqliteHealthStore::soundFileIsScannedOnce()
         QVERIFY(writer.save({workoutAt(day)}).success);
         QCOMPARE(HealthDatabase::fullChecks() - before, 1);  // a new file, scanned at its first write
     }
-    QVERIFY(QFileInfo::exists(record));
-    QVERIFY(!QFileInfo::exists(path + u"-wal"_s));  // checkpointed at the close
-    {
-        const auto [outcome, asExpected] = saveOne(0);
+    // The app's folder is not made for the record: until the app keeps a history, each write scans.
+    QVERIFY(!QFileInfo::exists(home.filePath(u"data/Paceloom"_s)));
+    QVERIFY(QDir().mkpath(home.filePath(u"data/Paceloom"_s)));
+    for (const int scans : {1, 0}) {
+        const auto [outcome, asExpected] = saveOne(scans);
         QVERIFY(outcome.success);
         QVERIFY(asExpected);
+        QVERIFY(QFileInfo::exists(record));
+        QVERIFY(!QFileInfo::exists(path + u"-wal"_s));  // checkpointed at the close
     }
 
     const auto damagePages = [&] {
@@ -1152,7 +1155,7 @@ void TestSqliteHealthStore::soundFileIsScannedOnce()
         QVERIFY(next.success);
         QVERIFY(notScanned);
         QString readError;
-        QCOMPARE(SqliteHealthStore(path).workouts(&readError).size(), 4);
+        QCOMPARE(SqliteHealthStore(path).workouts(&readError).size(), 5);
         QCOMPARE(readError, QString());
     }
 }

@@ -3,8 +3,7 @@
 
 #include "files/bounded_read.h"
 #include "files/private_file.h"
-#include "health_log.h"
-#include "records/storage.h"
+#include "files/user_folders.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -89,9 +88,12 @@ std::optional<QByteArray> stampOf(const QString &databasePath)
         + QByteArray::number(logSize) + ' ' + QByteArray::number(logTime);
 }
 
+// Only found, never made: the folder comes with the first history entry, and a store that has
+// none yet is small enough to scan. A folder that cannot be had costs scans, never a message.
 QString defaultPath()
 {
-    return Storage::filePath(u"health-checks.json"_s);
+    const QString data = UserFolders::location(UserFolders::Kind::data);
+    return data.isEmpty() ? QString() : data + u"/Paceloom/health-checks.json"_s;
 }
 
 bool matches(const QString &recordPath, const QString &databasePath, const QByteArray &stamp)
@@ -111,16 +113,15 @@ bool matches(const QString &recordPath, const QString &databasePath, const QByte
 void remember(const QString &recordPath, const QString &databasePath, const QByteArray &stamp)
 {
     const QString key = QFileInfo(databasePath).canonicalFilePath();
-    if (key.isEmpty() || recordPath.isEmpty())
+    if (key.isEmpty() || recordPath.isEmpty() || !QFileInfo(QFileInfo(recordPath).absolutePath()).isDir())
         return;
     // Another process's update takes milliseconds; one that hangs costs this one nothing but the
-    // next scan.
+    // next scan. Nothing here is reported: a record that cannot be kept (a full or read-only
+    // folder, which the history reports already) only costs that scan.
     QLockFile lock(recordPath + u".lock"_s);
     lock.setStaleLockTime(30000);
-    if (!lock.tryLock(2000)) {
-        qCInfo(lcHealth).noquote() << "not noting the check of" << key << "- the record" << recordPath << "is locked";
+    if (!lock.tryLock(2000))
         return;
-    }
     QJsonArray kept;
     if (!stamp.isEmpty())
         kept.append(QJsonObject{{u"path"_s, key}, {u"stamp"_s, QString::fromLatin1(stamp)}});
@@ -138,8 +139,7 @@ void remember(const QString &recordPath, const QString &databasePath, const QByt
     if (stamp.isEmpty() && !found)
         return;
     const QByteArray bytes = QJsonDocument(QJsonObject{{u"databases"_s, kept}}).toJson(QJsonDocument::Compact);
-    if (const auto failure = PrivateFile::write(recordPath, bytes, PrivateFile::Access::ownerOnly))
-        qCInfo(lcHealth).noquote() << "cannot note the check of" << key << "-" << failure->description();
+    PrivateFile::write(recordPath, bytes, PrivateFile::Access::ownerOnly);
 }
 
 }  // namespace paceloom::SoundFileRecord

@@ -32,7 +32,8 @@ namespace paceloom::SoundFileRecord {
 // nothing when the file cannot be looked at.
 std::optional<QByteArray> stampOf(const QString &databasePath);
 
-// The record's file: health-checks.json in the app's own data folder.
+// The record's file: health-checks.json in the app's own data folder (beside history.json);
+// empty when the system names no data folder.
 QString defaultPath();
 
 // Whether `stamp` is what the record keeps for the database.
