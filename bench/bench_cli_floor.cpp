@@ -264,9 +264,16 @@ void BM_WriteAtScale(benchmark::State &state)
     const QStringList write{cli, u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--out"_s, u"out"_s, u"--write-health"_s};
     const QString record = written + u"/data/Paceloom/health-checks.json"_s;
     const QString out = scratch.filePath(u"out"_s);
+    // The day's count as the cached home has it, before each write: the runs would reach the daily
+    // limit otherwise.
+    const QString settings = u"/config/Paceloom/Paceloom.ini"_s;
+    const QByteArray day = contentOf(big + settings);
+    const auto writeInto = [&](const QString &home) {
+        return paceloom::bench::writeFile(home + settings, day) ? run(write, home, out) : std::nullopt;
+    };
     // The first write of the copy scans it (the fixture was written by another program) and notes
     // it; so does the small store's.
-    if (!run(write, written, out) || !run(write, small, out)) {
+    if (!writeInto(written) || !writeInto(small)) {
         state.SkipWithError("the command failed");
         return;
     }
@@ -277,10 +284,10 @@ void BM_WriteAtScale(benchmark::State &state)
     std::vector<double> wall[3], cpu[3];
     for (auto _ : state) {
         std::optional<Times> times[3];
-        times[0] = run(write, written, out);
+        times[0] = writeInto(written);
         QFile::remove(record);
-        times[1] = run(write, written, out);
-        times[2] = run(write, small, out);
+        times[1] = writeInto(written);
+        times[2] = writeInto(small);
         if (!times[0] || !times[1] || !times[2]) {
             state.SkipWithError("a run failed");
             return;

@@ -214,6 +214,7 @@ private slots:
     void killedWriterLeavesWholeWorkouts();
     void soundFileIsScannedOnce_data();
     void soundFileIsScannedOnce();
+    void writersAtOnceKeepEachOthersNotes();
 };
 
 void TestSqliteHealthStore::defaultLocation()
@@ -1158,6 +1159,41 @@ void TestSqliteHealthStore::soundFileIsScannedOnce()
         QCOMPARE(SqliteHealthStore(path).workouts(&readError).size(), 5);
         QCOMPARE(readError, QString());
     }
+}
+
+// Processes that close their stores at the same moment (the app and the command-line tool) each
+// keep the note of their file: none is lost to another's rewrite of the record.
+void TestSqliteHealthStore::writersAtOnceKeepEachOthersNotes()
+{
+    QTemporaryDir home;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_DATA_HOME", savedData);
+        QStandardPaths::setTestModeEnabled(true);
+    });
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"data"_s)));
+    QVERIFY(QDir().mkpath(home.filePath(u"data/Paceloom"_s)));
+
+    constexpr int writers = 8;
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < writers; ++i) {
+        children.push_back(std::make_unique<QProcess>());
+        children.back()->start(QCoreApplication::applicationFilePath(),
+                               {u"--set-up"_s, home.filePath(u"health-%1.sqlite"_s.arg(i))});
+    }
+    for (const auto &child : children) {
+        QVERIFY(child->waitForFinished(60000));
+        QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child->exitCode() == 0, child->readAllStandardError().constData());
+    }
+    const int before = HealthDatabase::fullChecks();
+    for (int i = 0; i < writers; ++i) {
+        SqliteHealthStore store(home.filePath(u"health-%1.sqlite"_s.arg(i)));
+        const HealthStoreOutcome outcome = store.save({workoutAt(fixtures::fixtureStart().addDays(1))});
+        QVERIFY2(outcome.success, qPrintable(outcome.error.value_or(QString())));
+    }
+    QCOMPARE(HealthDatabase::fullChecks() - before, 0);
 }
 
 int main(int argc, char **argv)
