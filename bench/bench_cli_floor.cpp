@@ -232,6 +232,85 @@ void BM_ListAtScale(benchmark::State &state)
 }
 BENCHMARK(BM_ListAtScale)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// `generate --write-health` into the 40,000-workout store (3.2 GB), second write onwards, against
+// the same write after the record of the file's last check was taken away (what every write paid
+// before the record: a scan of every page), and against a store of four workouts. The written
+// store is a copy of the cached one kept beside it, so BM_ListAtScale's store stays as it is.
+void BM_WriteAtScale(benchmark::State &state)
+{
+    const int workouts = int(state.range(0));
+    const QString cli = qEnvironmentVariable("PACELOOM_BENCH_CLI", QStringLiteral(PACELOOM_CLI));
+    const QString cache = qEnvironmentVariable("PACELOOM_BENCH_CACHE", QDir::tempPath());
+    const QString big =
+        cache + u"/paceloom-bench-health-%1-v%2"_s.arg(workouts).arg(paceloom::SqliteHealthStore::schemaVersion);
+    if (!paceloom::bench::writeHealthHome(QStringLiteral(PACELOOM_CLI), big, workouts)) {
+        state.SkipWithError("the store could not be built");
+        return;
+    }
+    const QString written = big + u"-written"_s;
+    if (!QFile::exists(written + u"/complete"_s)) {
+        QDir(written).removeRecursively();
+        if (QProcess::execute(u"cp"_s, {u"-a"_s, big, written}) != 0) {
+            state.SkipWithError("the store could not be copied");
+            return;
+        }
+    }
+    QTemporaryDir scratch;
+    const QString small = scratch.filePath(u"small"_s);
+    if (!paceloom::bench::writeHealthHome(QStringLiteral(PACELOOM_CLI), small, 4)) {
+        state.SkipWithError("the small store could not be built");
+        return;
+    }
+    const QStringList write{cli, u"generate"_s, u"--plan"_s, u"plan.json"_s, u"--out"_s, u"out"_s, u"--write-health"_s};
+    const QString record = written + u"/data/Paceloom/health-checks.json"_s;
+    const QString out = scratch.filePath(u"out"_s);
+    // The day's count as the cached home has it, before each write: the runs would reach the daily
+    // limit otherwise.
+    const QString settings = u"/config/Paceloom/Paceloom.ini"_s;
+    const QByteArray day = contentOf(big + settings);
+    const auto writeInto = [&](const QString &home) {
+        return paceloom::bench::writeFile(home + settings, day) ? run(write, home, out) : std::nullopt;
+    };
+    // The first write of the copy scans it (the fixture was written by another program) and notes
+    // it; so does the small store's.
+    if (!writeInto(written) || !writeInto(small)) {
+        state.SkipWithError("the command failed");
+        return;
+    }
+    if (!QFile::exists(record)) {
+        state.SkipWithError("no record of the check was kept");
+        return;
+    }
+    std::vector<double> wall[3], cpu[3];
+    for (auto _ : state) {
+        std::optional<Times> times[3];
+        times[0] = writeInto(written);
+        QFile::remove(record);
+        times[1] = writeInto(written);
+        times[2] = writeInto(small);
+        if (!times[0] || !times[1] || !times[2]) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        for (int side = 0; side < 3; ++side) {
+            wall[side].push_back(times[side]->wall);
+            cpu[side].push_back(times[side]->cpu);
+        }
+        state.SetIterationTime(times[0]->wall);
+        QDir(written + u"/out"_s).removeRecursively();
+        QDir().mkpath(written + u"/out"_s);
+    }
+    const double noted = median(wall[0]), scanned = median(wall[1]), few = median(wall[2]);
+    state.counters["write_ms"] = noted * 1e3;
+    state.counters["scanned_ms"] = scanned * 1e3;
+    state.counters["small_ms"] = few * 1e3;
+    state.counters["write_cpu_ms"] = median(cpu[0]) * 1e3;
+    state.counters["scanned_cpu_ms"] = median(cpu[1]) * 1e3;
+    state.counters["ratio_to_scanned"] = scanned > 0 ? noted / scanned : 0;
+    state.counters["ratio_to_small"] = few > 0 ? noted / few : 0;
+}
+BENCHMARK(BM_WriteAtScale)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
 }  // namespace
 
 int main(int argc, char **argv)

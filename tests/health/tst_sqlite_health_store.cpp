@@ -5,6 +5,7 @@
 #include "health_fixtures.h"
 #include "kill_delays.h"
 
+#include "health/health_database.h"
 #include "health/health_schema.h"
 #include "health/health_writer.h"
 #include "health/sqlite_health_store.h"
@@ -25,6 +26,7 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -210,6 +212,9 @@ private slots:
     void fileChangedAfterItsCheckIsCheckedAgain();
     void writtenShapesAreTheMigrations();
     void killedWriterLeavesWholeWorkouts();
+    void soundFileIsScannedOnce_data();
+    void soundFileIsScannedOnce();
+    void writersAtOnceKeepEachOthersNotes();
 };
 
 void TestSqliteHealthStore::defaultLocation()
@@ -1021,6 +1026,174 @@ void TestSqliteHealthStore::killedWriterLeavesWholeWorkouts()
     SqliteHealthStore store(path);
     QVERIFY(store.save({workoutAt(fixtures::fixtureStart().addYears(1))}).success);
     QCOMPARE(store.workouts().size(), previousWorkouts + 1);
+}
+
+// A file found sound, and written since only through our connections, is not scanned for damaged
+// pages again; anything that may have changed it outside them (another program's write, a log
+// left behind, another file under the name, the record gone) brings the scan back, and damaged
+// pages are still refused.
+void TestSqliteHealthStore::soundFileIsScannedOnce_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<bool>("scanned");
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("nothing") << QByteArray() << false << false;
+    QTest::newRow("a row written by another program") << QByteArray("row") << true << false;
+    QTest::newRow("a log left with frames") << QByteArray("log") << true << false;
+    QTest::newRow("a copy with the same mtime under the name") << QByteArray("replace") << true << false;
+    QTest::newRow("the record gone") << QByteArray("forget") << true << false;
+    QTest::newRow("pages damaged") << QByteArray("damage") << true << true;
+    QTest::newRow("pages damaged, mtime put back") << QByteArray("damage touch") << true << true;
+    QTest::newRow("a row written, then pages damaged") << QByteArray("row damage") << true << true;
+}
+
+void TestSqliteHealthStore::soundFileIsScannedOnce()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(bool, scanned);
+    QFETCH(bool, damaged);
+    // The record lives in the app's own data folder: here a home of this test's own.
+    QTemporaryDir home;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_DATA_HOME", savedData);
+        QStandardPaths::setTestModeEnabled(true);
+    });
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"data"_s)));
+    const QString record = home.filePath(u"data/Paceloom/health-checks.json"_s);
+    const QString path = home.filePath(u"mine/health.sqlite"_s);
+    QVERIFY(QDir().mkpath(home.filePath(u"mine"_s)));
+    QDateTime day = fixtures::fixtureStart();
+    const auto saveOne = [&](int expectedScans) {
+        const int before = HealthDatabase::fullChecks();
+        SqliteHealthStore store(path);
+        day = day.addDays(1);
+        const HealthStoreOutcome outcome = store.save({workoutAt(day)});
+        return std::pair(outcome, HealthDatabase::fullChecks() - before == expectedScans);
+    };
+
+    {
+        const int before = HealthDatabase::fullChecks();
+        SqliteHealthStore writer(path);
+        QVERIFY(writer.setAuthorization(allTypes(), AuthorizationStatus::sharingAuthorized).success);
+        QVERIFY(writer.save({workoutAt(day)}).success);
+        QCOMPARE(HealthDatabase::fullChecks() - before, 1);  // a new file, scanned at its first write
+    }
+    // The app's folder is not made for the record: until the app keeps a history, each write scans.
+    QVERIFY(!QFileInfo::exists(home.filePath(u"data/Paceloom"_s)));
+    QVERIFY(QDir().mkpath(home.filePath(u"data/Paceloom"_s)));
+    for (const int scans : {1, 0}) {
+        const auto [outcome, asExpected] = saveOne(scans);
+        QVERIFY(outcome.success);
+        QVERIFY(asExpected);
+        QVERIFY(QFileInfo::exists(record));
+        QVERIFY(!QFileInfo::exists(path + u"-wal"_s));  // checkpointed at the close
+    }
+
+    const auto damagePages = [&] {
+        QFile db(path);
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        QVERIFY(db.size() > 16384 * 2);
+        // Every page's header but the first's: the schema still reads, the tables do not.
+        for (qint64 page = 1; page * 16384 < db.size(); ++page) {
+            QVERIFY(db.seek(page * 16384));
+            QCOMPARE(db.write(QByteArray(16, '\xff')), qint64(16));
+        }
+    };
+    struct stat was { };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &was), 0);
+    if (change.contains("row"))
+        QCOMPARE(query(path, "UPDATE authorizations SET decided_ms = decided_ms + 1"), QStringList());
+    if (change == "log") {
+        // As a writer killed before its close leaves it: the frames never copied into the file.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "UPDATE authorizations SET decided_ms = decided_ms + 1", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY(QFileInfo(path + u"-wal"_s).size() > 0);
+    }
+    if (change == "replace") {
+        const QString copy = home.filePath(u"mine/copy.sqlite"_s);
+        QVERIFY(QFile::copy(path, copy));
+        const timespec times[2] = {was.st_atim, was.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);
+        QCOMPARE(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+    }
+    if (change == "forget")
+        QVERIFY(QFile::remove(record));
+    if (change.contains("damage")) {
+        damagePages();
+        if (change.contains("touch")) {
+            // Size and mtime as they were: only the ctime, which no call sets, tells.
+            const timespec times[2] = {was.st_atim, was.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+            struct stat now { };
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &now), 0);
+            QCOMPARE(now.st_size, was.st_size);
+            QCOMPARE(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+        }
+    }
+
+    const QByteArray before = digest(path);
+    const auto [outcome, asExpected] = saveOne(scanned ? 1 : 0);
+    QVERIFY2(asExpected, scanned ? "not scanned" : "scanned");
+    if (damaged) {
+        QVERIFY(!outcome.success);
+        QVERIFY2(outcome.error.value_or(QString()).contains(u"the file is damaged ("_s),
+                 qPrintable(outcome.error.value_or(QString())));
+        QCOMPARE(digest(path), before);  // left as it is
+        // And again by the next process: a refused file is never noted as sound.
+        const auto [again, scannedAgain] = saveOne(1);
+        QVERIFY(!again.success);
+        QVERIFY(scannedAgain);
+    } else {
+        QVERIFY2(outcome.success, qPrintable(outcome.error.value_or(QString())));
+        // Noted again at that write's close: the next write scans nothing.
+        const auto [next, notScanned] = saveOne(0);
+        QVERIFY(next.success);
+        QVERIFY(notScanned);
+        QString readError;
+        QCOMPARE(SqliteHealthStore(path).workouts(&readError).size(), 5);
+        QCOMPARE(readError, QString());
+    }
+}
+
+// Processes that close their stores at the same moment (the app and the command-line tool) each
+// keep the note of their file: none is lost to another's rewrite of the record.
+void TestSqliteHealthStore::writersAtOnceKeepEachOthersNotes()
+{
+    QTemporaryDir home;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_DATA_HOME", savedData);
+        QStandardPaths::setTestModeEnabled(true);
+    });
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"data"_s)));
+    QVERIFY(QDir().mkpath(home.filePath(u"data/Paceloom"_s)));
+
+    constexpr int writers = 8;
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < writers; ++i) {
+        children.push_back(std::make_unique<QProcess>());
+        children.back()->start(QCoreApplication::applicationFilePath(),
+                               {u"--set-up"_s, home.filePath(u"health-%1.sqlite"_s.arg(i))});
+    }
+    for (const auto &child : children) {
+        QVERIFY(child->waitForFinished(60000));
+        QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child->exitCode() == 0, child->readAllStandardError().constData());
+    }
+    const int before = HealthDatabase::fullChecks();
+    for (int i = 0; i < writers; ++i) {
+        SqliteHealthStore store(home.filePath(u"health-%1.sqlite"_s.arg(i)));
+        const HealthStoreOutcome outcome = store.save({workoutAt(fixtures::fixtureStart().addDays(1))});
+        QVERIFY2(outcome.success, qPrintable(outcome.error.value_or(QString())));
+    }
+    QCOMPARE(HealthDatabase::fullChecks() - before, 0);
 }
 
 int main(int argc, char **argv)

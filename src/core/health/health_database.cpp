@@ -3,12 +3,14 @@
 
 #include "files/private_file.h"
 #include "health_log.h"
+#include "sound_file_record.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -21,6 +23,8 @@ namespace paceloom {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+std::atomic<int> fullCheckCount{0};
 
 constexpr QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
 
@@ -248,9 +252,9 @@ std::optional<QString> HealthDatabase::configureForWriting()
         return cannotOpen(Sql::lastError(m_db));
     // Damaged pages elsewhere in the file do not stop a write that misses them; a workout saved
     // into such a file may be lost with them. The quick check reads every page once, about
-    // 2.6 ms a MB (215 ms for 100 of the longest workouts, bench_health_writer), and only the
-    // first write of a process pays it, on the writer's thread.
-    if (auto damage = damaged())
+    // 2.6 ms a MB (215 ms for 100 of the longest workouts, bench_health_writer; 7.5 s for 40,000
+    // workouts, 3.2 GB), so it runs only where the file may have changed outside our connections.
+    if (auto damage = damagedUnlessKnownSound())
         return cannotOpen(u"the file is damaged ("_s + *damage + u"); it is left as it is"_s);
     if (auto error = HealthSchema::migrate(m_db))
         return cannotOpen(*error);
@@ -278,6 +282,36 @@ std::optional<QString> HealthDatabase::damaged()
     }
     sqlite3_finalize(s);
     return problem;
+}
+
+const QString &HealthDatabase::checkRecord()
+{
+    if (m_checkRecord.isEmpty())
+        m_checkRecord = SoundFileRecord::defaultPath();
+    return m_checkRecord;
+}
+
+int HealthDatabase::fullChecks()
+{
+    return fullCheckCount.load();
+}
+
+// A stat, a 4-byte read and a record of a few KB instead of a read of every page: tens of
+// microseconds against 7.5 s for a 3.2 GB store. The stamp is taken before the scan and again
+// after it; a file written meanwhile (the scan reads one snapshot) is not noted, and the next
+// write scans it again.
+std::optional<QString> HealthDatabase::damagedUnlessKnownSound()
+{
+    const auto before = SoundFileRecord::stampOf(m_path);
+    if (before && SoundFileRecord::matches(checkRecord(), m_path, *before))
+        return std::nullopt;
+    ++fullCheckCount;
+    // A damaged file's stamp is in no record: it differs from every stamp found sound.
+    if (auto damage = damaged())
+        return damage;
+    if (before && SoundFileRecord::stampOf(m_path) == before)
+        SoundFileRecord::remember(checkRecord(), m_path, *before);
+    return std::nullopt;
 }
 
 sqlite3_stmt *HealthDatabase::statement(const char *sql)
@@ -317,10 +351,28 @@ void HealthDatabase::close()
     for (auto &[sql, s] : m_statements)
         sqlite3_finalize(s);
     m_statements.clear();
-    if (m_db && sqlite3_close_v2(m_db) != SQLITE_OK)
+    bool closed = true;
+    if (m_db && sqlite3_close_v2(m_db) != SQLITE_OK) {
+        closed = false;
         qCWarning(lcHealth).noquote() << "closing" << m_path << "failed:" << Sql::lastError(m_db);
+    }
+    // The last connection's close has checkpointed the log into the file and removed it: the
+    // file is now what SQLite made of a file found sound and our writes, and the next process's
+    // first write need not scan it. A connection that did not close cleanly leaves no stamp; one
+    // that met a damaged page in a file the record vouches for (decay under an untouched file)
+    // takes the stamp back, so the next write scans. Nothing else changes the record: a refused
+    // file leaves the app's folder as it was.
+    if (m_db && m_metDamage) {
+        const auto stamp = SoundFileRecord::stampOf(m_path);
+        if (stamp && SoundFileRecord::matches(checkRecord(), m_path, *stamp))
+            SoundFileRecord::remember(checkRecord(), m_path, {});
+    } else if (m_db && m_writable && closed) {
+        if (const auto stamp = SoundFileRecord::stampOf(m_path))
+            SoundFileRecord::remember(checkRecord(), m_path, *stamp);
+    }
     m_db = nullptr;
     m_writable = false;
+    m_metDamage = false;
 }
 
 

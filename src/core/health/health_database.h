@@ -93,6 +93,10 @@ public:
 
     void close();
 
+    // How many full scans for damaged pages this process has run: a write connection to a file
+    // found sound before, and untouched since, runs none (see sound_file_record.h).
+    static int fullChecks();
+
     // A file by its device and inode, to tell whether the name still holds the file looked at.
     struct FileId {
         quint64 device = 0;
@@ -106,6 +110,9 @@ private:
     std::optional<QString> configureForWriting();
     // What PRAGMA quick_check found first; nothing when the file is sound.
     std::optional<QString> damaged();
+    // The same, skipping the scan of a file whose stamp says it is as it was last found sound.
+    std::optional<QString> damagedUnlessKnownSound();
+    const QString &checkRecord();
     std::optional<QString> openWhileInitialising();
     QString cannotOpen(const QString &why) const;
     // Closes after a failed or refused opening; the caller passes the reason on.
@@ -131,10 +138,15 @@ private:
     {
         const int code = m_db ? sqlite3_errcode(m_db) & 0xff : SQLITE_OK;
         m_busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        // A damaged page met on the way: the file's stamp no longer vouches for it.
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            m_metDamage = true;
     }
 
     QString m_path;
     mutable bool m_busy = false;
+    mutable bool m_metDamage = false;
+    QString m_checkRecord;
     bool m_ownFolder = false;
     bool m_initialising = false;
     sqlite3 *m_db = nullptr;
