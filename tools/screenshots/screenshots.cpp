@@ -737,6 +737,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "paceloom-screenshots: cannot create %s\n", qPrintable(out.path()));
         return 2;
     }
+    // One pass on request (paceloom-screenshots DIR zh|en WIDTH): the pairs the full set leaves out.
+    if (args.size() == 4) {
+        const bool english = args.value(2) == u"en"_s;
+        passSuffix = english ? u"-en"_s : QString();
+        passWidth = args.value(3).toInt();
+        if ((!english && args.value(2) != u"zh"_s) || passWidth < 200
+            || !Language::apply(english ? u"en"_s : u"zh"_s)) {
+            std::fprintf(stderr, "usage: paceloom-screenshots DIR [zh|en WIDTH]\n");
+            return 2;
+        }
+        return shootAll(out);
+    }
     // The pictures show the texts as written, whatever the desktop's language.
     Language::apply(u"zh"_s);
     int status = shootAll(out);
