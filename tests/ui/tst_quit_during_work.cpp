@@ -5,7 +5,7 @@
 // wrote through them ("QMutex destroyed locked", then heap corruption).
 #include "batch_model.h"
 #include "child_process.h"
-#include "app_stores.h"
+#include "app_start.h"
 #include "generate_model.h"
 #include "health_access.h"
 #include "work_in_flight.h"
@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -54,25 +53,14 @@ QString settingsPath(const QString &folder)
 }
 
 // The stores as the app's main makes them, in the folder given.
-struct Stores {
+struct Stores : StartStores {
     explicit Stores(const QString &folder)
-        : preferences(settingsPath(folder)),
-          settings(preferences),
-          quota(preferences, QTimeZone::systemTimeZone()),
-          history(historyPath(folder)),
-          routes(folder + u"/routes.json"_s),
-          database(std::make_shared<SqliteHealthStore>(databasePath(folder), u"org.paceloom.tests"_s)),
-          health(database),
-          preferencesStore(preferences)
+        : StartStores(StoreFiles{.preferences = settingsPath(folder),
+                                 .history = historyPath(folder),
+                                 .routes = folder + u"/routes.json"_s,
+                                 .health = databasePath(folder),
+                                 .healthAppId = u"org.paceloom.tests"_s})
     { }
-    SettingsPreferences preferences;
-    AppSettings settings;
-    QuotaStore quota;
-    HistoryStore history;
-    RouteLibrary routes;
-    std::shared_ptr<SqliteHealthStore> database;
-    HealthAccess health;
-    PreferencesStore preferencesStore;
 };
 
 // Another program holding the database's write lock, so a save waits for it.
@@ -115,14 +103,8 @@ int windowChild(const QString &folder, const QString &moment)
     if (decided)
         stores->database->setAuthorization(HealthWriter::shareTypes(*stores->database),
                                            AuthorizationStatus::sharingAuthorized);
-    QQmlApplicationEngine engine;
-    engine.addImportPath(u"qrc:/"_s);
-    installStores(engine,
-                  {&stores->preferencesStore, &stores->settings, &stores->quota, &stores->history, &stores->routes,
-                   &stores->health});
-    engine.load(QUrl(u"qrc:/Paceloom/UI/qml/MainWindow.qml"_s));
-    auto *window =
-        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    AppStart start;
+    QQuickWindow *window = start.loadWindow(*stores);
     if (!window)
         return 20;
     window->show();
