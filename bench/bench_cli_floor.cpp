@@ -172,6 +172,17 @@ void BM_CommandAgainstFloor(benchmark::State &state)
 }
 BENCHMARK(BM_CommandAgainstFloor)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// A home whose health store holds `workouts` workouts, built once and kept in
+// PACELOOM_BENCH_CACHE (default: the temporary folder), as building it takes minutes; empty when
+// it could not be built.
+QString largeStore(int workouts)
+{
+    const QString cache = qEnvironmentVariable("PACELOOM_BENCH_CACHE", QDir::tempPath());
+    const QString home =
+        cache + u"/paceloom-bench-health-%1-v%2"_s.arg(workouts).arg(paceloom::SqliteHealthStore::schemaVersion);
+    return paceloom::bench::writeHealthHome(QStringLiteral(PACELOOM_CLI), home, workouts) ? home : QString();
+}
+
 // `health list` over a store of 40,000 workouts (3.2 GB) against the same command over an empty
 // store, and against the floor printing the same 40,000 lines. The store is built once and kept in
 // PACELOOM_BENCH_CACHE (default: the temporary folder), as building it takes minutes.
@@ -179,10 +190,8 @@ void BM_ListAtScale(benchmark::State &state)
 {
     const int workouts = int(state.range(0));
     const QString cli = qEnvironmentVariable("PACELOOM_BENCH_CLI", QStringLiteral(PACELOOM_CLI));
-    const QString cache = qEnvironmentVariable("PACELOOM_BENCH_CACHE", QDir::tempPath());
-    const QString big =
-        cache + u"/paceloom-bench-health-%1-v%2"_s.arg(workouts).arg(paceloom::SqliteHealthStore::schemaVersion);
-    if (!paceloom::bench::writeHealthHome(QStringLiteral(PACELOOM_CLI), big, workouts)) {
+    const QString big = largeStore(workouts);
+    if (big.isEmpty()) {
         state.SkipWithError("the store could not be built");
         return;
     }
@@ -240,10 +249,8 @@ void BM_WriteAtScale(benchmark::State &state)
 {
     const int workouts = int(state.range(0));
     const QString cli = qEnvironmentVariable("PACELOOM_BENCH_CLI", QStringLiteral(PACELOOM_CLI));
-    const QString cache = qEnvironmentVariable("PACELOOM_BENCH_CACHE", QDir::tempPath());
-    const QString big =
-        cache + u"/paceloom-bench-health-%1-v%2"_s.arg(workouts).arg(paceloom::SqliteHealthStore::schemaVersion);
-    if (!paceloom::bench::writeHealthHome(QStringLiteral(PACELOOM_CLI), big, workouts)) {
+    const QString big = largeStore(workouts);
+    if (big.isEmpty()) {
         state.SkipWithError("the store could not be built");
         return;
     }
