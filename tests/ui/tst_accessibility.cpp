@@ -11,6 +11,7 @@
 #include "quick_accessible.h"
 #include "screen_reader.h"
 #include "temporary_stores.h"
+#include "work_in_flight.h"
 #include "generate_preview.h"
 #include "health/health_writer.h"
 
@@ -155,6 +156,11 @@ public:
                 window = nullptr;
         }
     }
+
+    // As main ends: a write or batch a failed check left running ends before the stores go.
+    ~App() { WorkInFlight::settle(stores.health, std::chrono::seconds(30)); }
+    App(const App &) = delete;
+    App &operator=(const App &) = delete;
 
     QAccessibleInterface *root() const { return QAccessible::queryAccessibleInterface(window); }
     QList<QAccessibleInterface *> nodes() const
