@@ -226,4 +226,33 @@ inline QJsonObject gpxpyMeasure(const QByteArray &gpx, QString *problem)
     return QJsonDocument::fromJson(run.out).object();
 }
 
+// pytrainer 2.1's summary of a TCX (Debian's pytrainer, on Debian's python3): its import class adds
+// the laps' distances and times and shows the time truncated to whole seconds.
+inline QJsonObject pytrainerTcxSummary(const QByteArray &tcx, QString *problem)
+{
+    static const char *script =
+        "import builtins, json, sys\n"
+        "builtins._ = lambda s: s\n"
+        "sys.path.insert(0, '/usr/share/pytrainer/imports')\n"
+        "from file_garmintcxv2 import garmintcxv2\n"
+        "from lxml import etree\n"
+        "t = garmintcxv2(None, '/usr/share/pytrainer/')\n"
+        "ns = '{http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2}'\n"
+        "a = etree.parse(sys.argv[1]).getroot().find('.//' + ns + 'Activity')\n"
+        "d, shown = t.getDetails(a, None)\n"
+        "print(json.dumps({'distance': d, 'shown': shown, 'laps': len(a.findall('.//' + ns + 'Lap'))}))\n";
+    if (!QFile::exists(QStringLiteral("/usr/share/pytrainer/imports/file_garmintcxv2.py"))) {
+        *problem = QStringLiteral("pytrainer is missing (scripts/install-deps installs it)");
+        return {};
+    }
+    const ToolRun run = runOnFile(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral("-c"), QString::fromLatin1(script), QStringLiteral("FILE")}, tcx,
+                                  QStringLiteral("tcx"));
+    if (!run.problem.isEmpty()) {
+        *problem = run.problem;
+        return {};
+    }
+    return QJsonDocument::fromJson(run.out).object();
+}
+
 }  // namespace readers

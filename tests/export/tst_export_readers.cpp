@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whole workouts as the programs people open them in read them: the FIT SDK's decoded messages,
-// gpsbabel's conversion of every format, gpxpy's measure of the GPX and xmllint with the schemas.
+// gpsbabel's conversion of every format, gpxpy's measure of the GPX, pytrainer's summary of the TCX
+// and xmllint with the schemas.
 // Each row is a workout a user makes (a run on the track, a walk, a long ride, a pasted route of
 // a few far-apart points, a treadmill run), written by ExportSet as the app writes it.
 #include "test_compare.h"
@@ -104,6 +105,19 @@ private slots:
         // xmllint, no exception for walks.
         QString problems = readers::xmlProblems(tcx, readers::tcxSchema(), u"tcx"_s);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
+
+        // ---- pytrainer ----
+        // Its summary adds up the laps and truncates the time: the workout's own minutes, no second short.
+        QString pytrainerProblem;
+        const QJsonObject summary = readers::pytrainerTcxSummary(tcx, &pytrainerProblem);
+        QVERIFY2(pytrainerProblem.isEmpty(), qPrintable(pytrainerProblem));
+        QCOMPARE(summary[u"laps"_s].toInt(), std::max<qsizetype>(1, result.splits.size()));
+        const qint64 whole = qint64(std::floor(result.durationSeconds));
+        QCOMPARE(summary[u"shown"_s].toString(),
+                 u"%1:%2:%3"_s.arg(whole / 3600, 2, 10, QChar(u'0'))
+                     .arg(whole / 60 % 60, 2, 10, QChar(u'0'))
+                     .arg(whole % 60, 2, 10, QChar(u'0')));
+        COMPARE_NEAR(number(summary, "distance"), result.distanceMeters, 0.5);
 
         // ---- FIT SDK ----
         const readers::FitDecode decoded = readers::decodeFit(fit);

@@ -418,12 +418,14 @@ private slots:
         r.heartRates = {{r.startDate, 100}, {addSeconds(r.startDate, 361), 150}, {addSeconds(r.startDate, 900), 170}};
         const QByteArray tcx = Exporters::tcxData(r);
         QCOMPARE(tcx.count("<Lap "), 3);
-        QVERIFY(tcx.contains("<Lap StartTime=\"2024-04-30T23:30:00.000Z\"><TotalTimeSeconds>361.2</TotalTimeSeconds>"
-                             "<DistanceMeters>1000.0</DistanceMeters><MaximumSpeed>2.77</MaximumSpeed><Calories>80</Calories>"));
+        QVERIFY(tcx.contains(
+            "<Lap StartTime=\"2024-04-30T23:30:00.000Z\"><TotalTimeSeconds>361.25</TotalTimeSeconds>"
+            "<DistanceMeters>1000.0</DistanceMeters><MaximumSpeed>2.77</MaximumSpeed><Calories>80</Calories>"));
         QVERIFY(tcx.contains("<Lap StartTime=\"2024-04-30T23:36:01.250Z\"><TotalTimeSeconds>359.5</TotalTimeSeconds>"
                              "<DistanceMeters>1000.0</DistanceMeters><MaximumSpeed>2.78</MaximumSpeed><Calories>80</Calories>"));
-        QVERIFY(tcx.contains("<Lap StartTime=\"2024-04-30T23:42:00.750Z\"><TotalTimeSeconds>179.2</TotalTimeSeconds>"
-                             "<DistanceMeters>500.0</DistanceMeters><MaximumSpeed>2.79</MaximumSpeed><Calories>40</Calories>"));
+        QVERIFY(tcx.contains(
+            "<Lap StartTime=\"2024-04-30T23:42:00.750Z\"><TotalTimeSeconds>179.25</TotalTimeSeconds>"
+            "<DistanceMeters>500.0</DistanceMeters><MaximumSpeed>2.79</MaximumSpeed><Calories>40</Calories>"));
         const auto points = Exporters::points(r);
         QCOMPARE(tcx.count("<Trackpoint>"), points.size());
         // Each lap's points lie in its own time and carry its own heart rate.
