@@ -152,11 +152,15 @@ private slots:
             COMPARE_NEAR(number(lastRecord, "distance"), lapDistance + number(l, "totalDistance"), 3 * speed * 10 + 1);
             lapDistance += number(l, "totalDistance");
             lapSeconds += number(l, "totalElapsedTime");
+            // On a quarter-second grid, so the laps add up exactly when a reader sums them.
+            QVERIFY2(std::fmod(number(l, "totalElapsedTime") * 4, 1.0) == 0, qPrintable(u"lap %1"_s.arg(lap)));
             QVERIFY(number(l, "maxSpeed") >= number(l, "avgSpeed"));
             QVERIFY(number(l, "maxHeartRate") >= number(l, "avgHeartRate"));
         }
         QCOMPARE(seen, records.size());
         COMPARE_NEAR(lapDistance, distance, 20.0);
+        // Summed in floating point and truncated, as pytrainer shows a FIT's laps: not a second short.
+        QCOMPARE(std::floor(lapSeconds), std::floor(duration));
         COMPARE_NEAR(lapSeconds, duration, 0.01);
         const QJsonObject session = m[u"sessionMesgs"_s].toArray().at(0).toObject();
         QCOMPARE(int(number(session, "avgHeartRate")), result.averageHeartRate);
