@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,29 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
+
+// The wall and CPU times of N programs run side by side, a round at a time; the first one times
+// the iteration.
+template <std::size_t N>
+struct Rounds {
+    std::array<std::vector<double>, N> wall, cpu;
+
+    // Keeps a round; false, with the benchmark skipped, when a run failed.
+    bool keep(benchmark::State &state, const std::array<std::optional<Times>, N> &times)
+    {
+        for (const std::optional<Times> &t : times)
+            if (!t) {
+                state.SkipWithError("a run failed");
+                return false;
+            }
+        for (std::size_t side = 0; side < N; ++side) {
+            wall[side].push_back(times[side]->wall);
+            cpu[side].push_back(times[side]->cpu);
+        }
+        state.SetIterationTime(times[0]->wall);
+        return true;
+    }
+};
 
 struct Command {
     const char *name;
@@ -136,10 +160,10 @@ void BM_CommandAgainstFloor(benchmark::State &state)
         }
         floorArguments << source << it.key();
     }
-    std::vector<double> wall[2], cpu[2];
+    Rounds<2> rounds;
     int round = 0;
     for (auto _ : state) {
-        std::optional<Times> times[2];
+        std::array<std::optional<Times>, 2> times;
         for (int side = 0; side < 2; ++side) {
             const QString work = scratch.filePath(u"run-%1-%2"_s.arg(round).arg(side));
             if (!copyFolder(home, work))
@@ -152,14 +176,11 @@ void BM_CommandAgainstFloor(benchmark::State &state)
             state.SkipWithError(times[0] ? "the floor failed" : "the command failed");
             return;
         }
-        for (int side = 0; side < 2; ++side) {
-            wall[side].push_back(times[side]->wall);
-            cpu[side].push_back(times[side]->cpu);
-        }
-        state.SetIterationTime(times[0]->wall);
+        rounds.keep(state, times);
         ++round;
     }
-    const double w0 = median(wall[0]), w1 = median(wall[1]), c0 = median(cpu[0]), c1 = median(cpu[1]);
+    const double w0 = median(rounds.wall[0]), w1 = median(rounds.wall[1]), c0 = median(rounds.cpu[0]),
+                 c1 = median(rounds.cpu[1]);
     state.counters["cli_ms"] = w0 * 1e3;
     state.counters["floor_ms"] = w1 * 1e3;
     state.counters["cli_cpu_ms"] = c0 * 1e3;
@@ -213,27 +234,19 @@ void BM_ListAtScale(benchmark::State &state)
         return;
     }
     const QStringList floor{QStringLiteral(PACELOOM_CLI_FLOOR), printed};
-    std::vector<double> wall[3], cpu[3];
+    Rounds<3> rounds;
     for (auto _ : state) {
-        std::optional<Times> times[3] = {run(list, big, scratch.filePath(u"out"_s)),
-                                         run(list, empty, scratch.filePath(u"out"_s)),
-                                         run(floor, empty, scratch.filePath(u"out"_s))};
-        if (!times[0] || !times[1] || !times[2]) {
-            state.SkipWithError("a run failed");
+        if (!rounds.keep(state,
+                         {run(list, big, scratch.filePath(u"out"_s)), run(list, empty, scratch.filePath(u"out"_s)),
+                          run(floor, empty, scratch.filePath(u"out"_s))}))
             return;
-        }
-        for (int side = 0; side < 3; ++side) {
-            wall[side].push_back(times[side]->wall);
-            cpu[side].push_back(times[side]->cpu);
-        }
-        state.SetIterationTime(times[0]->wall);
     }
-    const double full = median(wall[0]), none = median(wall[1]), same = median(wall[2]);
+    const double full = median(rounds.wall[0]), none = median(rounds.wall[1]), same = median(rounds.wall[2]);
     state.counters["list_ms"] = full * 1e3;
     state.counters["empty_ms"] = none * 1e3;
     state.counters["floor_ms"] = same * 1e3;
-    state.counters["list_cpu_ms"] = median(cpu[0]) * 1e3;
-    state.counters["empty_cpu_ms"] = median(cpu[1]) * 1e3;
+    state.counters["list_cpu_ms"] = median(rounds.cpu[0]) * 1e3;
+    state.counters["empty_cpu_ms"] = median(rounds.cpu[1]) * 1e3;
     state.counters["ratio_to_empty"] = none > 0 ? full / none : 0;
     state.counters["ratio_to_floor"] = same > 0 ? full / same : 0;
     // The goal: within 3 times the listing of an empty store (1 when met).
@@ -288,31 +301,24 @@ void BM_WriteAtScale(benchmark::State &state)
         state.SkipWithError("no record of the check was kept");
         return;
     }
-    std::vector<double> wall[3], cpu[3];
+    Rounds<3> rounds;
     for (auto _ : state) {
-        std::optional<Times> times[3];
+        std::array<std::optional<Times>, 3> times;
         times[0] = writeInto(written);
         QFile::remove(record);
         times[1] = writeInto(written);
         times[2] = writeInto(small);
-        if (!times[0] || !times[1] || !times[2]) {
-            state.SkipWithError("a run failed");
+        if (!rounds.keep(state, times))
             return;
-        }
-        for (int side = 0; side < 3; ++side) {
-            wall[side].push_back(times[side]->wall);
-            cpu[side].push_back(times[side]->cpu);
-        }
-        state.SetIterationTime(times[0]->wall);
         QDir(written + u"/out"_s).removeRecursively();
         QDir().mkpath(written + u"/out"_s);
     }
-    const double noted = median(wall[0]), scanned = median(wall[1]), few = median(wall[2]);
+    const double noted = median(rounds.wall[0]), scanned = median(rounds.wall[1]), few = median(rounds.wall[2]);
     state.counters["write_ms"] = noted * 1e3;
     state.counters["scanned_ms"] = scanned * 1e3;
     state.counters["small_ms"] = few * 1e3;
-    state.counters["write_cpu_ms"] = median(cpu[0]) * 1e3;
-    state.counters["scanned_cpu_ms"] = median(cpu[1]) * 1e3;
+    state.counters["write_cpu_ms"] = median(rounds.cpu[0]) * 1e3;
+    state.counters["scanned_cpu_ms"] = median(rounds.cpu[1]) * 1e3;
     state.counters["ratio_to_scanned"] = scanned > 0 ? noted / scanned : 0;
     state.counters["ratio_to_small"] = few > 0 ? noted / few : 0;
 }
