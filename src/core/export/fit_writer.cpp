@@ -239,14 +239,6 @@ double longitudeSemicircles(double degrees)
 // Whole seconds since the FIT epoch, the Unix time truncated toward zero.
 double fitTime(qint64 msecs) { return double(msecs / 1000 - fitEpochOffset); }
 
-// A lap's time is the step between its ends on a quarter-second grid, so the laps add up to the
-// workout's time in binary as in decimal: readers that sum them in floating point and truncate
-// (pytrainer) showed a 30-minute run as 29:59 when each lap kept its own milliseconds.
-double quarterSeconds(double seconds)
-{
-    return std::round(seconds * 4) / 4;
-}
-
 struct SportValues {
     double sport;
     double subSport;
@@ -454,6 +446,7 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
                                     .maxFractionalCadence = maxStrides.half,
                                     .totalFractionalCycles = totalStrides.half});
     } else {
+        const std::vector<double> seconds = lapSeconds(result);
         double offset = 0;
         for (qsizetype k = 0; k < result.splits.size(); ++k) {
             const KilometreSplit &split = result.splits.at(k);
@@ -463,7 +456,7 @@ QByteArray detail::fitData(const RunResult &result, const PointSeries &points)
             if (last)
                 stopEvent();
             const double lapStart = start + offset;
-            const double lapTime = quarterSeconds(offset + split.durationSeconds) - quarterSeconds(offset);
+            const double lapTime = seconds[std::size_t(k)];
             const Strides cycles = cycleStrides(
                 ride ? absent
                      : std::round(split.distanceMeters * double(result.steps) / std::max(1.0, result.distanceMeters)));

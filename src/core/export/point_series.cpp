@@ -249,6 +249,21 @@ PointSeries::PointSeries(const RunResult &result, Pacing pacing)
     }
 }
 
+std::vector<double> lapSeconds(const RunResult &result)
+{
+    const auto onGrid = [](double seconds) { return std::round(seconds * 4) / 4; };
+    if (result.splits.isEmpty())
+        return {onGrid(result.durationSeconds)};
+    std::vector<double> seconds;
+    seconds.reserve(std::size_t(result.splits.size()));
+    double offset = 0;
+    for (const KilometreSplit &split : result.splits) {
+        seconds.push_back(onGrid(offset + split.durationSeconds) - onGrid(offset));
+        offset += split.durationSeconds;
+    }
+    return seconds;
+}
+
 std::vector<qint64> lapEnds(const RunResult &result)
 {
     std::vector<qint64> ends;

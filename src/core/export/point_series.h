@@ -65,6 +65,12 @@ private:
 // lap that ends at or after it; the last lap also takes any point after its end.
 std::vector<qint64> lapEnds(const RunResult &result);
 
+// Each split's time as a lap, in split order (one lap of the whole workout without splits): the
+// step between its ends on a quarter-second grid, so the laps add up to the workout's time in
+// binary as in decimal. pytrainer sums lap times in floating point and truncates: laps rounded one
+// by one gave a 150-minute ride as 8999.9 s, 2:29:59.
+std::vector<double> lapSeconds(const RunResult &result);
+
 // The writers, streaming into a buffer that either holds the whole document or passes it on.
 void writeGpx(const RunResult &result, const PointSeries &points, ExportText::ByteWriter &out);
 void writeTcx(const RunResult &result, const PointSeries &points, ExportText::ByteWriter &out);

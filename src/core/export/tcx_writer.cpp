@@ -40,11 +40,6 @@ long long rounded(double value)
 
 long long runCadence(int stepsPerMinute) { return rounded(stepsPerMinute / 2.0); }
 
-double quarterSeconds(double seconds)
-{
-    return double(rounded(seconds * 4)) / 4;
-}
-
 // A quarter-second figure in its shortest form with at least one decimal: 361.25, 359.5, 1500.0.
 void appendQuarterSeconds(ByteWriter &out, double seconds)
 {
@@ -76,24 +71,20 @@ void detail::writeTcx(const RunResult &result, const PointSeries &points, Export
         double metres;
         std::optional<qint64> end;  // its last point's time; the last lap takes the rest
     };
-    // A lap's time is the step between its ends on a quarter-second grid, so the laps add up to the
-    // workout's time in binary as in decimal: pytrainer sums them in floating point and truncates
-    // (laps rounded one by one to 0.1 s gave a 150-minute ride as 8999.9 s, 2:29:59).
+    // Lap times on a quarter-second grid (lapSeconds), written in their shortest form.
+    const std::vector<double> seconds = lapSeconds(result);
     std::vector<Lap> laps;
     if (result.splits.isEmpty()) {
-        laps.push_back({start, quarterSeconds(result.durationSeconds), result.distanceMeters, std::nullopt});
+        laps.push_back({start, seconds.front(), result.distanceMeters, std::nullopt});
     } else {
         const std::vector<qint64> ends = lapEnds(result);
         double offset = 0;
-        double shownOffset = 0;
         for (qsizetype k = 0; k < result.splits.size(); ++k) {
             const KilometreSplit &split = result.splits.at(k);
             const bool last = k + 1 == result.splits.size();
-            const double shownEnd = quarterSeconds(offset + split.durationSeconds);
-            laps.push_back({msecsAfter(start, offset), shownEnd - shownOffset, split.distanceMeters,
+            laps.push_back({msecsAfter(start, offset), seconds[std::size_t(k)], split.distanceMeters,
                             last ? std::nullopt : std::optional(ends[std::size_t(k)])});
             offset += split.durationSeconds;
-            shownOffset = shownEnd;
         }
     }
 
